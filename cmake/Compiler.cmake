@@ -1,0 +1,30 @@
+set(KORVANE_SANITIZERS "" CACHE STRING "Sanitizers to build with, as -fsanitize takes them")
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -fvect-cost-model=dynamic -DNDEBUG")
+set(CMAKE_CXX_FLAGS_DEBUG "-Og -g1")
+
+# Two warnings are off: g++ 12 reports -Wrestrict inside std::string, and designated initializers
+# leave fields out on purpose.
+add_compile_options(-Wall -Wextra -Woverloaded-virtual -Werror -Wno-restrict -Wno-missing-field-initializers
+                    -pthread -fno-math-errno -fno-trapping-math -fno-semantic-interposition)
+add_link_options(-pthread -fuse-ld=mold -Wl,--as-needed)
+
+if(KORVANE_SANITIZERS)
+    add_compile_options(-fsanitize=${KORVANE_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer
+                        -Wno-maybe-uninitialized)
+    add_link_options(-fsanitize=${KORVANE_SANITIZERS})
+endif()
+
+# With these settings the cache serves precompiled headers, and any checkout of the project.
+find_program(CCACHE ccache)
+if(CCACHE)
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE})
+endif()

@@ -1,0 +1,13 @@
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core DBus Gui Network OpenGLWidgets PrintSupport Svg Test Widgets)
+find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+pkg_check_modules(av REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil)
+pkg_check_modules(fftw REQUIRED IMPORTED_TARGET fftw3f)
+pkg_check_modules(flac REQUIRED IMPORTED_TARGET flac)
+pkg_check_modules(plist REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(pulse REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(sndfile REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(soxr REQUIRED IMPORTED_TARGET soxr)
+pkg_check_modules(vorbis REQUIRED IMPORTED_TARGET ogg vorbis vorbisenc vorbisfile)
+pkg_check_modules(zlib REQUIRED IMPORTED_TARGET zlib)

@@ -1,0 +1,34 @@
+#pragma once
+
+/// The keys of the settings store that more than one folder uses. A key that only one class reads is
+/// a constant beside that class.
+namespace setting {
+
+// Editing and storage
+inline constexpr auto undoDepth = "ZVUndoDepth";
+inline constexpr auto maxRAMUsage = "ZVMaxRAMUsage";
+inline constexpr auto defaultRate = "ZVDefaultRate";
+inline constexpr auto defaultDepth = "ZVDefaultDepth";
+inline constexpr auto defaultChannels = "ZVDefaultChannels";
+inline constexpr auto markerName = "ZVMarkerName";
+inline constexpr auto markerColor = "ZVMarkerColor";
+inline constexpr auto fadingType = "ZVFadingType";
+inline constexpr auto fadingTime = "ZVFadingTime";
+
+// Time display
+inline constexpr auto displayFormat = "ZVDisplayFormat";
+inline constexpr auto displayUnit = "ZVDisplayUnit";
+inline constexpr auto defaultRythm = "ZVDefaultRythm";
+
+// Playback
+inline constexpr auto outputDevice = "ZVOutputDevice";
+inline constexpr auto outputMap = "ZVOutputMap";
+inline constexpr auto highQuality = "ZVHighQuality";
+
+// Files
+inline constexpr auto defaultFormat = "ZVDefaultFormat";
+inline constexpr auto noDither = "ZVNoDither";
+
+// Views
+
+} // namespace setting

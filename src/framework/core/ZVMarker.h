@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/devices/AudioBlock.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <vector>
+
+/// A named, coloured position.
+struct ZVMarker {
+    static constexpr int colorCount = 6;
+
+    Frame position = 0;
+    QString name;
+    int colorIndex = 0;
+
+    void shiftBy(Frame frames) { position += frames; }
+    void multiplyBy(double factor) { position = Frame(double(position) * factor + 0.5); }
+
+    bool operator==(const ZVMarker&) const = default;
+};
+
+using Markers = std::vector<ZVMarker>;
+
+Q_DECLARE_METATYPE(ZVMarker)

@@ -1,0 +1,20 @@
+#pragma once
+
+// What nearly every test needs.
+
+#include <QString>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+/// Serves events until the condition holds; false if it still does not after a generous time.
+template <typename Condition>
+[[nodiscard]] bool eventually(Condition condition)
+{
+    return QTest::qWaitFor(condition, 30'000);
+}
+
+inline void PrintTo(const QString& text, std::ostream* stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}
