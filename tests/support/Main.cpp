@@ -1,4 +1,5 @@
 #include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@ void isolate(const QString& home)
     qunsetenv("QT_QPA_PLATFORMTHEME");
     qputenv("PULSE_SERVER", "unix:/nonexistent");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
 }
 
 } // namespace
@@ -36,6 +38,7 @@ int main(int argc, char** argv)
     testing::InitGoogleMock(&argc, argv);
     const QApplication application(argc, argv);
     QApplication::setStyle("Fusion");
+    defaults().registerBundleDefaults();
 
     const int result = RUN_ALL_TESTS();
     finishAsyncWork();

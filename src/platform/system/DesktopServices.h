@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// Services of the desktop, reached over D-Bus. Any thread. None of them waits or fails: where the
+// desktop lacks a service, nothing happens.
+
+/// Shows a notice outside the program's windows. The texts are plain.
+void postNotification(const QString& title, const QString& body);
+
+/// Keeps the machine from going to sleep for being idle, for as long as the guard lives.
+class SleepInhibitor {
+public:
+    explicit SleepInhibitor(const QString& reason);
+    ~SleepInhibitor();
+    Q_DISABLE_COPY_MOVE(SleepInhibitor)
+
+private:
+    struct Request;
+    std::shared_ptr<Request> request_;
+};
