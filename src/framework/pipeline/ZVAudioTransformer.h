@@ -46,10 +46,16 @@ public:
 
     /// Always floats: changed samples no longer lie on the source's grid.
     DKStreamDescription format() const override;
+    void start() override;
     Frame retrieveData(AudioBlock block) override;
+    void jumpTo(Frame position) override;
 
     bool bypass() const override { return bypass_; }
     void setBypass(bool bypass) override { bypass_ = bypass; }
+
+protected:
+    /// How far the block being transformed lies from where the source started.
+    Frame framesIntoRun() const { return framesIntoRun_; }
 
 private:
     /// Receives each block in turn, never an empty one.
@@ -57,5 +63,7 @@ private:
 
     SourcePtr unconverted_;
     std::optional<DKStreamDescription> fixedFormat_;
+    Frame origin_ = 0;
+    Frame framesIntoRun_ = 0;
     std::atomic<bool> bypass_ = false;
 };

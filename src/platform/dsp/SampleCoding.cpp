@@ -1,0 +1,167 @@
+#include "platform/dsp/SampleCoding.h"
+
+#include "platform/dsp/Rounding.h"
+
+#include <bit>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+template <typename Word>
+Word reversed(Word word)
+{
+    if constexpr (sizeof word == 1)
+        return word;
+    else if constexpr (sizeof word == 2)
+        return Word(word << 8 | word >> 8);
+    else if constexpr (sizeof word == 4)
+        return __builtin_bswap32(word);
+    else
+        return __builtin_bswap64(word);
+}
+
+/// Reads and writes samples that are stored as one `Value`, whose bits fit the unsigned `Word`.
+template <typename Value, typename Word, bool bigEndian>
+struct WordCoder {
+    static constexpr int size = sizeof(Value);
+    static constexpr float fullScale = float(1ull << (8 * size - 1));
+    static constexpr int zero = std::is_unsigned_v<Value> ? 128 : 0;
+
+    static float read(const std::byte* bytes)
+    {
+        Word word;
+        std::memcpy(&word, bytes, size);
+        const auto value = std::bit_cast<Value>(bigEndian ? reversed(word) : word);
+        if constexpr (std::is_floating_point_v<Value>)
+            return float(value);
+        else
+            return float(value - zero) * (1 / fullScale);
+    }
+
+    static void write(float sample, std::byte* bytes)
+    {
+        using Real = std::conditional_t < size<4, float, double>;
+        Value value;
+        if constexpr (std::is_floating_point_v<Value>)
+            value = sample;
+        else
+            value = Value(int(roundAndSaturate<Real>(sample * fullScale, fullScale)) + zero);
+        const auto word = bigEndian ? reversed(std::bit_cast<Word>(value)) : std::bit_cast<Word>(value);
+        std::memcpy(bytes, &word, size);
+    }
+};
+
+template <bool bigEndian>
+struct Int24Coder {
+    static constexpr int size = 3;
+    static constexpr int low = bigEndian ? 2 : 0;
+    static constexpr int high = 2 - low;
+
+    static float read(const std::byte* bytes)
+    {
+        return float(int(std::int8_t(bytes[high])) << 16 | int(bytes[1]) << 8 | int(bytes[low])) * 0x1p-23f;
+    }
+
+    static void write(float sample, std::byte* bytes)
+    {
+        const int value = int(roundAndSaturate(sample * 0x1p23f, 0x1p23f));
+        bytes[low] = std::byte(value);
+        bytes[1] = std::byte(value >> 8);
+        bytes[high] = std::byte(value >> 16);
+    }
+};
+
+template <bool bigEndian>
+void withCoder(SampleType type, auto work)
+{
+    switch (type) {
+    case SampleType::UInt8: return work(WordCoder<std::uint8_t, std::uint8_t, false>());
+    case SampleType::Int8: return work(WordCoder<std::int8_t, std::uint8_t, false>());
+    case SampleType::Int16: return work(WordCoder<std::int16_t, std::uint16_t, bigEndian>());
+    case SampleType::Int24: return work(Int24Coder<bigEndian>());
+    case SampleType::Int32: return work(WordCoder<std::int32_t, std::uint32_t, bigEndian>());
+    case SampleType::Float32: return work(WordCoder<float, std::uint32_t, bigEndian>());
+    case SampleType::Float64: return work(WordCoder<double, std::uint64_t, bigEndian>());
+    }
+}
+
+/// Calls `visit(sample, byteOffset)` for each sample. Mono and stereo have loops of their own because
+/// only a constant stride vectorises.
+template <int sampleSize>
+void forEachSample(AudioBlock block, auto visit)
+{
+    const Frame frames = block.frames();
+    const int channels = block.channels();
+    if (channels == 1) {
+        float* const mono = block.channel(0).data();
+        for (Frame frame = 0; frame < frames; ++frame)
+            visit(mono[frame], frame * sampleSize);
+    } else if (channels == 2) {
+        float* const left = block.channel(0).data();
+        float* const right = block.channel(1).data();
+#pragma GCC ivdep
+        for (Frame frame = 0; frame < frames; ++frame) {
+            visit(left[frame], 2 * frame * sampleSize);
+            visit(right[frame], (2 * frame + 1) * sampleSize);
+        }
+    } else {
+        for (int channel = 0; channel < channels; ++channel) {
+            float* const plane = block.channel(channel).data();
+            for (Frame frame = 0; frame < frames; ++frame)
+                visit(plane[frame], (frame * channels + channel) * sampleSize);
+        }
+    }
+}
+
+void withCoder(const DKStreamDescription& layout, auto work)
+{
+    if (layout.bigEndian)
+        withCoder<true>(layout.sampleType, work);
+    else
+        withCoder<false>(layout.sampleType, work);
+}
+
+template <int size>
+void reverseEach(std::span<std::byte> bytes)
+{
+    for (std::size_t start = 0; start + size <= bytes.size(); start += size) {
+        for (int index = 0; index < size / 2; ++index)
+            std::swap(bytes[start + index], bytes[start + size - 1 - index]);
+    }
+}
+
+} // namespace
+
+void decodeSamples(std::span<const std::byte> bytes, const DKStreamDescription& layout, AudioBlock block)
+{
+    assert(block.channels() == layout.channelsPerFrame);
+    assert(Frame(bytes.size()) >= block.frames() * layout.bytesPerFrame());
+    withCoder(layout, [&]<typename Coder>(Coder) {
+        forEachSample<Coder::size>(block, [data = bytes.data()](float& sample, Frame offset) {
+            sample = Coder::read(data + offset);
+        });
+    });
+}
+
+void encodeSamples(AudioBlock block, const DKStreamDescription& layout, std::span<std::byte> bytes)
+{
+    assert(block.channels() == layout.channelsPerFrame);
+    assert(Frame(bytes.size()) >= block.frames() * layout.bytesPerFrame());
+    withCoder(layout, [&]<typename Coder>(Coder) {
+        forEachSample<Coder::size>(block, [data = bytes.data()](float sample, Frame offset) {
+            Coder::write(sample, data + offset);
+        });
+    });
+}
+
+void swapBuffer(std::span<std::byte> bytes, int bytesPerSample)
+{
+    switch (bytesPerSample) {
+    case 2: return reverseEach<2>(bytes);
+    case 3: return reverseEach<3>(bytes);
+    case 4: return reverseEach<4>(bytes);
+    case 8: return reverseEach<8>(bytes);
+    }
+}
