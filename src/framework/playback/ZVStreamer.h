@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/devices/AudioBlock.h"
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+/// Carries a live stream to whoever listens. A mixer player feeds it with everything that it plays.
+class ZVStreamer {
+public:
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+
+        /// Stereo at the streamer's playback rate, usually on the audio thread.
+        virtual void pushData(ZVStreamer& streamer, AudioBlock block) = 0;
+    };
+
+    virtual ~ZVStreamer() = default;
+
+    /// Any thread. Once `removeDelegate` has returned, the delegate is no longer called.
+    virtual void addDelegate(Delegate& delegate);
+    virtual void removeDelegate(Delegate& delegate);
+    bool hasDelegates() const;
+
+    virtual bool isStreaming() const { return false; }
+    /// Texts that describe the stream.
+    virtual QString format() const { return {}; }
+    virtual QString bitrate() const { return {}; }
+
+    double playbackRate() const { return playbackRate_; }
+    void setPlaybackRate(double rate) { playbackRate_ = rate; }
+
+    /// The player pushes only between these two, which it calls on the main thread.
+    virtual void startPushing() {}
+    virtual void stopPushing() {}
+
+    /// Hands the block to each delegate in turn. It waits only while one is being added or removed.
+    void pushData(AudioBlock block);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Delegate*> delegates_;
+    std::atomic<double> playbackRate_ = 44100;
+};
