@@ -1,0 +1,51 @@
+#pragma once
+
+#include "framework/ui/Commands.h"
+
+/// The commands behind the menus, toolbars and context menus. One that only a plug offers is declared
+/// with that plug. Shortcuts use Ctrl or a function key: bare letters belong to the views.
+namespace command {
+
+// Application
+
+// File
+inline constexpr Command newDocument{"newDocument", "New", "Ctrl+N"};
+inline constexpr Command openDocument{"openDocument", "Open...", "Ctrl+O"};
+inline constexpr Command closeWindow{"performClose", "Close", "Ctrl+W"};
+inline constexpr Command saveDocument{"saveDocument", "Save", "Ctrl+S"};
+inline constexpr Command saveDocumentAs{"saveDocumentAs", "Save As...", "Ctrl+Shift+S"};
+inline constexpr Command saveDocumentTo{"saveDocumentTo", "Save a Copy..."};
+inline constexpr Command revertDocument{"revertDocumentToSaved", "Revert to Saved"};
+inline constexpr Command printDocument{"printDocument", "Print...", "Ctrl+P"};
+
+// Edit
+inline constexpr Command undo{"undo", "Undo", "Ctrl+Z"};
+inline constexpr Command redo{"redo", "Redo", "Ctrl+Shift+Z"};
+inline constexpr Command cut{"cut", "Cut", "Ctrl+X"};
+inline constexpr Command copy{"copy", "Copy", "Ctrl+C"};
+inline constexpr Command paste{"paste", "Paste", "Ctrl+V"};
+inline constexpr Command clear{"clear", "Delete"};
+
+// Selection
+inline constexpr Command selectAll{"selectAll", "Select All", "Ctrl+A"};
+
+// Markers
+
+// Sound
+
+// Tracks
+
+// Effects
+inline constexpr Command lastAction{"lastAction", "Repeat", "Ctrl+R"};
+
+// Analyze
+
+// Tools
+
+// View
+
+// Window
+
+// Help
+
+} // namespace command

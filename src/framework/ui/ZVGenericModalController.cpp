@@ -1,0 +1,117 @@
+#include "framework/ui/ZVGenericModalController.h"
+
+#include "framework/core/Strings.h"
+#include "framework/ui/Bindings.h"
+#include "platform/system/Threads.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QWindow>
+
+ZVGenericModalController::ZVGenericModalController(const QString& title)
+    : content_(new QVBoxLayout)
+    , accessories_(new QHBoxLayout)
+    , cancelButton_(new QPushButton(localized("Cancel")))
+    , okButton_(new QPushButton(localized("OK")))
+{
+    setWindowTitle(localized(title));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addLayout(accessories_);
+    buttons->addSpacing(24);
+    buttons->addStretch();
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(okButton_);
+
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(18, 16, 18, 16);
+    frame->setSpacing(18);
+    content_->setSpacing(12);
+    frame->addLayout(content_, 1);
+    frame->addLayout(buttons);
+
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, [this] { ok(); });
+    connect(cancelButton_, &QPushButton::clicked, this, &ZVGenericModalController::cancel);
+}
+
+void ZVGenericModalController::runModalWithParent(QWidget* parent, Completion completion)
+{
+    if (parent)
+        setParent(parent->window(), windowFlags());
+    prepare(std::move(completion));
+
+    if (parent) {
+        open();
+        return;
+    }
+    // Above the active window, without belonging to it: the dialog may live on its caller's stack.
+    if (const QWidget* active = QApplication::activeWindow()) {
+        winId();
+        windowHandle()->setTransientParent(active->windowHandle());
+    }
+    exec();
+}
+
+bool ZVGenericModalController::runModal()
+{
+    runModalWithParent(nullptr);
+    return wasOK_;
+}
+
+void ZVGenericModalController::runNonmodal(Completion completion)
+{
+    prepare(std::move(completion));
+    show();
+    raise();
+    activateWindow();
+}
+
+void ZVGenericModalController::prepare(Completion completion)
+{
+    completion_ = std::move(completion);
+    if (std::exchange(running_, true))
+        return;
+    wasOK_ = false;
+    emit aboutToRun();
+
+    // Return confirms wherever the focus is, and Tab reaches the two buttons last.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
+    QWidget* last = previousInFocusChain();
+    while (last != this && (last->focusPolicy() == Qt::NoFocus || last->focusProxy()))
+        last = last->previousInFocusChain();
+    if (last != this && last != okButton_) {
+        setTabOrder(last, cancelButton_);
+        setTabOrder(cancelButton_, okButton_);
+    }
+}
+
+void ZVGenericModalController::ok()
+{
+    if (validateDialog())
+        closeDialog(true);
+}
+
+void ZVGenericModalController::cancel()
+{
+    closeDialog(false);
+}
+
+bool ZVGenericModalController::validateDialog()
+{
+    return commitEditing(this);
+}
+
+void ZVGenericModalController::closeDialog(bool confirmed)
+{
+    if (!std::exchange(running_, false))
+        return;
+    wasOK_ = confirmed;
+    done(confirmed ? Accepted : Rejected);
+    emit closed();
+    if (const Completion completion = std::exchange(completion_, nullptr))
+        guarded([&] { completion(confirmed ? Response::OK : Response::Cancel); });
+}
