@@ -1,4 +1,4 @@
-#include "Signals.h"
+#include "support/Signals.h"
 
 #include "framework/core/ZVError.h"
 
