@@ -7,6 +7,8 @@ namespace setting {
 // Editing and storage
 inline constexpr auto undoDepth = "ZVUndoDepth";
 inline constexpr auto maxRAMUsage = "ZVMaxRAMUsage";
+inline constexpr auto tempFilesVolumeUUID = "ZVTempFilesVolumeUUID";
+inline constexpr auto noNetworkedVolumes = "ZVNoNetworkedVolumes";
 inline constexpr auto defaultRate = "ZVDefaultRate";
 inline constexpr auto defaultDepth = "ZVDefaultDepth";
 inline constexpr auto defaultChannels = "ZVDefaultChannels";

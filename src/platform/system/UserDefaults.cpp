@@ -3,6 +3,7 @@
 #include "platform/system/Bundle.h"
 #include "platform/system/Log.h"
 #include "platform/system/PropertyList.h"
+#include "platform/system/StandardFolders.h"
 #include "platform/system/Threads.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <condition_variable>
 
@@ -20,12 +20,6 @@ namespace {
 
 /// Long enough to gather the changes of a dragged slider into one write.
 constexpr auto writeDelay = 500ms;
-
-QString pathForDomain(const QString& domain)
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/KorvaneVell/" + domain
-           + ".plist";
-}
 
 /// A damaged file is set aside, so that the next write does not destroy what may be saved from it.
 QVariantMap readStoredValues(const QString& path)
@@ -118,7 +112,7 @@ UserDefaults& UserDefaults::standard()
 UserDefaults::UserDefaults(const QString& domain)
     : state_(std::make_unique<State>())
 {
-    state_->path = pathForDomain(domain);
+    state_->path = folderOfType(StandardFolder::settings, false) + '/' + domain + ".plist";
     state_->stored = readStoredValues(state_->path);
     state_->writer = std::jthread([this](const std::stop_token& stop) {
         while (state_->waitForChanges(stop))

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "framework/core/CStream.h"
+#include "platform/system/Descriptor.h"
+
+#include <atomic>
+
+/// Names a file, which need not exist.
+class CFileRec {
+public:
+    CFileRec(QString path)
+        : path_(std::move(path))
+    {
+    }
+
+    const QString& GetPath() const { return path_; }
+    QString GetName() const;
+    /// What follows the name's last point, in lower case.
+    QString GetNameEnd() const;
+
+private:
+    QString path_;
+};
+
+/// An open file. Nothing is buffered, so a write that fails throws there and then.
+class CFile : public CStream {
+public:
+    enum class Mode {
+        read,
+        /// Makes the file, or empties the one that is there.
+        create,
+        /// Keeps what the existing file holds.
+        update,
+    };
+
+    explicit CFile(const QString& path, Mode mode = Mode::read);
+
+    const CFileRec& GetFileRec() const { return record_; }
+    const QString& path() const { return record_.GetPath(); }
+
+    qint64 GetEOF() const override;
+    void SetEOF(qint64 length) override;
+    qint64 ReadBlockUpTo(void* bytes, qint64 position, qint64 count) const override;
+    void WriteBlock(const void* bytes, qint64 position, qint64 count) override;
+
+    /// Writers end with this, and not with the silent destructor: it throws if the system reports a late
+    /// failure, or if any write has failed, even one whose exception a library's callback had to swallow.
+    void CloseFile();
+
+protected:
+    CFile(const QString& path, Descriptor descriptor);
+
+private:
+    [[noreturn]] void failToWrite();
+
+    CFileRec record_;
+    Descriptor descriptor_;
+    std::atomic<int> writeError_ = 0;
+};

@@ -1,0 +1,149 @@
+#include "framework/core/CTempFile.h"
+
+#include "framework/core/TempFilesFolder.h"
+#include "framework/core/ZVError.h"
+#include "platform/system/Log.h"
+#include "platform/system/StandardFolders.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    QSet<QString> files;
+    int nextFile = 0;
+
+    QString scratchFolder;
+    Descriptor scratchLock;
+    qint64 nextScratchFile = 0;
+};
+
+Registry& registry()
+{
+    // Never destroyed: the exit hook needs it.
+    static auto* instance = new Registry;
+    return *instance;
+}
+
+/// None if the lock cannot be had.
+Descriptor lockPath(const QString& path, int operation)
+{
+    Descriptor file(open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    return file && TEMP_FAILURE_RETRY(flock(file.get(), operation)) == 0 ? std::move(file) : Descriptor();
+}
+
+/// The cleaner locks the whole folder, so it cannot meet an entry that is made but not yet locked.
+Descriptor keepCleanerOutOf(const QString& folder)
+{
+    return lockPath(folder, LOCK_SH);
+}
+
+std::pair<QString, Descriptor> createLockedFile()
+{
+    const QString folder = tempFilesFolder();
+    const Descriptor folderLock = keepCleanerOutOf(folder);
+    const std::scoped_lock lock(registry().mutex);
+    for (;;) {
+        const QString path = folder + QString::asprintf("/Temp_Korv_%06d.korvanetemp", registry().nextFile++);
+        Descriptor file(
+            open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (file) {
+            flock(file.get(), LOCK_EX | LOCK_NB);
+            registry().files.insert(path);
+            return {path, std::move(file)};
+        }
+        if (errno != EEXIST)
+            throw ZVError::errorWithCode(errno);
+    }
+}
+
+void createScratchFolder()
+{
+    const QString folder = tempFilesFolder();
+    const Descriptor folderLock = keepCleanerOutOf(folder);
+    QByteArray path = QFile::encodeName(folder + "/Scratch-XXXXXX");
+    if (!mkdtemp(path.data()))
+        throw ZVError::errorWithCode(errno);
+    registry().scratchFolder = QFile::decodeName(path);
+    registry().scratchLock = lockPath(registry().scratchFolder, LOCK_EX | LOCK_NB);
+}
+
+/// Answers whether something of worth went to the Trash.
+bool clearAway(const QFileInfo& leftOver)
+{
+    if (leftOver.isDir()) {
+        QDir(leftOver.filePath()).removeRecursively();
+        return false;
+    }
+    if (leftOver.size() == 0) {
+        QFile::remove(leftOver.filePath());
+        return false;
+    }
+
+    // The Trash is made on demand, but not the folder around it.
+    folderOfType(StandardFolder::applicationSupport);
+    if (QFile::moveToTrash(leftOver.filePath()))
+        return true;
+    // It may be all that is left of a recording, so it stays.
+    qCWarning(ZVLogger) << "Could not move to the Trash:" << leftOver.filePath();
+    return false;
+}
+
+} // namespace
+
+CTempFile::CTempFile()
+    : CTempFile(createLockedFile())
+{
+}
+
+CTempFile::CTempFile(std::pair<QString, Descriptor> file)
+    : CFile(file.first, std::move(file.second))
+{
+}
+
+CTempFile::~CTempFile()
+{
+    const std::scoped_lock lock(registry().mutex);
+    if (registry().files.remove(path()))
+        QFile::remove(path());
+}
+
+bool CTempFile::CleanTempFiles()
+{
+    bool recovered = false;
+    for (const QString& folder : existingTempFilesFolders()) {
+        const Descriptor folderLock = lockPath(folder, LOCK_EX);
+        const auto kinds = QDir::Files | QDir::Dirs | QDir::NoSymLinks;
+        for (const QFileInfo& entry :
+             QDir(folder).entryInfoList({"Temp_Korv_*.korvanetemp", "Scratch-*"}, kinds))
+            if (const Descriptor unused = lockPath(entry.filePath(), LOCK_SH | LOCK_NB))
+                recovered |= clearAway(entry);
+    }
+    return recovered;
+}
+
+void CTempFile::DestroyTempFiles()
+{
+    const std::scoped_lock lock(registry().mutex);
+    for (const QString& path : std::exchange(registry().files, {}))
+        QFile::remove(path);
+    if (!registry().scratchFolder.isEmpty())
+        QDir(std::exchange(registry().scratchFolder, {})).removeRecursively();
+}
+
+QString pathForUniqueTemporaryFile()
+{
+    const std::scoped_lock lock(registry().mutex);
+    if (!QFileInfo::exists(registry().scratchFolder))
+        createScratchFolder();
+
+    const qint64 milliseconds =
+        QDate(2001, 1, 1).startOfDay(Qt::UTC).msecsTo(QDateTime::currentDateTimeUtc());
+    return registry().scratchFolder
+           + QString::asprintf("/File-%lld-%lld", milliseconds, registry().nextScratchFile++);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "framework/core/CFile.h"
+
+/// A new, empty file in the folder "Temp Files", deleted with this object. It is locked meanwhile, so
+/// that another running copy of the program does not take it for a left-over. Any thread.
+class CTempFile final : public CFile {
+public:
+    CTempFile();
+    ~CTempFile() override;
+
+    /// For the start: moves the files that a crashed run left behind to the Trash, and answers whether
+    /// there were any, which the person should then be told.
+    static bool CleanTempFiles();
+
+    /// For the exit: deletes all of this process's temporary files. Open ones stay usable.
+    static void DestroyTempFiles();
+
+private:
+    explicit CTempFile(std::pair<QString, Descriptor> file);
+};
+
+/// A fresh path, for a file that a writer or a tool will make, in a private folder that is deleted
+/// at exit. Any thread.
+QString pathForUniqueTemporaryFile();

@@ -1,0 +1,117 @@
+#include "framework/core/FileReplacement.h"
+
+#include "framework/core/ZVError.h"
+#include "platform/system/Descriptor.h"
+
+#include <QDir>
+#include <QUuid>
+
+#include <climits>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+void check(bool succeeded)
+{
+    if (!succeeded)
+        throw ZVError::errorWithCode(errno);
+}
+
+/// Unlike a canonical path, this also follows a link to a file that does not exist yet.
+QString followLinks(const QString& start)
+{
+    constexpr int maximumLinks = 40;
+    auto path = QFileInfo(start).filesystemAbsoluteFilePath();
+    for (int links = 0; links < maximumLinks; ++links) {
+        std::error_code notALink;
+        const auto destination = std::filesystem::read_symlink(path, notALink);
+        if (notALink)
+            return QFile::decodeName(path.c_str());
+        path = path.parent_path() / destination;
+    }
+    throw ZVError::errorWithCode(ELOOP);
+}
+
+/// A rename would ask only the folder, and so replace a protected file, or a device.
+void checkReplaceable(const QString& target)
+{
+    const QFileInfo file(target);
+    if (!file.exists())
+        return;
+    if (!file.isFile())
+        throw ZVError::errorWithCode(file.isDir() ? EISDIR : EPERM);
+    check(access(QFile::encodeName(target).constData(), W_OK) == 0);
+}
+
+QString uniqueNameFor(const QString& target)
+{
+    static const QString run = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    static std::atomic<quint32> nextIndex = 1;
+
+    const QString prefix = QString("Tmp_%1_%2_").arg(run).arg(nextIndex++);
+    QString name = QFileInfo(target).fileName().replace(':', '-');
+    while (QFile::encodeName(prefix + name).size() > NAME_MAX)
+        name.remove(0, name.front().isHighSurrogate() ? 2 : 1);
+    return prefix + name;
+}
+
+/// Access lists and a file manager's labels are among these.
+void copyExtendedAttributes(const char* source, int file)
+{
+    QByteArray names(XATTR_LIST_MAX, Qt::Uninitialized);
+    names.resize(std::max<ssize_t>(listxattr(source, names.data(), XATTR_LIST_MAX), 0));
+    QByteArray value(XATTR_SIZE_MAX, Qt::Uninitialized);
+    for (const QByteArray& name : names.split('\0'))
+        if (const ssize_t size = getxattr(source, name.constData(), value.data(), XATTR_SIZE_MAX); size >= 0)
+            fsetxattr(file, name.constData(), value.constData(), std::size_t(size), XATTR_CREATE);
+}
+
+/// As far as the volume and our rights allow: none of it is worth failing a save for.
+void copyPermissions(const char* source, int file)
+{
+    struct stat status {};
+    if (stat(source, &status) != 0)
+        return;
+    if (fchown(file, status.st_uid, status.st_gid) != 0)
+        std::ignore = fchown(file, uid_t(-1), status.st_gid);
+    copyExtendedAttributes(source, file);
+    fchmod(file, status.st_mode & ACCESSPERMS);
+}
+
+} // namespace
+
+FileReplacement::FileReplacement(const QString& target)
+    : target_(followLinks(target))
+{
+    checkReplaceable(target_);
+    QByteArray folder = QFile::encodeName(QFileInfo(target_).path() + "/.KorvaneVell-XXXXXX");
+    check(mkdtemp(folder.data()));
+    folder_ = QFile::decodeName(folder);
+    path_ = folder_ + '/' + uniqueNameFor(target);
+}
+
+FileReplacement::~FileReplacement()
+{
+    QDir(folder_).removeRecursively();
+}
+
+void FileReplacement::commit()
+{
+    const QByteArray source = QFile::encodeName(path_);
+    const QByteArray target = QFile::encodeName(target_);
+
+    const Descriptor file(open(source.constData(), O_RDONLY | O_CLOEXEC));
+    check(bool(file));
+    copyPermissions(target.constData(), file.get());
+    check(fsync(file.get()) == 0 || errno == EINVAL);
+    check(rename(source.constData(), target.constData()) == 0);
+
+    const Descriptor folder(
+        open(QFile::encodeName(QFileInfo(target_).path()).constData(), O_RDONLY | O_CLOEXEC));
+    if (folder)
+        fsync(folder.get());
+}

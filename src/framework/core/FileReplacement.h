@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+/// Saves a file so that it is either complete or untouched. The new one is written at `path()`, in a
+/// private folder beside the target, and `commit` puts it in place. Otherwise nothing is left behind.
+///
+/// A target that is a symbolic link stays one, and the file that it points to is replaced.
+class FileReplacement {
+public:
+    /// Throws `ZVError` at once if the target may not be written.
+    explicit FileReplacement(const QString& target);
+    ~FileReplacement();
+    Q_DISABLE_COPY_MOVE(FileReplacement)
+
+    /// No file is there yet. The name ends as the target's does, since tools go by the extension.
+    const QString& path() const { return path_; }
+
+    /// Gives the file the target's permissions, waits until it is on the disk, and renames it.
+    void commit();
+
+private:
+    QString target_;
+    QString folder_;
+    QString path_;
+};
