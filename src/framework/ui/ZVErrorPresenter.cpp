@@ -1,0 +1,81 @@
+#include "framework/ui/ZVErrorPresenter.h"
+
+#include "framework/core/Strings.h"
+#include "framework/ui/AlertWindow.h"
+#include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+
+bool isSuppressed(const AlertInfo& info)
+{
+    return !info.dontDisplayPrefs.isEmpty() && defaults().boolForKey(info.dontDisplayPrefs);
+}
+
+AlertWindow* openAlert(const AlertInfo& info, QWidget* window)
+{
+    auto* alert = new AlertWindow(info, window);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->show();
+    return alert;
+}
+
+} // namespace
+
+void ZVErrorPresenter::presentError(const ZVError& error, QWidget* window)
+{
+    inMainAfter(0, qApp, [message = error.message(), window = QPointer(window)] {
+        // A failure must be seen even if its window has closed meanwhile.
+        openAlert({.mainMessage = message}, window && window->isVisible() ? window.data() : nullptr);
+    });
+}
+
+AlertButton ZVErrorPresenter::showInfo(const AlertInfo& info)
+{
+    if (isSuppressed(info))
+        return AlertButton::Main;
+
+    return inMain([&] {
+        AlertWindow alert(info, nullptr);
+        alert.exec();
+        return alert.answer();
+    });
+}
+
+void ZVErrorPresenter::showInfo(const AlertInfo& info, QWidget* window,
+                                const std::function<void(AlertButton)>& completion)
+{
+    const auto finish = [completion](AlertButton answer) {
+        if (completion)
+            completion(answer);
+    };
+    if (isSuppressed(info))
+        return finish(AlertButton::Main);
+
+    inMain([&, window = QPointer(window)] {
+        if (!window)
+            return finish(showInfo(info));
+
+        auto* alert = openAlert(info, window);
+        QObject::connect(alert, &QDialog::finished, alert,
+                         [=] { guarded([&] { finish(alert->answer()); }); });
+    });
+}
+
+void ZVErrorPresenter::showMessage(const QString& message, const QString& description, QWidget* window)
+{
+    showInfo({.mainMessage = message, .secondaryMessage = description}, window);
+}
+
+bool ZVErrorPresenter::doContinue(const QString& message, const QString& description, const QString& prefs)
+{
+    return AlertButton::Main
+           == showInfo({.mainMessage = message,
+                        .secondaryMessage = description,
+                        .mainButton = localized("Yes"),
+                        .secondaryButton = localized("No"),
+                        .dontDisplayPrefs = prefs});
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "framework/core/ZVError.h"
+
+#include <functional>
+
+class QWidget;
+
+enum class AlertButton { Main = 1000, Secondary, Tertiary };
+enum class AlertStyle { Warning, Informational, Critical };
+
+/// What an alert says and offers. The texts are shown as they stand, so they are already localized.
+struct AlertInfo {
+    QString mainMessage;
+    QString secondaryMessage;
+
+    /// Each button counts only if the one before it is there; without any, the alert has "OK".
+    /// Return presses the main button. Escape presses "Cancel", "No" or the only button.
+    QString mainButton;
+    QString secondaryButton;
+    QString tertiaryButton;
+
+    AlertStyle style = AlertStyle::Warning;
+
+    /// A settings key. It adds a check box; once that was ticked, the alert is not shown any more and
+    /// answers with its main button.
+    QString dontDisplayPrefs;
+    /// The check box's title, if not the usual one.
+    QString dontDisplayMessage;
+};
+
+/// Shows every alert of the program. Any thread. An alert over a window blocks only that window;
+/// without a window it blocks the application.
+class ZVErrorPresenter {
+public:
+    ZVErrorPresenter() = delete;
+
+    /// Returns at once; the alert follows.
+    static void presentError(const ZVError& error, QWidget* window = nullptr);
+
+    /// Waits for the answer.
+    static AlertButton showInfo(const AlertInfo& info);
+
+    /// Over a window it returns as soon as the alert is up, and `completion` is dropped if the window is
+    /// destroyed first; without one it waits. `completion` runs on the main thread, or at once on the
+    /// caller's when the alert is suppressed.
+    static void showInfo(const AlertInfo& info, QWidget* window,
+                         const std::function<void(AlertButton)>& completion = {});
+
+    static void showMessage(const QString& message, const QString& description = {},
+                            QWidget* window = nullptr);
+
+    /// Asks a Yes/No question and waits. `prefs` is as `AlertInfo::dontDisplayPrefs`.
+    static bool doContinue(const QString& message, const QString& description = {},
+                           const QString& prefs = {});
+};

@@ -1,0 +1,70 @@
+#include "framework/ui/ZVKorvaneController.h"
+
+#include "framework/core/Strings.h"
+#include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+ZVKorvaneController& ZVKorvaneController::sharedInstance()
+{
+    static ZVKorvaneController controller;
+    return controller;
+}
+
+std::shared_ptr<ZVTrack> ZVKorvaneController::frontTrack() const
+{
+    return host_ ? host_->frontTrack() : nullptr;
+}
+
+ZVPlaying* ZVKorvaneController::frontPlayer() const
+{
+    return host_ ? host_->frontPlayer() : nullptr;
+}
+
+void ZVKorvaneController::createMenuItem(MenuPlace place, const Command& command,
+                                         std::function<void()> perform,
+                                         std::function<CommandState()> validate)
+{
+    handleCommand(qApp, command, std::move(perform), std::move(validate));
+    if (host_)
+        host_->createMenuItem(place, command);
+}
+
+QMenu* ZVKorvaneController::createSubmenu(MenuPlace place, const QString& title)
+{
+    return host_ ? host_->createSubmenu(place, title) : nullptr;
+}
+
+bool ZVKorvaneController::isDark()
+{
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+QColor ZVKorvaneController::colorForKey(const QString& key)
+{
+    if (const auto dark = isDark() ? defaults().colorForKey(key + "-Dark") : std::nullopt)
+        return *dark;
+    return defaults().colorForKey(key).value_or(QColor());
+}
+
+void ZVKorvaneController::showAlert(const QString& text)
+{
+    ZVErrorPresenter::showMessage(localized("Korvane Tarn Alert"), text);
+}
+
+void ZVKorvaneController::crashRecoveryMessage()
+{
+    ZVErrorPresenter::showMessage(
+        localized("Crash recovery"),
+        localized("One or several temporary files were recovered and placed into your trash bin. You may be "
+                  "able to recover some of their content with the 'Import Raw Data' function."));
+}
+
+void ZVKorvaneController::setCurrentStreamer(std::shared_ptr<ZVStreamer> streamer)
+{
+    currentStreamer_ = std::move(streamer);
+    emit currentStreamerChanged();
+}

@@ -1,0 +1,39 @@
+#include "framework/ui/ZVTableView.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+ZVTableView::ZVTableView(QWidget* parent)
+    : QTreeView(parent)
+{
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(ExtendedSelection);
+}
+
+void ZVTableView::setPlaceholderText(const QString& text)
+{
+    placeholderText_ = text;
+    viewport()->update();
+}
+
+void ZVTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+        emit clearRequested();
+    else
+        QTreeView::keyPressEvent(event);
+}
+
+void ZVTableView::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (model() && model()->rowCount() > 0)
+        return;
+
+    QPainter painter(viewport());
+    painter.setOpacity(0.55);
+    painter.drawText(viewport()->rect().adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                     placeholderText_);
+}
