@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/devices/AudioBlock.h"
+
+/// The overview of a run of samples: each channel's peak for every 512 frames, with ever coarser
+/// levels above, so that the peak of any range costs a few steps.
+///
+/// It does not lock. Within the capacity it was made with, points that are complete may be read while
+/// later frames are written.
+class SoundSummary {
+public:
+    using Peak = std::uint16_t;
+    static constexpr Peak fullScale = 32768;
+    static constexpr Frame framesPerPoint = 512;
+
+    explicit SoundSummary(int channels, Frame capacity = 0);
+
+    /// Rounded up, and no more than full scale.
+    static Peak peakOf(std::span<const float> samples);
+
+    /// Raises the points that the block touches, growing if need be.
+    void writeSummaryAt(Frame position, AudioBlock block);
+
+    /// The peak of all points that the frames [from, to) touch; 0 beyond what was written.
+    Peak peak(int channel, Frame from, Frame to) const;
+
+private:
+    using Level = std::vector<Peak>;
+
+    void reserve(Frame frames);
+
+    /// For each channel, from fine to coarse.
+    std::vector<std::vector<Level>> levels_;
+    Frame capacity_ = 0;
+};

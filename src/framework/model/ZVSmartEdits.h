@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/devices/AudioBlock.h"
+
+#include <QtGlobal>
+
+/// The short crossfades that keep the edges of an edit from clicking. Any thread.
+class ZVSmartEdits {
+public:
+    /// The settings: whether they are on, and the length of a whole crossfade in milliseconds.
+    static constexpr auto enabledKey = "ZVSmartEdit";
+    static constexpr auto durationKey = "ZVSmartEditDuration";
+
+    /// The frames that a crossfade reaches to each side of an edge; 0 while they are off.
+    static Frame lengthAtRate(double rate);
+
+    /// Switches them off for a scope, for the edits of this thread only, so that work in other
+    /// documents keeps its crossfades.
+    class Deactivation {
+    public:
+        Deactivation();
+        ~Deactivation();
+        Q_DISABLE_COPY_MOVE(Deactivation)
+    };
+};
