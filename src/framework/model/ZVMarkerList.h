@@ -52,6 +52,8 @@ private:
     std::size_t firstFrom(Frame frame) const;
     void install(Markers markers, const QString& undoName);
     void splice(std::size_t index, std::size_t count, const Markers& markers, const QString& undoName);
+    void shift(std::size_t first, Frame frames);
+    void registerUndo(std::function<void(ZVMarkerList&)> inverse);
 
     Markers markers_;
     ZVUndoManager* undoManager_ = nullptr;

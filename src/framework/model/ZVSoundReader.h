@@ -2,10 +2,11 @@
 
 #include "framework/model/ReadableSound.h"
 #include "framework/model/ZVSoundSelection.h"
+#include "framework/pipeline/RangedSource.h"
 
 /// A source over a range of a sound, as the sound was when the reader was made. It delivers all
 /// channels; positions are the sound's frames.
-class ZVSoundReader final : public ZVAudioSource {
+class ZVSoundReader final : public RangedSource {
 public:
     /// The range is cut to the frames that exist.
     ZVSoundReader(SoundData data, Frame start, Frame end)
@@ -25,16 +26,14 @@ public:
         return readSound(data, range.start(), range.end());
     }
 
-    Frame startPos() const { return range_.start(); }
-    Frame endPos() const { return range_.end(); }
+    Frame startPos() const override { return range_.start(); }
+    Frame endPos() const override { return range_.end(); }
 
     DKStreamDescription format() const override { return data_.quality().format(); }
     void start() override { position_ = range_.start(); }
     Frame retrieveData(AudioBlock block) override;
     void jumpTo(Frame position) override { position_ = std::clamp(position, range_.start(), range_.end()); }
     Frame currentPos() const override { return position_; }
-    Frame approximateFrames() const override { return range_.length(); }
-    double approximatePos() const override;
 
 private:
     const SoundData data_;

@@ -89,8 +89,8 @@ private:
 
     Checkpoint now_;
     std::uint64_t lastState_ = 0;
-    std::optional<std::uint64_t> savedState_ = 0;
-    std::optional<std::uint64_t> savedAudibleChanges_ = 0;
+    std::uint64_t savedState_ = 0;
+    std::uint64_t savedAudibleChanges_ = 0;
 };
 
 /// Makes all that is registered during its life one step, under the outermost group's name. It must not

@@ -33,6 +33,8 @@ signals:
     void changed(const QString& key);
 
 private:
+    void registerUndoOf(const QString& key);
+
     Shared<QVariantMap> objects_;
     ZVUndoManager::Change change_;
     ZVUndoManager* undoManager_ = nullptr;
