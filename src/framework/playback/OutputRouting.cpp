@@ -1,0 +1,52 @@
+#include "framework/playback/OutputRouting.h"
+
+#include "framework/core/SettingKeys.h"
+#include "framework/core/Strings.h"
+#include "platform/system/UserDefaults.h"
+
+namespace {
+
+QVariantMap mapEntry(const QString& id, int channel)
+{
+    return {{"id", id}, {"type", localized(id)}, {"channel", channel}};
+}
+
+} // namespace
+
+std::optional<DKDevice> chosenOutputDevice()
+{
+    const QString type = defaults().value(setting::outputDevice).toMap().value("UID").toString();
+    const auto chosen = DKDevice::deviceWithType(type);
+    return chosen && chosen->direction == DKDirection::Output ? chosen : DKDevice::defaultOutputDevice();
+}
+
+ChannelMap updateChannelMap(const ChannelMap& map, const QString& key, int maxChannels)
+{
+    const auto fits = [&](const char* id) {
+        const int channel = channelForType(map, id);
+        return channel >= 0 && channel < maxChannels;
+    };
+    if (!map.isEmpty() && fits("fl") && fits("fr"))
+        return map;
+
+    const ChannelMap standard{mapEntry("fl", 0), mapEntry("fr", maxChannels < 2 ? 0 : 1)};
+    if (!map.isEmpty() && !key.isEmpty())
+        defaults().setValue(key, standard);
+    return standard;
+}
+
+int channelForType(const ChannelMap& map, const QString& id)
+{
+    for (const QVariant& item : map) {
+        if (const QVariantMap entry = item.toMap(); entry.value("id") == id)
+            return entry.value("channel").toInt();
+    }
+    return 0;
+}
+
+ChannelMap outputMapFor(const DKDevice& device)
+{
+    const QString key = setting::outputMap + device.deviceType();
+    return updateChannelMap(defaults().value(key).toList(), key,
+                            device.channelsForDirection(DKDirection::Output));
+}

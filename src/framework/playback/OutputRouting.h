@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/devices/DKDevice.h"
+
+#include <QVariantList>
+
+// Where the settings send the sound.
+
+/// The device of "ZVOutputDevice", else the system's default.
+std::optional<DKDevice> chosenOutputDevice();
+
+/// A list of {"id", "type", "channel"}, as it is stored: for each kind of speaker ("fl", "fr", ...) its name
+/// and its channel of the device, counted from 0.
+using ChannelMap = QVariantList;
+
+/// The map, if its left and right channels are among the device's; else the default map, which then also
+/// replaces a map that is stored under the key.
+ChannelMap updateChannelMap(const ChannelMap& map, const QString& key, int maxChannels);
+
+/// 0 for a kind of speaker that the map does not have.
+int channelForType(const ChannelMap& map, const QString& id);
+
+/// What is stored for an output device, made to fit it.
+ChannelMap outputMapFor(const DKDevice& device);
