@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 /// The keys of a document's `Metadata`.
 namespace meta {
 
@@ -23,6 +25,10 @@ inline constexpr auto copyright = "ZVCopyright";
 inline constexpr auto commercial = "ZVCommercial";
 inline constexpr auto isrc = "ZVISRC";
 inline constexpr auto podcastURL = "ZVPodcastURL";
+
+inline constexpr std::array textTags{
+    title,     artist, album,   albumArtist, composer, conductor, producer,   publisher, year,      track,
+    trackInfo, genre,  comment, description, lyrics,   copyright, commercial, isrc,      podcastURL};
 
 // The bytes of an image file, kept as they came so that a save never re-encodes them
 inline constexpr auto artwork = "ZVArtwork";

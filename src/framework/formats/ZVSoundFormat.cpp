@@ -1,0 +1,105 @@
+#include "framework/formats/ZVSoundFormat.h"
+
+#include "framework/core/FileReplacement.h"
+#include "framework/core/Strings.h"
+
+#include <QtEndian>
+
+namespace {
+
+QStringList reasonIf(bool applies, const char* key)
+{
+    return applies ? QStringList(localized(key)) : QStringList();
+}
+
+} // namespace
+
+QString ZVSoundFormat::localizedFormatName() const
+{
+    return localized(formatName());
+}
+
+void ZVSoundFormat::writeTracks(const ReadableTracks& tracks, const QString& path, const Metadata& metadata,
+                                ZVProcessing& task) const
+{
+    const auto newWriter = writer();
+    if (!newWriter)
+        throw ZVError(localized("Korvane cannot write in this file format"));
+    newWriter->writeTracks(tracks, path, metadata, task);
+}
+
+bool ZVSoundFormat::setMetadata(const Metadata& metadata, const QString& file, const QString& target,
+                                ZVProcessing& task) const
+{
+    FileReplacement replacement(target);
+    if (!copyWithMetadata(metadata, file, replacement.path(), task))
+        return false;
+    task.throwIfCancelled();
+    replacement.commit();
+    return true;
+}
+
+bool ZVSoundFormat::copyWithMetadata(const Metadata&, const QString&, const QString&, ZVProcessing&) const
+{
+    return false;
+}
+
+QStringList ZVSoundFormat::lossesFor(const ReadableTracks&, const Metadata& metadata) const
+{
+    return cannotRepresentMovie(metadata);
+}
+
+QString ZVSoundFormat::stringForFormat(CodecID codec)
+{
+    const CodecID characters = qToBigEndian(codec);
+    const QString code = QString::fromLatin1(reinterpret_cast<const char*>(&characters), sizeof characters);
+    if (code == "lpcm")
+        return "PCM";
+    return localized(code == "fl32" ? "32-bit float" : code);
+}
+
+QStringList ZVSoundFormat::cannotRepresentClipsForTracks(const ReadableTracks& tracks)
+{
+    return reasonIf(std::ranges::any_of(tracks, [](const auto& track) { return !track->gaps().isEmpty(); }),
+                    "clips lost");
+}
+
+QStringList ZVSoundFormat::cannotRepresentEnvelopesForTracks(const ReadableTracks& tracks)
+{
+    return reasonIf(
+        std::ranges::any_of(tracks, [](const auto& track) { return !track->envelopes().isNeutral(); }),
+        "envelopes applied");
+}
+
+QStringList ZVSoundFormat::cannotRepresentEffectsForTracks(const ReadableTracks& tracks)
+{
+    return reasonIf(std::ranges::any_of(tracks, [](const auto& track) { return !track->effects().empty(); }),
+                    "effects lost");
+}
+
+QStringList ZVSoundFormat::cannotRepresentEditsForTracks(const ReadableTracks& tracks)
+{
+    return cannotRepresentClipsForTracks(tracks) + cannotRepresentEnvelopesForTracks(tracks)
+           + cannotRepresentEffectsForTracks(tracks);
+}
+
+QStringList ZVSoundFormat::cannotRepresentMetadata(const Metadata& metadata)
+{
+    const auto isFilled = [&](const char* key) { return !metadata.value(key).toString().isEmpty(); };
+    return reasonIf(std::ranges::any_of(meta::textTags, isFilled), "metadata lost");
+}
+
+QStringList ZVSoundFormat::cannotRepresentMarkers(const Metadata& metadata)
+{
+    return reasonIf(!markersIn(metadata).empty(), "markers lost");
+}
+
+QStringList ZVSoundFormat::cannotRepresentArtwork(const Metadata& metadata)
+{
+    return reasonIf(metadata.contains(meta::artwork), "artwork lost");
+}
+
+QStringList ZVSoundFormat::cannotRepresentMovie(const Metadata& metadata)
+{
+    return reasonIf(metadata.contains(meta::quickTimeMovie), "movie lost");
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "framework/core/Metadata.h"
+#include "framework/model/ZVTrack.h"
+
+class ZVSoundFormat;
+
+/// What a file holds. There is at least one track, even if it is empty.
+struct SoundFile {
+    Tracks tracks;
+    Metadata metadata;
+};
+
+/// Reads one file, on any thread.
+class ZVSoundFormatReader {
+public:
+    explicit ZVSoundFormatReader(const ZVSoundFormat& format)
+        : format_(format)
+    {
+    }
+    virtual ~ZVSoundFormatReader() = default;
+
+    const ZVSoundFormat& format() const { return format_; }
+
+    /// The whole sound or an exception, never a part of it. Nothing refers to the file's samples
+    /// afterwards, so it may be replaced or removed.
+    virtual SoundFile readSoundFromFile(const QString& path, ZVProcessing& task) = 0;
+
+private:
+    const ZVSoundFormat& format_;
+};
