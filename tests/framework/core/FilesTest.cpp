@@ -1,0 +1,102 @@
+#include "support/Files.h"
+#include "framework/core/CTempFile.h"
+#include "framework/core/FileReplacement.h"
+#include "framework/core/TempFilesFolder.h"
+#include "framework/core/ZVError.h"
+#include "support/FullDisk.h"
+#include "support/Testing.h"
+
+#include <QStandardPaths>
+
+#include <filesystem>
+
+using namespace testing;
+
+TEST(CFile, AFailedWriteFailsTheSaveEvenIfLaterOnesSucceed)
+{
+    const QTemporaryDir folder;
+    writeFile(folder.filePath("a"), "a stale tail");
+    CFile file(folder.filePath("a"), CFile::Mode::create);
+    EXPECT_EQ(file.GetEOF(), 0);
+    {
+        const FullDisk full(4);
+        EXPECT_THROW(file.WriteData("too much"), ZVError);
+    }
+    file.WriteData("ok");
+    EXPECT_THAT([&] { file.CloseFile(); }, ThrowsMessage<ZVError>(StrEq("Disk full.")));
+    EXPECT_THROW(CFile(folder.filePath("missing")), ZVError);
+}
+
+TEST(FileReplacement, KeepsLinksAndPermissionsAndLeavesNothingBehind)
+{
+    const QTemporaryDir folder;
+    const QString name = QString(120, u'é') + ":.wav";
+    const QString real = folder.filePath("real");
+    const QString link = folder.filePath(name);
+    writeFile(real, "old");
+    std::filesystem::permissions(real.toStdString(), std::filesystem::perms(0640));
+    std::filesystem::create_symlink("real", link.toStdString());
+
+    for (const bool commits : {false, true}) {
+        {
+            FileReplacement replacement(link);
+            EXPECT_TRUE(replacement.path().endsWith("é-.wav"));
+            EXPECT_THROW(replacement.commit(), ZVError);
+            writeFile(replacement.path(), "new");
+            if (commits)
+                replacement.commit();
+        }
+        EXPECT_EQ(contentsOf(real), commits ? "new" : "old");
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(std::filesystem::status(real.toStdString()).permissions(), std::filesystem::perms(0640));
+        EXPECT_THAT(namesIn(folder.path()), UnorderedElementsAre("real", name));
+    }
+    EXPECT_THROW(FileReplacement(folder.filePath("missing/a.wav")), ZVError);
+    EXPECT_THROW(FileReplacement{folder.path()}, ZVError);
+}
+
+TEST(CTempFile, CleaningTrashesLeftOversAndSparesFilesInUse)
+{
+    const QDir folder(tempFilesFolder());
+    writeFile(folder.filePath("Temp_Korv_000000.korvanetemp"), "a lost recording");
+    writeFile(folder.filePath("Temp_Korv_000001.korvanetemp"), "");
+    folder.mkpath("Scratch-old/export");
+
+    CTempFile inUse;
+    inUse.WriteData("in use");
+    const QString scratch = pathForUniqueTemporaryFile();
+    EXPECT_NE(pathForUniqueTemporaryFile(), scratch);
+    writeFile(scratch, "export");
+    const QString finished = CTempFile().path();
+    EXPECT_FALSE(QFile::exists(finished));
+
+    EXPECT_TRUE(CTempFile::CleanTempFiles());
+    EXPECT_FALSE(CTempFile::CleanTempFiles());
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files/";
+    EXPECT_THAT(namesIn(trash), SizeIs(1));
+    EXPECT_EQ(contentsOf(trash + "Temp_Korv_000000.korvanetemp"), "a lost recording");
+    EXPECT_EQ(contentsOf(inUse.path()), "in use");
+    EXPECT_EQ(contentsOf(scratch), "export");
+    EXPECT_THAT(namesIn(folder.path()), SizeIs(2));
+
+    CTempFile::DestroyTempFiles();
+    EXPECT_THAT(namesIn(folder.path()), IsEmpty());
+}
+
+TEST(TempFilesVolume, FollowsTheChoice)
+{
+    const std::vector<Volume> volumes{
+        {.path = "/first", .uuid = "1234", .availableBytes = 10},
+        {.path = "/equal", .availableBytes = 10},
+        {.path = "/network", .availableBytes = 20, .local = false},
+        {.path = "/disc", .availableBytes = 30, .readOnly = true},
+        {.path = "/boot", .availableBytes = 30, .browsable = false},
+    };
+    EXPECT_EQ(tempFilesVolume("largest", false, volumes), "/network");
+    EXPECT_EQ(tempFilesVolume("largest", true, volumes), "/first");
+    EXPECT_EQ(tempFilesVolume("1234", false, volumes), "/first");
+    EXPECT_EQ(tempFilesVolume("ZVFakeUUID:/equal", false, volumes), "/equal");
+    EXPECT_EQ(tempFilesVolume("unplugged", false, volumes), QDir::homePath());
+    EXPECT_EQ(tempFilesVolume("largest", false, {}), QDir::homePath());
+}

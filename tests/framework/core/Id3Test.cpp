@@ -1,0 +1,147 @@
+#include "framework/core/ZVid3Converter.h"
+#include "platform/system/ChildProcess.h"
+#include "support/Files.h"
+#include "support/Testing.h"
+
+#include <random>
+
+namespace {
+
+const QByteArray image = QByteArray::fromHex("ffd8ffe000104a46494600ff00ffff") + QByteArray(300, '\xFF');
+
+Metadata everything()
+{
+    Metadata metadata{{meta::title, "Ünï 音 🎵"},
+                      {meta::artist, "Zoë"},
+                      {meta::album, "Album"},
+                      {meta::albumArtist, "Band"},
+                      {meta::conductor, "Baton"},
+                      {meta::composer, "Quill"},
+                      {meta::year, "1999"},
+                      {meta::track, "3/12"},
+                      {meta::genre, "Jazz"},
+                      {meta::comment, "two\nlines Ā"},
+                      {meta::description, "About"},
+                      {meta::lyrics, "la la"},
+                      {meta::copyright, "© us"},
+                      {meta::publisher, "Press"},
+                      {meta::isrc, "USRC17607839"},
+                      {meta::podcastURL, "https://example.org/feed"},
+                      {meta::producer, "Desk"},
+                      {meta::artwork, image},
+                      {meta::originalSampleRate, 96000.0}};
+    setMarkers(metadata, {{0, "", 0}, {5'000'000'000, "Späť", 5}});
+    return metadata;
+}
+
+QString mutagen(const QString& script, const QString& path)
+{
+    ChildProcess python(
+        {.program = "/usr/bin/python3",
+         .arguments = {"-c", "import sys; from mutagen.id3 import *; path = sys.argv[1]\n" + script, path},
+         .pipeOutput = true});
+    const QString output = python.readAll();
+    EXPECT_EQ(python.wait(), 0) << python.errorText().toStdString();
+    return output;
+}
+
+} // namespace
+
+TEST(Id3, EveryVersionIsReadBackByUsAndByMutagen)
+{
+    const QTemporaryDir folder;
+    for (const int version : {2, 3, 4}) {
+        SCOPED_TRACE(version);
+        const QByteArray tag = ZVid3Converter::dataFromTags(everything(), version);
+        EXPECT_EQ(Cid3Header::TagSize(tag), tag.size());
+        EXPECT_EQ(ZVid3Converter::tagsFromRawData(tag), everything());
+
+        writeFile(folder.filePath("tag"), tag);
+        EXPECT_EQ(
+            mutagen(R"(t = ID3(path)
+print(t.version[1], *(t[k] for k in 'TIT2 TPE1 TALB TPE2 TPE3 TCOM TDRC TRCK TCON COMM::eng TIT3 USLT::eng TCOP TPUB '
+    'TSRC WFED TXXX:PRODUCER'.split()), t['APIC:'].mime, t['APIC:'].data.hex(), sep='|', end=''))",
+                    folder.filePath("tag")),
+            QString::number(version)
+                + "|Ünï 音 🎵|Zoë|Album|Band|Baton|Quill|1999|3/12|Jazz|two\nlines Ā|About|la la|© us|Press|"
+                  "USRC17607839|https://example.org/feed|Desk|"
+                + (version == 2 ? "JPG|" : "image/jpeg|") + image.toHex());
+    }
+}
+
+TEST(Id3, ReadsWhatMutagenWrites)
+{
+    const QTemporaryDir folder;
+    for (const int version : {3, 4}) {
+        const QString path = folder.filePath(QString::number(version));
+        mutagen(QString(R"(t = ID3()
+for frame in [TIT2(0, 'Zoë'), TPE1(1, ['Ā', 'B']), TALB(2, '音🎵'), TCOM(3, 'ß音'), TDRC(0, '2001'), TCON(0, '(17)'),
+        COMM(0, 'eng', 'iTunNORM', '0'), COMM(0, 'eng', 'a', 'b'), COMM(1, 'eng', '', 'the main one'),
+        TXXX(0, 'other', 'x'), TXXX(1, 'Producer', 'Desk'), PRIV('someone', b'else'),
+        APIC(0, 'image/png', 4, 'back', b'b'), APIC(1, 'image/png', 3, 'front', b'\0\0front')]:
+    t.add(frame)
+t.save(path, v2_version=%1))")
+                    .arg(version),
+                path);
+
+        const Metadata expected{{meta::title, "Zoë"},
+                                {meta::artist, "Ā/B"},
+                                {meta::album, "音🎵"},
+                                {meta::composer, "ß音"},
+                                {meta::year, "2001"},
+                                {meta::genre, "Rock"},
+                                {meta::producer, "Desk"},
+                                {meta::comment, "the main one"},
+                                {meta::artwork, QByteArray("\0\0front", 7)}};
+        EXPECT_EQ(ZVid3Converter::tagsFromRawData(contentsOf(path)), expected) << version;
+    }
+}
+
+TEST(Id3, ReadsTheRarerLayouts)
+{
+    const struct {
+        const char* what;
+        QByteArray hex;
+        QString title;
+    } cases[] = {
+        {"unsynchronised 2.3", "494433 0300 80 0000000f 54495432 00000004 0000 00 41 ff00 e0", "Aÿà"},
+        {"unsynchronised frame with its length",
+         "494433 0400 00 00000013 54495432 00000009 0003 00000004 0041ff00e0", "Aÿà"},
+        {"extended 2.3", "494433 0300 40 00000016 00000006 0000 00000000 54495432 00000002 0000 0041", "A"},
+        {"extended 2.4", "494433 0400 40 00000012 00000006 0100 54495432 00000002 0000 0041", "A"},
+        {"footer", "494433 0400 10 0000000c 54495432 00000002 0000 0041 334449 0400 10 0000000c", "A"},
+        {"plain size in 2.4",
+         "494433 0400 00 0000020a 54495432 00000100 0000 00" + QByteArray("41").repeated(255),
+         QString(255, 'A')},
+        {"encrypted", "494433 0300 00 0000000c 54495432 00000002 0040 0041", ""},
+        {"lying frame", "494433 0300 00 0000000c 54495432 ffffffff 0000 0041", ""},
+    };
+    for (const auto& [what, hex, title] : cases) {
+        CIOHandle stream(QByteArray::fromHex(hex) + "RIFF");
+        Cid3Header header;
+        Metadata metadata;
+        EXPECT_TRUE(header.ParseFromStream(stream)) << what;
+        ZVid3Converter::extractMetadata(metadata, header);
+        EXPECT_EQ(metadata[meta::title].toString(), title) << what;
+        EXPECT_EQ(stream.Read<ChunkID>(), ChunkID("RIFF")) << what;
+    }
+}
+
+TEST(Id3, DamageLosesOnlyWhatItTouches)
+{
+    std::mt19937 random(1);
+    for (const int version : {2, 3, 4}) {
+        const QByteArray whole = ZVid3Converter::dataFromTags(everything(), version);
+        for (qsizetype length = 0; length < whole.size(); ++length) {
+            Metadata merged = everything();
+            merged.insert(ZVid3Converter::tagsFromRawData(whole.first(length)));
+            ASSERT_EQ(merged, everything()) << length;
+        }
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray damaged = whole;
+            for (int hit = 0; hit < 6; ++hit)
+                damaged[qsizetype(random() % damaged.size())] = char(random() % 2 ? random() : random() % 4);
+            ASSERT_NO_THROW(ZVid3Converter::tagsFromRawData(damaged));
+        }
+    }
+}
