@@ -24,6 +24,8 @@ function(korvane_folder folder kind)
 
     add_library(${target} ${kind} ${sources} ${PROJECT_SOURCE_DIR}/cmake/Precompiled.cpp)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOGEN_ORIGIN_DEPENDS OFF DEFINE_SYMBOL "")
+    # Without this, moc would not notice a header that joins the folder.
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_LIBRARIES})
 
