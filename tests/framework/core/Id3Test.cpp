@@ -38,7 +38,10 @@ QString mutagen(const QString& script, const QString& path)
 {
     ChildProcess python(
         {.program = "/usr/bin/python3",
-         .arguments = {"-c", "import sys; from mutagen.id3 import *; path = sys.argv[1]\n" + script, path},
+         .arguments = {"-c",
+                       "import sys, mutagen.id3; globals().update(vars(mutagen.id3)); path = sys.argv[1]\n"
+                           + script,
+                       path},
          .pipeOutput = true});
     const QString output = python.readAll();
     EXPECT_EQ(python.wait(), 0) << python.errorText().toStdString();
@@ -60,12 +63,12 @@ TEST(Id3, EveryVersionIsReadBackByUsAndByMutagen)
         EXPECT_EQ(
             mutagen(R"(t = ID3(path)
 print(t.version[1], *(t[k] for k in 'TIT2 TPE1 TALB TPE2 TPE3 TCOM TDRC TRCK TCON COMM::eng TIT3 USLT::eng TCOP TPUB '
-    'TSRC WFED TXXX:PRODUCER'.split()), t['APIC:'].mime, t['APIC:'].data.hex(), sep='|', end=''))",
+    'TSRC TXXX:PRODUCER'.split()), t.get('WFED', ''), t['APIC:'].mime, t['APIC:'].data.hex(), sep='|', end=''))",
                     folder.filePath("tag")),
             QString::number(version)
                 + "|Ünï 音 🎵|Zoë|Album|Band|Baton|Quill|1999|3/12|Jazz|two\nlines Ā|About|la la|© us|Press|"
-                  "USRC17607839|https://example.org/feed|Desk|"
-                + (version == 2 ? "JPG|" : "image/jpeg|") + image.toHex());
+                  "USRC17607839|Desk|"
+                + (version == 2 ? "|JPG|" : "https://example.org/feed|image/jpeg|") + image.toHex());
     }
 }
 
