@@ -77,8 +77,9 @@ qint64 frameSize(QByteArrayView frame, const FrameLayout& layout)
         if (size > content.size())
             return false;
         const QByteArrayView rest = content.sliced(size);
-        return beginsWithFrame(rest, layout)
-               || std::ranges::all_of(rest, [](char byte) { return byte == 0; });
+        if (beginsWithFrame(rest, layout))
+            return readSize(rest.sliced(layout.idBytes, layout.sizeBytes), layout.sizeBits) < rest.size();
+        return std::ranges::all_of(rest, [](char byte) { return byte == 0; });
     };
 
     const qint64 size = readSize(field, layout.sizeBits);
