@@ -68,7 +68,7 @@ print(t.version[1], *(t[k] for k in 'TIT2 TPE1 TALB TPE2 TPE3 TCOM TDRC TRCK TCO
             QString::number(version)
                 + "|Ünï 音 🎵|Zoë|Album|Band|Baton|Quill|1999|3/12|Jazz|two\nlines Ā|About|la la|© us|Press|"
                   "USRC17607839|Desk|"
-                + (version == 2 ? "|JPG|" : "https://example.org/feed|image/jpeg|") + image.toHex());
+                + (version == 2 ? "" : "https://example.org/feed") + "|image/jpeg|" + image.toHex());
     }
 }
 
