@@ -11,18 +11,6 @@ namespace {
 constexpr Frame chunkFrames = 8192;
 constexpr Frame glideFrames = 512;
 
-void foldChannels(AudioBlock from, AudioBlock to)
-{
-    to.clear();
-    for (int channel = 0; channel < from.channels(); ++channel) {
-        const int target = channel % to.channels();
-        const int sharers = (from.channels() - target + to.channels() - 1) / to.channels();
-        const float gain = 1 / float(sharers);
-        std::ranges::transform(to.channel(target), from.channel(channel), to.channel(target).begin(),
-                               [gain](float sum, float sample) { return sum + sample * gain; });
-    }
-}
-
 void spreadChannels(AudioBlock block, int filledChannels)
 {
     for (int channel = filledChannels; channel < block.channels(); ++channel) {
@@ -34,6 +22,18 @@ void spreadChannels(AudioBlock block, int filledChannels)
 }
 
 } // namespace
+
+void foldChannels(AudioBlock from, AudioBlock to)
+{
+    to.clear();
+    for (int channel = 0; channel < from.channels(); ++channel) {
+        const int target = channel % to.channels();
+        const int sharers = (from.channels() - target + to.channels() - 1) / to.channels();
+        const float gain = 1 / float(sharers);
+        std::ranges::transform(to.channel(target), from.channel(channel), to.channel(target).begin(),
+                               [gain](float sum, float sample) { return sum + sample * gain; });
+    }
+}
 
 ZVAudioConverter::ZVAudioConverter(SourcePtr source, const DKStreamDescription& format)
     : ZVBasicAudioTransformer(std::move(source))

@@ -59,3 +59,6 @@ private:
     AudioBuffer unresampled_;
     std::atomic<Frame> position_ = 0;
 };
+
+/// Averages a block's channels into fewer, dealing them out in turn.
+void foldChannels(AudioBlock from, AudioBlock to);

@@ -1,0 +1,99 @@
+#include "support/SoundServer.h"
+
+#include "support/Testing.h"
+
+#include <QProcess>
+
+#include <utility>
+
+QString pactl(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start("pactl", arguments);
+    tool.waitForFinished();
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+DKDevice awaitDevice(const QString& uid)
+{
+    std::optional<DKDevice> device;
+    if (!eventually([&] { return (device = DKDevice::deviceWithUID(uid)).has_value(); }))
+        throw std::runtime_error("No device " + uid.toStdString());
+    return *device;
+}
+
+PluggedSink::PluggedSink(const QString& name, int rate, int channels)
+    : module_(
+        pactl({"load-module", "module-null-sink", "sink_name=" + name, "format=float32le", "norewinds=1",
+               "rate=" + QString::number(rate), "channels=" + QString::number(channels)}))
+{
+    awaitDevice(name + ".monitor");
+}
+
+void PluggedSink::unplug()
+{
+    if (!module_.isEmpty())
+        pactl({"unload-module", std::exchange(module_, {})});
+}
+
+SinkMonitor::SinkMonitor(const QString& sink)
+    : SinkMonitor(awaitDevice(sink + ".monitor"))
+{
+}
+
+SinkMonitor::SinkMonitor(const DKDevice& monitor)
+    : ring_(Frame(60 * monitor.nominalSampleRate()), monitor.channelsForDirection(DKDirection::Input))
+    , captured_(std::size_t(ring_.channels()))
+    , stream_(monitor, "Test", [this](AudioBlock block, Frame) { ring_.write(block); })
+{
+    EXPECT_TRUE(eventually([this] { return ring_.count() > 0; }));
+}
+
+const Planes& SinkMonitor::captured()
+{
+    AudioBuffer arrived(ring_.channels(), ring_.count());
+    ring_.read(arrived.block());
+    for (int channel = 0; channel < ring_.channels(); ++channel)
+        std::ranges::copy(arrived.block().channel(channel),
+                          std::back_inserter(captured_[std::size_t(channel)]));
+    return captured_;
+}
+
+Planes SinkMonitor::awaitSound()
+{
+    const auto pause = Frame(stream_.device().nominalSampleRate() / 4);
+    std::optional<Frame> first;
+    Frame end = 0;
+    EXPECT_TRUE(eventually([&] {
+        for (const Frame arrived = std::ssize(captured()[0]); consumed_ < arrived; ++consumed_) {
+            if (!isSilent(consumed_)) {
+                first = first.value_or(consumed_);
+                end = consumed_ + 1;
+            }
+        }
+        return first && consumed_ - end >= pause;
+    }));
+    return slice(first.value_or(0), end);
+}
+
+Planes SinkMonitor::listen(Frame frames)
+{
+    const Frame from = std::ssize(captured()[0]);
+    EXPECT_TRUE(eventually([&] { return std::ssize(captured()[0]) >= from + frames; }));
+    consumed_ = std::min(from + frames, Frame(std::ssize(captured_[0])));
+    return slice(from, consumed_);
+}
+
+bool SinkMonitor::isSilent(Frame frame) const
+{
+    return std::ranges::all_of(captured_,
+                               [&](const Samples& plane) { return plane[std::size_t(frame)] == 0; });
+}
+
+Planes SinkMonitor::slice(Frame from, Frame to) const
+{
+    Planes planes;
+    for (const Samples& plane : captured_)
+        planes.emplace_back(plane.begin() + from, plane.begin() + to);
+    return planes;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// For tests that run on a private desktop, whose sound server has the sink "out".
+
+#include "platform/devices/DKAudioBuffer.h"
+#include "platform/devices/DKStream.h"
+#include "support/Signals.h"
+
+/// Runs the server's control tool, and returns what it printed.
+QString pactl(const QStringList& arguments);
+
+/// Waits for the device to be listed. Throws if it never is.
+DKDevice awaitDevice(const QString& uid);
+
+/// One more sink, until it is destroyed or unplugged.
+class PluggedSink {
+public:
+    explicit PluggedSink(const QString& name, int rate = 44100, int channels = 2);
+    ~PluggedSink() { unplug(); }
+    Q_DISABLE_COPY_MOVE(PluggedSink)
+
+    void unplug();
+
+private:
+    QString module_;
+};
+
+/// Captures what a sink plays, bit for bit, from its construction on and for up to a minute between two
+/// looks.
+class SinkMonitor {
+public:
+    explicit SinkMonitor(const QString& sink = "out");
+
+    const DKStream& stream() const { return stream_; }
+
+    /// All that has arrived, silence included.
+    const Planes& captured();
+    /// Waits for sound and for the silence after it, and returns the sound alone. The next call goes on from
+    /// there.
+    Planes awaitSound();
+    /// Waits for that many more frames and returns them.
+    Planes listen(Frame frames);
+
+private:
+    explicit SinkMonitor(const DKDevice& monitor);
+
+    bool isSilent(Frame frame) const;
+    Planes slice(Frame from, Frame to) const;
+
+    DKAudioBuffer ring_;
+    Planes captured_;
+    Frame consumed_ = 0;
+    DKStream stream_;
+};
