@@ -1,0 +1,103 @@
+#include "app/document/ZVDocumentController.h"
+
+#include "framework/core/Strings.h"
+#include "framework/ui/Commands.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr auto recentFilesKey = "ZVRecentDocuments";
+constexpr int recentFilesKept = 10;
+
+template <typename Predicate>
+ZVDocument* findDocument(const std::vector<ZVDocument*>& documents, Predicate wanted)
+{
+    const auto found = std::ranges::find_if(documents, wanted);
+    return found == documents.end() ? nullptr : *found;
+}
+
+} // namespace
+
+ZVDocumentController& ZVDocumentController::sharedInstance()
+{
+    static auto* controller = new ZVDocumentController;
+    return *controller;
+}
+
+void ZVDocumentController::adopt(ZVDocument* document)
+{
+    if (document->displayName().isEmpty())
+        document->setUntitledName(freeUntitledName());
+    document->setParent(this);
+    documents_.push_back(document);
+
+    // A file counts as opened once it has a window, so that one which cannot be read is not listed.
+    const auto noteFile = [=, this] {
+        if (document->mainWindow() && !document->filePath().isEmpty())
+            noteRecentFile(document->filePath());
+    };
+    connect(document, &ZVDocument::mainWindowChanged, this, noteFile);
+    connect(document, &ZVDocument::nameChanged, this, noteFile);
+    connect(document, &ZVDocument::closed, this, [=, this] { remove(document); });
+    emit documentAdded(document);
+}
+
+void ZVDocumentController::remove(ZVDocument* document)
+{
+    std::erase(documents_, document);
+    document->deleteLater();
+    emit documentRemoved();
+}
+
+QString ZVDocumentController::freeUntitledName() const
+{
+    for (int number = 1;; ++number) {
+        QString name = number == 1 ? localized("Untitled") : localized("Untitled %d", number);
+        if (!findDocument(documents_, [&](const auto* document) { return document->displayName() == name; }))
+            return name;
+    }
+}
+
+ZVDocument* ZVDocumentController::currentDocument() const
+{
+    const QWidget* front = frontWindow();
+    return findDocument(documents_, [=](const auto* document) { return front && document->mainWindow() == front; });
+}
+
+ZVDocument* ZVDocumentController::documentForFile(const QString& path) const
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return findDocument(documents_, [&](const auto* document) {
+        return !file.isEmpty() && !document->isClosed() && QFileInfo(document->filePath()).canonicalFilePath() == file;
+    });
+}
+
+void ZVDocumentController::closeAllDocuments(const ZVDocument::Completion& completion)
+{
+    ZVDocument* next = currentDocument();
+    if (!next)
+        next = findDocument(documents_, [](const auto* document) { return !document->isClosed(); });
+    if (!next)
+        return completion(true);
+    next->requestClose([=, this](bool closed) { closed ? closeAllDocuments(completion) : completion(false); });
+}
+
+QStringList ZVDocumentController::recentFiles() const
+{
+    return defaults().value(recentFilesKey).toStringList();
+}
+
+void ZVDocumentController::clearRecentFiles()
+{
+    defaults().remove(recentFilesKey);
+}
+
+void ZVDocumentController::noteRecentFile(const QString& path)
+{
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    defaults().setValue(recentFilesKey, QVariant(files.mid(0, recentFilesKept)).toList());
+}
