@@ -172,8 +172,9 @@ void ZVDocument::askToSave(const Completion& completion)
         asking_ = false;
         if (answer == AlertButton::Main) {
             // The person may have gone on editing during the save, so the question may be due again.
-            saveDocument(SaveOperation::Save,
-                         [=, this](bool saved) { saved ? requestClose(completion) : report(completion, false); });
+            saveDocument(SaveOperation::Save, [=, this](bool saved) {
+                saved ? requestClose(completion) : report(completion, false);
+            });
             return;
         }
         if (answer == AlertButton::Tertiary)

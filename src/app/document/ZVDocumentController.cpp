@@ -63,14 +63,16 @@ QString ZVDocumentController::freeUntitledName() const
 ZVDocument* ZVDocumentController::currentDocument() const
 {
     const QWidget* front = frontWindow();
-    return findDocument(documents_, [=](const auto* document) { return front && document->mainWindow() == front; });
+    return findDocument(documents_,
+                        [=](const auto* document) { return front && document->mainWindow() == front; });
 }
 
 ZVDocument* ZVDocumentController::documentForFile(const QString& path) const
 {
     const QString file = QFileInfo(path).canonicalFilePath();
     return findDocument(documents_, [&](const auto* document) {
-        return !file.isEmpty() && !document->isClosed() && QFileInfo(document->filePath()).canonicalFilePath() == file;
+        return !file.isEmpty() && !document->isClosed()
+               && QFileInfo(document->filePath()).canonicalFilePath() == file;
     });
 }
 
@@ -81,7 +83,8 @@ void ZVDocumentController::closeAllDocuments(const ZVDocument::Completion& compl
         next = findDocument(documents_, [](const auto* document) { return !document->isClosed(); });
     if (!next)
         return completion(true);
-    next->requestClose([=, this](bool closed) { closed ? closeAllDocuments(completion) : completion(false); });
+    next->requestClose(
+        [=, this](bool closed) { closed ? closeAllDocuments(completion) : completion(false); });
 }
 
 QStringList ZVDocumentController::recentFiles() const

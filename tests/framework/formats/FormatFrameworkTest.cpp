@@ -24,13 +24,19 @@ public:
     bool ended = false;
 
 private:
-    void startWriteFile(const QString& path, const Metadata&) override { file_.emplace(path, CFile::Mode::create); }
+    void startWriteFile(const QString& path, const Metadata&) override
+    {
+        file_.emplace(path, CFile::Mode::create);
+    }
     DKStreamDescription blockFormat(const DKStreamDescription& sound) override
     {
         return {sound.sampleRate, sound.channelsPerFrame, type_};
     }
     void startWriteData(Frame, const DKStreamDescription&) override {}
-    void writeBlock(std::span<const std::byte> frames) override { file_->WriteData(frames.data(), frames.size()); }
+    void writeBlock(std::span<const std::byte> frames) override
+    {
+        file_->WriteData(frames.data(), frames.size());
+    }
     void endWriteData() override { file_->CloseFile(); }
     void endWrite() noexcept override { ended = true; }
 
@@ -73,7 +79,8 @@ protected:
     template <typename Sample>
     std::vector<Sample> written(const Planes& planes, SampleType type, int ditherBits) const
     {
-        BareWriter(format, type, ditherBits).writeSource(sourceOf(planes), folder.filePath("out"), {}, ZVProcessing::none());
+        BareWriter(format, type, ditherBits)
+            .writeSource(sourceOf(planes), folder.filePath("out"), {}, ZVProcessing::none());
         const CFile file(folder.filePath("out"));
         std::vector<Sample> samples(file.GetEOF() / sizeof(Sample));
         file.ReadBlock(samples.data(), 0, file.GetEOF());
@@ -99,7 +106,7 @@ TEST_F(FormatFramework, TheNameDecidesUnlessTheContentsContradictIt)
         QByteArray bytes;
         QString format;
     } cases[] = {
-        {"a.TWO", "two", "two"},       {"a.one", "two", "two"}, {"nameless", "two", "two"},
+        {"a.TWO", "two", "two"},       {"a.one", "two", "two"},  {"nameless", "two", "two"},
         {"a.one", tag + "two", "two"}, {"a.two", "junk", "two"}, {"a.raw", "one", "raw"},
         {"a.txt", "junk", ""},
     };
@@ -134,9 +141,11 @@ TEST_F(FormatFramework, AFailedOrCancelledWriteLeavesTheOldFileAndNothingElse)
     BareWriter failing(format, SampleType::Int16, 0);
     EXPECT_THROW(failing.writeSource(failingSource(1'000'000), path, {}, ZVProcessing::none()), ZVError);
     EXPECT_TRUE(failing.ended);
-    EXPECT_THROW(BareWriter(format, SampleType::Int16, 0).writeSource(sourceOf({noise(10)}), path, {}, cancelledTask),
-                 Cancelled);
+    EXPECT_THROW(
+        BareWriter(format, SampleType::Int16, 0).writeSource(sourceOf({noise(10)}), path, {}, cancelledTask),
+        Cancelled);
 
     EXPECT_EQ(CFile(path).GetEOF(), 3);
-    EXPECT_THAT(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), ElementsAre("song"));
+    EXPECT_THAT(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                ElementsAre("song"));
 }

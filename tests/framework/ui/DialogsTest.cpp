@@ -40,8 +40,9 @@ public:
     LevelDialog()
         : ZVEffectController("Level", storeName, level(1))
     {
-        form().addNumber("level", "Level",
-                         {.minimum = 1, .maximum = 100, .decimals = 1, .slider = NumberStyle::Slider::Linear});
+        form().addNumber(
+            "level", "Level",
+            {.minimum = 1, .maximum = 100, .decimals = 1, .slider = NumberStyle::Slider::Linear});
     }
 
     QVariantList factorySettings() const override { return {preset("Soft", 10), preset("Loud", 90.125)}; }
@@ -162,7 +163,8 @@ TEST_F(Presets, LeavingAChangedPresetAsksWhetherToSaveIt)
     dialog.field()->setValue(20);
 
     dialog.choose("Loud");
-    EXPECT_THAT(person.messages(), ElementsAre("Do you wish to save the changes made to the preset 'Soft' ?"));
+    EXPECT_THAT(person.messages(),
+                ElementsAre("Do you wish to save the changes made to the preset 'Soft' ?"));
     EXPECT_EQ(dialog.presets()->text(), "Soft");
     EXPECT_EQ(dialog.settings(), level(20));
 

@@ -29,7 +29,8 @@ public:
     GainDialog()
         : ZVEffectController("Gain", "GainSettings", {{"gain", 0.5}})
     {
-        form().addNumber("gain", "Gain", {.maximum = 1, .decimals = 2, .slider = NumberStyle::Slider::Linear});
+        form().addNumber("gain", "Gain",
+                         {.maximum = 1, .decimals = 2, .slider = NumberStyle::Slider::Linear});
     }
 
 private:
