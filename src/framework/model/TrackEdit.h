@@ -3,7 +3,8 @@
 #include "framework/model/ZVTrack.h"
 
 /// An edit of a track in the making. Its steps work on a draft, each on what the one before left, on
-/// whatever thread made it; the track changes only in `commit`, which cannot fail. It holds the
+/// whatever thread made it; the track changes only in `commit`, which cannot fail. After a step has
+/// thrown, the edit is only good for dropping. It holds the
 /// document's access for as long as it lives.
 ///
 ///     TrackEdit edit(track, selection, task);
@@ -58,7 +59,8 @@ private:
         ClipLayout appliedTo(const ClipLayout& clips) const;
     };
 
-    ZVSoundSelection reach(const ZVSoundSelection& range);
+    void addGap(Frame position, Frame length, bool isPadding);
+    ZVSoundSelection bridgeTo(const ZVSoundSelection& range);
     Frame crossfadeAt(Frame position, Frame wanted) const;
     SoundData spliced(const ZVSoundSelection& range, const SoundData& material,
                       const SwapOptions& options) const;

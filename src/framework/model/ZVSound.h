@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <mutex>
+#include <optional>
 
 class ZVSound;
 using SoundPtr = std::shared_ptr<ZVSound>;
@@ -40,7 +41,7 @@ public:
     }
     /// Changes both before either is announced.
     void setData(SoundData data, const ZVSoundSelection& selection);
-    void setData(SoundData data) { setData(std::move(data), selection()); }
+    void setData(SoundData data);
 
     /// Leaves the samples as they are, so they play faster or slower.
     void setRate(float rate);
@@ -66,6 +67,8 @@ signals:
     void selectionChanged();
 
 private:
+    void store(SoundData data, std::optional<ZVSoundSelection> selection);
+
     mutable std::mutex mutex_;
     SoundData data_;
     ZVSoundSelection selection_;

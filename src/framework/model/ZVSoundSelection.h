@@ -62,12 +62,13 @@ public:
             count += channelSelected(channel);
         return count;
     }
-    /// Whether some of that many channels are selected and some are not. Edits take none to mean all.
-    bool leavesOutChannels(int channels) const
+    /// How many of that many channels an edit works on: with none selected, all.
+    int channelsAffected(int channels) const
     {
         const int count = numberSelected(channels);
-        return count > 0 && count < channels;
+        return count > 0 ? count : channels;
     }
+    bool leavesOutChannels(int channels) const { return channelsAffected(channels) < channels; }
 
     bool operator==(const ZVSoundSelection&) const = default;
 

@@ -150,6 +150,8 @@ private:
     void exchangeContents(const Contents& next, const Contents& previous, Frame offsetShift);
     void setLayout(const Gaps& gaps, const Envelopes& envelopes, const QString& undoName);
     void storeLayout(const Gaps& gaps, const Envelopes& envelopes);
+    void announceLayout(const Gaps& oldGaps, const Envelopes& oldEnvelopes);
+    void registerInverse(std::function<void(ZVTrack&)> inverse);
 
     const SoundPtr sound_;
     ZVUndoableMutableDictionary metadata_;

@@ -175,3 +175,18 @@ Envelopes Envelopes::slice(Frame from, Frame to) const
 {
     return changed([=](ZVVolumeList& envelope) { envelope = envelope.slice(from, to); });
 }
+
+Envelopes Envelopes::scaled(Frame oldLength, Frame newLength) const
+{
+    return changed([=](ZVVolumeList& envelope) { envelope = envelope.scaled(oldLength, newLength); });
+}
+
+Envelopes Envelopes::pinnedTo(const ClipLayout& clips) const
+{
+    return changed([&](ZVVolumeList& envelope) { envelope.ensureBoundariesFor(clips); });
+}
+
+Envelopes Envelopes::unpinnedFrom(const ClipLayout& clips) const
+{
+    return changed([&](ZVVolumeList& envelope) { envelope.releaseBoundariesOf(clips); });
+}

@@ -82,6 +82,9 @@ public:
 
     bool isNeutral() const { return std::ranges::all_of(lists_, &ZVVolumeList::isNeutral); }
     Envelopes slice(Frame from, Frame to) const;
+    Envelopes scaled(Frame oldLength, Frame newLength) const;
+    Envelopes pinnedTo(const ClipLayout& clips) const;
+    Envelopes unpinnedFrom(const ClipLayout& clips) const;
 
     /// A copy in which `change` has worked on each envelope.
     template <typename Change>

@@ -1,0 +1,196 @@
+#include "framework/model/SoundData.h"
+
+#include "framework/core/CTempFile.h"
+#include "framework/model/FragmentTree.h"
+#include "framework/model/ZVSoundReader.h"
+#include "framework/pipeline/ZVAudioConverter.h"
+#include "platform/dsp/SampleCoding.h"
+
+namespace {
+
+constexpr Frame blockFrames = 16384;
+
+/// For bytes on their way between a block and storage; good until this thread asks again.
+std::span<std::byte> scratchBytes(Frame frames, const ZVSoundQuality& quality)
+{
+    thread_local std::vector<std::byte> bytes;
+    const auto size = std::size_t(frames * quality.bytesPerFrame());
+    bytes.resize(std::max(bytes.size(), size));
+    return {bytes.data(), size};
+}
+
+FragmentTree silentTree(Frame length, const ZVSoundQuality& quality)
+{
+    return leafFor(ZVDataFragmentPointer::silence(length), quality.channels);
+}
+
+/// The tree followed by as many of the frames as one fragment takes.
+FragmentTree appendSome(const FragmentTree& tree, std::span<const std::byte> frames,
+                        const ZVSoundQuality& quality)
+{
+    const Frame count = std::ssize(frames) / quality.bytesPerFrame();
+    const auto atMost = [&](Frame room) {
+        return frames.first(std::size_t(std::min(count, room) * quality.bytesPerFrame()));
+    };
+
+    Frame capacity = count;
+    if (tree) {
+        const ZVDataFragmentPointer& last = lastPointer(*tree);
+        if (last.room() == 0) // Doubling keeps a short sound small, and the fragments of a long one few.
+            capacity = std::max(count, 2 * last.capacity());
+        else if (auto extended = last.extendedBy(atMost(last.room())))
+            return withLastLeaf(*tree, leafFor(std::move(*extended), quality.channels));
+    }
+    capacity = std::min(capacity,
+                        std::max<Frame>(ZVDataFragmentManager::largestFragment / quality.bytesPerFrame(), 1));
+    return joinTrees(tree, leafFor(ZVDataFragmentPointer::allocate(quality, capacity, atMost(capacity)),
+                                   quality.channels));
+}
+
+Frame lengthOf(const FragmentTree& tree)
+{
+    return tree ? tree->length : 0;
+}
+
+} // namespace
+
+SoundData::SoundData(const ZVSoundQuality& quality, Frame length)
+    : quality_(quality)
+{
+    setRoot(silentTree(length, quality));
+}
+
+SoundData SoundData::fromSource(SourcePtr source, const ZVSoundQuality& quality, ZVProcessing& task)
+{
+    source = ZVAudioConverter::adapt(std::move(source), quality.format());
+    const RunningSource running(*source);
+
+    SoundData data(quality);
+    AudioBuffer buffer(quality.channels, blockFrames);
+    for (;;) {
+        task.progress(source->approximatePos());
+        if (const Frame frames = fillBlock(*source, buffer.block()); frames > 0)
+            data.append(buffer.block().first(frames));
+        else if (source->starved())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        else
+            return data;
+    }
+}
+
+SoundData SoundData::fromFiles(const ZVSoundQuality& quality, std::vector<std::unique_ptr<CTempFile>> files,
+                               SoundSummary summary)
+{
+    qint64 size = 0;
+    for (const auto& file : files)
+        size += file->GetEOF();
+
+    SoundData data(quality);
+    data.setRoot(leafFor(ZVDataFragmentPointer::adopt(quality, ZVDataFragmentManager::adopt(std::move(files)),
+                                                      size / quality.bytesPerFrame(), std::move(summary)),
+                         quality.channels));
+    return data;
+}
+
+void SoundData::setRoot(FragmentTree root)
+{
+    root_ = std::move(root);
+    length_ = lengthOf(root_);
+}
+
+void SoundData::readData(std::span<std::byte> frames, Frame position) const
+{
+    const int frameSize = quality_.bytesPerFrame();
+    const Frame count = std::ssize(frames) / frameSize;
+    const auto inside = ZVSoundSelection(-position, length_ - position).clampedTo(count);
+    const auto before = std::size_t(inside.start() * frameSize);
+    const auto size = std::size_t(inside.length() * frameSize);
+
+    std::ranges::fill(frames.first(before), std::byte{});
+    if (size > 0)
+        readTree(*root_, frames.subspan(before, size), position + inside.start(), frameSize);
+    std::ranges::fill(frames.subspan(before + size), std::byte{});
+}
+
+void SoundData::read(AudioBlock block, Frame position) const
+{
+    for (Frame done = 0; done < block.frames(); done += blockFrames) {
+        const AudioBlock part = block.slice(done, std::min(blockFrames, block.frames() - done));
+        const auto bytes = scratchBytes(part.frames(), quality_);
+        readData(bytes, position + done);
+        decodeSamples(bytes, quality_.format(), part);
+    }
+}
+
+void SoundData::retrieveSummary(Frame from, Frame to, int channel, std::span<float> peaks) const
+{
+    std::vector<PeakQuery> queries(peaks.size());
+    if (root_ && from < to && channel >= 0 && channel < quality_.channels) {
+        const double width = double(to - from) / double(peaks.size());
+        const auto edge = [&](std::size_t index) {
+            return index == peaks.size() ? to : from + Frame(double(index) * width);
+        };
+        for (std::size_t index = 0; index < queries.size(); ++index)
+            queries[index] = {edge(index), std::max(edge(index + 1), edge(index) + 1)};
+        collectPeaks(*root_, 0, channel, queries);
+    }
+    std::ranges::transform(queries, peaks.begin(), [](const PeakQuery& query) {
+        return float(query.peak) / SoundSummary::fullScale;
+    });
+}
+
+SoundData SoundData::slice(Frame from, Frame to) const
+{
+    SoundData part(quality_);
+    part.setRoot(sliceTree(root_, from, to));
+    return part;
+}
+
+SoundData SoundData::converted(const ZVSoundQuality& quality, ZVProcessing& task) const
+{
+    return quality == quality_ ? *this : fromSource(ZVSoundReader::readSound(*this), quality, task);
+}
+
+void SoundData::setLength(Frame length)
+{
+    if (length <= length_)
+        setRoot(sliceTree(root_, 0, length));
+    else
+        setRoot(joinTrees(root_, silentTree(length - length_, quality_)));
+}
+
+void SoundData::append(std::span<const std::byte> frames)
+{
+    FragmentTree tree = root_;
+    while (std::ssize(frames) >= quality_.bytesPerFrame()) {
+        const Frame before = lengthOf(tree);
+        tree = appendSome(tree, frames, quality_);
+        frames = frames.subspan(std::size_t((tree->length - before) * quality_.bytesPerFrame()));
+    }
+    setRoot(std::move(tree));
+}
+
+void SoundData::append(AudioBlock block)
+{
+    SoundData longer = *this;
+    for (Frame done = 0; done < block.frames(); done += blockFrames) {
+        const AudioBlock part = block.slice(done, std::min(blockFrames, block.frames() - done));
+        const auto bytes = scratchBytes(part.frames(), quality_);
+        encodeSamples(part, quality_.format(), bytes);
+        longer.append(bytes);
+    }
+    *this = longer;
+}
+
+void SoundData::append(const SoundData& other)
+{
+    replace(length_, length_, other);
+}
+
+void SoundData::replace(Frame from, Frame to, const SoundData& other)
+{
+    if (!other.isEmpty()
+        && (other.quality_.bytes != quality_.bytes || other.quality_.channels != quality_.channels))
+        throw std::invalid_argument("Sounds of different qualities cannot be joined.");
+    setRoot(joinTrees(joinTrees(sliceTree(root_, 0, from), other.root_), sliceTree(root_, to, length_)));
+}

@@ -1,0 +1,104 @@
+#include "framework/model/SoundSummary.h"
+
+#include "framework/model/ZVSoundSelection.h"
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+/// The points of one level that make a point of the next.
+constexpr std::size_t fanOut = 16;
+
+std::size_t pointsFor(Frame frames)
+{
+    return std::size_t((frames + SoundSummary::framesPerPoint - 1) / SoundSummary::framesPerPoint);
+}
+
+SoundSummary::Peak highest(const std::vector<SoundSummary::Peak>& level, std::size_t first, std::size_t end)
+{
+    SoundSummary::Peak peak = 0;
+    for (std::size_t index = first; index < end; ++index)
+        peak = std::max(peak, level[index]);
+    return peak;
+}
+
+} // namespace
+
+SoundSummary::SoundSummary(int channels, Frame capacity)
+    : levels_(std::size_t(channels), std::vector<Level>(1))
+{
+    reserve(capacity);
+}
+
+SoundSummary::Peak SoundSummary::peakOf(std::span<const float> samples)
+{
+    // Without their signs floats order as their bits do, and the integer loop vectorises.
+    std::int32_t magnitude = 0;
+    for (const float sample : samples)
+        magnitude = std::max(magnitude, std::bit_cast<std::int32_t>(sample) & 0x7FFFFFFF);
+    magnitude = std::min(magnitude, std::bit_cast<std::int32_t>(1.0f));
+    return Peak(std::ceil(std::bit_cast<float>(magnitude) * fullScale));
+}
+
+void SoundSummary::reserve(Frame frames)
+{
+    capacity_ = frames;
+    for (auto& levels : levels_) {
+        levels[0].resize(pointsFor(frames));
+        for (std::size_t index = 1; levels[index - 1].size() > fanOut; ++index) {
+            const bool isNew = index == levels.size();
+            if (isNew)
+                levels.emplace_back();
+            const Level& finer = levels[index - 1];
+            Level& level = levels[index];
+            level.resize((finer.size() + fanOut - 1) / fanOut);
+            for (std::size_t point = 0; isNew && point < finer.size(); ++point)
+                level[point / fanOut] = std::max(level[point / fanOut], finer[point]);
+        }
+    }
+}
+
+void SoundSummary::writeSummaryAt(Frame position, AudioBlock block)
+{
+    if (const Frame end = position + block.frames(); end > capacity_)
+        reserve(std::max(end, 2 * capacity_));
+
+    while (block.frames() > 0) {
+        const AudioBlock part =
+            block.first(std::min(block.frames(), framesPerPoint - position % framesPerPoint));
+        for (int channel = 0; channel < block.channels(); ++channel) {
+            const Peak peak = peakOf(part.channel(channel));
+            auto point = std::size_t(position / framesPerPoint);
+            for (Level& level : levels_[std::size_t(channel)]) {
+                level[point] = std::max(level[point], peak);
+                point /= fanOut;
+            }
+        }
+        position += part.frames();
+        block = block.from(part.frames());
+    }
+}
+
+SoundSummary::Peak SoundSummary::peak(int channel, Frame from, Frame to) const
+{
+    const auto range = ZVSoundSelection(from, std::max(from, to)).clampedTo(capacity_);
+    if (range.isEmpty())
+        return 0;
+
+    const auto& levels = levels_[std::size_t(channel)];
+    auto first = std::size_t(range.start() / framesPerPoint);
+    std::size_t end = pointsFor(range.end());
+    Peak peak = 0;
+    for (auto level = levels.begin();; ++level) {
+        const std::size_t coarseFirst = (first + fanOut - 1) / fanOut;
+        const std::size_t coarseEnd = end / fanOut;
+        if (coarseFirst >= coarseEnd || level + 1 == levels.end())
+            return std::max(peak, highest(*level, first, end));
+
+        peak = std::max(
+            {peak, highest(*level, first, coarseFirst * fanOut), highest(*level, coarseEnd * fanOut, end)});
+        first = coarseFirst;
+        end = coarseEnd;
+    }
+}

@@ -1,0 +1,169 @@
+#include "framework/model/ZVDataFragment.h"
+
+#include "framework/core/CTempFile.h"
+#include "framework/core/SettingKeys.h"
+#include "platform/system/UserDefaults.h"
+
+#include <cstring>
+#include <set>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr double megabyte = 1 << 20;
+
+std::atomic<qint64> bytesInMemory = 0;
+
+class ZVRAMDataFragment final : public ZVDataFragment {
+public:
+    explicit ZVRAMDataFragment(qint64 size)
+        : bytes_(std::make_unique_for_overwrite<std::byte[]>(std::size_t(size)))
+        , size_(size)
+    {
+        bytesInMemory += size_;
+    }
+    ~ZVRAMDataFragment() override { bytesInMemory -= size_; }
+
+    void readData(std::span<std::byte> bytes, qint64 offset) const override
+    {
+        std::memcpy(bytes.data(), bytes_.get() + offset, bytes.size());
+    }
+    void writeData(std::span<const std::byte> bytes, qint64 offset) override
+    {
+        std::memcpy(bytes_.get() + offset, bytes.data(), bytes.size());
+    }
+
+private:
+    std::unique_ptr<std::byte[]> bytes_;
+    qint64 size_;
+};
+
+/// A temporary file divided into slots of one size, so that any free slot serves the next fragment.
+/// It lives as long as one of them is in use.
+class SlotFile {
+public:
+    explicit SlotFile(qint64 slotSize)
+        : slotSize_(slotSize)
+    {
+    }
+
+    static std::shared_ptr<SlotFile> forSize(qint64 size)
+    {
+        static std::mutex mutex;
+        static std::map<qint64, std::weak_ptr<SlotFile>> files;
+
+        qint64 slotSize = 4096;
+        while (slotSize < size)
+            slotSize *= 4;
+
+        const std::scoped_lock lock(mutex);
+        auto file = files[slotSize].lock();
+        if (!file)
+            files[slotSize] = file = std::make_shared<SlotFile>(slotSize);
+        return file;
+    }
+
+    CTempFile& file() { return file_; }
+
+    qint64 takeSlot()
+    {
+        const std::scoped_lock lock(mutex_);
+        if (freeSlots_.empty())
+            return std::exchange(end_, end_ + slotSize_);
+        // The lowest first: a slot that a full disk refused must not hide those that have their space.
+        return freeSlots_.extract(freeSlots_.begin()).value();
+    }
+
+    void freeSlot(qint64 offset)
+    {
+        const std::scoped_lock lock(mutex_);
+        freeSlots_.insert(offset);
+    }
+
+private:
+    const qint64 slotSize_;
+    CTempFile file_;
+    std::mutex mutex_;
+    std::set<qint64> freeSlots_;
+    qint64 end_ = 0;
+};
+
+class ZVDiskDataFragment final : public ZVDataFragment {
+public:
+    explicit ZVDiskDataFragment(qint64 size)
+        : slots_(SlotFile::forSize(size))
+        , start_(slots_->takeSlot())
+    {
+    }
+    ~ZVDiskDataFragment() override { slots_->freeSlot(start_); }
+
+    void readData(std::span<std::byte> bytes, qint64 offset) const override
+    {
+        slots_->file().ReadBlock(bytes.data(), start_ + offset, std::ssize(bytes));
+    }
+    void writeData(std::span<const std::byte> bytes, qint64 offset) override
+    {
+        slots_->file().WriteBlock(bytes.data(), start_ + offset, std::ssize(bytes));
+    }
+
+private:
+    std::shared_ptr<SlotFile> slots_;
+    qint64 start_;
+};
+
+class ZVFileDataFragment final : public ZVDataFragment {
+public:
+    explicit ZVFileDataFragment(std::vector<std::unique_ptr<CTempFile>> files)
+    {
+        for (auto& file : files) {
+            const qint64 size = file->GetEOF();
+            files_.push_back({std::move(file), size});
+        }
+    }
+
+    void readData(std::span<std::byte> bytes, qint64 offset) const override
+    {
+        for (const auto& [file, size] : files_) {
+            const qint64 count = std::min<qint64>(std::ssize(bytes), size - offset);
+            if (count > 0) {
+                file->ReadBlock(bytes.data(), offset, count);
+                bytes = bytes.subspan(std::size_t(count));
+            }
+            offset = std::max<qint64>(offset - size, 0);
+        }
+    }
+    void writeData(std::span<const std::byte>, qint64) override
+    {
+        throw std::logic_error("Not allowed to write into a file fragment!!");
+    }
+
+private:
+    struct File {
+        std::unique_ptr<CTempFile> file;
+        qint64 size;
+    };
+    std::vector<File> files_;
+};
+
+} // namespace
+
+std::unique_ptr<ZVDataFragment> ZVDataFragmentManager::allocate(qint64 size)
+{
+    const double budget = defaults().floatForKey(setting::maxRAMUsage, defaultMegabytes()) * megabyte;
+    if (double(bytesInMemory + size) <= budget)
+        return std::make_unique<ZVRAMDataFragment>(size);
+    return std::make_unique<ZVDiskDataFragment>(size);
+}
+
+std::unique_ptr<ZVDataFragment> ZVDataFragmentManager::adopt(std::vector<std::unique_ptr<CTempFile>> files)
+{
+    return std::make_unique<ZVFileDataFragment>(std::move(files));
+}
+
+double ZVDataFragmentManager::defaultMegabytes()
+{
+    static const double quarter =
+        double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE)) / megabyte / 4;
+    return quarter;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+class CTempFile;
+
+/// Room for sample bytes. Threads may read and write it at once as long as their ranges are apart.
+/// Failures throw `ZVError`.
+class ZVDataFragment {
+public:
+    virtual ~ZVDataFragment() = default;
+
+    virtual void readData(std::span<std::byte> bytes, qint64 offset) const = 0;
+    virtual void writeData(std::span<const std::byte> bytes, qint64 offset) = 0;
+};
+
+/// Places fragments in memory up to the setting "ZVMaxRAMUsage", and in temporary files beyond. Any thread.
+class ZVDataFragmentManager {
+public:
+    static constexpr qint64 largestFragment = 1 << 20;
+
+    static std::unique_ptr<ZVDataFragment> allocate(qint64 size);
+    /// One fragment over the contents of the files, in their order.
+    static std::unique_ptr<ZVDataFragment> adopt(std::vector<std::unique_ptr<CTempFile>> files);
+
+    /// What holds until the person sets a limit: a quarter of the machine's memory.
+    static double defaultMegabytes();
+};
