@@ -1,0 +1,275 @@
+#include "framework/core/CTempFile.h"
+#include "framework/core/SettingKeys.h"
+#include "framework/model/ZVSmartEdits.h"
+#include "framework/model/ZVSoundReader.h"
+#include "platform/system/Threads.h"
+#include "support/FullDisk.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QDir>
+
+#include <random>
+
+using testing::ElementsAre;
+using testing::ThrowsMessage;
+
+namespace {
+
+Samples summaryOf(const SoundData& data, Frame from, Frame to, std::size_t columns, int channel = 0)
+{
+    Samples peaks(columns);
+    data.retrieveSummary(from, to, channel, peaks);
+    return peaks;
+}
+
+float peakOf(const Samples& samples, Frame from, Frame to)
+{
+    float peak = 0;
+    for (Frame frame = std::max<Frame>(from, 0); frame < std::min(to, std::ssize(samples)); ++frame)
+        peak = std::max(peak, std::abs(samples[std::size_t(frame)]));
+    return peak;
+}
+
+/// Columns show at least their own peak, and nothing from further away than a summary point.
+void expectSummaryOf(const Planes& planes, const SoundData& data)
+{
+    constexpr Frame columns = 37;
+    const Frame width = data.length() / columns + 1;
+    for (int channel = 0; channel < std::ssize(planes); ++channel) {
+        const Samples& samples = planes[std::size_t(channel)];
+        Frame from = 0;
+        for (const float peak : summaryOf(data, 0, columns * width, columns, channel)) {
+            ASSERT_GE(peak, peakOf(samples, from, from + width));
+            ASSERT_LE(peak, peakOf(samples, from - 511, from + width + 511));
+            from += width;
+        }
+    }
+}
+
+/// Quiet noise with a few clicks, so that a misplaced or stale peak shows.
+Samples clicks(Frame frames, std::mt19937& random)
+{
+    Samples samples = noise(frames, unsigned(random()), 0.01f);
+    for (Frame click = 0; click < frames / 1500; ++click)
+        samples[random() % samples.size()] = float(random() % 32768) / 32768;
+    return samples;
+}
+
+qint64 bytesInTemporaryFiles()
+{
+    const CTempFile probe;
+    qint64 total = 0;
+    for (const QFileInfo& file : QFileInfo(probe.path()).dir().entryInfoList(QDir::Files))
+        total += file.size();
+    return total;
+}
+
+} // namespace
+
+TEST(Sound, RandomEditsUndosAndRedosAgreeWithPlainVectors)
+{
+    const ScopedSetting budget(setting::maxRAMUsage, 0.25);
+    const ZVSmartEdits::Deactivation hardEdges;
+    std::mt19937 random(7);
+    const auto upTo = [&](Frame limit) { return Frame(random() % std::uint64_t(limit + 1)); };
+
+    std::vector<Planes> history{{clicks(20'000, random), clicks(20'000, random)}};
+    std::size_t present = 0;
+    TestOwner owner;
+    const TrackPtr track = owner.own(trackOf(history[0], 44100, 3));
+
+    for (int round = 0; round < 3000; ++round) {
+        const Frame choice = upTo(9);
+        if (choice < 3 && present > 0) {
+            owner.undo.undo();
+            --present;
+        } else if (choice < 5 && present + 1 < history.size()) {
+            owner.undo.redo();
+            ++present;
+        } else {
+            const Frame length = track->sound().length();
+            const Frame start = upTo(length);
+            const ZVSoundSelection range(start, std::min(length, start + upTo(length / 4)));
+            const Frame frames = upTo(5000);
+            const Frame origin = upTo(length);
+            const SoundData material = choice < 7 ? track->sound().data().slice(origin, origin + frames)
+                                       : choice == 7
+                                           ? SoundData(track->sound().quality(), frames)
+                                           : dataOf({clicks(frames, random), clicks(frames, random)});
+            track->safeSwapWith(range, material, ZVProcessing::none(), "Edit");
+
+            Planes next = history[present];
+            const Planes inserted = planesOf(material);
+            for (std::size_t channel = 0; channel < 2; ++channel) {
+                Samples& samples = next[channel];
+                samples.insert(samples.erase(samples.begin() + range.start(), samples.begin() + range.end()),
+                               inserted[channel].begin(), inserted[channel].end());
+            }
+            history.resize(++present);
+            history.push_back(std::move(next));
+        }
+        ASSERT_TRUE(planesOf(*track) == history[present]) << "round " << round;
+        ASSERT_NO_FATAL_FAILURE(expectSummaryOf(history[present], track->sound().data()))
+            << "round " << round;
+    }
+    EXPECT_GT(bytesInTemporaryFiles(), 0);
+
+    while (owner.undo.canUndo())
+        owner.undo.undo();
+    EXPECT_TRUE(planesOf(*track) == history[0]);
+}
+
+TEST(Sound, LongSoundsKeepSamplesAndSummaryInEveryQuality)
+{
+    std::mt19937 random(1);
+    for (const auto& [bytes, channels] : {std::pair{2, 1}, {3, 5}, {4, 2}}) {
+        Planes planes;
+        for (int channel = 0; channel < channels; ++channel)
+            planes.push_back(clicks(700'001, random));
+        const SoundData data = dataOf(planes, 44100, bytes);
+        EXPECT_TRUE(planesOf(data) == planes);
+        expectSummaryOf(planes, data);
+    }
+}
+
+TEST(Sound, ADeletedClickLeavesTheSummary)
+{
+    Samples samples(2000, 0.125f);
+    samples[700] = 1;
+    SoundData data = dataOf({samples});
+    EXPECT_THAT(summaryOf(data, -2000, 4000, 3), ElementsAre(0, 1, 0));
+
+    data.replace(700, 701, {});
+    EXPECT_THAT(summaryOf(data, 0, 1999, 1), ElementsAre(0.125f));
+}
+
+TEST(Sound, WritingLeavesSnapshotsAloneAndRefusesPositionsOutside)
+{
+    using Values = std::vector<std::int8_t>;
+    const SoundPtr sound = ZVSound::soundWithQuality({8000, 1, 1});
+    const auto write = [&](const Values& values, Frame position) {
+        return sound->writeData(std::as_bytes(std::span(values)), position);
+    };
+    const auto read = [](const SoundData& data) {
+        Values values(std::size_t(data.length() + 2), 99);
+        data.readData(std::as_writable_bytes(std::span(values)), -1);
+        return values;
+    };
+
+    EXPECT_EQ(write({1, 2}, 0), 2);
+    EXPECT_EQ(write({3}, 2), 1);
+    SoundData snapshot = sound->data();
+    EXPECT_EQ(write({4}, 3), 1);
+    snapshot.append(std::as_bytes(std::span<const std::int8_t>(Values{9})));
+    EXPECT_EQ(write({5}, 1), 1);
+    EXPECT_EQ(write({6}, -1), 0);
+    EXPECT_EQ(write({6}, 5), 0);
+    EXPECT_EQ(read(sound->data()), (Values{0, 1, 5, 3, 4, 0}));
+    EXPECT_EQ(read(snapshot), (Values{0, 1, 2, 3, 9, 0}));
+
+    sound->setLength(1);
+    sound->setLength(3);
+    EXPECT_EQ(read(sound->data()), (Values{0, 1, 0, 0, 0}));
+}
+
+TEST(Sound, SwappingExchangesTheSelectionWithTheWholeOtherSound)
+{
+    const SoundPtr sound = soundOf({{1, 2, 3, 4}});
+    const SoundPtr other = soundOf({{9}});
+    sound->setSelection({3, 1});
+    sound->swapWith(*other);
+    EXPECT_EQ(planesOf(*sound), (Planes{{1, 9, 4}}));
+    EXPECT_EQ(planesOf(*other), (Planes{{2, 3}}));
+
+    sound->setSelection({-5, 50});
+    EXPECT_EQ(sound->selection(), ZVSoundSelection(0, 3));
+    sound->setSelection({50, 50});
+    EXPECT_EQ(sound->selection().start(), 50);
+}
+
+TEST(Sound, PositionsBeyond32BitsWork)
+{
+    constexpr Frame far = 6'000'000'000;
+    const TrackPtr track = ZVTrack::trackForSound(SoundData({44100, 4, 1}, 2 * far));
+    track->safeSwapWith({far, far}, dataOf({{0.5f, -0.25f}}), ZVProcessing::none(), {});
+    track->clear({0, 10}, ZVProcessing::none());
+
+    EXPECT_EQ(pullAll(*track->sound().readFrom(far - 11, far - 7)), (Planes{{0, 0.5f, -0.25f, 0}}));
+    EXPECT_THAT(summaryOf(track->sound().data(), 0, 2 * far, 3), ElementsAre(0, 0.5f, 0));
+}
+
+TEST(Sound, AFullDiskFailsTheEditAndChangesNothing)
+{
+    const Planes planes{noise(5000)};
+    TestOwner owner;
+    const TrackPtr track = owner.own(trackOf(planes));
+    const ScopedSetting budget(setting::maxRAMUsage, 0);
+
+    EXPECT_THAT(
+        [&] {
+            const FullDisk full;
+            track->clear({1000, 2000}, ZVProcessing::none());
+        },
+        ThrowsMessage<ZVError>("Disk full."));
+    EXPECT_TRUE(planesOf(*track) == planes);
+    EXPECT_FALSE(owner.undo.isEdited());
+}
+
+TEST(Sound, DiskSpaceIsReusedAndGivenBack)
+{
+    const ScopedSetting budget(setting::maxRAMUsage, 0);
+    const Planes planes{noise(600'000)};
+    const qint64 before = bytesInTemporaryFiles();
+    {
+        const SoundData kept = dataOf(planes);
+        dataOf(planes);
+        const qint64 forTwo = bytesInTemporaryFiles();
+        for (int round = 0; round < 5; ++round)
+            dataOf(planes);
+        EXPECT_EQ(bytesInTemporaryFiles(), forTwo);
+        EXPECT_TRUE(planesOf(kept) == planes);
+    }
+    EXPECT_EQ(bytesInTemporaryFiles(), before);
+}
+
+TEST(Sound, AdoptsFinishedFilesWithTheirSummary)
+{
+    std::mt19937 random(3);
+    Samples samples = clicks(300'000, random);
+    std::vector<std::unique_ptr<CTempFile>> files;
+    SoundSummary summary(1);
+    Frame position = 0;
+    for (const Frame frames : {1001, 100'000, 198'999}) {
+        files.push_back(std::make_unique<CTempFile>());
+        files.back()->WriteBlock(samples.data() + position, 0, frames * 4);
+        summary.writeSummaryAt(position, AudioBlock(samples.data() + position, 1, frames, frames));
+        position += frames;
+    }
+
+    const SoundData data = SoundData::fromFiles({44100, 4, 1}, std::move(files), std::move(summary));
+    EXPECT_TRUE(planesOf(data) == Planes{samples});
+    expectSummaryOf({samples}, data);
+    EXPECT_THAT(summaryOf(data, 0, 300'000, 1), ElementsAre(peakOf(samples, 0, 300'000)));
+}
+
+TEST(Sound, CanBeReadWhileAWorkerAppendsAndAnnouncesOnTheMainThread)
+{
+    const Samples samples = noise(400'000);
+    const SoundPtr sound = ZVSound::soundWithQuality({44100, 4, 1});
+    QObject listener;
+    bool complete = false;
+    QObject::connect(sound.get(), &ZVSound::changed, &listener, [&] {
+        EXPECT_TRUE(isMainThread());
+        const SoundData data = sound->data();
+        EXPECT_THAT(summaryOf(data, 0, data.length(), 1), ElementsAre(peakOf(samples, 0, data.length())));
+        complete = data.length() == std::ssize(samples);
+    });
+
+    const std::jthread worker([&] {
+        for (std::size_t position = 0; position < samples.size(); position += 5000)
+            sound->writeData(std::as_bytes(std::span(samples).subspan(position, 5000)), Frame(position));
+    });
+    ASSERT_TRUE(eventually([&] { return complete; }));
+    EXPECT_TRUE(planesOf(*sound) == Planes{samples});
+}
