@@ -1,17 +1,14 @@
 #include "support/SoundServer.h"
 
+#include "platform/system/ChildProcess.h"
 #include "support/Testing.h"
-
-#include <QProcess>
 
 #include <utility>
 
 QString pactl(const QStringList& arguments)
 {
-    QProcess tool;
-    tool.start("pactl", arguments);
-    tool.waitForFinished();
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    ChildProcess tool({.program = findTool("pactl"), .arguments = arguments, .pipeOutput = true});
+    return QString::fromUtf8(tool.readAll()).trimmed();
 }
 
 DKDevice awaitDevice(const QString& uid)

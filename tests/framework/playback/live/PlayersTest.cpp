@@ -2,9 +2,11 @@
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/playback/ZVSoundPlayer.h"
 #include "framework/playback/ZVStreamer.h"
+#include "framework/playback/ZVTrackReader.h"
 #include "platform/system/Clock.h"
 #include "platform/system/UserDefaults.h"
 #include "support/SoundServer.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 #include <numeric>
@@ -202,10 +204,41 @@ TEST_F(Players, VolumeDeviceAndChannelMapApplyWhilePlaying)
     sink.unplug();
     EXPECT_TRUE(eventually([&] { return !player.isPlaying(); }));
     EXPECT_EQ(reason, "The output device is no longer available.");
+    EXPECT_TRUE(eventually([] { return !DKDevice::deviceWithUID("quad"); }));
 
     player.start();
     EXPECT_TRUE(settlesAt(monitor, {0.25f, -0.125f}));
     player.stop();
+}
+
+TEST_F(Players, ThirtyTwoTracksPlayUnbrokenAndMutingIsHeardPromptly)
+{
+    const Samples sound = noise(3 * 44100, 1, 0.02f);
+    Tracks tracks;
+    std::vector<SourcePtr> readers;
+    for (int index = 0; index < 32; ++index) {
+        tracks.push_back(trackOf({sound, sound}, 44100, 2));
+        tracks.back()->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 0.5f}, {100'000, 1.5f}}));
+        tracks.back()->setEnvelope(ZVVolumeList(EnvelopeType::Panning, {{0, -0.4f}, {100'000, 0.4f}}));
+        readers.push_back(ZVTrackReader::readTrack(tracks.back(), 0, std::ssize(sound)));
+    }
+    player.setSources(readers);
+    player.setLastPos(std::ssize(sound));
+
+    const auto mute = [&](bool muted) {
+        for (const auto& track : tracks)
+            track->metadata().setValue(trackKey::mute, muted);
+    };
+    Frame mutedAt = 0;
+    const Planes heard = hear([&] {
+        mute(false);
+        player.start();
+        awaitPlayed(66'000);
+        mute(true);
+        mutedAt = player.position();
+    });
+    EXPECT_GT(std::ssize(heard[0]), 66'000);
+    EXPECT_LT(std::ssize(heard[0]) - mutedAt, 44100 * 0.35);
 }
 
 TEST_F(Players, HundredsOfRapidCommandsLeaveItSound)

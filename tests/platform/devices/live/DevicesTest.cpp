@@ -1,9 +1,7 @@
 #include "platform/devices/DKHardware.h"
+#include "platform/system/ChildProcess.h"
 #include "support/SoundServer.h"
 #include "support/Testing.h"
-
-#include <QProcess>
-#include <QScopeGuard>
 
 using testing::Contains;
 using testing::ElementsAre;
@@ -67,14 +65,10 @@ TEST(Devices, ComeBackWithTheServer)
     EXPECT_TRUE(eventually([&] { return stream.failure() != DKStream::Failure::None; }));
     EXPECT_TRUE(eventually([] { return DKDevice::allDevices().empty(); }));
 
-    QProcess server;
     const QString socket = qEnvironmentVariable("PULSE_SERVER").section(':', 1);
-    server.start("pulseaudio", {"-n", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
-                                "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
-                                "module-null-sink sink_name=out"});
-    const auto ending = qScopeGuard([&] {
-        server.terminate();
-        server.waitForFinished();
-    });
+    const ChildProcess server({.program = findTool("pulseaudio"),
+                               .arguments = {"-n", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                                             "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                                             "-L", "module-null-sink sink_name=out"}});
     EXPECT_NE(awaitDevice("out").deviceID, before.deviceID);
 }
