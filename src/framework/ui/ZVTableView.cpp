@@ -1,5 +1,7 @@
 #include "framework/ui/ZVTableView.h"
 
+#include "framework/ui/CommandTable.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -10,12 +12,20 @@ ZVTableView::ZVTableView(QWidget* parent)
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(ExtendedSelection);
+
+    handleCommand(this, command::selectAll, [this] { selectAll(); }, [this] { return hasRows(); });
+    handleCommand(this, command::clear, [this] { emit clearRequested(); }, [this] { return !selectedIndexes().isEmpty(); });
 }
 
 void ZVTableView::setPlaceholderText(const QString& text)
 {
     placeholderText_ = text;
     viewport()->update();
+}
+
+bool ZVTableView::hasRows() const
+{
+    return model() && model()->rowCount() > 0;
 }
 
 void ZVTableView::keyPressEvent(QKeyEvent* event)
@@ -29,7 +39,7 @@ void ZVTableView::keyPressEvent(QKeyEvent* event)
 void ZVTableView::paintEvent(QPaintEvent* event)
 {
     QTreeView::paintEvent(event);
-    if (model() && model()->rowCount() > 0)
+    if (hasRows())
         return;
 
     QPainter painter(viewport());

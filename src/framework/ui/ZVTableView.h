@@ -20,5 +20,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool hasRows() const;
+
     QString placeholderText_;
 };
