@@ -54,7 +54,7 @@ private:
 /// Something that the actions palette can do again, also in a later run:
 ///
 ///     constexpr RepeatableAction<QVariantMap> echo{"class:ZVEchoAction", "echoWithSettings:"};
-///     echo.handle(echoWithSettings, hasFrontSound);                               // at start-up
+///     echo.handle(echoWithSettings, hasFrontSamples);                             // at start-up
 ///     ZVActionController::sharedInstance().setAction(name, echo.with(settings));  // after each use
 ///
 /// The arguments' types are checked before `perform` sees them; what they contain is outside input.
@@ -80,7 +80,7 @@ private:
     {
         const auto accepts = [](const QVariantList& stored) {
             return stored.size() == sizeof...(Arguments)
-                && (StoredArgument<Arguments>::decode(stored[index]) && ...);
+                   && (StoredArgument<Arguments>::decode(stored[index]) && ...);
         };
         const auto call = [perform]([[maybe_unused]] const QVariantList& stored) {
             perform(*StoredArgument<Arguments>::decode(stored[index])...);

@@ -64,7 +64,7 @@ bool ZVFavActionsArrayController::dropMimeData(const QMimeData* data, Qt::DropAc
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
     return ZVGenericArrayController::dropMimeData(data, action, row, column, parent)
-        || pasteRows(*data, dropRow(row));
+           || pasteRows(*data, dropRow(row));
 }
 
 ZVLastActionsTable::ZVLastActionsTable()
@@ -73,7 +73,8 @@ ZVLastActionsTable::ZVLastActionsTable()
     setEditTriggers(NoEditTriggers);
     connect(this, &QAbstractItemView::doubleClicked, this, &ZVLastActionsTable::performRequested);
 
-    handleCommand(this, command::copy, [this] { copy(); }, [this] { return selectionModel()->hasSelection(); });
+    handleCommand(
+        this, command::copy, [this] { copy(); }, [this] { return selectionModel()->hasSelection(); });
     // Refused here, or from a palette they would go on to the sound in front.
     for (const Command& refused : {command::paste, renameAction})
         handleCommand(this, refused, {}, [] { return false; });
@@ -112,8 +113,11 @@ ZVFavouriteActionTable::ZVFavouriteActionTable()
     controller().setAcceptsDrags(true);
     setEditTriggers(EditKeyPressed);
 
-    handleCommand(this, command::paste, [this] { paste(); }, clipboardHasActions);
-    handleCommand(this, renameAction, [this] { edit(currentIndex()); }, [this] { return selectionModel()->hasSelection(); });
+    handleCommand(
+        this, command::paste, [this] { paste(); }, clipboardHasActions);
+    handleCommand(
+        this, renameAction, [this] { edit(currentIndex()); },
+        [this] { return selectionModel()->hasSelection(); });
 }
 
 void ZVFavouriteActionTable::paste()

@@ -38,7 +38,8 @@ private:
     {
         QPainter painter(this);
         painter.setOpacity(weight_ == Weight::Title ? 1 : 0.7);
-        painter.drawText(rect(), int(alignment()), fontMetrics().elidedText(text(), Qt::ElideMiddle, width() + 1));
+        painter.drawText(rect(), int(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, width() + 1));
     }
 
     Weight weight_;
@@ -90,9 +91,9 @@ private:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(piece(0, 1), faintTextColor(*parentWidget(), 0.14f));
-        painter.fillPath(filled & piece(0, 1),
-                         isEnabled() ? palette().color(QPalette::Active, QPalette::Highlight)
-                                     : faintTextColor(*parentWidget(), 0.4f));
+        painter.fillPath(filled & piece(0, 1), isEnabled()
+                                                   ? palette().color(QPalette::Active, QPalette::Highlight)
+                                                   : faintTextColor(*parentWidget(), 0.4f));
     }
 
     QVariantAnimation sweep_;

@@ -22,7 +22,7 @@ constexpr auto olderEditionDomain = "com.Brindlecor.KorvaneTarn";
 
 constexpr Command togglePaletteCommand{"togglePalette", "Actions"};
 
-constexpr int depth = 5;
+constexpr int lastActionsDepth = 5;
 constexpr int buttonBandHeight = 38;
 constexpr int smallestPaneHeight = 71;
 
@@ -108,7 +108,8 @@ ZVActionController::ZVActionController()
     arrange();
 
     importOldPrefs();
-    favouriteTable_->controller().setObjects(performableEntries(defaults().value(favoriteActionsKey).toList()));
+    favouriteTable_->controller().setObjects(
+        performableEntries(defaults().value(favoriteActionsKey).toList()));
     connect(&favouriteTable_->controller(), &ZVGenericArrayController::edited, this,
             [this] { defaults().setValue(favoriteActionsKey, favourites()); });
 
@@ -125,8 +126,8 @@ void ZVActionController::arrange()
     auto* splitView = new QSplitter(Qt::Vertical);
     splitView->addWidget(
         makePane(localized("Last Actions"), table_, localized("The effects that you apply appear here.")));
-    splitView->addWidget(makePane(localized("Favourites"), favouriteTable_,
-                                  localized("Drag actions here to keep them.")));
+    splitView->addWidget(
+        makePane(localized("Favourites"), favouriteTable_, localized("Drag actions here to keep them.")));
     splitView->setStretchFactor(0, 1);
     splitView->setSizes({150, 190});
 
@@ -175,7 +176,7 @@ void ZVActionController::setAction(const QString& name, const ZVInvocationContai
         list.removeObjects({int(same - actions().begin())});
 
     list.insertObjects({actionEntry(uniqueName(actions(), name), invocation)}, list.rowCount());
-    if (list.rowCount() > depth)
+    if (list.rowCount() > lastActionsDepth)
         list.removeObjects({0});
 }
 

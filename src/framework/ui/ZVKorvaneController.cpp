@@ -1,6 +1,7 @@
 #include "framework/ui/ZVKorvaneController.h"
 
 #include "framework/core/Strings.h"
+#include "framework/model/ZVTrack.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/UserDefaults.h"
 
@@ -16,6 +17,12 @@ ZVKorvaneController& ZVKorvaneController::sharedInstance()
 std::shared_ptr<ZVTrack> ZVKorvaneController::frontTrack() const
 {
     return host_ ? host_->frontTrack() : nullptr;
+}
+
+std::shared_ptr<ZVSound> ZVKorvaneController::frontSound() const
+{
+    const TrackPtr track = frontTrack();
+    return track ? track->sharedSound() : nullptr;
 }
 
 ZVPlaying* ZVKorvaneController::frontPlayer() const
@@ -67,4 +74,10 @@ void ZVKorvaneController::setCurrentStreamer(std::shared_ptr<ZVStreamer> streame
 {
     currentStreamer_ = std::move(streamer);
     emit currentStreamerChanged();
+}
+
+bool hasFrontSamples()
+{
+    const SoundPtr sound = ZVKorvaneController::sharedInstance().frontSound();
+    return sound && sound->length() > 0;
 }

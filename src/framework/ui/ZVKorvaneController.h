@@ -8,6 +8,7 @@
 #include <memory>
 
 class ZVPlaying;
+class ZVSound;
 class ZVStreamer;
 class ZVTrack;
 
@@ -55,6 +56,7 @@ public:
     void setHost(ApplicationHost* host) { host_ = host; }
 
     std::shared_ptr<ZVTrack> frontTrack() const;
+    std::shared_ptr<ZVSound> frontSound() const;
     ZVPlaying* frontPlayer() const;
 
     /// Adds a menu item and makes the application handle its command, as `handleCommand` does.
@@ -83,3 +85,6 @@ private:
     ApplicationHost* host_ = nullptr;
     std::shared_ptr<ZVStreamer> currentStreamer_;
 };
+
+/// Whether there is a front sound and it is not empty: what most effects ask before they are enabled.
+bool hasFrontSamples();

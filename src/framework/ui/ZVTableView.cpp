@@ -13,8 +13,11 @@ ZVTableView::ZVTableView(QWidget* parent)
     setUniformRowHeights(true);
     setSelectionMode(ExtendedSelection);
 
-    handleCommand(this, command::selectAll, [this] { selectAll(); }, [this] { return hasRows(); });
-    handleCommand(this, command::clear, [this] { emit clearRequested(); }, [this] { return !selectedIndexes().isEmpty(); });
+    handleCommand(
+        this, command::selectAll, [this] { selectAll(); }, [this] { return hasRows(); });
+    handleCommand(
+        this, command::clear, [this] { emit clearRequested(); },
+        [this] { return !selectedIndexes().isEmpty(); });
 }
 
 void ZVTableView::setPlaceholderText(const QString& text)
