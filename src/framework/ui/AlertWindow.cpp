@@ -81,7 +81,7 @@ QLabel* makeLabel(const QString& text, const QString& name, const QFont& font)
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
     label->setFixedWidth(textWidth);
-    label->setFixedHeight(label->heightForWidth(textWidth));
+    label->setFixedHeight(std::max(0, label->heightForWidth(textWidth)));
     return label;
 }
 

@@ -7,7 +7,6 @@
 ZVWhiteButton::ZVWhiteButton(const QString& title, QWidget* parent)
     : QPushButton(title, parent)
 {
-    setFlat(true);
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
 }

@@ -10,7 +10,7 @@ public:
     QSize sizeHint() const override { return QPushButton::sizeHint() + QSize(20, 0); }
 };
 
-/// A flat push button in the colour of the window, for use on a shaded band.
+/// A push button on a ground in the colour of the window, for use on a shaded band.
 class ZVWhiteButton final : public QPushButton {
 public:
     explicit ZVWhiteButton(const QString& title, QWidget* parent = nullptr);

@@ -29,8 +29,8 @@ void measure(const std::shared_ptr<CGenericFilter>& filter, const ZVTrack& track
     ZVCarbonSoundTransformer transformer(filter, ZVSoundReader::readSound(track.sound().data(), range));
     const RunningSource running(transformer);
 
-    AudioBuffer buffer(transformer.format().channels, measuringFrames);
-    while (transformer.retrieveData(buffer) > 0)
+    AudioBuffer buffer(transformer.format().channelsPerFrame, measuringFrames);
+    while (transformer.retrieveData(buffer.block()) > 0)
         task.progress(transformer.approximatePos());
 }
 

@@ -129,7 +129,7 @@ void ZVActionController::arrange()
     splitView->addWidget(
         makePane(localized("Favourites"), favouriteTable_, localized("Drag actions here to keep them.")));
     splitView->setStretchFactor(0, 1);
-    splitView->setSizes({150, 190});
+    splitView->setSizes({170, 180});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 0);

@@ -77,6 +77,7 @@ public:
         setAccessibleName(localized("Activity"));
         setAttribute(Qt::WA_NoMousePropagation);
         setContentsMargins(inset, inset, inset, inset);
+        setBackgroundRole(QPalette::Window);
         setMouseTracking(true);
         findChild<QScrollArea*>()->setCursor(Qt::ArrowCursor);
         window->installEventFilter(this);

@@ -23,8 +23,10 @@ const QVariantMap description{
 
 TEST(RepeatableAction, IsStoredAsAPropertyListAndPerformedFromIt)
 {
-    testing::MockFunction<void(QVariantMap, double, bool, std::nullptr_t)> perform;
-    mix.handle(perform.AsStdFunction());
+    QVariantList received;
+    mix.handle([&](const QVariantMap& map, double gain, bool loop, std::nullptr_t) {
+        received = {map, gain, loop};
+    });
     const auto recorded = mix.with(settings, 1.5, true, nullptr);
     EXPECT_TRUE(equalPropertyLists(recorded.usableDescription(), description));
 
@@ -33,8 +35,8 @@ TEST(RepeatableAction, IsStoredAsAPropertyListAndPerformedFromIt)
     ASSERT_TRUE(rebuilt == recorded);
     EXPECT_FALSE(rebuilt == mix.with(settings, 1.5, false, nullptr));
 
-    EXPECT_CALL(perform, Call(settings, 1.5, true, nullptr));
     rebuilt->invoke();
+    EXPECT_TRUE(equalPropertyLists(received, QVariantList{settings, 1.5, true}));
 }
 
 TEST(RepeatableAction, OnlyWhatWasRegisteredAndFitsIsRebuilt)
