@@ -213,11 +213,11 @@ void TrackEdit::takeSelectedChannels(const SoundData& edited, const ZVSoundSelec
     // Envelopes and markers stay with the channels that did not move.
     record(merged, {ZVSoundSelection::caret(end), std::max<Frame>(growth, 0)});
 
-    // What was written may have filled a gap, as far as the material reached.
-    const ZVSoundSelection written(range.start(), range.end() + growth);
+    // Sound may now lie where a gap was.
+    const ZVSoundSelection written(range.start(), growth == 0 ? range.end() : std::max(end, end + growth));
     record(merged, {written,
                     written.length(),
-                    {.keepsGaps = options.keepsGaps,
+                    {.keepsGaps = options.keepsGaps && growth == 0,
                      .markers = options.markers,
                      .destinationMarkers = options.destinationMarkers}});
 }

@@ -2,11 +2,13 @@
 
 #include "framework/core/CTempFile.h"
 #include "framework/core/SettingKeys.h"
+#include "framework/core/ZVError.h"
 #include "platform/system/UserDefaults.h"
 
 #include <cstring>
 #include <set>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -15,10 +17,25 @@ constexpr double megabyte = 1 << 20;
 
 std::atomic<qint64> bytesInMemory = 0;
 
+using Memory = std::unique_ptr<std::byte, decltype(&std::free)>;
+
+Memory allocateMemory(qint64 size)
+{
+    // Most of the time that reading a long sound takes would otherwise go to faults of small pages.
+    constexpr qint64 hugePage = ZVDataFragmentManager::largestFragment;
+    const bool fillsHugePage = size > hugePage / 8 * 7 && size <= hugePage;
+    void* bytes = fillsHugePage ? std::aligned_alloc(hugePage, hugePage) : std::malloc(std::size_t(size));
+    if (!bytes)
+        throw ZVError::errorWithCode(ENOMEM);
+    if (fillsHugePage)
+        madvise(bytes, hugePage, MADV_HUGEPAGE);
+    return {static_cast<std::byte*>(bytes), &std::free};
+}
+
 class ZVRAMDataFragment final : public ZVDataFragment {
 public:
     explicit ZVRAMDataFragment(qint64 size)
-        : bytes_(std::make_unique_for_overwrite<std::byte[]>(std::size_t(size)))
+        : bytes_(allocateMemory(size))
         , size_(size)
     {
         bytesInMemory += size_;
@@ -35,7 +52,7 @@ public:
     }
 
 private:
-    std::unique_ptr<std::byte[]> bytes_;
+    Memory bytes_;
     qint64 size_;
 };
 
@@ -53,7 +70,7 @@ public:
         static std::mutex mutex;
         static std::map<qint64, std::weak_ptr<SlotFile>> files;
 
-        qint64 slotSize = 4096;
+        qint64 slotSize = 8192;
         while (slotSize < size)
             slotSize *= 4;
 

@@ -21,7 +21,8 @@ public:
 /// Places fragments in memory up to the setting "ZVMaxRAMUsage", and in temporary files beyond. Any thread.
 class ZVDataFragmentManager {
 public:
-    static constexpr qint64 largestFragment = 1 << 20;
+    /// The size of a huge page of memory.
+    static constexpr qint64 largestFragment = 2 << 20;
 
     static std::unique_ptr<ZVDataFragment> allocate(qint64 size);
     /// One fragment over the contents of the files, in their order.

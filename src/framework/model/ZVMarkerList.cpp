@@ -1,6 +1,9 @@
 #include "framework/model/ZVMarkerList.h"
 
+#include "framework/core/CMark.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "platform/system/UserDefaults.h"
 
 #include <QPointer>
 
@@ -51,6 +54,20 @@ Markers shifted(Markers markers, Frame frames)
 
 } // namespace
 
+ZVMarker defaultMarkerAt(Frame position)
+{
+    return {position, defaults().stringForKey(setting::markerName),
+            std::clamp(defaults().intForKey(setting::markerColor), 0, ZVMarker::colorCount - 1)};
+}
+
+void saveMarker(const ZVMarker& marker)
+{
+    MarkPrefs pattern = AnalyzeMarker(marker.name);
+    ++pattern.value;
+    defaults().setValue(setting::markerName, CreateMarker(pattern));
+    defaults().setValue(setting::markerColor, marker.colorIndex);
+}
+
 ZVMarkerList::ZVMarkerList(Markers markers)
     : markers_(sorted(std::move(markers)))
 {
@@ -76,6 +93,22 @@ std::optional<ZVMarker> ZVMarkerList::markerAfter(Frame frame) const
 {
     const auto next = std::ranges::upper_bound(markers_, frame, {}, &ZVMarker::position);
     return next != markers_.end() ? std::optional(*next) : std::nullopt;
+}
+
+ZVMarker ZVMarkerList::markerAt(Frame position) const
+{
+    ZVMarker marker = defaultMarkerAt(position);
+    if (const auto previous = markerBefore(position))
+        marker.colorIndex = previous->colorIndex;
+
+    MarkPrefs pattern = AnalyzeMarker(marker.name);
+    for (const ZVMarker& other : markers_) {
+        if (const MarkPrefs used = AnalyzeMarker(other.name);
+            used.before == pattern.before && used.after == pattern.after)
+            pattern.value = std::max(pattern.value, used.value + 1);
+    }
+    marker.name = CreateMarker(pattern);
+    return marker;
 }
 
 void ZVMarkerList::addMarker(const ZVMarker& marker)

@@ -4,6 +4,11 @@
 #include "framework/model/ZVSoundSelection.h"
 #include "framework/model/ZVUndoManager.h"
 
+/// A new marker with the name and colour that the settings hold for the next one. Any thread.
+ZVMarker defaultMarkerAt(Frame position);
+/// Makes a marker that the person edited the model for new ones: its colour, and its name counted on.
+void saveMarker(const ZVMarker& marker);
+
 /// A document's markers, sorted by position, every change undoable. Main thread; workers take a copy of
 /// `markers()`. Markers are found by value.
 class ZVMarkerList final : public QObject {
@@ -24,7 +29,8 @@ public:
     std::optional<ZVMarker> markerBefore(Frame frame) const;
     std::optional<ZVMarker> markerAfter(Frame frame) const;
 
-    /// A new marker, not yet added, with the next default name and the colour of the marker before it.
+    /// A new marker, not yet added, with the colour of the marker before it and the default name, counted
+    /// on past those in the list.
     ZVMarker markerAt(Frame position) const;
 
     /// Does nothing if an equal marker is there.

@@ -219,7 +219,7 @@ TEST(Sound, AFullDiskFailsTheEditAndChangesNothing)
 TEST(Sound, DiskSpaceIsReusedAndGivenBack)
 {
     const ScopedSetting budget(setting::maxRAMUsage, 0);
-    const Planes planes{noise(600'000)};
+    const Planes planes{noise(1'200'000)};
     const qint64 before = bytesInTemporaryFiles();
     {
         const SoundData kept = dataOf(planes);

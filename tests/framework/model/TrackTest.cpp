@@ -159,6 +159,16 @@ TEST_F(Track, ChannelsLeftOutOfAnEditStayBitExact)
     }
 }
 
+TEST_F(Track, NoGapIsLeftOverAChannelThatSlidIntoIt)
+{
+    const TrackPtr track = make({{1, 0, 0, 2, 3, 0, 4}, {1, 0, 0, 2, 3, 0, 4}});
+    track->setGaps({{1, 2}, {5, 1}});
+    track->clear({0, 3, 0b01}, none);
+    EXPECT_EQ(planesOf(*track)[1], (Samples{1, 0, 0, 2, 3, 0, 4}));
+    EXPECT_EQ(planesOf(*track)[0], (Samples{2, 3, 0, 0, 0, 0, 4}));
+    EXPECT_EQ(track->gaps(), (Gaps{{5, 1}}));
+}
+
 TEST_F(Track, EverythingMovesWithItsAudioAndUndoesAsOneStep)
 {
     const TrackPtr track = make({left});

@@ -1,3 +1,4 @@
+#include "framework/core/SettingKeys.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -153,4 +154,17 @@ TEST(MarkerList, NeighboursAreStrictlyBeforeAndAfter)
     EXPECT_EQ(list.markerAfter(20), ZVMarker{30});
     EXPECT_EQ(list.markerBefore(10), std::nullopt);
     EXPECT_EQ(list.markerAfter(30), std::nullopt);
+}
+
+TEST(MarkerList, NewMarkersCountOnFromTheLastEditedOne)
+{
+    const ScopedSetting name(setting::markerName, {});
+    const ScopedSetting color(setting::markerColor, {});
+    const ZVMarkerList list({{10, "Marker 4", 2}, {20, "Take 07b", 3}});
+    EXPECT_EQ(list.markerAt(15), (ZVMarker{15, "Marker 5", 2}));
+
+    saveMarker({0, "Take 11b", 5});
+    EXPECT_EQ(list.markerAt(5), (ZVMarker{5, "Take 12b", 5}));
+    saveMarker({0, "Cough", 1});
+    EXPECT_EQ(defaultMarkerAt(0), (ZVMarker{0, "Cough", 1}));
 }
