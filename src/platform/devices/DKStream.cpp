@@ -136,8 +136,9 @@ void DKStream::connect()
                                    .prebuf = serversChoice,
                                    .minreq = bytes(device_.bufferSizeInFrames / 2),
                                    .fragsize = bytes(device_.bufferSizeInFrames)};
-    const auto flags =
-        pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
+    // Early requests leave nearly all of an output's latency in our queue, where it absorbs a late callback.
+    const auto pacing = isOutput() ? PA_STREAM_EARLY_REQUESTS : PA_STREAM_ADJUST_LATENCY;
+    const auto flags = pa_stream_flags_t(pacing | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
 
     const QByteArray uid = device_.deviceUID.toUtf8();
     const int result = isOutput()
