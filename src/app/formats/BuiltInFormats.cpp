@@ -1,0 +1,3 @@
+#include "app/formats/BuiltInFormats.h"
+
+void loadBuiltInFormats() {}
