@@ -31,6 +31,20 @@ inline constexpr auto highQuality = "ZVHighQuality";
 inline constexpr auto defaultFormat = "ZVDefaultFormat";
 inline constexpr auto noDither = "ZVNoDither";
 
+// Colours, for `ZVKorvaneController::colorForKey`
+inline constexpr auto backgroundColor = "ZVBackgroundColor";
+inline constexpr auto selectedTrackColor = "ZVSelectedTrackColor";
+inline constexpr auto shadeColor = "ZVShadeColor";
+inline constexpr auto waveformColor = "ZVWaveformColor";
+inline constexpr auto selectionColor = "ZVSelectionColor";
+inline constexpr auto insertionColor = "ZVInsertionColor";
+inline constexpr auto playbackColor = "ZVPlaybackColor";
+inline constexpr auto volumesColor = "ZVVolumesColor";
+
 // Views
+inline constexpr auto showMarkers = "ZVShowMarkers";
+inline constexpr auto showVolumes = "ZVShowVolumes";
+inline constexpr auto showEnvelope = "ZVShowEnvelope";
+inline constexpr auto canZoomNew = "ZVCanZoomNew";
 
 } // namespace setting

@@ -8,12 +8,16 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 namespace {
 
 constexpr std::int64_t reportIntervalMicroseconds = 100'000;
 constexpr double briefSeconds = 0.2;
 constexpr float smallestVisibleStep = 0.002f;
+
+std::mutex controllersMutex;
+std::set<ZVTaskController*> controllers;
 
 } // namespace
 
@@ -96,11 +100,29 @@ private:
 ZVTaskController::ZVTaskController(QObject* parent)
     : state_(std::make_shared<State>(parent))
 {
+    const std::scoped_lock lock(controllersMutex);
+    controllers.insert(this);
 }
 
 ZVTaskController::~ZVTaskController()
 {
     abandonTask();
+    const std::scoped_lock lock(controllersMutex);
+    controllers.erase(this);
+}
+
+void ZVTaskController::cancelAll()
+{
+    std::vector<std::shared_ptr<State>> states;
+    std::unique_lock lock(controllersMutex);
+    for (const ZVTaskController* controller : controllers)
+        states.push_back(controller->state_);
+    lock.unlock();
+
+    for (const auto& state : states) {
+        if (state->read([](const State::Facts& facts) { return facts.status.canCancel; }))
+            state->cancel();
+    }
 }
 
 void ZVTaskController::startTaskWithName(const QString& name)

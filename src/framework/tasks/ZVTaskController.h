@@ -24,6 +24,8 @@ public:
     /// `stopTask` without the notice of completion.
     void abandonTask();
     bool isRunning() const;
+    /// For the end of the program: cancels every task that allows it.
+    static void cancelAll();
 
     void setNotificationType(const QString& type);
     /// Shows a failure over the task's window.

@@ -7,10 +7,14 @@
 namespace command {
 
 // Application
+inline constexpr Command about{"about", "About Korvane Vell"};
+inline constexpr Command quit{"terminate", "Quit Korvane Vell", "Ctrl+Q"};
 
 // File
 inline constexpr Command newDocument{"newDocument", "New", "Ctrl+N"};
 inline constexpr Command openDocument{"openDocument", "Open...", "Ctrl+O"};
+inline constexpr Command clearRecentDocuments{"clearRecentDocuments", "Clear Menu"};
+inline constexpr Command importRawData{"importRawData", "Import Raw Data..."};
 inline constexpr Command closeWindow{"performClose", "Close", "Ctrl+W"};
 inline constexpr Command saveDocument{"saveDocument", "Save", "Ctrl+S"};
 inline constexpr Command saveDocumentAs{"saveDocumentAs", "Save As...", "Ctrl+Shift+S"};
@@ -43,8 +47,17 @@ inline constexpr Command lastAction{"lastAction", "Repeat", "Ctrl+R"};
 // Tools
 
 // View
+inline constexpr Command toggleShowMarkers{"toggleShowMarkers", "Show Markers"};
+inline constexpr Command toggleShowVolume{"toggleShowVolume", "Show Envelopes"};
+inline constexpr Command showNoEnvelope{"showNoEnvelope", "No Envelope"};
+inline constexpr Command showVolumeEnvelope{"showVolumeEnvelope", "Volume Envelope"};
+inline constexpr Command showPanningEnvelope{"showPanningEnvelope", "Panning Envelope"};
 
 // Window
+inline constexpr Command minimizeWindow{"performMiniaturize", "Minimize"};
+inline constexpr Command zoomWindow{"performZoom", "Maximize"};
+/// In no menu: the front window is sent it just before it gets an Escape key.
+inline constexpr Command makeCurrentTrackKey{"makeCurrentTrackKey", ""};
 
 // Help
 

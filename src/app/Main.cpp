@@ -1,0 +1,26 @@
+#include "app/shell/Appearance.h"
+#include "app/shell/NSApplicationKorv.h"
+#include "app/shell/StartupSettings.h"
+#include "app/shell/ZVKorvaneApplication.h"
+#include "framework/core/CTempFile.h"
+
+#include <csignal>
+
+int main(int argc, char** argv)
+{
+    // A handler, since tools would inherit an ignored signal. A broken pipe is then an error of the write.
+    std::signal(SIGPIPE, [](int) {});
+    std::atexit(CTempFile::DestroyTempFiles);
+
+    NSApplicationKorv application(argc, argv);
+    importOldPrefs();
+    setupDefaults();
+    const Appearance appearance;
+
+    ZVKorvaneApplication delegate;
+    QObject::connect(&application, &NSApplicationKorv::quitRequested, &delegate,
+                     &ZVKorvaneApplication::terminate);
+    QObject::connect(&delegate, &ZVKorvaneApplication::terminated, [] { QCoreApplication::exit(); });
+    delegate.launch(QCoreApplication::arguments().mid(1));
+    return QApplication::exec();
+}

@@ -1,0 +1,111 @@
+// One item to a line. Separators that would stand first, last or side by side do not show, nor does a
+// menu without items.
+
+#include "app/shell/MainMenu.h"
+
+#include "app/shell/DocumentMenus.h"
+#include "app/shell/MenuBar.h"
+#include "framework/ui/CommandTable.h"
+
+namespace {
+
+void fillApplicationMenu(Menu& menu)
+{
+    menu.add(command::about);
+    menu.addSeparator();
+    // Plugs' items come after the third entry.
+    menu.addSeparator();
+    menu.add(command::quit);
+}
+
+void fillFileMenu(Menu& menu)
+{
+    menu.add(command::newDocument);
+    menu.add(command::openDocument);
+    listRecentFiles(menu.addSubmenu("Open Recent"));
+    menu.addSeparator();
+    menu.add(command::closeWindow);
+    menu.add(command::saveDocument);
+    menu.add(command::saveDocumentAs);
+    menu.add(command::saveDocumentTo);
+    menu.add(command::revertDocument);
+    menu.addSeparator();
+    menu.addSeparator();
+    menu.add(command::printDocument);
+}
+
+void fillEditMenu(Menu& menu)
+{
+    menu.add(command::undo);
+    menu.add(command::redo);
+    menu.addSeparator();
+    menu.add(command::cut);
+    menu.add(command::copy);
+    menu.add(command::paste);
+    menu.addSeparator();
+    menu.add(command::clear);
+}
+
+void fillMarkersMenu([[maybe_unused]] Menu& menu) {}
+
+void fillSelectionMenu(Menu& menu)
+{
+    menu.add(command::selectAll);
+    menu.addSeparator();
+    fillMarkersMenu(menu.addSubmenu("Markers"));
+}
+
+void fillSoundMenu([[maybe_unused]] Menu& menu) {}
+
+void fillTracksMenu([[maybe_unused]] Menu& menu) {}
+
+void fillEffectsMenu(Menu& menu)
+{
+    menu.add(command::lastAction);
+    menu.addSeparator();
+}
+
+void fillAnalyzeMenu([[maybe_unused]] Menu& menu) {}
+
+void fillToolsMenu([[maybe_unused]] Menu& menu) {}
+
+void fillViewMenu(Menu& menu)
+{
+    menu.addSeparator();
+    menu.add(command::toggleShowMarkers);
+    menu.add(command::toggleShowVolume);
+    menu.addSeparator();
+    menu.add(command::showNoEnvelope);
+    menu.add(command::showVolumeEnvelope);
+    menu.add(command::showPanningEnvelope);
+    menu.addSeparator();
+}
+
+void fillWindowMenu(Menu& menu)
+{
+    menu.add(command::minimizeWindow);
+    menu.add(command::zoomWindow);
+    menu.addSeparator();
+    listOpenDocuments(menu);
+}
+
+void fillHelpMenu([[maybe_unused]] Menu& menu) {}
+
+} // namespace
+
+void buildMainMenu(MenuBar& bar)
+{
+    fillApplicationMenu(bar.addMenu(MenuTag::Application, "&Korvane Vell"));
+    fillFileMenu(bar.addMenu(MenuTag::File, "&File"));
+    fillEditMenu(bar.addMenu(MenuTag::Edit, "&Edit"));
+    fillSelectionMenu(bar.addMenu(MenuTag::Selection, "&Selection"));
+    fillSoundMenu(bar.addMenu(MenuTag::Sound, "S&ound"));
+    fillTracksMenu(bar.addMenu(MenuTag::Tracks, "&Tracks"));
+    fillEffectsMenu(bar.addMenu(MenuTag::Effects, "Effe&cts"));
+    fillAnalyzeMenu(bar.addMenu(MenuTag::Analyze, "&Analyze"));
+    fillToolsMenu(bar.addMenu(MenuTag::Tools, "Too&ls"));
+    fillViewMenu(bar.addMenu(MenuTag::View, "&View"));
+    fillWindowMenu(bar.addMenu(MenuTag::Window, "&Window"));
+    fillHelpMenu(bar.addMenu(MenuTag::Help, "&Help"));
+    bar.markInsertionPoints();
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+class MenuBar;
+
+/// Fills the menu bar with everything that no plug brings.
+void buildMainMenu(MenuBar& bar);

@@ -1,0 +1,134 @@
+#include "app/shell/Opening.h"
+
+#include "app/document/ZVDocumentController.h"
+#include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/ui/Commands.h"
+#include "platform/system/PropertyList.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/system/Threads.h"
+
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+
+namespace {
+
+constexpr const char* trackListTypes[] = {"application/x-track-list+plist", "com.apple.itunes.metadata"};
+
+void collectSoundFiles(const QString& folder, QSet<QString>& visited, QStringList& files)
+{
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    if (realFolder.isEmpty() || visited.contains(realFolder))
+        return;
+    visited.insert(realFolder);
+
+    const auto everything = QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(everything)) {
+        if (entry.isDir())
+            collectSoundFiles(entry.filePath(), visited, files);
+        else if (ZVSoundFormatManager::sharedInstance().formatForExtension(entry.suffix().toLower()))
+            files.append(entry.filePath());
+    }
+}
+
+QList<QUrl> trackLocationsIn(const QMimeData& data)
+{
+    for (const char* type : trackListTypes) {
+        const auto list = data.hasFormat(type) ? parsePropertyList(data.data(type)) : std::nullopt;
+        if (!list)
+            continue;
+        QList<QUrl> locations;
+        for (const QVariant& track : list->toMap().value("Tracks").toMap())
+            locations.append(QUrl(track.toMap().value("Location").toString()));
+        return locations;
+    }
+    return {};
+}
+
+QString soundFilesFilter()
+{
+    QStringList patterns;
+    for (const QString& extension : ZVSoundFormatManager::sharedInstance().allFormatTypes())
+        patterns << "*." + extension << "*." + extension.toUpper();
+    return localized("Sound Files") + " (" + patterns.join(' ') + ")";
+}
+
+class DropOpener final : public QObject {
+public:
+    using QObject::QObject;
+
+private:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::DragEnter && event->type() != QEvent::Drop)
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = pathsIn(*drop->mimeData());
+        if (paths.isEmpty())
+            return false;
+
+        // Never a move, after which the sender would delete the files.
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (event->type() == QEvent::Drop)
+            inMainAfter(0, qApp, [paths] { openPaths(paths); });
+        return true;
+    }
+};
+
+} // namespace
+
+void openPaths(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        for ([[maybe_unused]] const QString& file :
+             QFileInfo(path).isDir() ? soundFilesIn(path) : QStringList(path)) {}
+    }
+}
+
+void runOpenPanel()
+{
+    QFileDialog panel(frontWindow(), localized("Open"), startingFolder());
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setOption(QFileDialog::HideNameFilterDetails);
+    panel.setNameFilters({soundFilesFilter(), localized("All Files") + " (*)"});
+    if (panel.exec() == QDialog::Accepted)
+        openPaths(panel.selectedFiles());
+}
+
+QString startingFolder()
+{
+    for (const QString& file : ZVDocumentController::sharedInstance().recentFiles()) {
+        if (const QDir folder = QFileInfo(file).dir(); folder.exists())
+            return folder.path();
+    }
+    const QString music = folderOfType(StandardFolder::music, false);
+    return QFileInfo(music).isDir() ? music : QDir::homePath();
+}
+
+QStringList soundFilesIn(const QString& folder)
+{
+    QSet<QString> visited;
+    QStringList files;
+    collectSoundFiles(folder, visited, files);
+    return files;
+}
+
+QStringList pathsIn(const QMimeData& data)
+{
+    const QList<QUrl> tracks = trackLocationsIn(data);
+    QStringList paths;
+    for (const QUrl& url : tracks.isEmpty() ? data.urls() : tracks) {
+        // Libraries name this machine as the host.
+        if (url.isLocalFile())
+            paths.append(url.host() == "localhost" ? url.path() : url.toLocalFile());
+    }
+    return paths;
+}
+
+void openDropsOn(QWidget& window)
+{
+    window.setAcceptDrops(true);
+    window.installEventFilter(new DropOpener(&window));
+}

@@ -1,0 +1,10 @@
+#include "app/shell/Plugs.h"
+
+#include "framework/formats/Plugins.h"
+
+void loadPlugins()
+{
+    // One to a line. The order is that of their formats in the lists, and of their items in the menus.
+
+    loadPluginBundles();
+}

@@ -1,0 +1,170 @@
+#include "app/shell/ZVKorvaneApplication.h"
+
+#include "app/document/ZVDocumentController.h"
+#include "app/shell/ApplicationCommands.h"
+#include "app/shell/MainMenu.h"
+#include "app/shell/Opening.h"
+#include "app/shell/Plugs.h"
+#include "framework/core/CTempFile.h"
+#include "framework/tasks/ZVTaskController.h"
+#include "framework/ui/CommandTable.h"
+#include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSessionManager>
+#include <QUrl>
+
+namespace {
+
+ZVDocumentController& documentController()
+{
+    return ZVDocumentController::sharedInstance();
+}
+
+/// Some launchers pass addresses.
+QString pathForArgument(const QString& argument)
+{
+    return QFileInfo(argument.startsWith("file://") ? QUrl(argument).toLocalFile() : argument)
+        .absoluteFilePath();
+}
+
+/// In the background, since a volume may be slow to answer.
+void cleanTempFiles()
+{
+    async([] {
+        if (CTempFile::CleanTempFiles())
+            inMainAsync(ZVKorvaneController::crashRecoveryMessage);
+    });
+}
+
+} // namespace
+
+ZVKorvaneApplication::ZVKorvaneApplication()
+{
+    ZVKorvaneController::sharedInstance().setHost(this);
+
+    handleApplicationCommands();
+    handleCommand(qApp, command::quit, [this] { terminate(); });
+    buildMainMenu(mainMenu_);
+    makeHelpMenu(*mainMenu_.menuForTag(MenuTag::Help));
+
+    equip(emptyWindow_);
+    connect(&emptyWindow_, &EmptyWindow::closed, this, &ZVKorvaneApplication::terminateIfIdle,
+            Qt::QueuedConnection);
+    connect(&documentController(), &ZVDocumentController::documentAdded, this, &ZVKorvaneApplication::watch);
+    connect(qApp, &QApplication::commitDataRequest, this, &ZVKorvaneApplication::holdUpLogout);
+
+    loadPlugins();
+}
+
+ZVKorvaneApplication::~ZVKorvaneApplication()
+{
+    ZVKorvaneController::sharedInstance().setHost(nullptr);
+}
+
+void ZVKorvaneApplication::launch(const QStringList& arguments)
+{
+    cleanTempFiles();
+    inMainAfter(0, this, [=, this] {
+        for (const QString& argument : arguments)
+            guarded([&] { openPaths({pathForArgument(argument)}); });
+        startEmptyIfIdle();
+    });
+}
+
+void ZVKorvaneApplication::watch(ZVDocument* document)
+{
+    const auto equipWindow = [=, this] {
+        if (QMainWindow* window = document->mainWindow()) {
+            equip(*window);
+            emptyWindow_.hide();
+        }
+    };
+    equipWindow();
+    connect(document, &ZVDocument::mainWindowChanged, this, equipWindow);
+
+    connect(document, &ZVDocument::closed, this, [=, this] {
+        // One that never had a window could not be read, and the person has not asked to leave.
+        const bool wasShown = document->mainWindow() != nullptr;
+        inMainAfter(0, this, [=, this] { wasShown ? terminateIfIdle() : startEmptyIfIdle(); });
+    });
+}
+
+void ZVKorvaneApplication::equip(QMainWindow& window)
+{
+    mainMenu_.attachTo(window);
+    openDropsOn(window);
+}
+
+void ZVKorvaneApplication::startEmptyIfIdle()
+{
+    if (terminating_ || !documentController().documents().empty())
+        return;
+    emptyWindow_.show();
+}
+
+void ZVKorvaneApplication::terminateIfIdle()
+{
+    if (documentController().documents().empty())
+        terminate();
+}
+
+void ZVKorvaneApplication::holdUpLogout(QSessionManager& session)
+{
+    defaults().synchronize();
+    if (std::ranges::any_of(documentController().documents(), &ZVDocument::isDocumentEdited)
+        && session.allowsInteraction()) {
+        session.cancel();
+        terminate();
+    }
+}
+
+void ZVKorvaneApplication::terminate()
+{
+    if (std::exchange(terminating_, true))
+        return;
+    documentController().closeAllDocuments([this](bool allClosed) {
+        terminating_ = allClosed;
+        if (allClosed)
+            inMainAfter(0, this, [this] { finishTerminating(); });
+    });
+}
+
+void ZVKorvaneApplication::finishTerminating()
+{
+    emptyWindow_.hide();
+    ZVTaskController::cancelAll();
+    finishAsyncWork();
+
+    // A task that was all but done may have opened one more.
+    if (!documentController().documents().empty()) {
+        terminating_ = false;
+        return terminate();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    finishAsyncWork();
+    defaults().synchronize();
+    emit terminated();
+}
+
+std::shared_ptr<ZVTrack> ZVKorvaneApplication::frontTrack() const
+{
+    return nullptr;
+}
+
+ZVPlaying* ZVKorvaneApplication::frontPlayer() const
+{
+    return nullptr;
+}
+
+void ZVKorvaneApplication::createMenuItem(MenuPlace place, const Command& command)
+{
+    mainMenu_.createMenuItem(place, command);
+}
+
+QMenu* ZVKorvaneApplication::createSubmenu(MenuPlace place, const QString& title)
+{
+    return mainMenu_.createSubmenu(place, title);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/shell/EmptyWindow.h"
+#include "app/shell/MenuBar.h"
+#include "app/shell/MenuTypeAhead.h"
+
+class QSessionManager;
+class ZVDocument;
+
+/// Wires the program together and sees it from its start to its end. There is one. Main thread.
+class ZVKorvaneApplication final : public QObject, public ApplicationHost {
+    Q_OBJECT
+
+public:
+    /// Builds the menus and loads the plugs.
+    ZVKorvaneApplication();
+    ~ZVKorvaneApplication() override;
+
+    /// Opens the files and folders of the command line, or else makes the empty start.
+    void launch(const QStringList& arguments);
+
+    /// Closes all documents, each with its question, and ends the program unless one stays open.
+    void terminate();
+
+    std::shared_ptr<ZVTrack> frontTrack() const override;
+    ZVPlaying* frontPlayer() const override;
+    void createMenuItem(MenuPlace place, const Command& command) override;
+    QMenu* createSubmenu(MenuPlace place, const QString& title) override;
+
+signals:
+    /// All work has ended and the settings are on disk.
+    void terminated();
+
+private:
+    void watch(ZVDocument* document);
+    void equip(QMainWindow& window);
+    void startEmptyIfIdle();
+    void terminateIfIdle();
+    void holdUpLogout(QSessionManager& session);
+    void finishTerminating();
+
+    MenuBar mainMenu_;
+    MenuTypeAhead typeAhead_;
+    EmptyWindow emptyWindow_;
+    bool terminating_ = false;
+};
