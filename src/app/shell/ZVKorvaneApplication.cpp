@@ -8,6 +8,7 @@
 #include "framework/core/CTempFile.h"
 #include "framework/tasks/ZVTaskController.h"
 #include "framework/ui/CommandTable.h"
+#include "framework/ui/ZVConcreteTaskController.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
@@ -44,6 +45,7 @@ void cleanTempFiles()
 ZVKorvaneApplication::ZVKorvaneApplication()
 {
     ZVKorvaneController::sharedInstance().setHost(this);
+    installTaskDisplay();
 
     handleApplicationCommands();
     handleCommand(qApp, command::quit, [this] { terminate(); });

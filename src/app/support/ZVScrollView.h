@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QNativeGestureEvent;
+
+/// The tracks' vertical scroll area. It tells zooming from scrolling, and signals both to whoever keeps
+/// the horizontal zoom and position. The wheel zooms with Ctrl, or without where "ZVCanZoomNew" is set.
+/// The events last only as long as the signals.
+class ZVScrollView final : public QScrollArea {
+    Q_OBJECT
+
+public:
+    explicit ZVScrollView(QWidget* parent = nullptr);
+
+signals:
+    void scrollWheel(const QWheelEvent& event);
+    void magnifyWithWheel(const QWheelEvent& event);
+    void magnifyWithPinch(const QNativeGestureEvent& event);
+
+private:
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+};
