@@ -7,9 +7,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QUuid>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +23,11 @@ struct Registry {
     QString scratchFolder;
     Descriptor scratchLock;
     qint64 nextScratchFile = 0;
+
+    /// Private folders beside other files, by their volume.
+    std::map<dev_t, QString> besideFolders;
+    const QString runIdentifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    quint32 nextBesideFile = 1;
 };
 
 Registry& registry()
@@ -60,6 +67,20 @@ std::pair<QString, Descriptor> createLockedFile()
         if (errno != EEXIST)
             throw ZVError::errorWithCode(errno);
     }
+}
+
+std::optional<dev_t> volumeOfPath(const QString& path)
+{
+    struct stat status {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return status.st_dev;
+}
+
+bool isThere(const QString& path)
+{
+    struct stat status {};
+    return lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
 void createScratchFolder()
@@ -134,6 +155,8 @@ void CTempFile::DestroyTempFiles()
         QFile::remove(path);
     if (!registry().scratchFolder.isEmpty())
         QDir(std::exchange(registry().scratchFolder, {})).removeRecursively();
+    for (const auto& [volume, folder] : std::exchange(registry().besideFolders, {}))
+        QDir(folder).removeRecursively();
 }
 
 QString pathForUniqueTemporaryFile()
@@ -146,4 +169,41 @@ QString pathForUniqueTemporaryFile()
         QDate(2001, 1, 1).startOfDay(Qt::UTC).msecsTo(QDateTime::currentDateTimeUtc());
     return registry().scratchFolder
            + QString::asprintf("/File-%lld-%lld", milliseconds, registry().nextScratchFile++);
+}
+
+namespace {
+
+/// Under the registry's lock.
+QString privateFolderBeside(const QString& file)
+{
+    if (!isThere(registry().scratchFolder))
+        createScratchFolder();
+    const QString place = QFileInfo(file).absolutePath();
+    const auto volume = volumeOfPath(place);
+    if (!volume || volume == volumeOfPath(registry().scratchFolder))
+        return registry().scratchFolder;
+
+    QString& folder = registry().besideFolders[*volume];
+    if (!isThere(folder)) {
+        // The names that follow are predictable, so they must not lie where others may write.
+        QByteArray path = QFile::encodeName(place + "/.KorvaneVell-XXXXXX");
+        folder = mkdtemp(path.data()) ? QFile::decodeName(path) : registry().scratchFolder;
+    }
+    return folder;
+}
+
+} // namespace
+
+QString pathForUniqueTemporaryFile(const QString& file)
+{
+    const std::scoped_lock lock(registry().mutex);
+    const QString folder = privateFolderBeside(file);
+    const QString name = QFileInfo(file).fileName().replace(':', '-').replace('/', '-');
+    for (;;) {
+        const QString candidate =
+            folder + QString("/Tmp_%1_%2_").arg(registry().runIdentifier).arg(registry().nextBesideFile++)
+            + name;
+        if (!isThere(candidate))
+            return candidate;
+    }
 }

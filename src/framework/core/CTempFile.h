@@ -23,3 +23,8 @@ private:
 /// A fresh path, for a file that a writer or a tool will make, in a private folder that is deleted
 /// at exit. Any thread.
 QString pathForUniqueTemporaryFile();
+
+/// A fresh path for a file that is to replace `file`, or to be moved beside it: on the same volume, in
+/// a private folder that is deleted at exit, and named after the file. Where that volume cannot be
+/// written it is in the scratch folder. Any thread.
+QString pathForUniqueTemporaryFile(const QString& file);

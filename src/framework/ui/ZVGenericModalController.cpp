@@ -77,15 +77,27 @@ void ZVGenericModalController::prepare(Completion completion)
     wasOK_ = false;
     emit aboutToRun();
 
-    // Return confirms wherever the focus is, and Tab reaches the two buttons last.
+    // Return confirms wherever the focus is, and Tab goes through the bottom row from left to right
+    // after everything else.
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
-    QWidget* last = previousInFocusChain();
-    while (last != this && (last->focusPolicy() == Qt::NoFocus || last->focusProxy()))
-        last = last->previousInFocusChain();
-    if (last != this && last != okButton_) {
-        setTabOrder(last, cancelButton_);
-        setTabOrder(cancelButton_, okButton_);
+    QWidgetList bottomRow;
+    for (int index = 0; index < accessories_->count(); ++index) {
+        if (QWidget* widget = accessories_->itemAt(index)->widget();
+            widget && widget->focusPolicy() != Qt::NoFocus)
+            bottomRow << widget;
+    }
+    bottomRow << cancelButton_ << okButton_;
+
+    QWidget* previous = previousInFocusChain();
+    while (
+        previous != this
+        && (previous->focusPolicy() == Qt::NoFocus || previous->focusProxy() || bottomRow.contains(previous)))
+        previous = previous->previousInFocusChain();
+    for (QWidget* next : bottomRow) {
+        if (previous != this)
+            setTabOrder(previous, next);
+        previous = next;
     }
 }
 

@@ -153,6 +153,10 @@ TEST_F(Actions, FavouritesSurviveARestartExceptTheDamaged)
 
     restart();
     EXPECT_EQ(names(palette->favourites()), "Amplify,z");
+    // What the next run reads.
+    ASSERT_TRUE(defaults().synchronize());
+    const QVariantList onDisk = UserDefaults(UserDefaults::ownDomain).value("ZVFavoriteActions").toList();
+    EXPECT_EQ(names(performableEntries(onDisk)), "Amplify,z");
     favourites->controller().selectRows(0);
     QTest::keyClick(favourites, Qt::Key_Return);
     EXPECT_THAT(performed, ElementsAre(7));

@@ -7,6 +7,7 @@
 #include "support/Testing.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -109,6 +110,32 @@ TEST(Dialogs, EveryWayOutIsReportedOnce)
         EXPECT_EQ(dialog.wasOK(), response == Response::OK) << way;
         EXPECT_FALSE(dialog.isVisible()) << way;
     }
+}
+
+TEST(Dialogs, TabEndsWithTheBottomRowFromLeftToRight)
+{
+    ZVGenericModalController dialog("Dialog");
+    const auto add = [](QLayout& place, QWidget* widget) {
+        widget->setObjectName(widget->metaObject()->className());
+        place.addWidget(widget);
+    };
+    add(dialog.content(), new QLineEdit);
+    add(dialog.accessories(), new QPushButton("Preview"));
+    add(dialog.accessories(), new QCheckBox("Bypass"));
+    add(dialog.content(), new QComboBox);
+    dialog.cancelButton()->setObjectName("Cancel");
+    dialog.okButton()->setObjectName("OK");
+    dialog.runNonmodal();
+
+    QStringList order;
+    QWidget* first = dialog.findChild<QLineEdit*>();
+    for (QWidget* widget = first; order.size() < 7; widget = widget->nextInFocusChain()) {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            order << widget->objectName();
+    }
+    EXPECT_EQ(order.takeLast(), "QLineEdit");
+    EXPECT_THAT(order, ElementsAre("QLineEdit", "QComboBox", "QPushButton", "QCheckBox", "Cancel", "OK"));
+    dialog.cancel();
 }
 
 TEST(Dialogs, FormatControlsEditPrefixedKeysEvenWhenCancelled)
