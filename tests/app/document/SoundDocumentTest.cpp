@@ -3,6 +3,7 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "framework/core/CFile.h"
+#include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/ui/CommandTable.h"
@@ -203,8 +204,9 @@ TEST_F(SoundDocument, UnreadableFileSaysWhyAndCloses)
     ZVSoundDocument::openFile(path);
     ASSERT_TRUE(eventually([&] { return ZVDocumentController::sharedInstance().documents().empty(); }));
     ASSERT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
-    EXPECT_EQ(answerer.alerts().front().message, "An error occured while reading the file.");
-    EXPECT_FALSE(answerer.alerts().front().description.isEmpty());
+    EXPECT_EQ(answerer.alerts().front().message, localized("An error occured while reading the file."));
+    EXPECT_TRUE(answerer.alerts().front().description.contains("No such file"))
+        << answerer.alerts().front().description.toStdString();
 }
 
 TEST_F(SoundDocument, UntitledTracksAskBeforeClosingButAnEmptyNewDocumentDoesNot)
