@@ -1,6 +1,7 @@
 #include "app/shell/ApplicationCommands.h"
 
 #include "app/document/ZVDocumentController.h"
+#include "app/document/ZVSoundDocument.h"
 #include "app/shell/AboutWindow.h"
 #include "app/shell/Opening.h"
 #include "framework/core/SettingKeys.h"
@@ -25,6 +26,8 @@ void handleFileCommands()
 {
     auto& documents = ZVDocumentController::sharedInstance();
     handleCommand(qApp, command::openDocument, runOpenPanel);
+    handleCommand(qApp, command::newDocument,
+                  [] { ZVSoundDocument::show(std::make_unique<ZVSoundDocument>()); });
     handleCommand(
         qApp, command::clearRecentDocuments, [&] { documents.clearRecentFiles(); },
         [&] { return !documents.recentFiles().isEmpty(); });

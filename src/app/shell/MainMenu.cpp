@@ -42,8 +42,11 @@ void fillEditMenu(Menu& menu)
     menu.add(command::cut);
     menu.add(command::copy);
     menu.add(command::paste);
+    menu.add(command::pasteOver);
     menu.addSeparator();
     menu.add(command::clear);
+    menu.add(command::crop);
+    menu.add(command::silence);
 }
 
 void fillMarkersMenu([[maybe_unused]] Menu& menu) {}
@@ -55,9 +58,18 @@ void fillSelectionMenu(Menu& menu)
     fillMarkersMenu(menu.addSubmenu("Markers"));
 }
 
-void fillSoundMenu([[maybe_unused]] Menu& menu) {}
+void fillSoundMenu(Menu& menu)
+{
+    menu.add(command::togglePause);
+    menu.add(command::playFromCurrent);
+    menu.add(command::stopSound);
+    menu.add(command::loopPlayback);
+}
 
-void fillTracksMenu([[maybe_unused]] Menu& menu) {}
+void fillTracksMenu(Menu& menu)
+{
+    menu.add(command::flattenTrack);
+}
 
 void fillEffectsMenu(Menu& menu)
 {
@@ -71,6 +83,9 @@ void fillToolsMenu([[maybe_unused]] Menu& menu) {}
 
 void fillViewMenu(Menu& menu)
 {
+    menu.add(command::zoomIn);
+    menu.add(command::zoomOut);
+    menu.add(command::fitSoundToView);
     menu.addSeparator();
     menu.add(command::toggleShowMarkers);
     menu.add(command::toggleShowVolume);

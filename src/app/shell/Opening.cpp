@@ -1,6 +1,7 @@
 #include "app/shell/Opening.h"
 
 #include "app/document/ZVDocumentController.h"
+#include "app/document/ZVSoundDocument.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/Commands.h"
@@ -81,9 +82,14 @@ private:
 
 void openPaths(const QStringList& paths)
 {
+    auto& documents = ZVDocumentController::sharedInstance();
     for (const QString& path : paths) {
-        for ([[maybe_unused]] const QString& file :
-             QFileInfo(path).isDir() ? soundFilesIn(path) : QStringList(path)) {}
+        for (const QString& file : QFileInfo(path).isDir() ? soundFilesIn(path) : QStringList(path)) {
+            if (ZVDocument* open = documents.documentForFile(file))
+                open->showWindows();
+            else
+                ZVSoundDocument::openFile(file);
+        }
     }
 }
 

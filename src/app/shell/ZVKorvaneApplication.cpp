@@ -1,10 +1,12 @@
 #include "app/shell/ZVKorvaneApplication.h"
 
 #include "app/document/ZVDocumentController.h"
+#include "app/document/ZVSoundDocument.h"
 #include "app/shell/ApplicationCommands.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/Opening.h"
 #include "app/shell/Plugs.h"
+#include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
 #include "framework/tasks/ZVTaskController.h"
 #include "framework/ui/CommandTable.h"
@@ -47,6 +49,8 @@ ZVKorvaneApplication::ZVKorvaneApplication()
     ZVKorvaneController::sharedInstance().setHost(this);
     installTaskDisplay();
 
+    ZVSoundDocument::setWindowMaker(
+        [](ZVSoundDocument& document) { return std::make_unique<ZVSoundWindowController>(document); });
     handleApplicationCommands();
     handleCommand(qApp, command::quit, [this] { terminate(); });
     buildMainMenu(mainMenu_);

@@ -28,7 +28,10 @@ inline constexpr Command redo{"redo", "Redo", "Ctrl+Shift+Z"};
 inline constexpr Command cut{"cut", "Cut", "Ctrl+X"};
 inline constexpr Command copy{"copy", "Copy", "Ctrl+C"};
 inline constexpr Command paste{"paste", "Paste", "Ctrl+V"};
-inline constexpr Command clear{"clear", "Delete"};
+inline constexpr Command clear{"clear", "Delete", "Del; Backspace"};
+inline constexpr Command pasteOver{"pasteOver", "Paste Over...", "Ctrl+Shift+V"};
+inline constexpr Command silence{"silence", "Generate Silence", "Ctrl+L"};
+inline constexpr Command crop{"crop", "Crop", "Ctrl+K"};
 
 // Selection
 inline constexpr Command selectAll{"selectAll", "Select All", "Ctrl+A"};
@@ -36,8 +39,13 @@ inline constexpr Command selectAll{"selectAll", "Select All", "Ctrl+A"};
 // Markers
 
 // Sound
+inline constexpr Command togglePause{"togglePause", "Start Playback"};
+inline constexpr Command playFromCurrent{"playFromCurrent", "Play from Insertion Point"};
+inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
+inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
 
 // Tracks
+inline constexpr Command flattenTrack{"flattenTrack", "Bounce Track"};
 
 // Effects
 inline constexpr Command lastAction{"lastAction", "Repeat", "Ctrl+R"};
@@ -52,6 +60,9 @@ inline constexpr Command toggleShowVolume{"toggleShowVolume", "Show Envelopes"};
 inline constexpr Command showNoEnvelope{"showNoEnvelope", "No Envelope"};
 inline constexpr Command showVolumeEnvelope{"showVolumeEnvelope", "Volume Envelope"};
 inline constexpr Command showPanningEnvelope{"showPanningEnvelope", "Panning Envelope"};
+inline constexpr Command zoomIn{"zoomIn", "Zoom In", "Ctrl++; Ctrl+="};
+inline constexpr Command zoomOut{"zoomOut", "Zoom Out", "Ctrl+-"};
+inline constexpr Command fitSoundToView{"fitSoundToView", "Show Whole Sound"};
 
 // Window
 inline constexpr Command minimizeWindow{"performMiniaturize", "Minimize"};

@@ -1,0 +1,188 @@
+// Copy, cut and paste of the current track's selection through the program's own clipboard.
+
+#include "app/document/Clipboard.h"
+
+#include "app/document/ZVSoundDocument.h"
+#include "framework/core/Strings.h"
+#include "framework/model/ZVSoundReader.h"
+#include "framework/pipeline/ZVFadingsEffect.h"
+#include "framework/pipeline/ZVMixerSource.h"
+#include "framework/ui/CommandTable.h"
+#include "framework/ui/ZVEffectController.h"
+#include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/Log.h"
+#include "platform/system/Threads.h"
+
+#include <cmath>
+
+QVariantMap PasteOverSettings::defaults()
+{
+    return {{"duck", false}, {"duckingAmount", -10.0}, {"duckingDuration", 100.0}};
+}
+
+PasteOverSettings PasteOverSettings::from(const QVariantMap& settings)
+{
+    return {
+        .duck = settings.value("duck", false).toBool(),
+        .duckingAmountDB = settings.value("duckingAmount", -10.0).toDouble(),
+        .duckingDurationMs = settings.value("duckingDuration", 100.0).toDouble(),
+    };
+}
+
+SoundData pasteOverMix(const SoundData& pasted, SourcePtr existing, const ZVSoundQuality& quality,
+                       const PasteOverSettings& settings, Frame extra, ZVProcessing& task)
+{
+    const Frame length = pasted.length();
+    const Frame ramp = settings.duck ? Frame(settings.duckingDurationMs * quality.rate / 1000) : 2 * extra;
+    const double duckGain = settings.duck ? std::pow(10.0, settings.duckingAmountDB / 20) : 1.0;
+    const auto faded = [&](SourcePtr source, float inside, float edges) -> SourcePtr {
+        auto fade = std::make_shared<ZVFadingsEffect>(std::move(source), FadeType::Linear);
+        fade->setTotalLength(length);
+        fade->setInLength(ramp);
+        fade->setOutLength(ramp);
+        fade->setInAmpl(inside);
+        fade->setOutAmpl(edges);
+        return fade;
+    };
+
+    SourcePtr over = ZVSoundReader::readSound(pasted);
+    if (ramp != 0)
+        over = faded(over, 1, 0);
+    if (std::abs(duckGain - 1) > 0.0001)
+        existing = faded(existing, float(duckGain), 1);
+    const DKStreamDescription working = quality.format().native();
+    auto mix = std::make_shared<ZVMixerSource>(working, std::vector<SourcePtr>{over, existing});
+    return SoundData::fromSource(mix, quality, task);
+}
+
+bool smartEditingChanged(Frame copiedExtra, float copiedRate, Frame presentExtra, float presentRate)
+{
+    return std::abs(double(copiedExtra) / copiedRate - double(presentExtra) / presentRate) > 0.002;
+}
+
+namespace {
+
+/// The markers in the selection, counted from its start; only the marker track carries them.
+Markers markersToCarry(ZVSoundDocument& document, const TrackPtr& track, const ZVSoundSelection& range)
+{
+    if (track != document.markerTrack())
+        return {};
+    Markers carried = document.markers().markersFrom(range.start(), range.end());
+    for (ZVMarker& marker : carried)
+        marker.position -= range.start();
+    return carried;
+}
+
+class PasteOverDialog final : public ZVEffectController {
+public:
+    PasteOverDialog()
+        : ZVEffectController(localized("Paste Over"), PasteOverSettings::settingsName,
+                             PasteOverSettings::defaults())
+    {
+        form().addCheckBox("duck", "Duck the sound under the pasted sound");
+        form().enableWhen(form().addNumber("duckingAmount", "Ducking level",
+                                           {.minimum = -60, .maximum = 0, .decimals = 1, .unit = "dB"}),
+                          "duck");
+        form().addNumber("duckingDuration", "Fade duration", {.minimum = 0, .maximum = 5000, .unit = "ms"});
+    }
+};
+
+} // namespace
+
+void ZVSoundDocument::copySelection(bool cutToo)
+{
+    const TrackPtr track = currentTrack_;
+    if (!track)
+        return;
+    ZVPasteboard::sharedInstance().clear();
+    const ZVSoundSelection selection = track->sound().selection();
+    // Collected before the cut moves them.
+    const Markers carried = markersToCarry(*this, track, selection);
+    runTask(
+        localized(cutToo ? "Cut" : "Copy selection to clipboard"),
+        [track, selection, carried, cutToo](ZVProcessing& task) {
+            ClipboardContent content = track->copy(selection, task);
+            content.options.markers = carried;
+            // On the clipboard before anything is deleted, so that the cut material is never lost.
+            inMain([&] { ZVPasteboard::sharedInstance().setContent(content); });
+            if (cutToo)
+                track->clear(selection, task);
+        },
+        [this, track, cutToo](TaskOutcome) {
+            if (cutToo && !isClosed())
+                emit showSelection(track->sound().selection(), track->offset());
+        });
+}
+
+void ZVSoundDocument::paste()
+{
+    const TrackPtr track = currentTrack_;
+    const auto content = ZVPasteboard::sharedInstance().content();
+    if (!track || !content) {
+        qCInfo(ZVLogger).noquote() << (track ? "No sound to paste??" : "No current track??");
+        return;
+    }
+    if (smartEditingChanged(content->extra, content->sound.quality().rate, track->smartEditLength(),
+                            track->sound().quality().rate)
+        && !ZVErrorPresenter::doContinue(localized("Smart Editing status changed"),
+                                         localized("Smart Edit explanation")))
+        return;
+    const ZVSoundSelection selection = track->sound().selection();
+    runTask(
+        localized("Paste from clipboard"),
+        [this, track, selection, content](ZVProcessing& task) {
+            ZVMarkerList* markers = track == inMain([&] { return markerTrack(); }) ? &markers_ : nullptr;
+            track->paste(selection, *content, task, markers);
+        },
+        [this, track](TaskOutcome) {
+            if (!isClosed())
+                emit showSelection(track->sound().selection(), track->offset());
+        });
+}
+
+void ZVSoundDocument::pasteOver()
+{
+    if (!currentTrack_ || !ZVPasteboard::sharedInstance().hasSound())
+        return;
+    presentDialog(std::make_unique<PasteOverDialog>(), mainWindow(), [this](PasteOverDialog& dialog) {
+        const auto content = ZVPasteboard::sharedInstance().content();
+        if (currentTrack_ && content)
+            pasteOver(currentTrack_, *content, PasteOverSettings::from(dialog.settings()));
+    });
+}
+
+void ZVSoundDocument::pasteOver(const TrackPtr& track, const ClipboardContent& content,
+                                const PasteOverSettings& settings)
+{
+    const Frame position = track->sound().selection().start();
+    runTask(localized("Paste Over"), [track, content, settings, position](ZVProcessing& task) {
+        const ZVSoundQuality quality = track->sound().quality();
+        const Frame length =
+            Frame(double(content.sound.length()) * quality.rate / content.sound.quality().rate);
+        ZVSoundSelection range = track->clips().extendSelection(ZVSoundSelection::caret(position), length);
+        range.setStart(position);
+        const ZVSoundSelection under(position, position + length);
+        const SoundData mix = pasteOverMix(content.sound, track->sourceFor(under, position), quality,
+                                           settings, content.extra, task);
+        track->safeSwapWith(range, mix, task, localized("Paste Over"));
+    });
+}
+
+void ZVSoundDocument::registerClipboardCommands()
+{
+    const auto clipboard = [this](const Command& command, std::function<void()> perform,
+                                  std::function<bool()> enabled) {
+        handleCommand(this, command, std::move(perform),
+                      [this, enabled] { return !savingNow_ && enabled(); });
+    };
+    const auto withSelection = [this] { return hasSelection(); };
+    const auto withClipboard = [this] { return currentTrack_ && ZVPasteboard::sharedInstance().hasSound(); };
+    clipboard(
+        command::copy, [this] { copySelection(false); }, withSelection);
+    clipboard(
+        command::cut, [this] { copySelection(true); }, withSelection);
+    clipboard(
+        command::paste, [this] { paste(); }, withClipboard);
+    clipboard(
+        command::pasteOver, [this] { pasteOver(); }, withClipboard);
+}

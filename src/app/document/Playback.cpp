@@ -1,0 +1,127 @@
+// Playing a document's tracks through its one player.
+
+#include "app/document/ZVSoundDocument.h"
+#include "framework/core/Strings.h"
+#include "framework/playback/ZVMixerPlayer.h"
+#include "framework/playback/ZVTrackReader.h"
+#include "framework/ui/CommandTable.h"
+#include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/Log.h"
+
+ZVMixerPlayer& ZVSoundDocument::player()
+{
+    if (!player_) {
+        player_ = new ZVMixerPlayer(this);
+        connect(player_, &ZVMixerPlayer::playingChanged, this, [this](bool playing) {
+            if (!playing)
+                playingTrack_ = nullptr;
+            emit playingChanged(playing, true);
+        });
+        connect(player_, &ZVMixerPlayer::failed, this,
+                [this](const QString& reason) { ZVErrorPresenter::showMessage(reason, {}, mainWindow()); });
+    }
+    return *player_;
+}
+
+bool ZVSoundDocument::isPlaying() const
+{
+    return player_ && player_->isPlaying();
+}
+
+Frame ZVSoundDocument::playPosition() const
+{
+    return player_ ? player_->position() : 0;
+}
+
+void ZVSoundDocument::setLoopPlayback(bool loop)
+{
+    metadata_[meta::loopPlayback] = loop;
+    if (player_)
+        player_->setDoLoop(loop);
+}
+
+ZVSoundDocument::PlayReaders ZVSoundDocument::preparePlayer(Frame from, Frame to, Frame jump)
+{
+    ZVMixerPlayer& playing = player();
+    playing.stop();
+    PlayReaders readers;
+    std::vector<SourcePtr> sources;
+    for (const TrackPtr& track : tracks_) {
+        readers.push_back(ZVTrackReader::readTrack(track, from, to));
+        sources.push_back(readers.back());
+    }
+    playing.setSources(std::move(sources));
+    playing.setRange({from, to, loopPlayback()});
+    playing.jumpTo(from < jump && jump < to ? jump : from);
+    playingTrack_ = currentTrack_;
+    return readers;
+}
+
+void ZVSoundDocument::startPlayer()
+{
+    try {
+        player_->start();
+    } catch (const std::exception& failure) {
+        ZVErrorPresenter::presentError(ZVError::from(failure), mainWindow());
+    }
+}
+
+void ZVSoundDocument::playSound()
+{
+    if (!currentTrack_ || length() == 0)
+        return;
+    const Frame remembered = playPosition();
+    const ZVSoundSelection selection = currentTrack_->sound().selection();
+    const Frame offset = currentTrack_->offset();
+    if (selection.length() > 0)
+        preparePlayer(offset + selection.start(), offset + selection.end(), remembered);
+    else
+        preparePlayer(0, length(), remembered);
+    startPlayer();
+}
+
+void ZVSoundDocument::playFromCurrent()
+{
+    if (!currentTrack_) {
+        qCInfo(ZVLogger).noquote() << "No current track?";
+        return;
+    }
+    const ZVSoundSelection selection = currentTrack_->sound().selection();
+    const Frame position = currentTrack_->offset() + selection.start();
+    for (const auto& reader : preparePlayer(0, length(), position)) {
+        if (reader->track() == currentTrack_)
+            reader->setMask(selection.mask());
+        else
+            reader->setMute(true);
+    }
+    startPlayer();
+}
+
+void ZVSoundDocument::stopSound()
+{
+    if (player_)
+        player_->stop();
+}
+
+void ZVSoundDocument::togglePause()
+{
+    isPlaying() ? stopSound() : playSound();
+}
+
+void ZVSoundDocument::registerPlaybackCommands()
+{
+    const auto canPlay = [this] { return length() > 0; };
+    handleCommand(
+        this, command::togglePause, [this] { togglePause(); },
+        [this, canPlay] {
+            return CommandState(canPlay()).titled(
+                localized(isPlaying() ? "Stop Playback" : "Start Playback"));
+        });
+    handleCommand(
+        this, command::playFromCurrent, [this] { playFromCurrent(); }, canPlay);
+    handleCommand(
+        this, command::stopSound, [this] { stopSound(); }, [this] { return isPlaying(); });
+    handleCommand(
+        this, command::loopPlayback, [this] { setLoopPlayback(!loopPlayback()); },
+        [this] { return CommandState(true).checkedIf(loopPlayback()); });
+}

@@ -1,0 +1,139 @@
+// Saving a sound document: the panel with its format, the question about losses, and the write.
+
+#include "app/document/ZVSoundDocument.h"
+#include "app/document/ZVSoundSaveController.h"
+#include "framework/core/SettingKeys.h"
+#include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+constexpr auto checkFaithfulness = "ZVCheckFaithfulness";
+constexpr auto saveToFormat = "ZVSaveToFormat";
+
+ReadableTracks snapshots(const Tracks& tracks)
+{
+    ReadableTracks taken;
+    for (const TrackPtr& track : tracks)
+        taken.push_back(track->snapshot());
+    return taken;
+}
+
+} // namespace
+
+void ZVSoundDocument::performSave(SaveOperation operation, Completion completion)
+{
+    Metadata metadata = metadata_;
+    setMarkers(metadata, markers_.markers());
+
+    if (operation == SaveOperation::Save) {
+        const QStringList losses = format_ ? format_->lossesFor(snapshots(tracks_), metadata) : QStringList();
+        if (losses.isEmpty() || !defaults().boolForKey(checkFaithfulness))
+            return write(filePath(), operation, format_, metadata, completion);
+        const AlertInfo question{
+            .mainMessage = localized("Unfaithful representation proceed"),
+            .secondaryMessage = ZVSoundSaveController::warningStringForWarnings(losses),
+            .mainButton = localized("Yes"),
+            .secondaryButton = localized("No"),
+            .style = AlertStyle::Critical,
+        };
+        ZVErrorPresenter::showInfo(question, mainWindow(), [=, this](AlertButton answer) {
+            if (answer == AlertButton::Secondary)
+                return completion(false);
+            write(filePath(), operation, format_, metadata, completion);
+        });
+        return;
+    }
+
+    const ZVSoundFormat* format = format_;
+    if (operation == SaveOperation::SaveTo) {
+        if (const auto* remembered =
+                ZVSoundFormatManager::sharedInstance().formatForName(defaults().stringForKey(saveToFormat)))
+            format = remembered;
+    }
+    // The panel and its choices live only here, so a cancelled panel leaves the document's own format.
+    QFileDialog panel(mainWindow(),
+                      localized(operation == SaveOperation::SaveTo ? "Save a Copy" : "Save As"));
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    ZVSoundSaveController accessory(metadata, format, snapshots(tracks_));
+    accessory.setSavePanel(&panel);
+    QString name = filePath().isEmpty() ? metadata_.value(meta::title).toString()
+                                        : QFileInfo(filePath()).completeBaseName();
+    if (name.isEmpty())
+        name = displayName();
+    if (accessory.format())
+        name = QFileInfo(name).completeBaseName() + "." + accessory.format()->defaultExtension();
+    if (!filePath().isEmpty())
+        panel.setDirectory(QFileInfo(filePath()).path());
+    panel.selectFile(name);
+
+    QString target;
+    while (target.isEmpty()) {
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty() || isClosed())
+            return completion(false);
+        const QString chosen = accessory.confirmName(panel.selectedFiles().front());
+        if (accessory.confirmLosses())
+            target = chosen;
+    }
+    if (!accessory.format()) {
+        ZVErrorPresenter::showMessage(localized("Korvane cannot write in this file format"), {},
+                                      mainWindow());
+        return completion(false);
+    }
+    if (operation != SaveOperation::SaveTo)
+        defaults().setValue(setting::defaultFormat, accessory.format()->formatName());
+    else
+        defaults().setValue(saveToFormat, accessory.format()->formatName());
+    write(target, operation, accessory.format(), accessory.metadata(), completion);
+}
+
+void ZVSoundDocument::write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,
+                            Metadata metadata, const Completion& completion)
+{
+    if (!format || !format->properties().canWrite) {
+        ZVErrorPresenter::showMessage(localized("Korvane cannot write in this file format"), {},
+                                      mainWindow());
+        return completion(false);
+    }
+    const QString existing = filePath();
+    // Tags and markers alone may go into a copy of the file, if nothing audible changed since it was read.
+    const bool onlyMetadata = undo_.onlyMetadata() && format == format_ && !existing.isEmpty()
+                              && format->properties().canEditMetadata;
+    const auto checkpoint = undo_.checkpoint();
+    auto tracks = std::make_shared<ReadableTracks>();
+    auto task = std::make_shared<ZVFileTaskController>(path, mainWindow());
+    task->setNotificationType(notificationType::fileOperation);
+    savingNow_ = true;
+    emit editedChanged();
+
+    ::runTask(
+        localized("Write file '%@'", QFileInfo(path).fileName()), task,
+        [this, path, existing, format, metadata, onlyMetadata, tracks](ZVProcessing& work) {
+            const AccessGuard access = access_.accessWithTask(work);
+            *tracks = snapshots(tracks_);
+            work.setTaskName(localized("Export to format: %@", format->localizedFormatName()));
+            if (onlyMetadata && format->setMetadata(metadata, existing, path, work))
+                return;
+            format->writeTracks(*tracks, path, metadata, work);
+        },
+        [=, this](TaskOutcome outcome) {
+            savingNow_ = false;
+            const bool succeeded = outcome == TaskOutcome::Completed;
+            if (succeeded && operation != SaveOperation::SaveTo) {
+                Metadata adopted = metadata;
+                adopted[meta::filesize] = QFileInfo(path).size();
+                setMetadata(adopted);
+                format_ = format;
+                setFilePath(path);
+                undo_.markSaved(checkpoint);
+            }
+            emit editedChanged();
+            completion(succeeded);
+        });
+}

@@ -1,0 +1,450 @@
+#include "app/document/ZVSoundDocument.h"
+
+#include "app/document/ZVDocumentController.h"
+#include "framework/core/SettingKeys.h"
+#include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/model/ZVSoundReader.h"
+#include "framework/pipeline/ZVMixerSource.h"
+#include "framework/playback/ZVMixerPlayer.h"
+#include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/Log.h"
+#include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
+#include "platform/system/Volumes.h"
+
+#include <QFileInfo>
+
+#include <condition_variable>
+#include <thread>
+
+namespace {
+
+ZVSoundDocument::WindowMaker& windowMaker()
+{
+    static ZVSoundDocument::WindowMaker maker;
+    return maker;
+}
+
+/// The reads that may run at once, across all documents: one from removable media, else one per core.
+/// The first read of a batch fixes the count until all reads of the batch have left.
+class ReadSlots {
+public:
+    static ReadSlots& shared()
+    {
+        static ReadSlots instance;
+        return instance;
+    }
+
+    /// Waits for a slot, and shows that as a phase without progress. Throws `Cancelled`.
+    class Slot {
+    public:
+        Slot(ReadSlots& owner, const QString& path, ZVProcessing& task)
+            : slots_(owner)
+        {
+            slots_.enter(path, task);
+        }
+        ~Slot() { slots_.leave(); }
+        Q_DISABLE_COPY_MOVE(Slot)
+
+    private:
+        ReadSlots& slots_;
+    };
+
+private:
+    void enter(const QString& path, ZVProcessing& task)
+    {
+        std::unique_lock lock(mutex_);
+        if (counted_++ == 0) {
+            const auto volume = volumeOf(path);
+            free_ = volume && volume->removable ? 1 : int(std::max(1u, std::thread::hardware_concurrency()));
+        }
+        if (free_ == 0) {
+            const IndeterminatePhase waiting(task);
+            while (!freed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return free_ > 0; })) {
+                if (task.cancelled()) {
+                    --counted_;
+                    throw Cancelled();
+                }
+            }
+        }
+        --free_;
+    }
+
+    void leave()
+    {
+        const std::scoped_lock lock(mutex_);
+        ++free_;
+        --counted_;
+        freed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    int counted_ = 0;
+    int free_ = 0;
+};
+
+/// Several tracks of a file become one, as the document shows files.
+Tracks mixedDown(Tracks tracks, ZVProcessing& task)
+{
+    if (tracks.size() < 2)
+        return tracks;
+    task.setTaskName(localized("Convert multitrack file to single track"));
+    const IndeterminatePhase mixing(task);
+    auto mix = std::make_shared<ZVMixerSource>(tracks.front()->sound().format(), std::vector<SourcePtr>{});
+    std::vector<SourcePtr> sources;
+    for (const TrackPtr& track : tracks)
+        sources.push_back(ZVSoundReader::readSound(track->sound().data()));
+    mix->setSources(std::move(sources));
+    const ZVSoundQuality quality = ZVSoundQuality::qualityWithFormat(mix->format());
+    return {ZVTrack::trackForSound(ZVSound::soundFromSource(mix, quality, task))};
+}
+
+} // namespace
+
+void ZVSoundDocument::setWindowMaker(WindowMaker maker)
+{
+    windowMaker() = std::move(maker);
+}
+
+ZVSoundDocument::ZVSoundDocument()
+{
+    makeBlank();
+    ZVSoundQuality quality = ZVSoundQuality::defaultQuality();
+    metadata_[meta::bitdepth] = quality.bytes * 8;
+    quality.bytes = 4;
+    addTrack(ZVTrack::trackForSound(ZVSound::soundWithQuality(quality)));
+    undo_.removeAllActions();
+    createdEmpty_ = true;
+    ready_ = true;
+}
+
+ZVSoundDocument::ZVSoundDocument(Tracks tracks, Metadata metadata)
+{
+    makeBlank();
+    markers_.replaceMarkersWith(markersIn(metadata));
+    metadata.remove(meta::markerList);
+    metadata_.insert(metadata);
+    for (const TrackPtr& track : tracks)
+        addTrack(track);
+    undo_.removeAllActions();
+    // Nothing of it is in a file yet, so closing must ask.
+    undo_.markEdited();
+    ready_ = true;
+}
+
+ZVSoundDocument::~ZVSoundDocument()
+{
+    prepareToClose();
+    for (const TrackPtr& track : tracks_)
+        wireOut(track);
+}
+
+void ZVSoundDocument::makeBlank()
+{
+    markers_.setUndoManager(&undo_);
+    undo_.setLevelsOfUndo(defaults().intForKey(setting::undoDepth));
+    defaults().observe({setting::undoDepth}, this,
+                       [this] { undo_.setLevelsOfUndo(defaults().intForKey(setting::undoDepth)); });
+    connect(&undo_, &ZVUndoManager::changed, this, &ZVDocument::editedChanged);
+    connect(&markers_, &ZVMarkerList::changed, this, &ZVSoundDocument::markersChanged);
+    const auto& formats = ZVSoundFormatManager::sharedInstance();
+    format_ = formats.defaultFormat();
+    if (!format_)
+        format_ = formats.formatForExtension("aif");
+    registerCommands();
+}
+
+ZVSoundDocument& ZVSoundDocument::show(std::unique_ptr<ZVSoundDocument> document)
+{
+    auto& added = ZVDocumentController::sharedInstance().addDocument(std::move(document));
+    added.makeWindow();
+    added.showWindows();
+    return added;
+}
+
+// Reading
+
+ZVSoundDocument& ZVSoundDocument::openFile(const QString& path)
+{
+    auto blank = std::make_unique<ZVSoundDocument>(Tracks{});
+    blank->ready_ = false;
+    blank->undo_.markSaved(blank->undo_.checkpoint());
+    blank->setFilePath(path);
+    auto& document = ZVDocumentController::sharedInstance().addDocument(std::move(blank));
+
+    const QString name = QFileInfo(path).fileName();
+    auto task = std::make_shared<ZVFileTaskController>(path);
+    task->setNotificationType(notificationType::fileOperation);
+    auto contents = std::make_shared<std::optional<ZVSoundFormatManager::Opened>>();
+    ::runTask(
+        localized("Open file '%@'", name), task,
+        [&document, path, contents](ZVProcessing& work) {
+            // The document's access, so that closing it cancels the read.
+            const AccessGuard access = document.access_.accessWithTask(work);
+            const ReadSlots::Slot slot(ReadSlots::shared(), path, work);
+            try {
+                auto opened = ZVSoundFormatManager::sharedInstance().readFile(path, work);
+                opened.contents.tracks = mixedDown(std::move(opened.contents.tracks), work);
+                *contents = std::move(opened);
+            } catch (const std::exception& failure) {
+                qCInfo(ZVLogger).noquote() << "Error opening file:" << failure.what();
+                ZVErrorPresenter::showMessage(localized("An error occured while reading the file."),
+                                              ZVError::from(failure).message());
+                throw Cancelled();
+            }
+        },
+        [&document, path, contents](TaskOutcome outcome) {
+            if (document.isClosed())
+                return;
+            if (outcome != TaskOutcome::Completed || !*contents)
+                return document.close();
+            document.finishRead(path, (*contents)->format, std::move((*contents)->contents));
+        });
+    return document;
+}
+
+void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* format, SoundFile contents)
+{
+    format_ = format;
+    Metadata metadata = std::move(contents.metadata);
+    metadata[meta::filesize] = QFileInfo(path).size();
+    markers_.replaceMarkersWith(markersIn(metadata));
+    metadata.remove(meta::markerList);
+    metadata_ = std::move(metadata);
+    for (const TrackPtr& track : contents.tracks)
+        addTrack(track);
+    undo_.removeAllActions();
+    if (!format_->properties().canWrite) {
+        // Saving would need another format, so the file is not this document's any more.
+        format_ = nullptr;
+        setFilePath({});
+        undo_.markEdited();
+    } else {
+        undo_.markSaved(undo_.checkpoint());
+    }
+    ready_ = true;
+    makeWindow();
+    showWindows();
+    emit fitSoundToView();
+}
+
+void ZVSoundDocument::makeWindow()
+{
+    if (ready_ && !mainWindow() && windowMaker())
+        setMainWindow(windowMaker()(*this));
+    emit changed();
+}
+
+// Tracks
+
+TrackPtr ZVSoundDocument::trackForSound(const ZVSound& sound) const
+{
+    const auto found =
+        std::ranges::find_if(tracks_, [&](const TrackPtr& track) { return &track->sound() == &sound; });
+    return found == tracks_.end() ? nullptr : *found;
+}
+
+void ZVSoundDocument::addTrack(TrackPtr track)
+{
+    addTrack(std::move(track), int(tracks_.size()));
+}
+
+void ZVSoundDocument::addTrack(TrackPtr track, int index)
+{
+    if (!track)
+        return;
+    undo_.registerUndo(localized("Add Track"), [this, track] { removeTrack(track); });
+    insertTrack(track, std::clamp(index, 0, int(tracks_.size())));
+    setCurrentTrack(track);
+    trackChanged();
+}
+
+void ZVSoundDocument::removeTrack(const TrackPtr& track)
+{
+    const auto found = std::ranges::find(tracks_, track);
+    if (found == tracks_.end())
+        return;
+    stopSound();
+    const int index = int(found - tracks_.begin());
+    undo_.registerUndo(localized("Delete Track"), [this, track, index] { addTrack(track, index); });
+    takeOutTrack(track);
+    if (tracks_.empty())
+        return close();
+    trackChanged();
+}
+
+void ZVSoundDocument::replaceTracks(const Tracks& old, const Tracks& replacements, const QString& undoName)
+{
+    stopSound();
+    undo_.registerUndo(undoName, [=, this] { replaceTracks(replacements, old, undoName); });
+    int index = int(tracks_.size());
+    bool found = false;
+    for (const TrackPtr& track : old) {
+        const auto place = std::ranges::find(tracks_, track);
+        if (place == tracks_.end())
+            continue;
+        found = true;
+        index = std::min(index, int(place - tracks_.begin()));
+    }
+    if (!found)
+        index = 0;
+    for (const TrackPtr& track : old) {
+        if (std::ranges::find(tracks_, track) != tracks_.end())
+            takeOutTrack(track);
+    }
+    for (const TrackPtr& track : replacements)
+        insertTrack(track, index++);
+    if (!currentTrack_ && !tracks_.empty())
+        setCurrentTrack(tracks_.back());
+    trackChanged();
+}
+
+void ZVSoundDocument::moveTrack(const TrackPtr& track, int index)
+{
+    const auto found = std::ranges::find(tracks_, track);
+    if (found == tracks_.end() || found - tracks_.begin() == index)
+        return;
+    const int old = int(found - tracks_.begin());
+    undo_.registerUndo(localized("Move Track"), [=, this] { moveTrack(track, old); });
+    tracks_.erase(found);
+    tracks_.insert(tracks_.begin() + std::clamp(index, 0, int(tracks_.size())), track);
+    emit trackMoved(track, index);
+}
+
+void ZVSoundDocument::insertTrack(const TrackPtr& track, int index)
+{
+    wireIn(track);
+    tracks_.insert(tracks_.begin() + index, track);
+    emit trackAdded(track, index);
+}
+
+void ZVSoundDocument::takeOutTrack(const TrackPtr& track)
+{
+    wireOut(track);
+    std::erase(tracks_, track);
+    if (track == currentTrack_)
+        setCurrentTrack(tracks_.empty() ? nullptr : tracks_.back());
+    emit trackRemoved(track);
+}
+
+void ZVSoundDocument::wireIn(const TrackPtr& track)
+{
+    track->setOwner(this);
+    connect(&track->sound(), &ZVSound::changed, this, &ZVSoundDocument::trackChanged);
+    connect(track.get(), &ZVTrack::offsetChanged, this, &ZVSoundDocument::trackChanged);
+    connect(track.get(), &ZVTrack::swapped, this,
+            [this, raw = track.get()](const ZVSoundSelection& range, Frame newLength) {
+                if (const TrackPtr marked = markerTrack(); marked.get() == raw)
+                    markers_.followSwap(range, newLength, tracks_.size() > 1);
+            });
+}
+
+void ZVSoundDocument::wireOut(const TrackPtr& track)
+{
+    disconnect(&track->sound(), nullptr, this, nullptr);
+    disconnect(track.get(), nullptr, this, nullptr);
+    track->setOwner(nullptr);
+}
+
+void ZVSoundDocument::setCurrentTrack(const TrackPtr& track)
+{
+    if (track == currentTrack_)
+        return;
+    currentTrack_ = track;
+    emit currentTrackChanged(track);
+}
+
+TrackPtr ZVSoundDocument::markerTrack() const
+{
+    const auto found = std::ranges::find_if(tracks_.rbegin(), tracks_.rend(),
+                                            [](const TrackPtr& track) { return track->offset() == 0; });
+    return found == tracks_.rend() ? nullptr : *found;
+}
+
+Frame ZVSoundDocument::length() const
+{
+    Frame longest = 0;
+    for (const TrackPtr& track : tracks_)
+        longest = std::max(longest, track->endPos());
+    return longest;
+}
+
+double ZVSoundDocument::rate() const
+{
+    return tracks_.empty() ? 44100 : tracks_.back()->sound().quality().rate;
+}
+
+int ZVSoundDocument::bits() const
+{
+    if (const QVariant stored = metadata_.value(meta::bitdepth); stored.isValid())
+        return stored.toInt();
+    return tracks_.empty() ? 16 : tracks_.back()->sound().quality().bytes * 8;
+}
+
+QString ZVSoundDocument::documentQualityString() const
+{
+    return localized("%d Bit / %0.01f kHz", bits(), rate() / 1000);
+}
+
+void ZVSoundDocument::trackChanged()
+{
+    const Frame now = length();
+    if (wasEmpty_ && now > 0 && mainWindow())
+        emit fitSoundToView();
+    wasEmpty_ = now == 0;
+    emit changed();
+    emit editedChanged();
+}
+
+// Metadata
+
+void ZVSoundDocument::setMetadata(Metadata metadata)
+{
+    metadata.remove(meta::markerList);
+    metadata_ = std::move(metadata);
+}
+
+void ZVSoundDocument::setUndoMetadata(Metadata metadata)
+{
+    if (metadata == metadata_)
+        return;
+    undo_.registerUndo(
+        localized("Change Metadata"), [this, old = metadata_] { setUndoMetadata(old); },
+        ZVUndoManager::Change::Metadata);
+    setMetadata(std::move(metadata));
+    emit changed();
+}
+
+bool ZVSoundDocument::isDocumentEdited() const
+{
+    if (createdEmpty_ && length() == 0)
+        return false;
+    return undo_.isEdited();
+}
+
+void ZVSoundDocument::runTask(const QString& name, TaskWork work, TaskCompletion completion)
+{
+    ::runTask(
+        name, mainWindow(),
+        [this, work = std::move(work)](ZVProcessing& task) {
+            const AccessGuard access = access_.accessWithTask(task);
+            work(task);
+        },
+        std::move(completion));
+}
+
+void ZVSoundDocument::prepareToClose()
+{
+    if (player_)
+        player_->stop();
+    access_.cancelAllTasks();
+}
+
+void ZVSoundDocument::registerCommands()
+{
+    registerEditCommands();
+    registerClipboardCommands();
+    registerPlaybackCommands();
+}

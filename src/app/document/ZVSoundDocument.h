@@ -1,0 +1,164 @@
+#pragma once
+
+#include "app/document/ZVDocument.h"
+#include "framework/core/Metadata.h"
+#include "framework/formats/ZVSoundFormatReader.h"
+#include "framework/model/ZVMarkerList.h"
+#include "framework/model/ZVTrack.h"
+#include "framework/tasks/RunTask.h"
+#include "framework/tasks/ZVAccessController.h"
+
+#include <atomic>
+
+class ZVMixerPlayer;
+class ZVTrackReader;
+struct PasteOverSettings;
+class ZVSoundFormat;
+
+/// A document of one or more tracks, read from and saved to a sound file. Main thread, except where said.
+///
+/// Every edit of the samples runs as a task that holds the document's access, and is one undo step.
+/// The window is made by whoever `setWindowMaker` names, and follows the signals below.
+class ZVSoundDocument final : public ZVDocument, public TrackOwner {
+    Q_OBJECT
+
+public:
+    using WindowMaker = std::function<std::unique_ptr<QMainWindow>(ZVSoundDocument&)>;
+    /// Set once at start-up by the part of the program that knows the window.
+    static void setWindowMaker(WindowMaker maker);
+
+    /// A new untitled document with one empty track, which counts as unedited while it stays empty.
+    ZVSoundDocument();
+    /// An untitled document with these tracks, which counts as edited until it is saved.
+    explicit ZVSoundDocument(Tracks tracks, Metadata metadata = {});
+    ~ZVSoundDocument() override;
+
+    /// Reads the file in the background into a new document, which gets its window once it has read; a
+    /// failure is told to the person and closes the document. Returns at once.
+    static ZVSoundDocument& openFile(const QString& path);
+    /// Adds a new document to the document controller and shows its window.
+    static ZVSoundDocument& show(std::unique_ptr<ZVSoundDocument> document);
+
+    bool isReady() const { return ready_; }
+
+    // Tracks
+    const Tracks& tracks() const { return tracks_; }
+    /// The first track that holds that very sound.
+    TrackPtr trackForSound(const ZVSound& sound) const;
+    void addTrack(TrackPtr track);
+    void addTrack(TrackPtr track, int index);
+    /// Removing the last track closes the document.
+    void removeTrack(const TrackPtr& track);
+    /// One undo step; new tracks go where the first old one stood.
+    void replaceTracks(const Tracks& old, const Tracks& replacements, const QString& undoName);
+    void moveTrack(const TrackPtr& track, int index);
+
+    TrackPtr currentTrack() const { return currentTrack_; }
+    void setCurrentTrack(const TrackPtr& track);
+    /// The last track at offset 0: the one whose edits the document's markers follow.
+    TrackPtr markerTrack() const;
+
+    /// The largest end of a track, in document frames.
+    Frame length() const;
+    double rate() const;
+    int bits() const;
+    /// "16 Bit / 44.1 kHz".
+    QString documentQualityString() const;
+
+    // Metadata and markers
+    const Metadata& metadata() const { return metadata_; }
+    void setMetadata(Metadata metadata);
+    /// As one undo step "Change Metadata".
+    void setUndoMetadata(Metadata metadata);
+    ZVMarkerList& markers() { return markers_; }
+    const ZVSoundFormat* format() const { return format_; }
+
+    ZVUndoManager& undoManager() override { return undo_; }
+    ExclusiveAccess& accessController() override { return access_; }
+    ZVAccessController& access() { return access_; }
+    QWidget* window() const override { return mainWindow(); }
+
+    bool isDocumentEdited() const override;
+    bool isSavingNow() const { return savingNow_; }
+
+    /// Runs the work as a task named `name` that holds the document's access, shown over the window.
+    /// `completion` runs on the main thread however the task ended.
+    void runTask(const QString& name, TaskWork work, TaskCompletion completion = {});
+
+    // Playback
+    ZVMixerPlayer& player();
+    bool isPlaying() const;
+    /// Plays the current track's selection, or all from the start when it is empty.
+    void playSound();
+    /// Only the current track, from its caret to the end.
+    void playFromCurrent();
+    void stopSound();
+    void togglePause();
+    /// Document frames.
+    Frame playPosition() const;
+    bool loopPlayback() const { return metadata_.value(meta::loopPlayback).toBool(); }
+    void setLoopPlayback(bool loop);
+
+    /// Mixes the clipboard's sound over the track from its caret on, as one task and undo step.
+    void pasteOver(const TrackPtr& track, const ClipboardContent& content, const PasteOverSettings& settings);
+
+signals:
+    void trackAdded(const TrackPtr& track, int index);
+    void trackRemoved(const TrackPtr& track);
+    void trackMoved(const TrackPtr& track, int index);
+    void currentTrackChanged(const TrackPtr& track);
+    /// The length or quality may have changed.
+    void changed();
+    /// The window should bring the range, in the track's frames, into view.
+    void showSelection(const ZVSoundSelection& selection, Frame offset);
+    /// The window should show all of the sound, as it does once a document that was empty has some.
+    void fitSoundToView();
+    void playingChanged(bool playing, bool allViews);
+    void markersChanged();
+
+private:
+    void makeBlank();
+    void wireIn(const TrackPtr& track);
+    void wireOut(const TrackPtr& track);
+    void insertTrack(const TrackPtr& track, int index);
+    void takeOutTrack(const TrackPtr& track);
+    void trackChanged();
+    void finishRead(const QString& path, const ZVSoundFormat* format, SoundFile contents);
+    void makeWindow();
+    void registerCommands();
+
+    void performSave(SaveOperation operation, Completion completion) override;
+    void write(const QString& path, SaveOperation operation, const ZVSoundFormat* format, Metadata metadata,
+               const Completion& completion);
+    void prepareToClose() override;
+
+    // Editing and the clipboard
+    using TrackEditWork = std::function<void(const TrackPtr&, const ZVSoundSelection&, ZVProcessing&)>;
+    /// On the current track's selection as it is now; one task, and one undo step.
+    void runEdit(const QString& name, const TrackEditWork& edit, bool moveToSelection = false);
+    bool hasSelection() const;
+    void bounceTrack();
+    void copySelection(bool cutToo);
+    void paste();
+    void pasteOver();
+    using PlayReaders = std::vector<std::shared_ptr<ZVTrackReader>>;
+    PlayReaders preparePlayer(Frame from, Frame to, Frame jump);
+    void startPlayer();
+    void registerEditCommands();
+    void registerClipboardCommands();
+    void registerPlaybackCommands();
+
+    Tracks tracks_;
+    TrackPtr currentTrack_;
+    Metadata metadata_;
+    ZVAccessController access_;
+    ZVUndoManager undo_{&access_};
+    ZVMarkerList markers_;
+    const ZVSoundFormat* format_ = nullptr;
+    ZVMixerPlayer* player_ = nullptr;
+    TrackPtr playingTrack_;
+    bool ready_ = false;
+    bool createdEmpty_ = false;
+    bool wasEmpty_ = true;
+    std::atomic<bool> savingNow_ = false;
+};

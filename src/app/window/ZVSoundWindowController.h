@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/window/Zoom.h"
+#include "framework/model/ZVTrack.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+class QLabel;
+class QScrollArea;
+class QSlider;
+class QToolBar;
+class QVBoxLayout;
+class ZVSoundDocument;
+
+/// The window of a sound document: its toolbar, one row per track, and the one horizontal zoom and
+/// offset that all rows share. The rows draw and take the mouse; the window lays them out, zooms,
+/// scrolls, follows playback, and turns the transport keys into commands. Main thread.
+class ZVSoundWindowController final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit ZVSoundWindowController(ZVSoundDocument& document);
+    ~ZVSoundWindowController() override;
+
+    ZVSoundDocument& document() const { return document_; }
+
+    double zoom() const { return zoom_; }
+    double offset() const { return offset_; }
+    /// The frames across the rows, without the margins.
+    double display() const;
+    /// The rows' width in points.
+    double viewWidth() const;
+    Frame length() const { return length_; }
+
+    /// The zoom is limited by `zoom::levelFor`, the offset by `zoom::clampedOffset`.
+    void scrollTo(double first, double zoom);
+    void scrollTo(double first) { scrollTo(first, zoom_); }
+    /// Positive points move towards the start.
+    void scrollBy(double points) { scrollTo(offset_ - points * zoom_); }
+    /// Keeps the play position, the selection's middle or the view's middle where it is on screen.
+    void setZoomLevel(double zoom);
+    /// Keeps the frame under the pointer where it is.
+    void setWheelZoomLevel(double zoom, double pointerX);
+    void zoomIn() { setZoomLevel(zoom_ / 1.7); }
+    void zoomOut() { setZoomLevel(zoom_ * 1.7); }
+    void fitSoundToView();
+    void moveToSelection();
+    void adjustViewFor(const ZVSoundSelection& selection, Frame offset);
+    void jumpTo(const ZVSoundSelection& selection, Frame offset);
+
+    QToolBar* toolbar() const { return toolbar_; }
+    QToolBar* transportBar() const { return transportBar_; }
+
+signals:
+    /// Zoom or offset changed: the rows, ruler and overview show them.
+    void soundViewChanged(double zoom, double offset);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void computeLength();
+    void addTrack(const TrackPtr& track, int index);
+    void removeTrack(const TrackPtr& track);
+    void moveTrackRow(const TrackPtr& track, int index);
+    void reshuffleViews();
+    void followPlayback();
+    void setupToolbar();
+    void setupTransportBar();
+    void printDocument();
+    void registerCommands();
+
+    ZVSoundDocument& document_;
+    QScrollArea* scrollView_;
+    QWidget* tracksView_;
+    QVBoxLayout* rows_;
+    std::vector<std::pair<TrackPtr, QWidget*>> trackViews_;
+    QToolBar* toolbar_ = nullptr;
+    QToolBar* transportBar_ = nullptr;
+    QLabel* playPosView_ = nullptr;
+    QLabel* qualityView_ = nullptr;
+    QSlider* zoomSlider_ = nullptr;
+    QTimer followTimer_;
+    double zoom_ = 1;
+    double offset_ = 0;
+    Frame length_ = 0;
+    Frame playbackPos_ = 0;
+    bool firstRound_ = true;
+};

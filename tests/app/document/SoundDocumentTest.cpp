@@ -1,0 +1,228 @@
+#include "app/document/Clipboard.h"
+#include "app/document/ZVSoundDocument.h"
+
+#include "app/document/ZVDocumentController.h"
+#include "framework/core/CFile.h"
+#include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/model/ZVSmartEdits.h"
+#include "framework/ui/CommandTable.h"
+#include "support/AlertAnswerer.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+/// Mono floats as they lie in memory, under the extension "floats".
+class FloatsFormat final : public ZVSoundFormat {
+    class Reader final : public ZVSoundFormatReader {
+    public:
+        using ZVSoundFormatReader::ZVSoundFormatReader;
+        SoundFile readSoundFromFile(const QString& path, ZVProcessing&) override
+        {
+            const CFile file(path);
+            Samples samples(std::size_t(file.GetEOF()) / sizeof(float));
+            file.ReadBlock(samples.data(), 0, file.GetEOF());
+            return {{trackOf({samples})}, {}};
+        }
+    };
+    class Writer final : public ZVSoundFormatWriter {
+    public:
+        using ZVSoundFormatWriter::ZVSoundFormatWriter;
+
+    private:
+        void startWriteFile(const QString& path, const Metadata&) override
+        {
+            file_.emplace(path, CFile::Mode::create);
+        }
+        DKStreamDescription blockFormat(const DKStreamDescription& sound) override
+        {
+            return {sound.sampleRate, 1};
+        }
+        void startWriteData(Frame, const DKStreamDescription&) override {}
+        void writeBlock(std::span<const std::byte> frames) override
+        {
+            file_->WriteData(frames.data(), frames.size());
+        }
+        void endWriteData() override { file_->CloseFile(); }
+        std::optional<CFile> file_;
+    };
+
+public:
+    QString formatName() const override { return "floats"; }
+    QStringList validExtensions() const override { return {"floats"}; }
+    Properties properties() const override { return {.maximalChannels = 1}; }
+    std::unique_ptr<ZVSoundFormatReader> reader() const override { return std::make_unique<Reader>(*this); }
+    std::unique_ptr<ZVSoundFormatWriter> writer() const override { return std::make_unique<Writer>(*this); }
+};
+
+const ZVSoundFormat& floatsFormat()
+{
+    static const bool registered = [] {
+        ZVSoundFormatManager::sharedInstance().addFormat(std::make_unique<FloatsFormat>());
+        return true;
+    }();
+    (void)registered;
+    return *ZVSoundFormatManager::sharedInstance().formatForName("floats");
+}
+
+class SoundDocument : public testing::Test {
+protected:
+    SoundDocument()
+    {
+        floatsFormat();
+        ZVSoundDocument::setWindowMaker([](ZVSoundDocument&) { return std::make_unique<QMainWindow>(); });
+    }
+    ~SoundDocument() override
+    {
+        for (ZVDocument* document : ZVDocumentController::sharedInstance().documents())
+            document->close();
+        EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+    }
+
+    ZVSoundDocument& documentWith(const Planes& planes)
+    {
+        return ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf(planes)}));
+    }
+
+    QString fileWith(const Samples& samples) const
+    {
+        const QString path = folder.filePath("in.floats");
+        CFile(path, CFile::Mode::create).WriteData(samples.data(), samples.size() * sizeof(float));
+        return path;
+    }
+
+    /// Once the task has also let go of the access.
+    static bool finished(ZVSoundDocument& document, const QString& undoName)
+    {
+        return eventually([&] {
+            return document.undoManager().canUndo() && document.undoManager().undoActionName() == undoName;
+        });
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(SoundDocument, PasteOverDucksTheTrackUnderThePastedSound)
+{
+    ZVSoundDocument& document = documentWith({Samples(100000, 0.5f)});
+    const TrackPtr track = document.currentTrack();
+    track->sound().setSelection(ZVSoundSelection::caret(0));
+    const ClipboardContent content{.sound = dataOf({Samples(44100, 0.25f)})};
+
+    document.pasteOver(track, content, {.duck = true, .duckingAmountDB = -10, .duckingDurationMs = 100});
+
+    ASSERT_TRUE(finished(document, "Paste Over"));
+    const Planes after = planesOf(*track);
+    EXPECT_EQ(after[0].size(), 100000u);
+    EXPECT_NEAR(after[0][22050], 0.408114, 1e-6);
+    EXPECT_FLOAT_EQ(after[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(after[0][60000], 0.5f);
+}
+
+TEST_F(SoundDocument, EachEditIsOneTaskAndOneUndoStep)
+{
+    const Samples ramp = [] {
+        Samples samples(1000);
+        for (std::size_t index = 0; index < samples.size(); ++index)
+            samples[index] = float(index) / 1000;
+        return samples;
+    }();
+    const struct {
+        const Command* command;
+        const char* undoName;
+        Frame length;
+    } cases[] = {
+        {&command::clear, "Delete", 800},
+        {&command::crop, "Crop", 200},
+        {&command::silence, "Generate Silence", 1000},
+        {&command::cut, "Delete", 800},
+    };
+    for (const auto& [command, undoName, length] : cases) {
+        ZVSoundDocument& document = documentWith({ramp});
+        const TrackPtr track = document.currentTrack();
+        track->sound().setSelection({100, 300});
+        ASSERT_TRUE(performCommand(*command, document.mainWindow())) << command->id;
+        // The command keeps to the selection as it was when it was given.
+        track->sound().setSelection({0, 1000});
+        ASSERT_TRUE(finished(document, undoName)) << command->id;
+        EXPECT_EQ(track->sound().length(), length) << command->id;
+
+        document.undoManager().undo();
+        EXPECT_EQ(planesOf(*track), Planes{ramp}) << command->id;
+        EXPECT_FALSE(document.undoManager().canUndo()) << command->id;
+        document.close();
+    }
+}
+
+TEST_F(SoundDocument, CutThenPasteRestoresTheSamples)
+{
+    const ScopedSetting hardEdges(ZVSmartEdits::enabledKey, false);
+    ZVSoundDocument& document = documentWith({Samples{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}});
+    const TrackPtr track = document.currentTrack();
+    track->sound().setSelection({1, 3});
+    ASSERT_TRUE(performCommand(command::cut, document.mainWindow()));
+    ASSERT_TRUE(finished(document, "Delete"));
+    ASSERT_TRUE(ZVPasteboard::sharedInstance().hasSound());
+    track->sound().setSelection(ZVSoundSelection::caret(1));
+    ASSERT_TRUE(performCommand(command::paste, document.mainWindow()));
+    ASSERT_TRUE(finished(document, "Paste"));
+    EXPECT_EQ(planesOf(*track), (Planes{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}}));
+}
+
+TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
+{
+    const QString path = fileWith({0.5f, -0.25f, 0.125f});
+    ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    EXPECT_EQ(planesOf(*document.currentTrack()), (Planes{{0.5f, -0.25f, 0.125f}}));
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_EQ(document.displayName(), "in.floats");
+
+    document.currentTrack()->sound().setSelection({0, 1});
+    ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+    ASSERT_TRUE(finished(document, "Delete"));
+    EXPECT_TRUE(document.isDocumentEdited());
+
+    bool saved = false;
+    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+    ASSERT_TRUE(eventually([&] { return saved; }));
+    EXPECT_FALSE(document.isDocumentEdited());
+    const CFile file(path);
+    Samples written(2);
+    ASSERT_EQ(file.GetEOF(), 8);
+    file.ReadBlock(written.data(), 0, 8);
+    EXPECT_EQ(written, (Samples{-0.25f, 0.125f}));
+}
+
+TEST_F(SoundDocument, UnreadableFileSaysWhyAndCloses)
+{
+    AlertAnswerer answerer;
+    const QString path = folder.filePath("missing.floats");
+    ZVSoundDocument::openFile(path);
+    ASSERT_TRUE(eventually([&] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+    ASSERT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
+    EXPECT_EQ(answerer.alerts().front().message, localized("An error occured while reading the file."));
+    EXPECT_TRUE(answerer.alerts().front().description.contains("No such file"))
+        << answerer.alerts().front().description.toStdString();
+}
+
+TEST_F(SoundDocument, UntitledTracksAskBeforeClosingButAnEmptyNewDocumentDoesNot)
+{
+    EXPECT_TRUE(documentWith({Samples(10, 0.5f)}).isDocumentEdited());
+    EXPECT_FALSE(ZVSoundDocument::show(std::make_unique<ZVSoundDocument>()).isDocumentEdited());
+}
+
+TEST_F(SoundDocument, ClosingDuringAnEditNeitherHangsNorLosesTheTrack)
+{
+    ZVSoundDocument& document = documentWith({Samples(2'000'000, 0.5f)});
+    const TrackPtr track = document.currentTrack();
+    track->sound().setSelection({10, 1'000'000});
+    ASSERT_TRUE(performCommand(command::crop, document.mainWindow()));
+    document.close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
+
+} // namespace
