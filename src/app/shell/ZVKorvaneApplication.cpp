@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr auto noUntitledSoundKey = "ZVNoUntitledSound";
+
 ZVDocumentController& documentController()
 {
     return ZVDocumentController::sharedInstance();
@@ -72,7 +74,7 @@ void ZVKorvaneApplication::launch(const QStringList& arguments)
     inMainAfter(0, this, [=, this] {
         for (const QString& argument : arguments)
             guarded([&] { openPaths({pathForArgument(argument)}); });
-        startEmptyIfIdle();
+        startUntitledIfIdle();
     });
 }
 
@@ -98,6 +100,14 @@ void ZVKorvaneApplication::equip(QMainWindow& window)
 {
     mainMenu_.attachTo(window);
     openDropsOn(window);
+}
+
+void ZVKorvaneApplication::startUntitledIfIdle()
+{
+    if (terminating_ || !documentController().documents().empty())
+        return;
+    if (defaults().intForKey(noUntitledSoundKey) != 0 || !documentController().makeUntitledDocument())
+        emptyWindow_.show();
 }
 
 void ZVKorvaneApplication::startEmptyIfIdle()
