@@ -115,7 +115,7 @@ void ZVGenericScaleView::setLabelText(std::function<QString(double, double)> tex
 
 QSize ZVGenericScaleView::sizeHint() const
 {
-    return vertical_ ? QSize(48, 200) : QSize(300, 22);
+    return vertical_ ? QSize(60, 200) : QSize(300, 22);
 }
 
 void ZVGenericScaleView::paintEvent(QPaintEvent*)
