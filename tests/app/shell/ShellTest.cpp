@@ -5,6 +5,7 @@
 #include "app/shell/Opening.h"
 #include "app/shell/RawImport.h"
 #include "framework/core/ZVError.h"
+#include "framework/formats/Plugins.h"
 #include "framework/pipeline/ZVAudioSource.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
@@ -175,6 +176,27 @@ TEST(Commands, OneThatThrowsIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(person.alerts()[0].message, "An exception was raised");
     EXPECT_EQ(person.alerts()[0].description, "out of order");
     setUncaughtHandler({});
+}
+
+} // namespace
+
+namespace {
+
+TEST(Plugins, ThoseThatCannotBeLoadedAreSkipped)
+{
+    QTemporaryDir folder;
+    QFile garbage(folder.filePath("broken.bundle"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("\x7f"
+                  "ELF but nothing more");
+    garbage.close();
+    // A real library, without the entry.
+    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/libz.so.1", folder.filePath("plain.bundle")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.bundle"));
+
+    loadPluginBundles(folder.path());
+    loadPluginBundles(folder.filePath("missing"));
+    SUCCEED() << "the start goes on";
 }
 
 } // namespace
