@@ -26,6 +26,49 @@ ZVDocumentController& ZVDocumentController::sharedInstance()
     return *controller;
 }
 
+void ZVDocumentController::registerType(ZVDocumentType type)
+{
+    const auto same = std::ranges::find(types_, type.name, &ZVDocumentType::name);
+    if (same != types_.end())
+        *same = std::move(type);
+    else
+        types_.push_back(std::move(type));
+}
+
+const ZVDocumentType* ZVDocumentController::typeNamed(const QString& name) const
+{
+    const auto found = std::ranges::find(types_, name, &ZVDocumentType::name);
+    return found == types_.end() ? nullptr : &*found;
+}
+
+const ZVDocumentType* ZVDocumentController::typeForFile(const QString& path) const
+{
+    const auto found = std::ranges::find_if(types_, [&](const ZVDocumentType& type) {
+        return type.reads && type.makeForFile && type.reads(path);
+    });
+    return found == types_.end() ? nullptr : &*found;
+}
+
+ZVDocument* ZVDocumentController::makeUntitledDocument(const QString& typeName)
+{
+    const ZVDocumentType* type = typeName.isEmpty() ? defaultType() : typeNamed(typeName);
+    if (!type || !type->makeUntitled)
+        return nullptr;
+    ZVDocument& document = addDocument(type->makeUntitled());
+    document.showWindows();
+    return &document;
+}
+
+ZVDocument* ZVDocumentController::openDocument(const QString& path)
+{
+    if (ZVDocument* open = documentForFile(path)) {
+        open->showWindows();
+        return open;
+    }
+    const ZVDocumentType* type = typeForFile(path);
+    return type ? &addDocument(type->makeForFile(QFileInfo(path).absoluteFilePath())) : nullptr;
+}
+
 void ZVDocumentController::adopt(ZVDocument* document)
 {
     if (document->displayName().isEmpty())
@@ -41,6 +84,7 @@ void ZVDocumentController::adopt(ZVDocument* document)
     connect(document, &ZVDocument::mainWindowChanged, this, noteFile);
     connect(document, &ZVDocument::nameChanged, this, noteFile);
     connect(document, &ZVDocument::closed, this, [=, this] { remove(document); });
+    noteFile();
     emit documentAdded(document);
 }
 

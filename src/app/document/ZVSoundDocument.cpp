@@ -168,11 +168,48 @@ ZVSoundDocument& ZVSoundDocument::show(std::unique_ptr<ZVSoundDocument> document
 
 ZVSoundDocument& ZVSoundDocument::openFile(const QString& path)
 {
+    return ZVDocumentController::sharedInstance().addDocument(startReading(path));
+}
+
+void ZVSoundDocument::registerDocumentType()
+{
+    ZVDocumentController::sharedInstance().registerType({
+        .name = "Sound",
+        .makeUntitled =
+            [] {
+                auto document = std::make_unique<ZVSoundDocument>();
+                document->makeWindow();
+                return std::unique_ptr<ZVDocument>(std::move(document));
+            },
+        .reads =
+            [](const QString& path) {
+                return ZVSoundFormatManager::sharedInstance().formatForFile(path) != nullptr;
+            },
+        .makeForFile = [](const QString& path) { return std::unique_ptr<ZVDocument>(startReading(path)); },
+        .documentFromSource =
+            [](std::shared_ptr<ZVAudioSource> source, ZVSoundQuality quality, const QString& name) {
+                auto sound = std::make_shared<SoundPtr>();
+                ::runTask(
+                    localized("Import Sound"),
+                    [=](ZVProcessing& task) { *sound = ZVSound::soundFromSource(source, quality, task); },
+                    [=](TaskOutcome outcome) {
+                        if (outcome != TaskOutcome::Completed || !*sound)
+                            return;
+                        auto& document =
+                            show(std::make_unique<ZVSoundDocument>(Tracks{ZVTrack::trackForSound(*sound)}));
+                        document.setUntitledName(name);
+                    });
+            },
+    });
+}
+
+std::unique_ptr<ZVSoundDocument> ZVSoundDocument::startReading(const QString& path)
+{
     auto blank = std::make_unique<ZVSoundDocument>(Tracks{});
     blank->ready_ = false;
     blank->undo_.markSaved(blank->undo_.checkpoint());
     blank->setFilePath(path);
-    auto& document = ZVDocumentController::sharedInstance().addDocument(std::move(blank));
+    ZVSoundDocument& document = *blank;
 
     const QString name = QFileInfo(path).fileName();
     auto task = std::make_shared<ZVFileTaskController>(path);
@@ -202,7 +239,7 @@ ZVSoundDocument& ZVSoundDocument::openFile(const QString& path)
                 return document.close();
             document.finishRead(path, (*contents)->format, std::move((*contents)->contents));
         });
-    return document;
+    return blank;
 }
 
 void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* format, SoundFile contents)

@@ -36,6 +36,10 @@ public:
     /// Reads the file in the background into a new document, which gets its window once it has read; a
     /// failure is told to the person and closes the document. Returns at once.
     static ZVSoundDocument& openFile(const QString& path);
+    /// The same, for a caller that adds the document to the document controller itself.
+    static std::unique_ptr<ZVSoundDocument> startReading(const QString& path);
+    /// Tells the document controller how to make, open and import sound documents.
+    static void registerDocumentType();
     /// Adds a new document to the document controller and shows its window.
     static ZVSoundDocument& show(std::unique_ptr<ZVSoundDocument> document);
 

@@ -1,9 +1,9 @@
 #include "app/shell/ApplicationCommands.h"
 
 #include "app/document/ZVDocumentController.h"
-#include "app/document/ZVSoundDocument.h"
 #include "app/shell/AboutWindow.h"
 #include "app/shell/Opening.h"
+#include "app/shell/RawImport.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"
@@ -25,9 +25,14 @@ constexpr auto helpResourcesKey = "ZVAdditionalHelpResources";
 void handleFileCommands()
 {
     auto& documents = ZVDocumentController::sharedInstance();
+    handleCommand(
+        qApp, command::newDocument, [&] { documents.makeUntitledDocument(); },
+        [&] { return documents.defaultType() != nullptr; });
     handleCommand(qApp, command::openDocument, runOpenPanel);
-    handleCommand(qApp, command::newDocument,
-                  [] { ZVSoundDocument::show(std::make_unique<ZVSoundDocument>()); });
+    handleCommand(qApp, command::importRawData, importRawData, [&] {
+        const ZVDocumentType* type = documents.defaultType();
+        return type && type->documentFromSource;
+    });
     handleCommand(
         qApp, command::clearRecentDocuments, [&] { documents.clearRecentFiles(); },
         [&] { return !documents.recentFiles().isEmpty(); });

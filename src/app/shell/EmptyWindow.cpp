@@ -20,6 +20,8 @@ EmptyWindow::EmptyWindow()
     for (const Command& command : {command::newDocument, command::openDocument}) {
         auto* button = new ZVWiderButton(localized(command.title));
         connect(button, &QPushButton::clicked, this, [command] { performCommand(command); });
+        // New needs a kind of document to make, which a plug may bring.
+        commandButtons_.push_back({button, command});
         buttons->addWidget(button);
     }
     buttons->addStretch();
@@ -33,4 +35,11 @@ EmptyWindow::EmptyWindow()
     column->addLayout(buttons);
     column->addStretch();
     resize(760, 300);
+}
+
+void EmptyWindow::showEvent(QShowEvent* event)
+{
+    for (const auto& [button, command] : commandButtons_)
+        button->setEnabled(validateCommand(command, this).enabled);
+    QMainWindow::showEvent(event);
 }

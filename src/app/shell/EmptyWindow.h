@@ -1,6 +1,12 @@
 #pragma once
 
+#include "framework/ui/Commands.h"
+
 #include <QMainWindow>
+
+#include <vector>
+
+class QPushButton;
 
 /// The small window that carries the menu bar while no document is open.
 class EmptyWindow final : public QMainWindow {
@@ -14,4 +20,7 @@ signals:
 
 private:
     void closeEvent(QCloseEvent*) override { emit closed(); }
+    void showEvent(QShowEvent* event) override;
+
+    std::vector<std::pair<QPushButton*, Command>> commandButtons_;
 };

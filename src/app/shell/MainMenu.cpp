@@ -23,6 +23,7 @@ void fillFileMenu(Menu& menu)
     menu.add(command::newDocument);
     menu.add(command::openDocument);
     listRecentFiles(menu.addSubmenu("Open Recent"));
+    menu.add(command::importRawData);
     menu.addSeparator();
     menu.add(command::closeWindow);
     menu.add(command::saveDocument);

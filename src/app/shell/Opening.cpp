@@ -1,10 +1,10 @@
 #include "app/shell/Opening.h"
 
 #include "app/document/ZVDocumentController.h"
-#include "app/document/ZVSoundDocument.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/Commands.h"
+#include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Threads.h"
@@ -28,7 +28,7 @@ void collectSoundFiles(const QString& folder, QSet<QString>& visited, QStringLis
     for (const QFileInfo& entry : QDir(folder).entryInfoList(everything)) {
         if (entry.isDir())
             collectSoundFiles(entry.filePath(), visited, files);
-        else if (ZVSoundFormatManager::sharedInstance().formatForExtension(entry.suffix().toLower()))
+        else if (ZVDocumentController::sharedInstance().typeForFile(entry.filePath()))
             files.append(entry.filePath());
     }
 }
@@ -82,13 +82,17 @@ private:
 
 void openPaths(const QStringList& paths)
 {
-    auto& documents = ZVDocumentController::sharedInstance();
+    auto& controller = ZVDocumentController::sharedInstance();
     for (const QString& path : paths) {
-        for (const QString& file : QFileInfo(path).isDir() ? soundFilesIn(path) : QStringList(path)) {
-            if (ZVDocument* open = documents.documentForFile(file))
-                open->showWindows();
-            else
-                ZVSoundDocument::openFile(file);
+        const QFileInfo entry(path);
+        if (entry.isDir()) {
+            // A file of a folder that no document reads is passed over without a word.
+            for (const QString& file : soundFilesIn(path))
+                controller.openDocument(file);
+        } else if (!controller.openDocument(path)) {
+            ZVErrorPresenter::presentError(ZVError(entry.exists()
+                                                       ? localized("Cannot open file", entry.fileName())
+                                                       : localized("No such file", entry.fileName())));
         }
     }
 }

@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr auto noUntitledSoundKey = "ZVNoUntitledSound";
+
 ZVDocumentController& documentController()
 {
     return ZVDocumentController::sharedInstance();
@@ -51,6 +53,7 @@ ZVKorvaneApplication::ZVKorvaneApplication()
 
     ZVSoundDocument::setWindowMaker(
         [](ZVSoundDocument& document) { return std::make_unique<ZVSoundWindowController>(document); });
+    ZVSoundDocument::registerDocumentType();
     handleApplicationCommands();
     handleCommand(qApp, command::quit, [this] { terminate(); });
     buildMainMenu(mainMenu_);
@@ -76,7 +79,7 @@ void ZVKorvaneApplication::launch(const QStringList& arguments)
     inMainAfter(0, this, [=, this] {
         for (const QString& argument : arguments)
             guarded([&] { openPaths({pathForArgument(argument)}); });
-        startEmptyIfIdle();
+        startUntitledIfIdle();
     });
 }
 
@@ -102,6 +105,14 @@ void ZVKorvaneApplication::equip(QMainWindow& window)
 {
     mainMenu_.attachTo(window);
     openDropsOn(window);
+}
+
+void ZVKorvaneApplication::startUntitledIfIdle()
+{
+    if (terminating_ || !documentController().documents().empty())
+        return;
+    if (defaults().intForKey(noUntitledSoundKey) != 0 || !documentController().makeUntitledDocument())
+        emptyWindow_.show();
 }
 
 void ZVKorvaneApplication::startEmptyIfIdle()

@@ -34,6 +34,9 @@ signals:
 private:
     void watch(ZVDocument* document);
     void equip(QMainWindow& window);
+    /// At the start, with nothing to open.
+    void startUntitledIfIdle();
+    /// When a file could not be read, and nothing else is open.
     void startEmptyIfIdle();
     void terminateIfIdle();
     void holdUpLogout(QSessionManager& session);

@@ -1,0 +1,159 @@
+#include "app/shell/RawImport.h"
+
+#include "app/document/ZVDocumentController.h"
+#include "app/formats/ZVFileReader.h"
+#include "framework/core/SettingKeys.h"
+#include "framework/core/Strings.h"
+#include "framework/ui/Bindings.h"
+#include "framework/ui/CommandTable.h"
+#include "framework/ui/NumberField.h"
+#include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+
+namespace {
+
+constexpr auto dontAskKey = "ZVDontAskRawImport";
+constexpr auto formatKey = "ZVImportRawFormat";
+constexpr auto rateKey = "ZVImportRawSampleRate";
+constexpr auto headerKey = "ZVImportRawHeaderSize";
+constexpr auto channelsKey = "ZVImportRawChannels";
+constexpr int defaultFormat = 5;
+
+struct Choice {
+    int index;
+    SampleType type;
+    bool bigEndian;
+    CodecID codec;
+    const char* title;
+};
+
+// Index 7 and those above 10 once stood for codings that have no frame size, and are not offered.
+constexpr Choice choices[] = {
+    {0, SampleType::Int8, true, codec::linearPCM, "8 Bit Signed"},
+    {1, SampleType::Int16, false, codec::linearPCM, "16 Bit Little Endian"},
+    {2, SampleType::Int16, true, codec::linearPCM, "16 Bit Big Endian"},
+    {3, SampleType::Int24, false, codec::linearPCM, "24 Bit Little Endian"},
+    {4, SampleType::Int24, true, codec::linearPCM, "24 Bit Big Endian"},
+    {5, SampleType::Float32, false, codec::linearPCM, "32 Bit Float Little Endian"},
+    {6, SampleType::Float32, true, codec::linearPCM, "32 Bit Float Big Endian"},
+    {8, SampleType::Int16, false, codec::ima4, "IMA 4:1"},
+    {9, SampleType::Int16, false, codec::muLaw, "µ-Law"},
+    {10, SampleType::Int16, false, codec::aLaw, "A-Law"},
+};
+
+const Choice* choiceAt(int index)
+{
+    const auto found = std::ranges::find(choices, index, &Choice::index);
+    return found == std::end(choices) ? nullptr : &*found;
+}
+
+QWidget* makeAccessory()
+{
+    auto& values = BoundValues::userDefaults();
+    auto* accessory = new QWidget;
+    auto* form = new QFormLayout(accessory);
+
+    auto* coding = new QComboBox;
+    for (const int index : rawFormatIndexes())
+        coding->addItem(localized(rawFormatTitle(index)), index);
+    coding->setAccessibleName(localized("Format"));
+    bindControl(coding, values, formatKey);
+    form->addRow(localized("Format:"), coding);
+
+    form->addRow(localized("Sample Rate:"),
+                 new NumberField(values, rateKey, {.minimum = 1, .maximum = 1'000'000, .unit = "Hz"},
+                                 localized("Sample Rate")));
+    form->addRow(localized("Channels:"), new NumberField(values, channelsKey,
+                                                         {.minimum = 1,
+                                                          .maximum = 64,
+                                                          .toShown = [](double index) { return index + 1; },
+                                                          .toStored = [](double count) { return count - 1; }},
+                                                         localized("Channels")));
+    form->addRow(
+        localized("Header Size:"),
+        new NumberField(values, headerKey, {.maximum = 1e12, .unit = "bytes"}, localized("Header Size")));
+    return accessory;
+}
+
+QStringList chooseRawFiles()
+{
+    if (!choiceAt(defaults().intForKey(formatKey, defaultFormat)))
+        defaults().setValue(formatKey, defaultFormat);
+
+    QFileDialog panel(frontWindow(), localized("Import Raw Data"));
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    // The system's own panel has no room for the settings of the data.
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
+        grid->addWidget(makeAccessory(), grid->rowCount(), 0, 1, grid->columnCount());
+    return panel.exec() == QDialog::Accepted ? panel.selectedFiles() : QStringList();
+}
+
+} // namespace
+
+const std::vector<int>& rawFormatIndexes()
+{
+    static const auto indexes = [] {
+        std::vector<int> all;
+        for (const Choice& choice : choices)
+            all.push_back(choice.index);
+        return all;
+    }();
+    return indexes;
+}
+
+std::optional<RawFormat> rawFormat(int index, double sampleRate, int channels)
+{
+    const Choice* choice = choiceAt(index);
+    if (!choice || channels < 1 || !(sampleRate > 0))
+        return std::nullopt;
+    return RawFormat{{sampleRate, channels, choice->type, choice->bigEndian}, choice->codec};
+}
+
+const char* rawFormatTitle(int index)
+{
+    const Choice* choice = choiceAt(index);
+    return choice ? choice->title : "";
+}
+
+void importRawFiles(const QStringList& paths)
+{
+    const auto format =
+        rawFormat(defaults().intForKey(formatKey, defaultFormat), defaults().floatForKey(rateKey, 44100),
+                  defaults().intForKey(channelsKey, 1) + 1);
+    if (!format)
+        throw ZVError(localized("no converter"));
+    const ZVDocumentType* type = ZVDocumentController::sharedInstance().defaultType();
+    if (!type || !type->documentFromSource)
+        return;
+
+    const ZVSoundQuality quality{float(format->format.sampleRate), 4, format->format.channelsPerFrame};
+    for (const QString& path : paths) {
+        auto source =
+            ZVFileReader::readFromFile(path, format->format, defaults().intForKey(headerKey), format->codec);
+        type->documentFromSource(std::move(source), quality, QFileInfo(path).completeBaseName());
+    }
+}
+
+void importRawData()
+{
+    const AlertInfo question{
+        .mainMessage = localized("Really Import Raw"),
+        .secondaryMessage = localized("Import Raw Explanation"),
+        .mainButton = localized("Open"),
+        .secondaryButton = localized("Cancel"),
+        .tertiaryButton = localized("Import Raw Data"),
+        .dontDisplayPrefs = dontAskKey,
+    };
+    switch (ZVErrorPresenter::showInfo(question)) {
+    case AlertButton::Main: performCommand(command::openDocument); return;
+    case AlertButton::Secondary: return;
+    case AlertButton::Tertiary: importRawFiles(chooseRawFiles()); return;
+    }
+}

@@ -1,0 +1,202 @@
+#include "app/document/ZVDocumentController.h"
+#include "app/shell/MainMenu.h"
+#include "app/shell/MenuBar.h"
+#include "app/shell/NSApplicationKorv.h"
+#include "app/shell/Opening.h"
+#include "app/shell/RawImport.h"
+#include "framework/core/ZVError.h"
+#include "framework/formats/Plugins.h"
+#include "framework/pipeline/ZVAudioSource.h"
+#include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
+#include "support/AlertAnswerer.h"
+#include "support/Signals.h"
+#include "support/Testing.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr Command generator{"testGenerator", "G"};
+constexpr Command repairOne{"testRepairOne", "R1"};
+constexpr Command repairTwo{"testRepairTwo", "R2"};
+constexpr Command effect{"testEffect", "E"};
+constexpr Command first{"testFirst", "P1"};
+constexpr Command second{"testSecond", "P2"};
+constexpr Command third{"testThird", "P3"};
+
+QStringList titlesOf(const QMenu& menu)
+{
+    QStringList titles;
+    for (const QAction* action : menu.actions())
+        titles << (action->isSeparator() ? "--" : action->text());
+    return titles;
+}
+
+TEST(MenuBar, PlugsFindTheirPlacesWhateverTheOrder)
+{
+    MenuBar bar;
+    buildMainMenu(bar);
+    const Menu& effects = *bar.menuForTag(MenuTag::Effects);
+    const QStringList layout = titlesOf(effects);
+
+    bar.createMenuItem(MenuPlace::Generators, generator);
+    bar.createMenuItem(MenuPlace::Repair, repairOne);
+    bar.createMenuItem(MenuPlace::Effects, effect);
+    bar.createMenuItem(MenuPlace::Repair, repairTwo);
+    EXPECT_EQ(titlesOf(effects), layout + QStringList({"E", "--", "R1", "R2", "--", "G"}));
+    EXPECT_EQ(layout.value(0), "Repeat");
+
+    // Quit stays last, after its separator.
+    const Menu& application = *bar.menuForTag(MenuTag::Application);
+    for (const Command& command : {first, second, third})
+        bar.createMenuItem(MenuPlace::Application, command);
+    const QStringList items = titlesOf(application);
+    EXPECT_EQ(items.mid(items.size() - 5), (QStringList{"P1", "P2", "P3", "--", "Quit Korvane Vell"}));
+    EXPECT_EQ(items.value(0), "About Korvane Vell");
+
+    bar.createMenuItem(static_cast<MenuPlace>(menuCode("newx")), first);
+    bar.createMenuItem(MenuPlace::Tools, first);
+    EXPECT_EQ(titlesOf(*bar.menuForTag(MenuTag::Tools)).count("P1"), 1);
+}
+
+TEST(MenuBar, EveryMenuIsThere)
+{
+    MenuBar bar;
+    buildMainMenu(bar);
+    QStringList titles;
+    for (int tag = 1; tag <= 12; ++tag) {
+        const Menu* menu = bar.menuForTag(MenuTag(tag));
+        ASSERT_NE(menu, nullptr) << tag;
+        titles << menu->title().remove('&');
+    }
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "Sound", "Selection", "Tracks", "View", "Effects",
+                                   "Analyze", "Tools", "Korvane Vell", "Window", "Help"}));
+}
+
+class Importing : public testing::Test {
+protected:
+    Importing()
+    {
+        ZVDocumentController::sharedInstance().registerType(
+            {.name = "Sound",
+             .documentFromSource = [this](std::shared_ptr<ZVAudioSource> source, ZVSoundQuality quality,
+                                          const QString& name) {
+                 imported.push_back({source, quality, name});
+             }});
+    }
+    ~Importing() override { ZVDocumentController::sharedInstance().registerType({.name = "Sound"}); }
+
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    struct Import {
+        std::shared_ptr<ZVAudioSource> source;
+        ZVSoundQuality quality;
+        QString name;
+    };
+    std::vector<Import> imported;
+    QTemporaryDir folder;
+};
+
+TEST_F(Importing, RawDataIsReadAsTheSettingsSay)
+{
+    defaults().setValue("ZVImportRawFormat", 2);
+    defaults().setValue("ZVImportRawHeaderSize", 2);
+    defaults().setValue("ZVImportRawChannels", 0);
+    defaults().setValue("ZVImportRawSampleRate", 8000);
+    importRawFiles({write("take.raw", QByteArray::fromHex("AABB4000C000"))});
+
+    ASSERT_EQ(imported.size(), 1U);
+    EXPECT_EQ(imported[0].name, "take");
+    EXPECT_EQ(imported[0].quality.rate, 8000);
+    EXPECT_EQ(imported[0].quality.channels, 1);
+    EXPECT_EQ(pullAll(*imported[0].source), (Planes{{0.5f, -0.5f}}));
+
+    // A header beyond the end of the file.
+    defaults().setValue("ZVImportRawHeaderSize", 7);
+    EXPECT_THROW(importRawFiles({write("short.raw", QByteArray(6, 0))}), ZVError);
+    EXPECT_THROW(importRawFiles({folder.filePath("missing.raw")}), ZVError);
+    for (const char* key :
+         {"ZVImportRawFormat", "ZVImportRawHeaderSize", "ZVImportRawChannels", "ZVImportRawSampleRate"})
+        defaults().remove(key);
+}
+
+TEST(RawFormats, EveryOfferedCodingHasAFrameSize)
+{
+    EXPECT_EQ(rawFormatIndexes(), (std::vector{0, 1, 2, 3, 4, 5, 6, 8, 9, 10}));
+    for (const int index : {7, 11, -1})
+        EXPECT_FALSE(rawFormat(index, 44100, 1)) << index;
+
+    // With the defaults: two channels of little-endian floats.
+    const auto floats = rawFormat(5, 44100, 2);
+    ASSERT_TRUE(floats);
+    EXPECT_EQ(floats->format, (DKStreamDescription{44100, 2, SampleType::Float32, false}));
+    EXPECT_EQ(rawFormat(2, 44100, 2)->format.bytesPerFrame(), 4);
+    EXPECT_EQ(rawFormat(9, 8000, 1)->codec, codec::muLaw);
+}
+
+TEST(Opening, FoldersAreVisitedOnceWhateverTheirLinksSay)
+{
+    QTemporaryDir folder;
+    QDir root(folder.path());
+    ASSERT_TRUE(root.mkpath("inner/deeper"));
+    for (const char* name : {"inner/a.wav", "inner/deeper/b.wav", "inner/notes.txt"}) {
+        QFile file(root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(folder.path(), root.filePath("inner/deeper/loop")));
+    ZVDocumentController::sharedInstance().registerType(
+        {.name = "Sound",
+         .reads = [](const QString& path) { return path.endsWith(".wav"); },
+         .makeForFile = [](const QString&) { return std::unique_ptr<ZVDocument>(); }});
+
+    QStringList files = soundFilesIn(folder.path());
+    for (QString& file : files)
+        file = QDir(folder.path()).relativeFilePath(file);
+    EXPECT_THAT(files, testing::UnorderedElementsAre("inner/a.wav", "inner/deeper/b.wav"));
+    ZVDocumentController::sharedInstance().registerType({.name = "Sound"});
+}
+
+TEST(Commands, OneThatThrowsIsReportedAndTheProgramGoesOn)
+{
+    static constexpr Command failing{"testFailing", "Fail"};
+    // As the application object does.
+    setUncaughtHandler(reportException);
+    QWidget window;
+    handleCommand(&window, failing, [] { throw std::runtime_error("out of order"); });
+    const AlertAnswerer person;
+    performCommand(failing, &window);
+    ASSERT_TRUE(eventually([&] { return !person.alerts().empty(); }));
+    EXPECT_EQ(person.alerts()[0].message, "An exception was raised");
+    EXPECT_EQ(person.alerts()[0].description, "out of order");
+    setUncaughtHandler({});
+}
+
+} // namespace
+
+namespace {
+
+TEST(Plugins, ThoseThatCannotBeLoadedAreSkipped)
+{
+    QTemporaryDir folder;
+    QFile garbage(folder.filePath("broken.bundle"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("\x7f"
+                  "ELF but nothing more");
+    garbage.close();
+    // A real library, without the entry.
+    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/libz.so.1", folder.filePath("plain.bundle")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.bundle"));
+
+    loadPluginBundles(folder.path());
+    loadPluginBundles(folder.filePath("missing"));
+    SUCCEED() << "the start goes on";
+}
+
+} // namespace
