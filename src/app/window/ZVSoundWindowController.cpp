@@ -1,7 +1,13 @@
 #include "app/window/ZVSoundWindowController.h"
 
 #include "app/document/ZVSoundDocument.h"
+#include "app/views/ZVPlaybackController.h"
+#include "app/views/ZVScaleView.h"
+#include "app/views/ZVScrollableController.h"
+#include "app/views/ZVScrollableView.h"
+#include "app/views/ZVTrackView.h"
 #include "framework/core/Strings.h"
+#include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVSoundUnitManager.h"
 #include "platform/system/UserDefaults.h"
@@ -48,48 +54,105 @@ const ToolbarItem toolbarItems[] = {
 const QStringList defaultToolbar = {"ZVSoundDocumentPlayPause", "ZVZoomOut", "ZVZoomIn",
                                     "ZVSoundDocumentPlayPos"};
 
-/// Stands for a track until the track views take its place: its name over its length.
-class TrackRow final : public QFrame {
+} // namespace
+
+/// Hands the views' scrolling and zooming to the window, which keeps the one zoom and offset and their
+/// limits, and pushes them back into every view that it keeps in step.
+class WindowScroller final : public ZVScrollableController {
 public:
-    TrackRow(const TrackPtr& track, QWidget* parent)
-        : QFrame(parent)
-        , track_(track)
+    explicit WindowScroller(ZVSoundWindowController& window)
+        : ZVScrollableController(&window)
+        , window_(window)
     {
-        setFrameShape(QFrame::StyledPanel);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(localized("Track"));
+        setMinZoom(zoom::minZoom);
+        setUnusedSpace(float(2 * zoom::marginPoints));
     }
+
+    /// The views count from the left edge of the margin, this controller from the sample area.
+    void apply(double offset, double zoom)
+    {
+        ZVScrollableController::scrollTo(offset + zoom::marginPoints * zoom, zoom);
+    }
+
+    void keepInStep(ZVScrollableTarget* view)
+    {
+        addView(view);
+        setOffsetForView(float(zoom::marginPoints), view);
+        view->setZoomLevelAndOffset(window_.zoom(), window_.offset());
+    }
+
+    double levelFor(double level) override
+    {
+        return zoom::levelFor(level, window_.document().length(), window_.width());
+    }
+    void scrollTo(double frame, double level) override
+    {
+        window_.scrollTo(frame - zoom::marginPoints * levelFor(level), level);
+    }
+    void scrollToRange(double left, double right) override { window_.scrollToRange(left, right); }
+    double leftPos() const override { return window_.offset(); }
+    double rightPos() const override { return window_.offset() + viewWidth(); }
+    double viewWidth() const override { return window_.display() + 2 * zoom::marginPoints * window_.zoom(); }
 
 private:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QFrame::paintEvent(event);
-        QPainter painter(this);
-        const ZVSoundSelection selection = track_->sound().selection();
-        painter.drawText(rect().adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop,
-                         track_->metadataObjects().value(trackKey::name).toString());
-        painter.drawText(
-            rect().adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignBottom,
-            QString("%1 · %2–%3").arg(track_->sound().length()).arg(selection.start()).arg(selection.end()));
-    }
-
-    TrackPtr track_;
+    ZVSoundWindowController& window_;
 };
-
-} // namespace
 
 ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     : document_(document)
-    , scrollView_(new QScrollArea(this))
-    , tracksView_(new QWidget)
-    , rows_(new QVBoxLayout(tracksView_))
+    , scrollView_(new QScrollArea)
+    , tracksView_(new ZVTrackListView)
+    , ruler_(new ZVScaleView)
+    , scroller_(new QScrollBar(Qt::Horizontal))
+    , scrollable_(new WindowScroller(*this))
+    , transport_(new ZVPlaybackController(this))
 {
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
+    // Ruler, then the rows, which scroll up and down, then the one horizontal scroll bar for all.
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     scrollView_->setWidget(tracksView_);
     scrollView_->setWidgetResizable(true);
     scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setCentralWidget(scrollView_);
+    scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollView_->setFrameShape(QFrame::NoFrame);
+    auto* rulerRow = new QHBoxLayout;
+    rulerRow->setContentsMargins(0, 0, scrollView_->verticalScrollBar()->sizeHint().width(), 0);
+    ruler_->setFixedHeight(24);
+    rulerRow->addWidget(ruler_);
+    column->addLayout(rulerRow);
+    column->addWidget(scrollView_, 1);
+    column->addWidget(scroller_);
+    setCentralWidget(content);
+    scroller_->setAccessibleName(localized("Scroll"));
+
+    scrollable_->setScroller(scroller_);
+    scrollable_->setContentWidget(scrollView_->viewport());
+    scrollable_->keepInStep(ruler_);
+    ruler_->setRate(document.rate());
+    transport_->setRate(float(document.rate()));
+    transport_->setPlayer(&document.player());
+    connect(transport_, &ZVPlaybackController::playerPosChanged, this, [this](Frame frame) {
+        ruler_->setPlayHead(frame);
+        for (const auto& [track, view] : trackViews_)
+            view->setPlayHead(frame);
+    });
+    connect(ruler_, &ZVScaleView::playHeadEdited, transport_, &ZVPlaybackController::setPlayerPos);
+    const auto editSelection = [this](bool start) {
+        return [this, start](Frame frame) {
+            if (const TrackPtr track = document_.currentTrack()) {
+                ZVSoundSelection selection = track->sound().selection();
+                start ? selection.setStart(std::min(frame, selection.end())) : selection.setEnd(frame);
+                track->sound().setSelection(selection);
+            }
+        };
+    };
+    connect(ruler_, &ZVScaleView::selectionStartEdited, this, editSelection(true));
+    connect(ruler_, &ZVScaleView::selectionEndEdited, this, editSelection(false));
+    connect(&document, &ZVSoundDocument::currentTrackChanged, this,
+            &ZVSoundWindowController::showCurrentTrack);
+
     qualityView_ = new QLabel(this);
     statusBar()->addPermanentWidget(qualityView_);
 
@@ -106,14 +169,16 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     connect(&document, &ZVSoundDocument::changed, this, [this] {
         computeLength();
         qualityView_->setText(document_.documentQualityString());
-        for (const auto& [track, view] : trackViews_)
-            view->update();
+        ruler_->setRate(document_.rate());
+        transport_->setRate(float(document_.rate()));
     });
     connect(&document, &ZVSoundDocument::fitSoundToView, this, &ZVSoundWindowController::fitSoundToView);
     connect(&document, &ZVSoundDocument::showSelection, this, &ZVSoundWindowController::adjustViewFor);
-    connect(&document, &ZVSoundDocument::playingChanged, this, [this](bool playing) {
+    connect(&document, &ZVSoundDocument::playingChanged, this, [this](bool playing, bool allViews) {
         firstRound_ = true;
         playing ? followTimer_.start() : followTimer_.stop();
+        for (const auto& [track, view] : trackViews_)
+            view->soundView()->setShowPlay(playing && (allViews || track == document_.currentTrack()));
     });
     defaults().observe({minSizeView}, this, [this] { reshuffleViews(); });
 
@@ -124,6 +189,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     setupToolbar();
     setupTransportBar();
     computeLength();
+    showCurrentTrack();
 }
 
 ZVSoundWindowController::~ZVSoundWindowController() = default;
@@ -141,6 +207,7 @@ double ZVSoundWindowController::display() const
 void ZVSoundWindowController::computeLength()
 {
     length_ = document_.length();
+    scrollable_->setLength(double(length_));
     if (playPosView_)
         playPosView_->setText(
             ZVSoundUnitManager::sharedInstance().stringForLength(document_.playPosition(), document_.rate()));
@@ -158,8 +225,15 @@ void ZVSoundWindowController::scrollTo(double first, double zoom)
         const QSignalBlocker quiet(zoomSlider_);
         zoomSlider_->setValue(int(std::log(zoom_) * 100));
     }
+    scrollable_->apply(offset_, zoom_);
     computeLength();
     emit soundViewChanged(zoom_, offset_);
+}
+
+void ZVSoundWindowController::scrollToRange(double first, double last)
+{
+    if (last > first && viewWidth() > 0)
+        scrollTo(first, std::max(zoom::minZoom, (last - first) / viewWidth()));
 }
 
 void ZVSoundWindowController::setZoomLevel(double zoom)
@@ -250,50 +324,118 @@ void ZVSoundWindowController::followPlayback()
 
 void ZVSoundWindowController::addTrack(const TrackPtr& track, int index)
 {
-    auto* row = new TrackRow(track, tracksView_);
-    trackViews_.insert(trackViews_.begin() + std::clamp(index, 0, int(trackViews_.size())), {track, row});
+    auto* row = new ZVTrackView(track, *this);
+    index = std::clamp(index, 0, int(trackViews_.size()));
+    trackViews_.insert(trackViews_.begin() + index, {track, row});
+    tracksView_->insertTrackView(index, row);
+    scrollable_->keepInStep(row);
+    row->soundView()->setRate(track->sound().quality().rate);
+    connect(row, &ZVTrackView::collapseChanged, this, &ZVSoundWindowController::reshuffleViews);
     reshuffleViews();
+    showCurrentTrack();
 }
 
 void ZVSoundWindowController::removeTrack(const TrackPtr& track)
 {
-    const auto found = std::ranges::find(trackViews_, track, &std::pair<TrackPtr, QWidget*>::first);
+    const auto found = std::ranges::find(trackViews_, track, &std::pair<TrackPtr, ZVTrackView*>::first);
     if (found == trackViews_.end())
         return;
-    delete found->second;
+    ZVTrackView* row = found->second;
     trackViews_.erase(found);
+    scrollable_->removeView(row);
+    tracksView_->removeTrackView(row);
+    delete row;
     reshuffleViews();
 }
 
 void ZVSoundWindowController::moveTrackRow(const TrackPtr& track, int index)
 {
-    const auto found = std::ranges::find(trackViews_, track, &std::pair<TrackPtr, QWidget*>::first);
+    const auto found = std::ranges::find(trackViews_, track, &std::pair<TrackPtr, ZVTrackView*>::first);
     if (found == trackViews_.end())
         return;
     const auto moved = *found;
     trackViews_.erase(found);
-    trackViews_.insert(trackViews_.begin() + std::clamp(index, 0, int(trackViews_.size())), moved);
+    index = std::clamp(index, 0, int(trackViews_.size()));
+    trackViews_.insert(trackViews_.begin() + index, moved);
+    tracksView_->removeTrackView(moved.second);
+    tracksView_->insertTrackView(index, moved.second);
     reshuffleViews();
+}
+
+ZVTrackView* ZVSoundWindowController::viewForTrack(const TrackPtr& track) const
+{
+    const auto found = std::ranges::find(trackViews_, track, &std::pair<TrackPtr, ZVTrackView*>::first);
+    return found == trackViews_.end() ? nullptr : found->second;
 }
 
 void ZVSoundWindowController::reshuffleViews()
 {
-    while (rows_->count() > 0)
-        delete rows_->takeAt(0);
     const int minimum = std::max(collapsedHeight, defaults().intForKey(minSizeView, 100));
     for (const auto& [track, view] : trackViews_) {
-        // A stored false shows the header alone.
-        const QVariant shown = track->metadataObjects().value(trackKey::collapsed);
-        const bool collapsed = shown.isValid() && !shown.toBool();
-        view->setMinimumHeight(collapsed ? collapsedHeight : minimum);
-        view->setMaximumHeight(collapsed ? collapsedHeight : QWIDGETSIZE_MAX);
-        rows_->addWidget(view, collapsed ? 0 : 1);
+        const bool collapsed = view->collapsed();
+        view->setMinimumHeight(collapsed ? ZVTrackView::headerHeight : minimum);
+        view->setMaximumHeight(collapsed ? ZVTrackView::headerHeight : QWIDGETSIZE_MAX);
+        view->setSizePolicy(QSizePolicy::Preferred, collapsed ? QSizePolicy::Fixed : QSizePolicy::Expanding);
     }
+}
+
+void ZVSoundWindowController::showCurrentTrack()
+{
+    const TrackPtr current = document_.currentTrack();
+    for (const auto& [track, view] : trackViews_) {
+        view->setCurrent(track == current);
+        view->soundView()->checkSelected();
+    }
+    ruler_->setCurrentTrack(current);
+    disconnect(selectionWatch_);
+    if (current) {
+        selectionWatch_ = connect(&current->sound(), &ZVSound::selectionChanged, this,
+                                  &ZVSoundWindowController::showSelection);
+        if (ZVTrackView* view = viewForTrack(current))
+            view->soundView()->setFocus();
+    }
+    showSelection();
+}
+
+void ZVSoundWindowController::showSelection()
+{
     if (const TrackPtr current = document_.currentTrack()) {
-        const auto found = std::ranges::find(trackViews_, current, &std::pair<TrackPtr, QWidget*>::first);
-        if (found != trackViews_.end())
-            found->second->setFocus();
+        const ZVSoundSelection selection = current->sound().selection();
+        ruler_->setSelection(selection.start(), selection.end());
     }
+}
+
+// What the rows ask of the window
+
+Tracks ZVSoundWindowController::tracks() const
+{
+    return document_.tracks();
+}
+
+TrackPtr ZVSoundWindowController::currentTrack() const
+{
+    return document_.currentTrack();
+}
+
+void ZVSoundWindowController::setCurrentTrack(const TrackPtr& track)
+{
+    document_.setCurrentTrack(track);
+}
+
+ZVMarkerList* ZVSoundWindowController::markers() const
+{
+    return &document_.markers();
+}
+
+void ZVSoundWindowController::performTrackCommand(TrackCommand command, const TrackPtr& track)
+{
+    if (command == TrackCommand::Delete)
+        document_.removeTrack(track);
+}
+
+std::optional<std::pair<TrackPtr, bool>> ZVSoundWindowController::mergingTrackFor(const TrackPtr&) const
+{
+    return std::nullopt;
 }
 
 // Keys
@@ -341,8 +483,8 @@ void ZVSoundWindowController::wheelEvent(QWheelEvent* event)
     if (event->modifiers() & Qt::ControlModifier) {
         const double x = scrollView_->viewport()->mapFrom(this, event->position().toPoint()).x();
         setWheelZoomLevel(zoom_ * std::exp(-delta.y() / 120.0 * 15 / 100), x);
-    } else if (delta.x() != 0) {
-        scrollBy(delta.x() / 120.0 * 15);
+    } else if (delta.x() != 0 || event->modifiers() & Qt::ShiftModifier) {
+        scrollable_->scrollWheel(*event);
     } else {
         QMainWindow::wheelEvent(event);
     }

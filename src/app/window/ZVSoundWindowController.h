@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/TrackViewHost.h"
 #include "app/window/Zoom.h"
 #include "framework/model/ZVTrack.h"
 
@@ -8,15 +9,20 @@
 
 class QLabel;
 class QScrollArea;
+class QScrollBar;
 class QSlider;
 class QToolBar;
-class QVBoxLayout;
+class ZVPlaybackController;
+class ZVScaleView;
 class ZVSoundDocument;
+class ZVTrackListView;
+class ZVTrackView;
+class WindowScroller;
 
 /// The window of a sound document: its toolbar, one row per track, and the one horizontal zoom and
 /// offset that all rows share. The rows draw and take the mouse; the window lays them out, zooms,
 /// scrolls, follows playback, and turns the transport keys into commands. Main thread.
-class ZVSoundWindowController final : public QMainWindow {
+class ZVSoundWindowController final : public QMainWindow, public TrackViewHost {
     Q_OBJECT
 
 public:
@@ -48,6 +54,20 @@ public:
     void moveToSelection();
     void adjustViewFor(const ZVSoundSelection& selection, Frame offset);
     void jumpTo(const ZVSoundSelection& selection, Frame offset);
+    /// Fills the view with the frames first..last.
+    void scrollToRange(double first, double last);
+
+    ZVTrackView* viewForTrack(const TrackPtr& track) const;
+    ZVPlaybackController& transport() const { return *transport_; }
+    ZVScaleView* ruler() const { return ruler_; }
+
+    // What the track rows ask of their window
+    Tracks tracks() const override;
+    TrackPtr currentTrack() const override;
+    void setCurrentTrack(const TrackPtr& track) override;
+    ZVMarkerList* markers() const override;
+    void performTrackCommand(TrackCommand command, const TrackPtr& track) override;
+    std::optional<std::pair<TrackPtr, bool>> mergingTrackFor(const TrackPtr& track) const override;
 
     QToolBar* toolbar() const { return toolbar_; }
     QToolBar* transportBar() const { return transportBar_; }
@@ -69,6 +89,8 @@ private:
     void moveTrackRow(const TrackPtr& track, int index);
     void reshuffleViews();
     void followPlayback();
+    void showCurrentTrack();
+    void showSelection();
     void setupToolbar();
     void setupTransportBar();
     void printDocument();
@@ -76,9 +98,13 @@ private:
 
     ZVSoundDocument& document_;
     QScrollArea* scrollView_;
-    QWidget* tracksView_;
-    QVBoxLayout* rows_;
-    std::vector<std::pair<TrackPtr, QWidget*>> trackViews_;
+    ZVTrackListView* tracksView_;
+    ZVScaleView* ruler_;
+    QScrollBar* scroller_;
+    WindowScroller* scrollable_;
+    ZVPlaybackController* transport_;
+    std::vector<std::pair<TrackPtr, ZVTrackView*>> trackViews_;
+    QMetaObject::Connection selectionWatch_;
     QToolBar* toolbar_ = nullptr;
     QToolBar* transportBar_ = nullptr;
     QLabel* playPosView_ = nullptr;
