@@ -38,6 +38,7 @@ void ZVSoundDocument::setLoopPlayback(bool loop)
     metadata_[meta::loopPlayback] = loop;
     if (player_)
         player_->setDoLoop(loop);
+    emit playRangeChanged(startPlayPos_, endPlayPos_, loop);
 }
 
 ZVSoundDocument::PlayReaders ZVSoundDocument::preparePlayer(Frame from, Frame to, Frame jump)
@@ -53,6 +54,9 @@ ZVSoundDocument::PlayReaders ZVSoundDocument::preparePlayer(Frame from, Frame to
     playing.setSources(std::move(sources));
     playing.setRange({from, to, loopPlayback()});
     playing.jumpTo(from < jump && jump < to ? jump : from);
+    startPlayPos_ = from;
+    endPlayPos_ = to;
+    emit playRangeChanged(from, to, loopPlayback());
     playingTrack_ = currentTrack_;
     return readers;
 }

@@ -118,6 +118,8 @@ signals:
     /// The window should show all of the sound, as it does once a document that was empty has some.
     void fitSoundToView();
     void playingChanged(bool playing, bool allViews);
+    /// The range that playing runs through, in document frames, and whether it loops.
+    void playRangeChanged(Frame from, Frame to, bool loop);
     void markersChanged();
 
 private:
@@ -161,6 +163,8 @@ private:
     const ZVSoundFormat* format_ = nullptr;
     ZVMixerPlayer* player_ = nullptr;
     TrackPtr playingTrack_;
+    Frame startPlayPos_ = 0;
+    Frame endPlayPos_ = 0;
     bool ready_ = false;
     bool createdEmpty_ = false;
     bool wasEmpty_ = true;

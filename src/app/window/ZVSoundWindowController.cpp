@@ -138,6 +138,11 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
         for (const auto& [track, view] : trackViews_)
             view->setPlayHead(frame);
     });
+    connect(&document, &ZVSoundDocument::playRangeChanged, this, [this](Frame from, Frame to, bool loop) {
+        transport_->setFirstPos(from);
+        transport_->setLastPos(to);
+        transport_->setDoLoop(loop);
+    });
     connect(ruler_, &ZVScaleView::playHeadEdited, transport_, &ZVPlaybackController::setPlayerPos);
     const auto editSelection = [this](bool start) {
         return [this, start](Frame frame) {
