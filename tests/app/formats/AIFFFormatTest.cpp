@@ -2,6 +2,7 @@
 #include "app/formats/ExtendedFloat.h"
 #include "app/formats/MarkerChunks.h"
 #include "app/formats/ZVAIFFFormat.h"
+#include "framework/core/CFile.h"
 #include "platform/codecs/Codecs.h"
 #include "support/Files.h"
 #include "support/Testing.h"
@@ -65,6 +66,56 @@ TEST(AIFFFormat, FilesOfOtherProgramsOpenWithTheSamplesThatFFmpegDecodes)
         expectSameChannels(planesOfTracks(file.tracks), planesFromFFmpeg(made),
                            arguments.contains("-b 32 -c") ? 1e-7f : 0);
     }
+}
+
+TEST(AIFFFormat, OpenAndSaveAreExactForEachDepth)
+{
+    const QTemporaryDir folder;
+    for (const QString encoding : {"-b 8", "-b 16", "-b 24", "-b 32 -e float"}) {
+        SCOPED_TRACE(encoding.toStdString());
+        const QString made = folder.filePath(encoding.contains("float") ? "made.aifc" : "made.aiff");
+        const QString saved = folder.filePath("saved.aiff");
+        makeWith("sox", "-n -r 44100 " + encoding + " -c 2 OUT synth 0.1 sine 300 sine 500 gain -1", made);
+        const SoundFile file = readAIFF(made);
+        writeAIFF(file.tracks, saved, file.metadata);
+        EXPECT_EQ(chunkBody(contentsOf(saved), "SSND").mid(8), chunkBody(contentsOf(made), "SSND").mid(8));
+    }
+}
+
+TEST(AIFFFormat, ReadsWhereTheSoundDataSaysItBegins)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("offset.aiff");
+    CFile file(path, CFile::Mode::create);
+    file.StartWriteChunk("FORM");
+    file << ChunkID("AIFF");
+    file.StartWriteChunk("COMM");
+    const ExtendedFloat rate = ConvertToIeeeExtended(8000);
+    file << qint16(1) << quint32(3) << qint16(12);
+    file.WriteData(rate.data(), rate.size());
+    file.FinishWriteChunk();
+    file.StartWriteChunk("SSND");
+    // Four bytes of offset, then three 12-bit samples in 16 bits each, then what a block may hold more.
+    file << quint32(4) << quint32(0) << quint32(0xDEADBEEF) << qint16(0x1000) << qint16(-0x2000)
+         << qint16(0x7FF0) << quint32(0xDEADBEEF);
+    file.FinishWriteChunk();
+    file.FinishWriteChunk();
+    file.CloseFile();
+
+    const SoundFile opened = readAIFF(path);
+    EXPECT_EQ(planesOfTracks(opened.tracks), (Planes{{0.125f, -0.25f, float(0x7FF0) / 32768}}));
+    EXPECT_EQ(opened.metadata.value(meta::bitdepth), 12);
+}
+
+TEST(AIFFFormat, AnyTagIsSavedAndNoneWhenTheSettingsSaySo)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("composed.aiff");
+    writeAIFF({trackOf({ramp(10, 0.01f)}, 44100, 2)}, path, {{meta::composer, "Writer"}});
+    EXPECT_EQ(readAIFF(path).metadata.value(meta::composer), "Writer");
+    writeAIFF({trackOf({ramp(10, 0.01f)}, 44100, 2)}, path,
+              {{meta::composer, "Writer"}, {meta::saveMetadata, false}});
+    EXPECT_FALSE(contentsOf(path).contains("ID3 "));
 }
 
 TEST(AIFFFormat, LongMarkerNamesAndColoursSurvive)

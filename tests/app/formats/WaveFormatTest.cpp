@@ -168,8 +168,7 @@ TEST(WaveFormat, DISABLED_FilesPast4GiBAreRF64ForReal)
     const QString path = folder.path("huge.wav");
     const Frame frames = (Frame(1) << 32) / 8 + 1000;
     const auto track = ZVTrack::trackForSound(ZVSound::soundWithQuality({48000, 4, 2}, frames));
-    writeWave({track}, path);
-    EXPECT_EQ(contentsOf(path).left(0), QByteArray());
+    writeWave({track}, path, {{meta::bitdepth, 32}});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(4), "RF64");
