@@ -12,7 +12,7 @@ uniform int drawSummary;
 uniform int oversampling;
 uniform int laneHeight;
 uniform int gridHeight;
-uniform int active;
+uniform int selectionActive;
 uniform int selStart;
 uniform int selEnd;
 uniform int selectionType;
@@ -63,29 +63,29 @@ void main()
     }
     float h = float(laneHeight);
     float inLane = y - float(lane * laneHeight);
-    float half = h * 0.5;
-    bool upper = inLane < half;
+    float halfLane = h * 0.5;
+    bool upper = inLane < halfLane;
 
     if (showShade <= 1 && upper)
         color = over(color, shade);
     if (showShade == 0) {
-        float inHalf = upper ? inLane : inLane - half;
+        float inHalf = upper ? inLane : inLane - halfLane;
         float k = floor((x - firstLine) / lineIncrement + 0.5);
-        bool onLine = abs(firstLine + k * lineIncrement - x) < 0.5 || abs(inHalf - floor(half * 0.5)) < 0.5;
+        bool onLine = abs(firstLine + k * lineIncrement - x) < 0.5 || abs(inHalf - floor(halfLane * 0.5)) < 0.5;
         if (onLine)
             color = upper ? background : over(background, shade);
     }
 
     bool laneSelected = selectionType == 3 || (selectionType == 1 && lane == 0) || (selectionType == 2 && lane == 1);
     int px = int(x);
-    if (laneSelected && active == 1 && px >= selStart && px < selEnd)
+    if (laneSelected && selectionActive == 1 && px >= selStart && px < selEnd)
         color = over(color, selection);
-    if (laneSelected && active == 2 && px >= selStart && px < selEnd) {
+    if (laneSelected && selectionActive == 2 && px >= selStart && px < selEnd) {
         bool edge = px < selStart + 2 || px >= selEnd - 2 || inLane < 2.0 || inLane >= h - 2.0;
         if (edge)
             color = over(color, selection);
     }
-    if (laneSelected && active == 0 && showInsertion == 1 && (px == selStart || px == selStart + 1))
+    if (laneSelected && selectionActive == 0 && showInsertion == 1 && (px == selStart || px == selStart + 1))
         color = over(color, insertion);
 
     if (lane >= 2) {
@@ -113,15 +113,15 @@ void main()
         }
     }
     float widen = max(lineWidth, 1.0) * 0.5;
-    float top = half * (1.0 - highest) - widen;
-    float bottom = half * (1.0 - lowest) + widen;
+    float top = halfLane * (1.0 - highest) - widen;
+    float bottom = halfLane * (1.0 - lowest) + widen;
     float ink = coverage(inLane, top, bottom);
 
     if (knobs > 1.0) {
         float k = floor((x + 0.5 - knobOffset) / knobs + 0.5);
         float centre = knobOffset + k * knobs;
         float value = valueAt(lane, int(floor(centre)) * oversampling);
-        vec2 dot = vec2(centre, half * (1.0 - value));
+        vec2 dot = vec2(centre, halfLane * (1.0 - value));
         ink = max(ink, clamp(knobSize * 0.5 - distance(vec2(x + 0.5, inLane + 0.5), dot) + 0.5, 0.0, 1.0));
     }
     fragColor = over(color, vec4(waveform.rgb * waveform.a, waveform.a) * ink);

@@ -142,8 +142,14 @@ bool sampleSound(std::span<const float> samples, double span, double offset, std
         const float last = at(frame + 2 * scan - 1);
         const bool interiorMaximum = maximum > first && maximum > last;
         const bool interiorMinimum = minimum < first && minimum < last;
-        float value = float(sum / double(scan));
-        if (interiorMaximum && interiorMinimum)
+        const float mean = float(sum / double(scan));
+        float value = mean;
+        // A window that starts or ends on one extreme of a wave and holds the other inside is a wave
+        // too, not a lone peak: it alternates like one, or the line would show a notch.
+        const bool wave = interiorMaximum != interiorMinimum
+                          && (interiorMaximum ? std::abs(minimum - mean) > 0.5f * std::abs(maximum - mean)
+                                              : std::abs(maximum - mean) > 0.5f * std::abs(minimum - mean));
+        if ((interiorMaximum && interiorMinimum) || wave)
             value = i % 2 ? maximum : minimum;
         else if (interiorMaximum)
             value = maximum;

@@ -89,8 +89,12 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
     std::vector<QPointF> points(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (block.drawSummary) {
+            // Each pair of peaks is drawn as one, from its trough to its crest, so that a lone peak
+            // shows on both sides of the line.
+            const std::size_t partner = std::min(i ^ 1, count - 1);
             const double sign = i % 2 ? 1 : -1;
-            points[i] = {double(i) / perPoint, top + half * (1 - clamped(i) * sign)};
+            points[i] = {double(i) / perPoint,
+                         top + half * (1 - std::max(clamped(i), clamped(partner)) * sign)};
         } else {
             points[i] = {double(i) / perPoint + 0.5 / zoom, top + half * (1 - clamped(i))};
         }
@@ -255,7 +259,7 @@ void GLWaveformRenderer::render(const CollectedWaveform& data, std::uint64_t gen
     program_->setUniformValue("oversampling", int(block.oversampling));
     program_->setUniformValue("laneHeight", int(block.height));
     program_->setUniformValue("gridHeight", pixels.height());
-    program_->setUniformValue("active", int(block.active));
+    program_->setUniformValue("selectionActive", int(block.active));
     program_->setUniformValue("selStart", block.selStart);
     program_->setUniformValue("selEnd", block.selEnd);
     program_->setUniformValue("selectionType", int(block.selectionType));

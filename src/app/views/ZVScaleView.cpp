@@ -82,7 +82,7 @@ QImage glyphImage(int kind, double shaft, const QColor& color, qreal ratio)
 ZVScaleView::ZVScaleView(QWidget* parent)
     : ZVShadedScrollableView(parent)
 {
-    setFixedHeight(22);
+    setFixedHeight(24);
     setAccessibleName(tr("Time ruler"));
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, [this] { emit playHeadEdited(currentScrub_); });

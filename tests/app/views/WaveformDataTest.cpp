@@ -106,3 +106,18 @@ TEST(WaveformData, TheSelectionAloneDoesNotAskForNewValues)
     geometry.zoom = 101;
     EXPECT_FALSE(before.sameValuesAs(prepareDisplayBlock(geometry, Qt::blue, Qt::gray, Qt::cyan, Qt::black)));
 }
+
+TEST(WaveformData, AWaveSeenFromItsCrestStillAlternates)
+{
+    // 100 frames a value, and a period of 200: some windows begin on a crest.
+    Samples samples(100'000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(std::cos(2 * M_PI * double(i) / 200));
+    std::vector<float> values(1000);
+    const std::atomic<bool> abandoned = false;
+    ASSERT_TRUE(sampleSound(samples, 100'000, 0, values, {}, abandoned));
+    for (std::size_t i = 1; i + 1 < values.size(); i += 2)
+        EXPECT_GT(values[i], 0.9f) << i;
+    for (std::size_t i = 2; i + 1 < values.size(); i += 2)
+        EXPECT_LT(values[i], -0.9f) << i;
+}
