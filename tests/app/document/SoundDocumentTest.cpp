@@ -6,11 +6,14 @@
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVSmartEdits.h"
+#include "framework/tasks/TaskDisplay.h"
 #include "framework/ui/CommandTable.h"
+#include "framework/ui/ZVConcreteTaskController.h"
 #include "support/AlertAnswerer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace {
@@ -223,6 +226,52 @@ TEST_F(SoundDocument, ClosingDuringAnEditNeitherHangsNorLosesTheTrack)
     ASSERT_TRUE(performCommand(command::crop, document.mainWindow()));
     document.close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
+
+TEST_F(SoundDocument, ClosingDuringAnOpenOrASaveNeitherHangsNorLosesTheSave)
+{
+    const Samples samples(3'000'000, 0.25f);
+    // Closed while it reads: it goes, and says nothing.
+    {
+        AlertAnswerer answerer;
+        ZVSoundDocument::openFile(fileWith(samples)).requestClose();
+        ASSERT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+        EXPECT_TRUE(answerer.alerts().empty());
+    }
+    // Closed while it saves: the save ends first, whole, and then the document closes.
+    ZVSoundDocument& document = ZVSoundDocument::openFile(fileWith(samples));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    document.currentTrack()->sound().setSelection({0, 1'000'000});
+    ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+    ASSERT_TRUE(finished(document, "Delete"));
+    bool saved = false;
+    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+    document.requestClose();
+    ASSERT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 2'000'000 * 4);
+}
+
+TEST_F(SoundDocument, AFileThatCannotBeWrittenSaysWhy)
+{
+    installTaskDisplay();
+    AlertAnswerer answerer;
+    ZVSoundDocument& document = ZVSoundDocument::openFile(fileWith({0.5f, 0.25f}));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    // Its folder goes away under it.
+    ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+    bool done = false;
+    bool saved = true;
+    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) {
+        done = true;
+        saved = succeeded;
+    });
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_FALSE(saved);
+    ASSERT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
+    TaskDisplay::current = nullptr;
+    const QString said = answerer.alerts().front().message + " " + answerer.alerts().front().description;
+    EXPECT_TRUE(said.contains("No such file", Qt::CaseInsensitive)) << said.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/document/ZVSoundDocument.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVTrackView.h"
+#include "support/AlertAnswerer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -64,4 +65,18 @@ TEST_F(SoundWindow, ZoomStopsAtItsLimitsAndEveryViewFollows)
         }
         window.document().close();
     }
+}
+
+TEST_F(SoundWindow, QuittingWhilePlayingStopsAndCloses)
+{
+    AlertAnswerer answerer({"Don't Save"});
+    ZVSoundWindowController& window = windowFor(10);
+    ZVSoundDocument& document = window.document();
+    document.playSound();
+    ASSERT_TRUE(eventually([&] { return document.isPlaying() && document.playPosition() > 0; }));
+    bool closed = false;
+    ZVDocumentController::sharedInstance().closeAllDocuments([&](bool succeeded) { closed = succeeded; });
+    ASSERT_TRUE(eventually([&] { return closed; }));
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+    EXPECT_EQ(answerer.messages().size(), 1);
 }
