@@ -65,6 +65,11 @@ void fillSoundMenu(Menu& menu)
     menu.add(command::playFromCurrent);
     menu.add(command::stopSound);
     menu.add(command::loopPlayback);
+    menu.addSeparator();
+    menu.add(command::fastRewind);
+    menu.add(command::fastForward);
+    menu.add(command::insertionToPlayHead);
+    menu.add(command::playHeadToInsertion);
 }
 
 void fillTracksMenu(Menu& menu)

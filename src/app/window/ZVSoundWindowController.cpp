@@ -27,6 +27,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -46,13 +47,15 @@ struct ToolbarItem {
 const ToolbarItem toolbarItems[] = {
     {"ZVSoundDocumentSave", &command::saveDocument},
     {"ZVSoundDocumentPrint", &command::printDocument},
+    {"ZVFastRewind", &command::fastRewind},
     {"ZVSoundDocumentPlayPause", &command::togglePause},
+    {"ZVFastForward", &command::fastForward},
     {"ZVZoomIn", &command::zoomIn},
     {"ZVZoomOut", &command::zoomOut},
     {"ZVSoundDocumentPlayPos", nullptr},
 };
-const QStringList defaultToolbar = {"ZVSoundDocumentPlayPause", "ZVZoomOut", "ZVZoomIn",
-                                    "ZVSoundDocumentPlayPos"};
+const QStringList defaultToolbar = {"ZVFastRewind", "ZVSoundDocumentPlayPause", "ZVFastForward", "ZVZoomOut",
+                                    "ZVZoomIn",     "ZVSoundDocumentPlayPos"};
 
 } // namespace
 
@@ -448,13 +451,43 @@ std::optional<std::pair<TrackPtr, bool>> ZVSoundWindowController::mergingTrackFo
 void ZVSoundWindowController::keyPressEvent(QKeyEvent* event)
 {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
+    const int key = event->key();
+    // Alt+1 to Alt+4 keep the zoom; the digit alone brings it back.
+    if (key >= Qt::Key_1 && key <= Qt::Key_4) {
+        const QString stored = QString("ZVZoomLevel%1").arg(QChar(key));
+        if (modifiers == Qt::AltModifier)
+            return defaults().setValue(stored, float(zoom_));
+        if (modifiers == Qt::NoModifier && defaults().floatForKey(stored) > 0.01)
+            return setZoomLevel(defaults().floatForKey(stored));
+    }
+    const bool playing = document_.isPlaying();
+    switch (key) {
     case Qt::Key_Space:
-        if (modifiers == Qt::ShiftModifier)
-            document_.isPlaying() ? document_.togglePause() : document_.playFromCurrent();
-        else
+        if (modifiers == Qt::ShiftModifier) {
+            playing ? document_.togglePause() : document_.playFromCurrent();
+        } else {
             document_.togglePause();
+            if (playing && defaults().boolForKey("ZVSpaceBarRewinds"))
+                fastRewind();
+        }
         return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        if (modifiers & Qt::AltModifier)
+            return setMagnification(magnification_ + 0.5f);
+        return zoomIn();
+    case Qt::Key_Minus:
+        if (modifiers & Qt::AltModifier)
+            return setMagnification(magnification_ - 0.5f);
+        return zoomOut();
+    case Qt::Key_Up:
+        if (playing && transport_->playerSpeed() < 1)
+            return transport_->setPlayerSpeed(transport_->playerSpeed() + 0.25f);
+        break;
+    case Qt::Key_Down:
+        if (playing && transport_->playerSpeed() > -1)
+            return transport_->setPlayerSpeed(transport_->playerSpeed() - 0.25f);
+        break;
     case Qt::Key_Home: return scrollTo(0);
     case Qt::Key_End:
         if (double(length_) > display())
@@ -462,24 +495,67 @@ void ZVSoundWindowController::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_PageUp: return scrollBy(0.8 * display() / zoom_);
     case Qt::Key_PageDown: return scrollBy(-0.8 * display() / zoom_);
-    case Qt::Key_Plus:
-    case Qt::Key_Equal: return zoomIn();
-    case Qt::Key_Minus: return zoomOut();
-    default: QMainWindow::keyPressEvent(event);
+    default: break;
     }
+    QMainWindow::keyPressEvent(event);
 }
 
 bool ZVSoundWindowController::focusNextPrevChild(bool next)
 {
-    // Tab is a transport key here: it goes back to where playing started, and plays or stops.
+    // Tab is a transport key here: back to where playing started, and play or stop.
     if (next && !qobject_cast<QLineEdit*>(focusWidget())) {
-        const bool playing = document_.isPlaying();
-        document_.stopSound();
-        if (!playing)
-            document_.playSound();
+        if (document_.isPlaying()) {
+            document_.togglePause();
+            fastRewind();
+        } else {
+            fastRewind();
+            document_.togglePause();
+        }
         return true;
     }
     return QMainWindow::focusNextPrevChild(next);
+}
+
+void ZVSoundWindowController::setMagnification(float magnification)
+{
+    magnification_ = std::max(0.5f, magnification);
+    for (const auto& [track, view] : trackViews_) {
+        view->soundView()->setMagnification(magnification_);
+        view->soundView()->update();
+    }
+}
+
+// The play head
+
+void ZVSoundWindowController::fastForward()
+{
+    transport_->fastForward();
+}
+
+void ZVSoundWindowController::fastRewind()
+{
+    if (document_.isPlaying())
+        return transport_->fastRewind();
+    const TrackPtr track = document_.currentTrack();
+    const Frame start = track ? track->offset() + track->sound().selection().start() : 0;
+    transport_->setPlayerPos(start < transport_->playerPos() ? start : 0);
+}
+
+void ZVSoundWindowController::insertionToPlayHead()
+{
+    const TrackPtr track = document_.currentTrack();
+    if (!track)
+        return;
+    Frame position = transport_->playerPos() - track->offset();
+    if (document_.isPlaying())
+        position -= Frame(0.06 * track->sound().quality().rate);
+    track->sound().setSelection(ZVSoundSelection::caret(position, track->sound().selection().mask()));
+}
+
+void ZVSoundWindowController::playHeadToInsertion()
+{
+    if (const TrackPtr track = document_.currentTrack())
+        transport_->setPlayerPos(track->offset() + track->sound().selection().start());
 }
 
 void ZVSoundWindowController::wheelEvent(QWheelEvent* event)
@@ -516,6 +592,15 @@ void ZVSoundWindowController::registerCommands()
         this, command::fitSoundToView, [this] { fitSoundToView(); }, withSound);
     handleCommand(this, command::printDocument, [this] { printDocument(); });
     handleCommand(
+        this, command::fastForward, [this] { fastForward(); }, [this] { return document_.isPlaying(); });
+    handleCommand(
+        this, command::fastRewind, [this] { fastRewind(); }, withSound);
+    const auto withTrack = [this] { return document_.currentTrack() != nullptr; };
+    handleCommand(
+        this, command::insertionToPlayHead, [this] { insertionToPlayHead(); }, withTrack);
+    handleCommand(
+        this, command::playHeadToInsertion, [this] { playHeadToInsertion(); }, withTrack);
+    handleCommand(
         this, command::undo, [this] { document_.undoManager().undo(); },
         [this] {
             const auto& undo = document_.undoManager();
@@ -546,7 +631,16 @@ void ZVSoundWindowController::setupToolbar()
             if (item == std::end(toolbarItems))
                 continue;
             if (item->command) {
-                toolbar_->addAction(createCommandAction(*item->command, toolbar_));
+                QAction* action = createCommandAction(*item->command, toolbar_);
+                toolbar_->addAction(action);
+                // Held down, the play head keeps moving.
+                if (item->command == &command::fastForward || item->command == &command::fastRewind) {
+                    if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action))) {
+                        button->setAutoRepeat(true);
+                        button->setAutoRepeatDelay(100);
+                        button->setAutoRepeatInterval(100);
+                    }
+                }
             } else {
                 playPosView_ = new QLabel(toolbar_);
                 playPosView_->setToolTip(localized("Shows the current position of the playback head"));

@@ -69,6 +69,15 @@ public:
     void performTrackCommand(TrackCommand command, const TrackPtr& track) override;
     std::optional<std::pair<TrackPtr, bool>> mergingTrackFor(const TrackPtr& track) const override;
 
+    /// While playing, jumps ahead; stopped, the play head does not move.
+    void fastForward();
+    /// While playing, jumps back; stopped, goes back to the selection's start, or from there to the start.
+    void fastRewind();
+    /// The caret goes where the play head is: a little earlier while playing, for the ear's delay.
+    void insertionToPlayHead();
+    void playHeadToInsertion();
+    void setMagnification(float magnification);
+
     QToolBar* toolbar() const { return toolbar_; }
     QToolBar* transportBar() const { return transportBar_; }
 
@@ -116,4 +125,5 @@ private:
     Frame length_ = 0;
     Frame playbackPos_ = 0;
     bool firstRound_ = true;
+    float magnification_ = 1;
 };

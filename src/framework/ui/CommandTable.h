@@ -43,6 +43,10 @@ inline constexpr Command togglePause{"togglePause", "Start Playback"};
 inline constexpr Command playFromCurrent{"playFromCurrent", "Play from Insertion Point"};
 inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
 inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
+inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right"};
+inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left"};
+inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};
+inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to Insertion Point"};
 
 // Tracks
 inline constexpr Command flattenTrack{"flattenTrack", "Bounce Track"};

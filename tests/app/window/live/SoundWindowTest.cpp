@@ -2,6 +2,7 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVTrackView.h"
 #include "support/AlertAnswerer.h"
@@ -79,4 +80,23 @@ TEST_F(SoundWindow, QuittingWhilePlayingStopsAndCloses)
     ASSERT_TRUE(eventually([&] { return closed; }));
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
     EXPECT_EQ(answerer.messages().size(), 1);
+}
+
+TEST_F(SoundWindow, RewindingAndTheCaretFollowThePlayHeadWhileStopped)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    const TrackPtr track = window.document().currentTrack();
+    track->sound().setSelection({500, 600});
+    window.transport().setPlayerPos(1000);
+    window.fastRewind();
+    EXPECT_EQ(window.transport().playerPos(), 500);
+    window.fastRewind();
+    EXPECT_EQ(window.transport().playerPos(), 0);
+
+    window.transport().setPlayerPos(700);
+    window.insertionToPlayHead();
+    EXPECT_EQ(track->sound().selection(), ZVSoundSelection::caret(700));
+    track->sound().setSelection({300, 400});
+    window.playHeadToInsertion();
+    EXPECT_EQ(window.transport().playerPos(), 300);
 }
