@@ -147,6 +147,10 @@ private:
     void copySelection(bool cutToo);
     void paste();
     void pasteOver();
+    /// A new track at the caret, of the clipboard's sound and markers.
+    void pasteToNewTrack();
+    /// Opens the selection as a new document, without touching the clipboard.
+    void copyToNewDocument(bool cutToo);
     using PlayReaders = std::vector<std::shared_ptr<ZVTrackReader>>;
     PlayReaders preparePlayer(Frame from, Frame to, Frame jump);
     void startPlayer();

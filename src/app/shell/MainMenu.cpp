@@ -44,6 +44,9 @@ void fillEditMenu(Menu& menu)
     menu.add(command::copy);
     menu.add(command::paste);
     menu.add(command::pasteOver);
+    menu.add(command::pasteToNewTrack);
+    menu.add(command::copyToNew);
+    menu.add(command::cutToNew);
     menu.addSeparator();
     menu.add(command::clear);
     menu.add(command::crop);

@@ -30,6 +30,9 @@ inline constexpr Command copy{"copy", "Copy", "Ctrl+C"};
 inline constexpr Command paste{"paste", "Paste", "Ctrl+V"};
 inline constexpr Command clear{"clear", "Delete", "Del; Backspace"};
 inline constexpr Command pasteOver{"pasteOver", "Paste Over...", "Ctrl+Shift+V"};
+inline constexpr Command pasteToNewTrack{"pasteToNew", "Paste to New Track"};
+inline constexpr Command copyToNew{"copyToNew", "Copy to New"};
+inline constexpr Command cutToNew{"cutToNew", "Cut to New"};
 inline constexpr Command silence{"silence", "Generate Silence", "Ctrl+L"};
 inline constexpr Command crop{"crop", "Crop", "Ctrl+K"};
 

@@ -175,6 +175,39 @@ TEST_F(SoundDocument, CutThenPasteRestoresTheSamples)
     EXPECT_EQ(planesOf(*track), (Planes{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}}));
 }
 
+TEST_F(SoundDocument, CutToNewOpensTheCutWithItsMarkersAndPasteToNewTrackPlacesItAtTheCaret)
+{
+    const ScopedSetting hardEdges(ZVSmartEdits::enabledKey, false);
+    ZVSoundDocument& source = documentWith({{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}});
+    source.markers().addMarker({.position = 3, .name = "In"});
+    source.markers().addMarker({.position = 5, .name = "Out"});
+    const TrackPtr track = source.currentTrack();
+    track->sound().setSelection({2, 4});
+    ASSERT_TRUE(performCommand(command::copy, source.mainWindow()));
+    ASSERT_TRUE(eventually([] { return ZVPasteboard::sharedInstance().hasSound(); }));
+
+    ASSERT_TRUE(performCommand(command::cutToNew, source.mainWindow()));
+    ASSERT_TRUE(finished(source, "Delete"));
+    EXPECT_EQ(planesOf(*track), (Planes{{0.1f, 0.2f, 0.5f, 0.6f}}));
+    ASSERT_EQ(ZVDocumentController::sharedInstance().documents().size(), 2u);
+    auto* made = static_cast<ZVSoundDocument*>(ZVDocumentController::sharedInstance().documents().back());
+    EXPECT_EQ(planesOf(*made->currentTrack()), (Planes{{0.3f, 0.4f}}));
+    EXPECT_EQ(made->markers().markers(), (Markers{{.position = 1, .name = "In"}}));
+    EXPECT_FALSE(made->undoManager().canUndo());
+    // The clipboard still holds what was copied before.
+    EXPECT_EQ(planesOf(ZVPasteboard::sharedInstance().content()->withoutMargins()), (Planes{{0.3f, 0.4f}}));
+
+    source.undoManager().undo();
+    track->sound().setSelection(ZVSoundSelection::caret(4));
+    ASSERT_TRUE(performCommand(command::pasteToNewTrack, source.mainWindow()));
+    ASSERT_TRUE(finished(source, "Paste to New Track"));
+    ASSERT_EQ(source.tracks().size(), 2u);
+    EXPECT_EQ(source.tracks().back()->offset(), 4);
+    EXPECT_EQ(planesOf(*source.tracks().back()), (Planes{{0.3f, 0.4f}}));
+    source.undoManager().undo();
+    EXPECT_EQ(source.tracks().size(), 1u);
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
