@@ -484,4 +484,5 @@ void ZVSoundDocument::registerCommands()
     registerEditCommands();
     registerClipboardCommands();
     registerPlaybackCommands();
+    registerSelectionCommands();
 }

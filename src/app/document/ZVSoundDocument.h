@@ -103,6 +103,22 @@ public:
     bool loopPlayback() const { return metadata_.value(meta::loopPlayback).toBool(); }
     void setLoopPlayback(bool loop);
 
+    // Selection and clips
+    /// Whether the track's first clip may be dragged elsewhere, and a clip at that track frame.
+    bool canMoveFirstClip(const TrackPtr& track) const;
+    bool canMoveClip(const TrackPtr& track, Frame location) const;
+    /// The selection that a clip dropped into the track should get; by default against its present one.
+    ZVSoundSelection adjustSelection(const ZVSoundSelection& wanted, const TrackPtr& track,
+                                     std::optional<ZVSoundSelection> old = {}) const;
+    /// The current selection, in document time, on every track, within its clips.
+    void mapSelectionToAll();
+    /// Asks for a time, and puts the caret there, or with `extend` the selection's nearer end.
+    void goTo(bool extend);
+    /// Splits the clip at both edges of the selection.
+    void splitClip();
+    enum class ClipJoin { Before, After, All };
+    void joinClips(ClipJoin which);
+
     /// Mixes the clipboard's sound over the track from its caret on, as one task and undo step.
     void pasteOver(const TrackPtr& track, const ClipboardContent& content, const PasteOverSettings& settings);
 
@@ -157,6 +173,7 @@ private:
     void registerEditCommands();
     void registerClipboardCommands();
     void registerPlaybackCommands();
+    void registerSelectionCommands();
 
     Tracks tracks_;
     TrackPtr currentTrack_;

@@ -58,6 +58,9 @@ void fillMarkersMenu([[maybe_unused]] Menu& menu) {}
 void fillSelectionMenu(Menu& menu)
 {
     menu.add(command::selectAll);
+    menu.add(command::mapToAll);
+    menu.add(command::goTo);
+    menu.add(command::extendTo);
     menu.addSeparator();
     fillMarkersMenu(menu.addSubmenu("Markers"));
 }
@@ -78,6 +81,11 @@ void fillSoundMenu(Menu& menu)
 void fillTracksMenu(Menu& menu)
 {
     menu.add(command::flattenTrack);
+    menu.addSeparator();
+    menu.add(command::insertGap);
+    menu.add(command::joinClipBefore);
+    menu.add(command::joinClipAfter);
+    menu.add(command::joinAllClips);
 }
 
 void fillEffectsMenu(Menu& menu)

@@ -38,6 +38,9 @@ inline constexpr Command crop{"crop", "Crop", "Ctrl+K"};
 
 // Selection
 inline constexpr Command selectAll{"selectAll", "Select All", "Ctrl+A"};
+inline constexpr Command mapToAll{"mapToAll", "Map Selection to All Tracks"};
+inline constexpr Command goTo{"goTo", "Go to...", "Ctrl+G"};
+inline constexpr Command extendTo{"extendTo", "Extend Selection to...", "Ctrl+Shift+G"};
 
 // Markers
 
@@ -52,6 +55,10 @@ inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion P
 inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to Insertion Point"};
 
 // Tracks
+inline constexpr Command insertGap{"insertGap", "Split Clip"};
+inline constexpr Command joinClipBefore{"mergeClipBefore", "Join with Clip Before"};
+inline constexpr Command joinClipAfter{"mergeClipAfter", "Join with Clip After"};
+inline constexpr Command joinAllClips{"mergeAllClips", "Join All Clips"};
 inline constexpr Command flattenTrack{"flattenTrack", "Bounce Track"};
 
 // Effects

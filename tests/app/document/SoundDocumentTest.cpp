@@ -208,6 +208,26 @@ TEST_F(SoundDocument, CutToNewOpensTheCutWithItsMarkersAndPasteToNewTrackPlacesI
     EXPECT_EQ(source.tracks().size(), 1u);
 }
 
+TEST_F(SoundDocument, SplittingAClipCutsAtBothEdgesAndLeavesTheSamples)
+{
+    ZVSoundDocument& document = documentWith({{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}});
+    const TrackPtr track = document.currentTrack();
+    track->sound().setSelection({2, 4});
+    ASSERT_TRUE(performCommand(command::insertGap, document.mainWindow()));
+    EXPECT_EQ(track->gaps(), (Gaps{{.pos = 2}, {.pos = 4}}));
+    EXPECT_EQ(planesOf(*track), (Planes{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}}));
+    EXPECT_EQ(document.undoManager().undoActionName(), localized("Split Clip"));
+
+    ASSERT_TRUE(performCommand(command::joinClipAfter, document.mainWindow()));
+    EXPECT_EQ(track->gaps(), (Gaps{{.pos = 2}}));
+    ASSERT_TRUE(performCommand(command::joinAllClips, document.mainWindow()));
+    EXPECT_TRUE(track->gaps().isEmpty());
+    document.undoManager().undo();
+    document.undoManager().undo();
+    document.undoManager().undo();
+    EXPECT_TRUE(track->gaps().isEmpty());
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
