@@ -77,6 +77,11 @@ public:
     ZVMarkerList& markers() { return markers_; }
     const ZVSoundFormat* format() const { return format_; }
 
+    /// Writes the document frames from..to as a file of their own; tracks keep their envelopes. The caller
+    /// holds the access, on the task's thread.
+    void saveSegment(Frame from, Frame to, const QString& path, const Metadata& metadata,
+                     const ZVSoundFormat& format, ZVProcessing& task) const;
+
     ZVUndoManager& undoManager() override { return undo_; }
     ExclusiveAccess& accessController() override { return access_; }
     ZVAccessController& access() { return access_; }

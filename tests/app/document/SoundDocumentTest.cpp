@@ -228,6 +228,18 @@ TEST_F(SoundDocument, SplittingAClipCutsAtBothEdgesAndLeavesTheSamples)
     EXPECT_TRUE(track->gaps().isEmpty());
 }
 
+TEST_F(SoundDocument, ASegmentIsWrittenAsAFileOfItsOwn)
+{
+    ZVSoundDocument& document = documentWith({{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}});
+    const QString path = folder.filePath("piece.floats");
+    document.saveSegment(2, 5, path, {}, floatsFormat(), ZVProcessing::none());
+    const CFile file(path);
+    Samples written(3);
+    ASSERT_EQ(file.GetEOF(), 12);
+    file.ReadBlock(written.data(), 0, 12);
+    EXPECT_EQ(written, (Samples{0.3f, 0.4f, 0.5f}));
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
