@@ -175,18 +175,21 @@ GLWaveformRenderer::~GLWaveformRenderer()
 
 bool GLWaveformRenderer::initialize()
 {
+    const auto source = [](const QString& name) {
+        QFile file(resourcePath("shaders/" + name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    return initialize(source("waveform.vert"), source("waveform.frag"));
+}
+
+bool GLWaveformRenderer::initialize(const QByteArray& vertex, const QByteArray& fragment)
+{
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context || context->format().version() < qMakePair(3, 3) || !initializeOpenGLFunctions()) {
         qCWarning(ZVLogger) << "OpenGL 3.3 is not available";
         return false;
     }
     program_ = std::make_unique<QOpenGLShaderProgram>();
-    const auto source = [](const QString& name) {
-        QFile file(resourcePath("shaders/" + name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray vertex = source("waveform.vert");
-    const QByteArray fragment = source("waveform.frag");
     if (vertex.isEmpty() || fragment.isEmpty()
         || !program_->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex)
         || !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program_->link()) {
@@ -303,10 +306,11 @@ bool gpuDrawingAvailable()
 {
     if (!defaults().boolForKey(useGpuKey, true) || gpuFailed)
         return false;
-    if (!gpuWorks)
+    if (!gpuWorks) {
         gpuWorks = probeContext();
-    if (!*gpuWorks)
-        qCWarning(ZVLogger) << "No OpenGL 3.3 context: falling back to QPainter drawing";
+        if (!*gpuWorks)
+            qCWarning(ZVLogger) << "No OpenGL 3.3 context: falling back to QPainter drawing";
+    }
     return *gpuWorks;
 }
 
