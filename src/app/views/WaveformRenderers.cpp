@@ -86,26 +86,37 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
     const auto clamped = [&](std::size_t i) {
         return std::clamp(double(values[i]) * block.magnification, -1.0, 1.0);
     };
-    std::vector<QPointF> points(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (block.drawSummary) {
-            // Each pair of peaks is drawn as one, from its trough to its crest, so that a lone peak
-            // shows on both sides of the line.
-            const std::size_t partner = std::min(i ^ 1, count - 1);
-            const double sign = i % 2 ? 1 : -1;
-            points[i] = {double(i) / perPoint,
-                         top + half * (1 - std::max(clamped(i), clamped(partner)) * sign)};
-        } else {
-            points[i] = {double(i) / perPoint + 0.5 / zoom, top + half * (1 - clamped(i))};
+    const QColor ink = painter.pen().color();
+
+    if (block.drawSummary) {
+        // Each column of peaks is one bar from its trough to its crest, as wide as the column; what a
+        // zig-zag between them would cover, at a fraction of the cost.
+        const auto perColumn = std::max<std::size_t>(1, std::size_t(perPoint));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (std::size_t first = 0; first < count; first += perColumn) {
+            double peak = 0;
+            for (std::size_t i = first; i < std::min(count, first + perColumn); ++i)
+                peak = std::max(peak, std::abs(clamped(i)));
+            const double x = double(first) / perPoint;
+            painter.fillRect(QRectF(x, top + half * (1 - peak) - 0.6, 1, 2 * half * peak + 1.2), ink);
         }
+        return;
     }
+
+    std::vector<QPointF> points(count);
+    for (std::size_t i = 0; i < count; ++i)
+        points[i] = {double(i) / perPoint + 0.5 / zoom, top + half * (1 - clamped(i))};
     if (zoom < 0.01) {
-        painter.setPen(QPen(painter.pen().color(), 5, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(ink, 5, Qt::SolidLine, Qt::RoundCap));
         painter.drawPoints(points.data(), int(points.size()));
-    } else {
-        painter.setPen(QPen(painter.pen().color(), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
-        painter.drawPolyline(points.data(), int(points.size()));
+        return;
     }
+    painter.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+    // Short runs, each from the last point of the one before: one long path of crossing lines
+    // costs far more to stroke.
+    constexpr std::size_t run = 20;
+    for (std::size_t first = 0; first + 1 < points.size(); first += run - 1)
+        painter.drawPolyline(points.data() + first, int(std::min(run, points.size() - first)));
 }
 
 bool gpuFailed = false;
@@ -164,18 +175,21 @@ GLWaveformRenderer::~GLWaveformRenderer()
 
 bool GLWaveformRenderer::initialize()
 {
+    const auto source = [](const QString& name) {
+        QFile file(resourcePath("shaders/" + name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    return initialize(source("waveform.vert"), source("waveform.frag"));
+}
+
+bool GLWaveformRenderer::initialize(const QByteArray& vertex, const QByteArray& fragment)
+{
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context || context->format().version() < qMakePair(3, 3) || !initializeOpenGLFunctions()) {
         qCWarning(ZVLogger) << "OpenGL 3.3 is not available";
         return false;
     }
     program_ = std::make_unique<QOpenGLShaderProgram>();
-    const auto source = [](const QString& name) {
-        QFile file(resourcePath("shaders/" + name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray vertex = source("waveform.vert");
-    const QByteArray fragment = source("waveform.frag");
     if (vertex.isEmpty() || fragment.isEmpty()
         || !program_->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex)
         || !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program_->link()) {
@@ -292,10 +306,11 @@ bool gpuDrawingAvailable()
 {
     if (!defaults().boolForKey(useGpuKey, true) || gpuFailed)
         return false;
-    if (!gpuWorks)
+    if (!gpuWorks) {
         gpuWorks = probeContext();
-    if (!*gpuWorks)
-        qCWarning(ZVLogger) << "No OpenGL 3.3 context: falling back to QPainter drawing";
+        if (!*gpuWorks)
+            qCWarning(ZVLogger) << "No OpenGL 3.3 context: falling back to QPainter drawing";
+    }
     return *gpuWorks;
 }
 

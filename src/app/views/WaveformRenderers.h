@@ -31,6 +31,8 @@ public:
 
     /// False, with the reason in the log, when the context or the shaders will not do.
     bool initialize();
+    /// The same with shaders of the caller's.
+    bool initialize(const QByteArray& vertexSource, const QByteArray& fragmentSource);
     /// `generation` changes whenever the values do, so that they are uploaded only then.
     void render(const CollectedWaveform& data, std::uint64_t generation, const WaveformLook& look,
                 QSize pixels);

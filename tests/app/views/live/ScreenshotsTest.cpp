@@ -79,6 +79,7 @@ TEST_P(Screenshots, SpeechAndThreeTracks)
         window.row(0).soundView()->setShowPlay(true);
         QTest::qWait(50);
         EXPECT_GT(inked(*window.row(0).soundView()), 2000);
+        EXPECT_TRUE(window.row(0).soundView()->usesGpu());
         keep(window, "speech-" + look);
     }
 
