@@ -113,6 +113,7 @@ TEST(AIFFFormat, AnyTagIsSavedAndNoneWhenTheSettingsSaySo)
     const QString path = folder.filePath("composed.aiff");
     writeAIFF({trackOf({ramp(10, 0.01f)}, 44100, 2)}, path, {{meta::composer, "Writer"}});
     EXPECT_EQ(readAIFF(path).metadata.value(meta::composer), "Writer");
+    EXPECT_EQ(probeTag(path, "composer"), "Writer");
     writeAIFF({trackOf({ramp(10, 0.01f)}, 44100, 2)}, path,
               {{meta::composer, "Writer"}, {meta::saveMetadata, false}});
     EXPECT_FALSE(contentsOf(path).contains("ID3 "));

@@ -199,6 +199,11 @@ TEST(WaveFormat, MarkersAndTagsTravelAndOutsideToolsReadThem)
     EXPECT_EQ(file.metadata.value(meta::title), "Song");
     EXPECT_EQ(file.tracks.at(0)->placementCode(), 2);
 
+    // A lone tag that INFO cannot hold still makes an ID3 tag; ffprobe prefers INFO when it has any.
+    const QString composed = folder.path("composed.wav");
+    writeWave({trackOf({ramp(10, 0.01f)}, 44100, 2)}, composed, {{meta::composer, "Writer"}});
+    EXPECT_EQ(probeTag(composed, "composer"), "Writer");
+
     Metadata silent = metadata;
     silent[meta::saveMetadata] = false;
     writeWave({trackOf({ramp(100, 0.01f)}, 44100, 2)}, path, silent);
