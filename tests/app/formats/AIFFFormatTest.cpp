@@ -209,6 +209,17 @@ TEST(AIFFFormat, MarkerStreamSkipsOtherApplications)
     ASSERT_EQ(contents.markers.size(), 1u);
     EXPECT_EQ(contents.markers[0], (ZVMarker{5, "A", 1}));
     EXPECT_EQ(contents.privateData, QByteArray("private"));
+
+    // An older file's names in Mac Roman, without the full names of ours.
+    CIOHandle older;
+    older.SetStringType(CStream::StringType::pascal);
+    older.SetStringEncoding(TextEncoding::macRoman);
+    markerChunks::WriteToStream({{9, "Bär"}}, std::nullopt, older);
+    QByteArray bytes = older.GetDatas();
+    CIOHandle marks(bytes.left(bytes.indexOf("APPL")));
+    marks.SetStringType(CStream::StringType::pascal);
+    marks.OpenChunkList();
+    EXPECT_EQ(markerChunks::ReadFromStream(marks).markers, (Markers{{9, "Bär"}}));
 }
 
 TEST(AIFFFormat, DamagedFilesAreRefused)
