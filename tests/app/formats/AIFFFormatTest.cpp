@@ -181,6 +181,13 @@ TEST(AIFFFormat, ChannelsBecomeTracksAndBackAgain)
         types.push_back(*track->placementCode());
     EXPECT_THAT(types, testing::ElementsAre(0, 1, 6, 7));
     expectSameChannels(planesOfTracks(file.tracks), planesOfTracks(tracks), 0);
+
+    // A right track first goes second.
+    const auto left = trackOf({ramp(50, 0.001f)}, 44100, 2);
+    const auto right = trackOf({ramp(50, 0.003f)}, 44100, 2);
+    right->metadata().setValueWithoutUndo(trackKey::type, 1);
+    writeAIFF({right, left}, path);
+    EXPECT_EQ(planesOfTracks(readAIFF(path).tracks), (Planes{planesOf(*left)[0], planesOf(*right)[0]}));
 }
 
 TEST(AIFFFormat, ConvertsExtendedNumbers)
