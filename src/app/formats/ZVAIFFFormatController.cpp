@@ -3,6 +3,7 @@
 #include "app/formats/SaveSettings.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "platform/codecs/PacketEncoder.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QCheckBox>
@@ -44,9 +45,19 @@ ZVAIFFFormatController::ZVAIFFFormatController(const QString& settingsName, File
 
 std::vector<CodecID> ZVAIFFFormatController::formats(FileType fileType)
 {
-    if (fileType == FileType::wave)
-        return {codec::aLaw, codec::muLaw};
-    return {codec::aLaw, codec::muLaw, codec::ima4};
+    std::vector<CodecID> candidates{codec::aLaw, codec::muLaw};
+    if (fileType == FileType::aifc)
+        candidates.push_back(codec::ima4);
+    // Only those that this system's codec library can encode.
+    std::erase_if(candidates, [](CodecID codec) {
+        try {
+            PacketEncoder(CodedFormat{codec, 44100, 1}, [](std::span<const std::byte>) {});
+            return false;
+        } catch (const CodecError&) {
+            return true;
+        }
+    });
+    return candidates;
 }
 
 bool ZVAIFFFormatController::uncompressed() const

@@ -82,7 +82,6 @@ Metadata readInfo(CStream& stream)
     if (!list)
         return metadata;
     stream.OpenChunkList();
-    stream.SetStringType(CStream::StringType::terminated);
     while (const auto item = stream.OpenChunk()) {
         for (const auto& info : wave::infoItems) {
             const bool matches = lowerCase(item->id) == lowerCase(info.id)
@@ -118,7 +117,6 @@ Markers readMarkers(CStream& stream)
     }
     if (openList(stream, "adtl", "adtl")) {
         stream.OpenChunkList();
-        stream.SetStringType(CStream::StringType::terminatedEven);
         while (const auto item = stream.OpenChunk()) {
             if (item->length < 4 || (item->id != ChunkID("labl") && item->id != ChunkID("mcol")))
                 continue;

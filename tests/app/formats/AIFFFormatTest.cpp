@@ -113,6 +113,7 @@ TEST(AIFFFormat, AnyTagIsSavedAndNoneWhenTheSettingsSaySo)
     const QString path = folder.filePath("composed.aiff");
     writeAIFF({trackOf({ramp(10, 0.01f)}, 44100, 2)}, path, {{meta::composer, "Writer"}});
     EXPECT_EQ(readAIFF(path).metadata.value(meta::composer), "Writer");
+    EXPECT_EQ(probeTag(path, "composer"), "Writer");
     writeAIFF({trackOf({ramp(10, 0.01f)}, 44100, 2)}, path,
               {{meta::composer, "Writer"}, {meta::saveMetadata, false}});
     EXPECT_FALSE(contentsOf(path).contains("ID3 "));
@@ -180,6 +181,13 @@ TEST(AIFFFormat, ChannelsBecomeTracksAndBackAgain)
         types.push_back(*track->placementCode());
     EXPECT_THAT(types, testing::ElementsAre(0, 1, 6, 7));
     expectSameChannels(planesOfTracks(file.tracks), planesOfTracks(tracks), 0);
+
+    // A right track first goes second.
+    const auto left = trackOf({ramp(50, 0.001f)}, 44100, 2);
+    const auto right = trackOf({ramp(50, 0.003f)}, 44100, 2);
+    right->metadata().setValueWithoutUndo(trackKey::type, 1);
+    writeAIFF({right, left}, path);
+    EXPECT_EQ(planesOfTracks(readAIFF(path).tracks), (Planes{planesOf(*left)[0], planesOf(*right)[0]}));
 }
 
 TEST(AIFFFormat, ConvertsExtendedNumbers)
@@ -208,6 +216,17 @@ TEST(AIFFFormat, MarkerStreamSkipsOtherApplications)
     ASSERT_EQ(contents.markers.size(), 1u);
     EXPECT_EQ(contents.markers[0], (ZVMarker{5, "A", 1}));
     EXPECT_EQ(contents.privateData, QByteArray("private"));
+
+    // An older file's names in Mac Roman, without the full names of ours.
+    CIOHandle older;
+    older.SetStringType(CStream::StringType::pascal);
+    older.SetStringEncoding(TextEncoding::macRoman);
+    markerChunks::WriteToStream({{9, "Bär"}}, std::nullopt, older);
+    QByteArray bytes = older.GetDatas();
+    CIOHandle marks(bytes.left(bytes.indexOf("APPL")));
+    marks.SetStringType(CStream::StringType::pascal);
+    marks.OpenChunkList();
+    EXPECT_EQ(markerChunks::ReadFromStream(marks).markers, (Markers{{9, "Bär"}}));
 }
 
 TEST(AIFFFormat, DamagedFilesAreRefused)

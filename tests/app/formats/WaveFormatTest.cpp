@@ -5,6 +5,7 @@
 #include "app/formats/ZVWaveWriter.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/core/ZVid3Converter.h"
 #include "support/Files.h"
 #include "support/FullDisk.h"
 #include "support/Testing.h"
@@ -198,12 +199,41 @@ TEST(WaveFormat, MarkersAndTagsTravelAndOutsideToolsReadThem)
     EXPECT_EQ(file.metadata.value(meta::title), "Song");
     EXPECT_EQ(file.tracks.at(0)->placementCode(), 2);
 
+    // A lone tag that INFO cannot hold still makes an ID3 tag; ffprobe prefers INFO when it has any.
+    const QString composed = folder.path("composed.wav");
+    writeWave({trackOf({ramp(10, 0.01f)}, 44100, 2)}, composed, {{meta::composer, "Writer"}});
+    EXPECT_EQ(probeTag(composed, "composer"), "Writer");
+
     Metadata silent = metadata;
     silent[meta::saveMetadata] = false;
     writeWave({trackOf({ramp(100, 0.01f)}, 44100, 2)}, path, silent);
     const QByteArray untagged = contentsOf(path);
     EXPECT_FALSE(untagged.contains("ID3 ") || untagged.contains("INAM"));
     EXPECT_EQ(markersIn(readWave(path).metadata).size(), 3u);
+}
+
+TEST(WaveFormat, FindsTagsAtTheStartAndNamesUnlabelledCuePoints)
+{
+    const Folder folder;
+    const QString path = folder.path("leading.wav");
+    makeWith("sox", "-n -r 8000 -b 16 -c 1 OUT synth 0.01 sine 300", path);
+    QByteArray bytes = contentsOf(path);
+    CIOHandle cue;
+    cue.SetChunkType(CStream::ChunkType::littleEndian32);
+    cue.SetNumberType(CStream::NumberType::littleEndian);
+    cue.StartWriteChunk("cue ");
+    cue << quint32(2);
+    for (const auto& [id, position] : {std::pair{1u, 7u}, std::pair{5u, 3u}})
+        cue << id << position << ChunkID("data") << quint32(0) << quint32(0) << position;
+    cue.FinishWriteChunk();
+    bytes.insert(12, cue.GetDatas());
+    qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+    writeFile(path, ZVid3Converter::dataFromTags({{meta::title, "First"}}) + bytes);
+
+    const SoundFile file = readWave(path);
+    EXPECT_EQ(file.metadata.value(meta::title), "First");
+    EXPECT_EQ(markersIn(file.metadata), (Markers{{7, "Marker 01"}, {3, "Marker 02"}}));
+    EXPECT_EQ(file.tracks.at(0)->sound().length(), 80);
 }
 
 TEST(WaveFormat, TracksTakeSpeakerPositions)
