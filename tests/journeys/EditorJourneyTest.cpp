@@ -110,8 +110,8 @@ TEST(EditorJourney, OpenPlayCutPasteUndoSaveAsAiffAndQuit)
 
     // Drag across both channels, between their lanes, from a quarter to a half of the width.
     QByteArray before = screen();
-    xdotool({"mousemove", "--window", window, "300", "118", "mousedown", "1", "mousemove", "--window", window,
-             "450", "118", "mousemove", "--window", window, "600", "118", "mouseup", "1"});
+    xdotool({"mousemove", "--window", window, "300", "166", "mousedown", "1", "mousemove", "--window", window,
+             "450", "166", "mousemove", "--window", window, "600", "166", "mouseup", "1"});
     ASSERT_TRUE(screenChangesFrom(before));
 
     for (const char* step : {"ctrl+x", "ctrl+v", "ctrl+z"}) {

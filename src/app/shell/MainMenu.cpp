@@ -103,6 +103,7 @@ void fillViewMenu(Menu& menu)
     menu.add(command::zoomIn);
     menu.add(command::zoomOut);
     menu.add(command::fitSoundToView);
+    menu.add(command::toggleWholeView);
     menu.addSeparator();
     menu.add(command::toggleShowMarkers);
     menu.add(command::toggleShowVolume);

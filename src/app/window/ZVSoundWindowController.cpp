@@ -6,6 +6,7 @@
 #include "app/views/ZVScrollableController.h"
 #include "app/views/ZVScrollableView.h"
 #include "app/views/ZVTrackView.h"
+#include "app/views/ZVWholeSoundView.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
@@ -37,6 +38,8 @@ namespace {
 constexpr auto toolbarKey = "ZVSoundDocumentToolbar";
 constexpr auto minSizeView = "ZVMinSizeView";
 constexpr auto frameKey = "ZVSoundDocumentFrame";
+constexpr auto hideWholeSoundKey = "ZVHideWholeSound";
+constexpr int wholeSoundHeight = 48;
 constexpr int collapsedHeight = 28;
 
 /// The toolbar's items, by the identifier under which a configuration stores them.
@@ -50,6 +53,7 @@ const ToolbarItem toolbarItems[] = {
     {"ZVFastRewind", &command::fastRewind},
     {"ZVSoundDocumentPlayPause", &command::togglePause},
     {"ZVFastForward", &command::fastForward},
+    {"ZVSoundDocumentWholeSound", &command::toggleWholeView},
     {"ZVZoomIn", &command::zoomIn},
     {"ZVZoomOut", &command::zoomOut},
     {"ZVSoundDocumentPlayPos", nullptr},
@@ -93,6 +97,8 @@ public:
         window_.scrollTo(frame - zoom::marginPoints * levelFor(level), level);
     }
     void scrollToRange(double left, double right) override { window_.scrollToRange(left, right); }
+    bool wholeViewShown() const override { return window_.wholeViewShown(); }
+    void toggleWholeView() override { window_.toggleWholeView(false); }
     double leftPos() const override { return window_.offset(); }
     double rightPos() const override { return window_.offset() + viewWidth(); }
     double viewWidth() const override { return window_.display() + 2 * zoom::marginPoints * window_.zoom(); }
@@ -109,6 +115,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     , scroller_(new QScrollBar(Qt::Horizontal))
     , scrollable_(new WindowScroller(*this))
     , transport_(new ZVPlaybackController(this))
+    , wholeView_(new ZVWholeSoundView)
 {
     // Ruler, then the rows, which scroll up and down, then the one horizontal scroll bar for all.
     auto* content = new QWidget(this);
@@ -124,6 +131,13 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     rulerRow->setContentsMargins(0, 0, scrollView_->verticalScrollBar()->sizeHint().width(), 0);
     ruler_->setFixedHeight(24);
     rulerRow->addWidget(ruler_);
+    wholeView_->setFixedHeight(wholeSoundHeight);
+    wholeView_->setController(scrollable_);
+    wholeView_->setMarkers(&document.markers());
+    wholeView_->setVisible(!defaults().boolForKey(hideWholeSoundKey));
+    connect(wholeView_, &ZVWholeSoundView::moveToSelectionRequested, this,
+            &ZVSoundWindowController::moveToSelection);
+    column->addWidget(wholeView_);
     column->addLayout(rulerRow);
     column->addWidget(scrollView_, 1);
     column->addWidget(scroller_);
@@ -138,6 +152,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     transport_->setPlayer(&document.player());
     connect(transport_, &ZVPlaybackController::playerPosChanged, this, [this](Frame frame) {
         ruler_->setPlayHead(frame);
+        wholeView_->setPlayHead(frame);
         for (const auto& [track, view] : trackViews_)
             view->setPlayHead(frame);
     });
@@ -167,7 +182,9 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     // "{width, height}", without the overview.
     const QStringList stored = defaults().stringForKey(frameKey).remove('{').remove('}').split(',');
     const int storedWidth = stored.value(0).trimmed().toInt();
-    resize(storedWidth > 100 ? QSize(storedWidth, stored.value(1).trimmed().toInt()) : QSize(1030, 600));
+    const QSize size =
+        storedWidth > 100 ? QSize(storedWidth, stored.value(1).trimmed().toInt()) : QSize(1030, 600);
+    resize(size.width(), size.height() + wholeViewSize());
 
     for (const TrackPtr& track : document.tracks())
         addTrack(track, int(trackViews_.size()));
@@ -336,6 +353,7 @@ void ZVSoundWindowController::addTrack(const TrackPtr& track, int index)
     index = std::clamp(index, 0, int(trackViews_.size()));
     trackViews_.insert(trackViews_.begin() + index, {track, row});
     tracksView_->insertTrackView(index, row);
+    wholeView_->addTrack(track, index);
     scrollable_->keepInStep(row);
     row->soundView()->setRate(track->sound().quality().rate);
     connect(row, &ZVTrackView::collapseChanged, this, &ZVSoundWindowController::reshuffleViews);
@@ -351,6 +369,7 @@ void ZVSoundWindowController::removeTrack(const TrackPtr& track)
     ZVTrackView* row = found->second;
     trackViews_.erase(found);
     scrollable_->removeView(row);
+    wholeView_->removeTrack(track);
     tracksView_->removeTrackView(row);
     delete row;
     reshuffleViews();
@@ -367,6 +386,7 @@ void ZVSoundWindowController::moveTrackRow(const TrackPtr& track, int index)
     trackViews_.insert(trackViews_.begin() + index, moved);
     tracksView_->removeTrackView(moved.second);
     tracksView_->insertTrackView(index, moved.second);
+    wholeView_->moveTrack(track, index);
     reshuffleViews();
 }
 
@@ -574,7 +594,8 @@ void ZVSoundWindowController::wheelEvent(QWheelEvent* event)
 void ZVSoundWindowController::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    defaults().setValue(frameKey, QString("{%1, %2}").arg(width()).arg(height()));
+    // Without the overview, which each window adds as it is shown or not.
+    defaults().setValue(frameKey, QString("{%1, %2}").arg(width()).arg(height() - wholeViewSize()));
     scrollTo(offset_, zoom_);
     computeLength();
 }
@@ -591,6 +612,12 @@ void ZVSoundWindowController::registerCommands()
     handleCommand(
         this, command::fitSoundToView, [this] { fitSoundToView(); }, withSound);
     handleCommand(this, command::printDocument, [this] { printDocument(); });
+    handleCommand(
+        this, command::toggleWholeView, [this] { toggleWholeView(true); },
+        [this] {
+            return CommandState(true).titled(
+                localized(wholeViewShown() ? "Hide Whole Sound" : "Show Whole Sound"));
+        });
     handleCommand(
         this, command::fastForward, [this] { fastForward(); }, [this] { return document_.isPlaying(); });
     handleCommand(
@@ -695,6 +722,30 @@ void ZVSoundWindowController::setupTransportBar()
     full->setCheckable(true);
     connect(full, &QAction::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });
     transportBar_->hide();
+}
+
+bool ZVSoundWindowController::wholeViewShown() const
+{
+    return !wholeView_->isHidden();
+}
+
+int ZVSoundWindowController::wholeViewSize() const
+{
+    return wholeViewShown() ? wholeView_->height() + 1 : 0;
+}
+
+void ZVSoundWindowController::toggleWholeView(bool remember)
+{
+    const bool show = !wholeViewShown();
+    const int change = wholeView_->height();
+    wholeView_->setPaused(!show);
+    // The tracks keep their height: the window grows or shrinks by the strip, unless it fills the screen.
+    const bool keepTracks = !isFullScreen() && !isMaximized();
+    wholeView_->setVisible(show);
+    if (keepTracks)
+        resize(width(), height() + (show ? change : -change));
+    if (remember)
+        defaults().setValue(hideWholeSoundKey, !show);
 }
 
 void ZVSoundWindowController::printDocument()

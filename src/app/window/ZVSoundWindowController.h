@@ -17,6 +17,7 @@ class ZVScaleView;
 class ZVSoundDocument;
 class ZVTrackListView;
 class ZVTrackView;
+class ZVWholeSoundView;
 class WindowScroller;
 
 /// The window of a sound document: its toolbar, one row per track, and the one horizontal zoom and
@@ -58,6 +59,11 @@ public:
     void scrollToRange(double first, double last);
 
     ZVTrackView* viewForTrack(const TrackPtr& track) const;
+    /// The overview strip of the whole sound, and the points it adds to the window's height.
+    bool wholeViewShown() const;
+    int wholeViewSize() const;
+    /// Shows or hides the strip; `remember` keeps the choice for new windows.
+    void toggleWholeView(bool remember);
     ZVPlaybackController& transport() const { return *transport_; }
     ZVScaleView* ruler() const { return ruler_; }
 
@@ -112,6 +118,7 @@ private:
     QScrollBar* scroller_;
     WindowScroller* scrollable_;
     ZVPlaybackController* transport_;
+    ZVWholeSoundView* wholeView_;
     std::vector<std::pair<TrackPtr, ZVTrackView*>> trackViews_;
     QMetaObject::Connection selectionWatch_;
     QToolBar* toolbar_ = nullptr;

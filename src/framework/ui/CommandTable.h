@@ -76,7 +76,8 @@ inline constexpr Command showVolumeEnvelope{"showVolumeEnvelope", "Volume Envelo
 inline constexpr Command showPanningEnvelope{"showPanningEnvelope", "Panning Envelope"};
 inline constexpr Command zoomIn{"zoomIn", "Zoom In", "Ctrl++; Ctrl+="};
 inline constexpr Command zoomOut{"zoomOut", "Zoom Out", "Ctrl+-"};
-inline constexpr Command fitSoundToView{"fitSoundToView", "Show Whole Sound"};
+inline constexpr Command fitSoundToView{"fitSoundToView", "Zoom to Whole Sound"};
+inline constexpr Command toggleWholeView{"toggleWholeView", "Hide Whole Sound"};
 
 // Window
 inline constexpr Command minimizeWindow{"performMiniaturize", "Minimize"};

@@ -5,6 +5,7 @@
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVTrackView.h"
+#include "platform/system/UserDefaults.h"
 #include "support/AlertAnswerer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -99,4 +100,24 @@ TEST_F(SoundWindow, RewindingAndTheCaretFollowThePlayHeadWhileStopped)
     track->sound().setSelection({300, 400});
     window.playHeadToInsertion();
     EXPECT_EQ(window.transport().playerPos(), 300);
+}
+
+TEST_F(SoundWindow, HidingTheOverviewShrinksTheWindowAndIsRemembered)
+{
+    const ScopedSetting shown("ZVHideWholeSound", false);
+    ZVSoundWindowController& window = windowFor(10);
+    ASSERT_TRUE(window.wholeViewShown());
+    const int height = window.height();
+    const int strip = window.wholeViewSize() - 1;
+    window.toggleWholeView(true);
+    EXPECT_FALSE(window.wholeViewShown());
+    EXPECT_TRUE(eventually([&] { return window.height() == height - strip; }));
+    EXPECT_TRUE(defaults().boolForKey("ZVHideWholeSound"));
+    // The stored height never counts the strip.
+    EXPECT_TRUE(
+        defaults().stringForKey("ZVSoundDocumentFrame").endsWith(QString(" %1}").arg(height - strip)));
+    window.toggleWholeView(true);
+    EXPECT_TRUE(eventually([&] { return window.height() == height; }));
+    EXPECT_TRUE(
+        defaults().stringForKey("ZVSoundDocumentFrame").endsWith(QString(" %1}").arg(height - strip - 1)));
 }
