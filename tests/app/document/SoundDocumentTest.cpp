@@ -2,6 +2,7 @@
 #include "app/document/ZVSoundDocument.h"
 
 #include "app/document/ZVDocumentController.h"
+#include "app/formats/BuiltInFormats.h"
 #include "framework/core/CFile.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
@@ -13,8 +14,12 @@
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -238,6 +243,62 @@ TEST_F(SoundDocument, ASegmentIsWrittenAsAFileOfItsOwn)
     ASSERT_EQ(file.GetEOF(), 12);
     file.ReadBlock(written.data(), 0, 12);
     EXPECT_EQ(written, (Samples{0.3f, 0.4f, 0.5f}));
+}
+
+/// Acts on the save panel once it is up, as a person would.
+void inSavePanel(const std::function<void(QFileDialog&)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        ASSERT_TRUE(eventually([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+        act(*qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+    });
+}
+
+QByteArray fileStart(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+}
+
+TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForgetsItsChoice)
+{
+    loadBuiltInFormats();
+    const QString wave = folder.filePath("tone.wav");
+    {
+        const auto opened = documentWith({Samples(100, 0.25f)}).tracks();
+        ZVSoundFormatManager::sharedInstance().formatForExtension("wav")->writeTracks(
+            readable(opened), wave, {}, ZVProcessing::none());
+    }
+    ZVSoundDocument& document = ZVSoundDocument::openFile(wave);
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+
+    // The AIFF chosen in a cancelled panel does not reach the next plain save.
+    inSavePanel([](QFileDialog& panel) {
+        const auto boxes = panel.findChildren<QComboBox*>();
+        QComboBox* formats = *std::ranges::find(boxes, localized("Format"), &QComboBox::accessibleName);
+        formats->setCurrentIndex(formats->findText("AIFF", Qt::MatchStartsWith));
+        emit formats->activated(formats->currentIndex());
+        panel.reject();
+    });
+    bool done = false;
+    document.saveDocument(ZVDocument::SaveOperation::SaveAs, [&](bool) { done = true; });
+    ASSERT_TRUE(eventually([&] { return done; }));
+    done = false;
+    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool) { done = true; });
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_EQ(fileStart(wave), "RIFF");
+
+    // A name with a known extension chooses that format.
+    const QString aiff = folder.filePath("tone.aiff");
+    inSavePanel([&](QFileDialog& panel) {
+        panel.selectFile(aiff);
+        QMetaObject::invokeMethod(&panel, "accept");
+    });
+    bool saved = false;
+    document.saveDocument(ZVDocument::SaveOperation::SaveAs, [&](bool succeeded) { saved = succeeded; });
+    ASSERT_TRUE(eventually([&] { return saved; }));
+    EXPECT_EQ(fileStart(aiff), "FORM");
+    EXPECT_EQ(document.filePath(), aiff);
 }
 
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
