@@ -105,6 +105,8 @@ public:
     void togglePause();
     /// Document frames.
     Frame playPosition() const;
+    /// What playing runs through now, in document frames, after the person's settings for selections.
+    std::pair<Frame, Frame> playRange() const;
     bool loopPlayback() const { return metadata_.value(meta::loopPlayback).toBool(); }
     void setLoopPlayback(bool loop);
 

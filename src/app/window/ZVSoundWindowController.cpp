@@ -431,6 +431,13 @@ void ZVSoundWindowController::showSelection()
         const ZVSoundSelection selection = current->sound().selection();
         ruler_->setSelection(selection.start(), selection.end());
     }
+    // Stopped, the play head waits where playing the selection would start.
+    if (!document_.isPlaying()) {
+        const auto [from, to] = document_.playRange();
+        transport_->setPlayerPos(from);
+        transport_->setFirstPos(from);
+        transport_->setLastPos(to);
+    }
 }
 
 // What the rows ask of the window
