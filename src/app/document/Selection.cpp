@@ -98,7 +98,8 @@ public:
         , rate_(rate)
     {
         field_ = form().addText("time", "Time");
-        field_->setText(ZVSoundUnitManager::sharedInstance().stringForLength(location, rate));
+        // Always the caret's time to begin with, whatever was entered last.
+        doSetSettings({{"time", ZVSoundUnitManager::sharedInstance().stringForLength(location, rate)}});
     }
 
     Frame location() const
