@@ -66,6 +66,8 @@ public:
     Frame length() const;
     double rate() const;
     int bits() const;
+    /// The tempo in beats per minute: the document's own, or else the person's default.
+    double beats() const;
     /// "16 Bit / 44.1 kHz".
     QString documentQualityString() const;
 

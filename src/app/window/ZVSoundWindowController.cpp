@@ -42,10 +42,16 @@ constexpr auto hideWholeSoundKey = "ZVHideWholeSound";
 constexpr int wholeSoundHeight = 48;
 constexpr int collapsedHeight = 28;
 
+/// What a toolbar item that is no command shows.
+enum class ToolbarView { None, PlayPosition, Selection, SelectionStart, SelectionEnd, SelectionLength };
+
 /// The toolbar's items, by the identifier under which a configuration stores them.
 struct ToolbarItem {
     const char* identifier;
     const Command* command;
+    ToolbarView view = ToolbarView::None;
+    const char* label = nullptr;
+    const char* toolTip = nullptr;
 };
 const ToolbarItem toolbarItems[] = {
     {"ZVSoundDocumentSave", &command::saveDocument},
@@ -54,9 +60,19 @@ const ToolbarItem toolbarItems[] = {
     {"ZVSoundDocumentPlayPause", &command::togglePause},
     {"ZVFastForward", &command::fastForward},
     {"ZVSoundDocumentWholeSound", &command::toggleWholeView},
+    {"ZVToolbarSplitClip", &command::insertGap},
     {"ZVZoomIn", &command::zoomIn},
     {"ZVZoomOut", &command::zoomOut},
-    {"ZVSoundDocumentPlayPos", nullptr},
+    {"ZVToolbarSelection", nullptr, ToolbarView::Selection, "Selection",
+     "Shows start and end of current selection"},
+    {"ZVToolbarSelectionStart", nullptr, ToolbarView::SelectionStart, "Selection start",
+     "Shows the start position of the current selection"},
+    {"ZVToolbarSelectionEnd", nullptr, ToolbarView::SelectionEnd, "Selection end",
+     "Shows the end position of the current selection"},
+    {"ZVToolbarSelectionLength", nullptr, ToolbarView::SelectionLength, "Selection length",
+     "Shows the length of the current selection"},
+    {"ZVSoundDocumentPlayPos", nullptr, ToolbarView::PlayPosition, "Playback Position",
+     "Shows the current position of the playback head"},
 };
 const QStringList defaultToolbar = {"ZVFastRewind", "ZVSoundDocumentPlayPause", "ZVFastForward", "ZVZoomOut",
                                     "ZVZoomIn",     "ZVSoundDocumentPlayPos"};
@@ -161,6 +177,8 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
         transport_->setLastPos(to);
         transport_->setDoLoop(loop);
     });
+    connect(transport_, &ZVPlaybackController::positionTextChanged, this,
+            &ZVSoundWindowController::showPositions);
     connect(ruler_, &ZVScaleView::playHeadEdited, transport_, &ZVPlaybackController::setPlayerPos);
     const auto editSelection = [this](bool start) {
         return [this, start](Frame frame) {
@@ -233,9 +251,30 @@ void ZVSoundWindowController::computeLength()
 {
     length_ = document_.length();
     scrollable_->setLength(double(length_));
-    if (playPosView_)
-        playPosView_->setText(
-            ZVSoundUnitManager::sharedInstance().stringForLength(document_.playPosition(), document_.rate()));
+}
+
+void ZVSoundWindowController::showPositions()
+{
+    if (!toolbar_)
+        return;
+    const TrackPtr track = document_.currentTrack();
+    const ZVSoundSelection selection = track ? track->sound().selection() : ZVSoundSelection();
+    const auto text = [&](Frame frames) {
+        return ZVSoundUnitManager::sharedInstance().stringForLength(frames, document_.rate(),
+                                                                    document_.beats());
+    };
+    for (auto* view : toolbar_->findChildren<QToolButton*>()) {
+        switch (ToolbarView(view->property("toolbarView").toInt())) {
+        case ToolbarView::None: break;
+        case ToolbarView::PlayPosition: view->setText(transport_->positionText()); break;
+        case ToolbarView::Selection:
+            view->setText(text(selection.start()) + " – " + text(selection.end()));
+            break;
+        case ToolbarView::SelectionStart: view->setText(text(selection.start())); break;
+        case ToolbarView::SelectionEnd: view->setText(text(selection.end())); break;
+        case ToolbarView::SelectionLength: view->setText(text(selection.length())); break;
+        }
+    }
 }
 
 void ZVSoundWindowController::scrollTo(double first, double zoom)
@@ -327,8 +366,6 @@ void ZVSoundWindowController::jumpTo(const ZVSoundSelection& selection, Frame of
 void ZVSoundWindowController::followPlayback()
 {
     const Frame now = document_.playPosition();
-    if (playPosView_)
-        playPosView_->setText(ZVSoundUnitManager::sharedInstance().stringForLength(now, document_.rate()));
     if (now == playbackPos_)
         return;
     const Frame before = std::exchange(playbackPos_, now);
@@ -431,6 +468,7 @@ void ZVSoundWindowController::showSelection()
         const ZVSoundSelection selection = current->sound().selection();
         ruler_->setSelection(selection.start(), selection.end());
     }
+    showPositions();
     // Stopped, the play head waits where playing the selection would start.
     if (!document_.isPlaying()) {
         const auto [from, to] = document_.playRange();
@@ -676,13 +714,20 @@ void ZVSoundWindowController::setupToolbar()
                     }
                 }
             } else {
-                playPosView_ = new QLabel(toolbar_);
-                playPosView_->setToolTip(localized("Shows the current position of the playback head"));
-                playPosView_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-                toolbar_->addWidget(playPosView_);
+                auto* view = new QToolButton(toolbar_);
+                view->setAutoRaise(true);
+                view->setToolTip(localized(item->toolTip));
+                view->setAccessibleName(localized(item->label));
+                view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                view->setProperty("toolbarView", int(item->view));
+                toolbar_->addWidget(view);
+                // The play position toggles between the time played and the time left.
+                if (item->view == ToolbarView::PlayPosition)
+                    connect(view, &QToolButton::clicked, transport_,
+                            &ZVPlaybackController::toggleRemainDisplay);
             }
         }
-        computeLength();
+        showPositions();
     };
     build();
     // The person chooses the items from the toolbar's context menu, and the choice is kept.
@@ -691,8 +736,8 @@ void ZVSoundWindowController::setupToolbar()
         const QVariant stored = defaults().value(toolbarKey);
         const QStringList chosen = stored.isValid() ? stored.toStringList() : defaultToolbar;
         for (const ToolbarItem& item : toolbarItems) {
-            QAction* entry = menu.addAction(item.command ? localized(item.command->title)
-                                                         : localized("Playback Position"));
+            QAction* entry =
+                menu.addAction(localized(item.command ? QString(item.command->title) : item.label));
             entry->setCheckable(true);
             entry->setChecked(chosen.contains(item.identifier));
             connect(entry, &QAction::toggled, this, [=](bool on) {

@@ -106,6 +106,8 @@ private:
     void followPlayback();
     void showCurrentTrack();
     void showSelection();
+    /// The toolbar's texts of the play position and the selection.
+    void showPositions();
     void setupToolbar();
     void setupTransportBar();
     void printDocument();
@@ -123,7 +125,6 @@ private:
     QMetaObject::Connection selectionWatch_;
     QToolBar* toolbar_ = nullptr;
     QToolBar* transportBar_ = nullptr;
-    QLabel* playPosView_ = nullptr;
     QLabel* qualityView_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
     QTimer followTimer_;
