@@ -435,12 +435,19 @@ ZVTrackView* ZVSoundWindowController::viewForTrack(const TrackPtr& track) const
 
 void ZVSoundWindowController::reshuffleViews()
 {
+    // The rows that show their waveform share the height equally, none under the minimum; collapsed
+    // ones keep to their header; what is left over stays below the last.
     const int minimum = std::max(collapsedHeight, defaults().intForKey(minSizeView, 100));
+    auto* column = static_cast<QBoxLayout*>(tracksView_->layout());
+    for (int index = 0; index < column->count(); ++index)
+        if (!column->itemAt(index)->widget())
+            column->setStretch(index, 0);
     for (const auto& [track, view] : trackViews_) {
         const bool collapsed = view->collapsed();
         view->setMinimumHeight(collapsed ? ZVTrackView::headerHeight : minimum);
         view->setMaximumHeight(collapsed ? ZVTrackView::headerHeight : QWIDGETSIZE_MAX);
         view->setSizePolicy(QSizePolicy::Preferred, collapsed ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+        column->setStretchFactor(view, collapsed ? 0 : 1);
     }
 }
 
@@ -634,6 +641,14 @@ void ZVSoundWindowController::wheelEvent(QWheelEvent* event)
     } else {
         QMainWindow::wheelEvent(event);
     }
+}
+
+void ZVSoundWindowController::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The keys go to the current track's waveform, not to a track's name.
+    if (ZVTrackView* view = viewForTrack(document_.currentTrack()))
+        view->soundView()->setFocus();
 }
 
 void ZVSoundWindowController::resizeEvent(QResizeEvent* event)
