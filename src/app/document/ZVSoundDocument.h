@@ -56,6 +56,8 @@ public:
     /// One undo step; new tracks go where the first old one stood.
     void replaceTracks(const Tracks& old, const Tracks& replacements, const QString& undoName);
     void moveTrack(const TrackPtr& track, int index);
+    /// A copy in the document's rate and sample size, made in the background and added at the index.
+    void copyTrack(const TrackPtr& source, int index);
 
     TrackPtr currentTrack() const { return currentTrack_; }
     void setCurrentTrack(const TrackPtr& track);

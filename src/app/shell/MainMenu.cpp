@@ -80,6 +80,7 @@ void fillSoundMenu(Menu& menu)
 
 void fillTracksMenu(Menu& menu)
 {
+    menu.add(command::duplicateTrack);
     menu.add(command::flattenTrack);
     menu.addSeparator();
     menu.add(command::insertGap);

@@ -55,6 +55,7 @@ inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion P
 inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to Insertion Point"};
 
 // Tracks
+inline constexpr Command duplicateTrack{"duplicateTrack", "Duplicate Track"};
 inline constexpr Command insertGap{"insertGap", "Split Clip"};
 inline constexpr Command joinClipBefore{"mergeClipBefore", "Join with Clip Before"};
 inline constexpr Command joinClipAfter{"mergeClipAfter", "Join with Clip After"};

@@ -324,6 +324,33 @@ TEST_F(SoundDocument, ThePlayRangeFollowsTheSelectionAndTheSettings)
     }
 }
 
+TEST_F(SoundDocument, ACopiedTrackTakesTheDocumentsRateAndABouncedOneItsEnvelope)
+{
+    const TrackPtr slow = trackOf({Samples(1000, 0.5f)}, 22050);
+    slow->setOffset(100);
+    slow->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 0.5f}, {1000, 0.5f}}));
+    const TrackPtr fast = trackOf({Samples(10, 0.25f)}, 44100);
+    ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{slow, fast}));
+
+    document.copyTrack(slow, 0);
+    ASSERT_TRUE(finished(document, localized("Add Track")));
+    const TrackPtr copy = document.tracks().front();
+    EXPECT_EQ(copy->sound().quality().rate, 44100);
+    EXPECT_EQ(copy->sound().length(), 2000);
+    EXPECT_EQ(copy->offset(), 200);
+    EXPECT_EQ(copy->volumes().volumes().back(), (ZVVolume{2000, 0.5f}));
+
+    document.setCurrentTrack(slow);
+    ASSERT_TRUE(performCommand(command::flattenTrack, document.mainWindow()));
+    ASSERT_TRUE(finished(document, localized("Bounce Track")));
+    const TrackPtr bounced = document.tracks().at(1);
+    EXPECT_NE(bounced, slow);
+    EXPECT_EQ(bounced->offset(), 100);
+    EXPECT_EQ(planesOf(*bounced), (Planes{Samples(1000, 0.25f)}));
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks().at(1), slow);
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
