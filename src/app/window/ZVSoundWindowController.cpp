@@ -194,6 +194,8 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     connect(&document, &ZVSoundDocument::currentTrackChanged, this,
             &ZVSoundWindowController::showCurrentTrack);
 
+    durationView_ = new QLabel(this);
+    statusBar()->addWidget(durationView_);
     qualityView_ = new QLabel(this);
     statusBar()->addPermanentWidget(qualityView_);
 
@@ -212,6 +214,9 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     connect(&document, &ZVSoundDocument::changed, this, [this] {
         computeLength();
         qualityView_->setText(document_.documentQualityString());
+        durationView_->setText(localized("%@ %@", localized("Duration"),
+                                         ZVSoundUnitManager::sharedInstance().stringForLength(
+                                             document_.length(), document_.rate(), document_.beats())));
         ruler_->setRate(document_.rate());
         transport_->setRate(float(document_.rate()));
     });

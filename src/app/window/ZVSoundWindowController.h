@@ -127,6 +127,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QToolBar* transportBar_ = nullptr;
     QLabel* qualityView_ = nullptr;
+    QLabel* durationView_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
     QTimer followTimer_;
     double zoom_ = 1;

@@ -5,10 +5,15 @@
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVTrackView.h"
+#include "framework/core/Strings.h"
+#include "framework/ui/ZVSoundUnitManager.h"
 #include "platform/system/UserDefaults.h"
+
 #include "support/AlertAnswerer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -120,4 +125,18 @@ TEST_F(SoundWindow, HidingTheOverviewShrinksTheWindowAndIsRemembered)
     EXPECT_TRUE(eventually([&] { return window.height() == height; }));
     EXPECT_TRUE(
         defaults().stringForKey("ZVSoundDocumentFrame").endsWith(QString(" %1}").arg(height - strip - 1)));
+}
+
+TEST_F(SoundWindow, TheToolbarShowsTheStoredItemsInTheirOrder)
+{
+    const ScopedSetting chosen("ZVSoundDocumentToolbar",
+                               QStringList{"ZVZoomIn", "ZVNoSuchItem", "ZVToolbarSelectionLength"});
+    ZVSoundWindowController& window = windowFor(1);
+    window.document().currentTrack()->sound().setSelection({0, 44100});
+    const QList<QAction*> items = window.toolbar()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), localized("Zoom In"));
+    auto* length = qobject_cast<QToolButton*>(window.toolbar()->widgetForAction(items[1]));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length->text(), ZVSoundUnitManager::sharedInstance().stringForLength(44100, 44100));
 }
