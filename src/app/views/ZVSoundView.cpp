@@ -116,7 +116,8 @@ private:
 ZVSoundView::ZVSoundView(QWidget* parent)
     : ZVScrollableView(parent)
 {
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Waveform"));
     alwaysShowPlay_ = defaults().boolForKey(alwaysShowPlaybackKey);
     showPlay_ = alwaysShowPlay_;
     ZVScrollableView::setZoomLevel(1.0);
