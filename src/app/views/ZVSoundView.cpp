@@ -271,6 +271,15 @@ void ZVSoundView::setCanSelect(bool canSelect)
     updateAll();
 }
 
+void ZVSoundView::setMagnification(float magnification)
+{
+    if (magnification == magnification_)
+        return;
+    magnification_ = magnification;
+    reloadSoundData();
+    updateAll();
+}
+
 void ZVSoundView::setDisplayDrawingPath(bool display)
 {
     displayPath_ = display;
