@@ -46,7 +46,8 @@ void paintGrid(QPainter& painter, const DisplayBlock& block, const WaveformLook&
             painter.setPen(QPen(part == 0 ? look.background : shade, 1));
             const double middle = partTop + std::floor(half * 0.5) + 0.5;
             painter.drawLine(QPointF(0, middle), QPointF(width, middle));
-            for (double x = block.firstLine; x < width; x += block.lineIncrement)
+            // The lines fall in the columns of the ruler's ticks, which stand half a point further on.
+            for (double x = block.firstLine + 0.5; x < width; x += block.lineIncrement)
                 if (x >= 0)
                     painter.drawLine(QPointF(std::floor(x) + 0.5, partTop),
                                      QPointF(std::floor(x) + 0.5, partTop + half));
