@@ -46,7 +46,8 @@ void paintGrid(QPainter& painter, const DisplayBlock& block, const WaveformLook&
             painter.setPen(QPen(part == 0 ? look.background : shade, 1));
             const double middle = partTop + std::floor(half * 0.5) + 0.5;
             painter.drawLine(QPointF(0, middle), QPointF(width, middle));
-            for (double x = block.firstLine; x < width; x += block.lineIncrement)
+            // The lines fall in the columns of the ruler's ticks, which stand half a point further on.
+            for (double x = block.firstLine + 0.5; x < width; x += block.lineIncrement)
                 if (x >= 0)
                     painter.drawLine(QPointF(std::floor(x) + 0.5, partTop),
                                      QPointF(std::floor(x) + 0.5, partTop + half));
@@ -99,6 +100,35 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
                 peak = std::max(peak, std::abs(clamped(i)));
             const double x = double(first) / perPoint;
             painter.fillRect(QRectF(x, top + half * (1 - peak) - 0.6, 1, 2 * half * peak + 1.2), ink);
+        }
+        return;
+    }
+
+    if (zoom >= 2) {
+        // Several frames to a point: each column is a bar over what the line would cover in it,
+        // joined half-way to its neighbours, as on the graphics path.
+        const auto perColumn = std::max<std::size_t>(1, std::size_t(perPoint));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (std::size_t first = 0; first < count; first += perColumn) {
+            const std::size_t last = std::min(count, first + perColumn) - 1;
+            double lowest = clamped(first);
+            double highest = lowest;
+            for (std::size_t i = first; i <= last; ++i) {
+                lowest = std::min(lowest, clamped(i));
+                highest = std::max(highest, clamped(i));
+            }
+            const auto join = [&](std::size_t inside, std::size_t outside) {
+                const double middle = (clamped(inside) + clamped(outside)) / 2;
+                lowest = std::min(lowest, middle);
+                highest = std::max(highest, middle);
+            };
+            if (first > 0)
+                join(first, first - 1);
+            if (last + 1 < count)
+                join(last, last + 1);
+            const double x = double(first) / perPoint;
+            painter.fillRect(QRectF(x, top + half * (1 - highest) - 0.6, 1, half * (highest - lowest) + 1.2),
+                             ink);
         }
         return;
     }

@@ -37,6 +37,7 @@ void ZVDocumentSoundView::setTrack(const TrackPtr& track)
     };
     setShift(track->offset());
     setSound(track->sharedSound());
+    setAccessibleName(tr("Waveform of %1").arg(track->metadata().value(trackKey::name).toString()));
     checkSelected();
 }
 

@@ -116,7 +116,8 @@ private:
 ZVSoundView::ZVSoundView(QWidget* parent)
     : ZVScrollableView(parent)
 {
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Waveform"));
     alwaysShowPlay_ = defaults().boolForKey(alwaysShowPlaybackKey);
     showPlay_ = alwaysShowPlay_;
     ZVScrollableView::setZoomLevel(1.0);
@@ -267,6 +268,15 @@ void ZVSoundView::setSelected(bool selected)
 void ZVSoundView::setCanSelect(bool canSelect)
 {
     canSelect_ = canSelect;
+    updateAll();
+}
+
+void ZVSoundView::setMagnification(float magnification)
+{
+    if (magnification == magnification_)
+        return;
+    magnification_ = magnification;
+    reloadSoundData();
     updateAll();
 }
 

@@ -50,8 +50,9 @@ public:
     bool isSelected() const { return selected_; }
     void setCanSelect(bool canSelect);
     float magnification() const { return magnification_; }
-    /// Takes effect with the next collection.
-    void setMagnification(float magnification) { magnification_ = magnification; }
+    void setMagnification(float magnification);
+    /// Draws all layers again, from the values at hand. (`update()` alone leaves the OpenGL layer as it is.)
+    void redisplay() { updateAll(); }
 
     bool usesGpu() const { return useGpu_; }
     /// Shows the name of the drawing path in the view.

@@ -3,6 +3,7 @@
 #include "app/support/SmallViews.h"
 #include "app/support/ZVDisplaySlider.h"
 #include "framework/core/Strings.h"
+#include "framework/ui/Icons.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -100,8 +101,8 @@ ZVTrackView::ZVTrackView(TrackPtr track, TrackViewHost& host, QWidget* parent)
     name_->setFrame(false);
     name_->setAccessibleName(tr("Track name"));
     name_->setMaximumWidth(220);
-    mute_->setText(tr("M"));
     mute_->setCheckable(true);
+    mute_->setIcon(tintedIcon("speaker"));
     mute_->setAutoRaise(true);
     mute_->setToolTip(tr("Mute"));
     mute_->setAccessibleName(tr("Mute"));
@@ -110,7 +111,7 @@ ZVTrackView::ZVTrackView(TrackPtr track, TrackViewHost& host, QWidget* parent)
     volume_->setAccessibleName(tr("Volume"));
     volume_->setDisplayBlock(volumeText);
     menuButton_->setAutoRaise(true);
-    menuButton_->setArrowType(Qt::DownArrow);
+    menuButton_->setIcon(tintedIcon("track-menu"));
     menuButton_->setToolTip(tr("Track menu"));
     menuButton_->setAccessibleName(tr("Track menu"));
     headerLayout_->addWidget(disclosure_);
@@ -152,8 +153,19 @@ void ZVTrackView::showTrack()
         name_->setText(name);
     const QSignalBlocker blockMute(mute_);
     mute_->setChecked(track_->isMuted());
+    mute_->setIcon(tintedIcon(track_->isMuted() ? "speaker-muted" : "speaker"));
     if (!volume_->isSliderDown())
         volume_->setDoubleValue(track_->gain());
+}
+
+void ZVTrackView::changeEvent(QEvent* event)
+{
+    // The icons take the text colour of the new palette.
+    if (event->type() == QEvent::PaletteChange) {
+        menuButton_->setIcon(tintedIcon("track-menu"));
+        showTrack();
+    }
+    QWidget::changeEvent(event);
 }
 
 void ZVTrackView::manageCollapse()

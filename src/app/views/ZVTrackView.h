@@ -56,6 +56,7 @@ private:
     void showTrack();
     void sendCommand(TrackCommand command);
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     TrackPtr track_;
     TrackViewHost& host_;

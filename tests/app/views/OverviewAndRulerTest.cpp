@@ -149,3 +149,22 @@ TEST(Ruler, SelectionGlyphsFollowAnOffsetTrackAndStayInIt)
     ASSERT_FALSE(end.isEmpty());
     EXPECT_EQ(end.last().at(0).value<Frame>(), 40'000);
 }
+
+TEST_F(Overview, MovedGapsAreShownAtOnce)
+{
+    const TrackPtr track = trackOf({Samples(100'000, 0.5f)});
+    strip.addTrack(track);
+    strip.show();
+    const auto gapColumns = [&] {
+        const QImage image = strip.grab().toImage();
+        int columns = 0;
+        for (int x = 0; x < image.width(); ++x)
+            columns +=
+                image.pixelColor(x, image.height() / 2).blue() - image.pixelColor(x, image.height() / 2).red()
+                < 60;
+        return columns;
+    };
+    const int before = gapColumns();
+    track->setGaps({Gap{20'000, 30'000}});
+    EXPECT_GT(gapColumns(), before + 100);
+}

@@ -4,6 +4,7 @@
 #include "support/Testing.h"
 
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -128,4 +129,19 @@ TEST_F(Scrolling, TheScrollerFollowsAndStopsWhenAllIsShown)
     EXPECT_EQ(controller.scrollableLength(), 1'000'000);
     controller.scrollTo(950'000, 100);
     EXPECT_EQ(controller.scrollableLength(), 1'050'000);
+}
+
+TEST_F(Scrolling, TheWheelScrollsSidewaysWithShiftAndZoomsOnRequest)
+{
+    controller.scrollTo(10'000, 10);
+    const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers modifiers) {
+        return QWheelEvent(QPointF(), QPointF(), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                           false);
+    };
+    controller.scrollWheel(wheel({0, -120}, Qt::ShiftModifier));
+    EXPECT_EQ(controller.offset(), 10'150);
+    controller.scrollWheel(wheel({0, 120}, Qt::NoModifier));
+    EXPECT_EQ(controller.offset(), 10'150);
+    controller.magnifyWithWheel(wheel({0, 120}, Qt::ControlModifier));
+    EXPECT_LT(controller.zoomLevel(), 10);
 }

@@ -159,3 +159,22 @@ TEST(TrackHeader, TheHeaderSendsCommandsForItsTrack)
     EXPECT_TRUE(row.collapsed());
     EXPECT_FALSE(row.soundView()->isVisibleTo(&row));
 }
+
+TEST_F(SoundView, ThePlayHeadHidesAtFrameZero)
+{
+    view.setShowPlay(true);
+    const auto redPixels = [&] {
+        const QImage image = view.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.red() > 180 && pixel.green() < 120 && pixel.blue() < 120;
+            }
+        return count;
+    };
+    view.setDocumentPlayHead(20'000);
+    EXPECT_GT(redPixels(), 100);
+    view.setDocumentPlayHead(0);
+    EXPECT_EQ(redPixels(), 0);
+}

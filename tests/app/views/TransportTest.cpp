@@ -140,3 +140,12 @@ TEST_F(Transport, ASecondStartMakesNoSecondTimer)
     player.start();
     EXPECT_EQ(started, 1);
 }
+
+TEST_F(Transport, TheRemainingTimeDisplayIsRemembered)
+{
+    const bool before = transport.remainDisplay();
+    transport.toggleRemainDisplay();
+    EXPECT_EQ(ZVPlaybackController().remainDisplay(), !before);
+    transport.toggleRemainDisplay();
+    EXPECT_EQ(ZVPlaybackController().remainDisplay(), before);
+}

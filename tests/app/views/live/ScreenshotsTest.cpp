@@ -69,7 +69,7 @@ TEST_P(Screenshots, SpeechAndThreeTracks)
     {
         ViewsWindow window({trackOf(words)});
         window.tracks()[0]->metadata().setValueWithoutUndo(trackKey::name, "Speech");
-        window.resize(1100, 420);
+        window.resize(1100, 330);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         const auto length = double(words[0].size());
@@ -94,7 +94,7 @@ TEST_P(Screenshots, SpeechAndThreeTracks)
     const char* names[] = {"Voice", "Tone", "Noise"};
     for (std::size_t index = 0; index < 3; ++index)
         window.tracks()[index]->metadata().setValueWithoutUndo(trackKey::name, names[index]);
-    window.resize(1100, 640);
+    window.resize(1100, 600);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.zoom().scrollTo(0, 44100.0 * 6 / window.content().width());

@@ -65,6 +65,11 @@ ViewsWindow::ViewsWindow(Tracks tracks)
     connect(scroll_, &ZVScrollView::magnifyWithPinch, &zoom_, &ZVScrollableController::magnifyWithPinch);
 }
 
+QAbstractScrollArea& ViewsWindow::scrollView()
+{
+    return *scroll_;
+}
+
 void ViewsWindow::setCurrentTrack(const TrackPtr& track)
 {
     current_ = track;

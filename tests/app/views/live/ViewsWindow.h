@@ -9,6 +9,7 @@
 #include "framework/model/ZVMarkerList.h"
 #include "support/Signals.h"
 
+#include <QAbstractScrollArea>
 #include <QMainWindow>
 #include <QScrollBar>
 
@@ -32,6 +33,7 @@ public:
     ZVScaleView& ruler() { return *ruler_; }
     ZVTrackView& row(std::size_t index) { return *rows_.at(index); }
     QWidget& content() { return *content_; }
+    QAbstractScrollArea& scrollView();
 
 private:
     Tracks tracks_;
