@@ -61,7 +61,20 @@ class FloatsFormat final : public ZVSoundFormat {
 public:
     QString formatName() const override { return "floats"; }
     QStringList validExtensions() const override { return {"floats"}; }
-    Properties properties() const override { return {.maximalChannels = 1}; }
+    Properties properties() const override { return {.canEditMetadata = true, .maximalChannels = 1}; }
+
+    /// How often a save took the short way, which copies the samples as they lie.
+    static inline int metadataCopies = 0;
+
+protected:
+    bool copyWithMetadata(const Metadata&, const QString& file, const QString& copy,
+                          ZVProcessing&) const override
+    {
+        ++metadataCopies;
+        return QFile::copy(file, copy);
+    }
+
+public:
     std::unique_ptr<ZVSoundFormatReader> reader() const override { return std::make_unique<Reader>(*this); }
     std::unique_ptr<ZVSoundFormatWriter> writer() const override { return std::make_unique<Writer>(*this); }
 };
@@ -349,6 +362,32 @@ TEST_F(SoundDocument, ACopiedTrackTakesTheDocumentsRateAndABouncedOneItsEnvelope
     EXPECT_EQ(planesOf(*bounced), (Planes{Samples(1000, 0.25f)}));
     document.undoManager().undo();
     EXPECT_EQ(document.tracks().at(1), slow);
+}
+
+TEST_F(SoundDocument, ATagAloneIsSavedWithoutWritingTheSamplesAgain)
+{
+    ZVSoundDocument& document = ZVSoundDocument::openFile(fileWith({0.5f, 0.25f}));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    const auto save = [&] {
+        bool saved = false;
+        document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+        return eventually([&] { return saved; });
+    };
+    Metadata tagged = document.metadata();
+    tagged[meta::title] = "Evening";
+    document.setUndoMetadata(tagged);
+    const int before = FloatsFormat::metadataCopies;
+    ASSERT_TRUE(save());
+    EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
+    EXPECT_FALSE(document.isDocumentEdited());
+
+    // Once a sample has changed, the whole sound is written.
+    document.currentTrack()->sound().setSelection({0, 1});
+    ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+    ASSERT_TRUE(finished(document, "Delete"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
+    EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 4);
 }
 
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
