@@ -79,6 +79,20 @@ void ZVSoundDocument::registerEditCommands()
         withSelection);
 
     editing(
+        command::deleteAll, [this] { deleteAll(); }, withSelection);
+    editing(
+        command::deleteTrack, [this] { removeTrack(currentTrack_); },
+        [this] { return currentTrack_ && tracks_.size() > 1; });
+    editing(
+        command::clearEnvelope, [this] { clearEnvelopes(); },
+        [this] {
+            if (!currentTrack_ || currentTrack_->sound().length() == 0)
+                return false;
+            const QList<ZVVolume> points = currentTrack_->volumes().volumes();
+            return points.size() > 2
+                   || (points.size() == 2 && (points[0].volume < 0.999f || points[1].volume < 0.999f));
+        });
+    editing(
         command::duplicateTrack,
         [this] {
             copyTrack(currentTrack_, int(std::ranges::find(tracks_, currentTrack_) - tracks_.begin()));
@@ -87,6 +101,42 @@ void ZVSoundDocument::registerEditCommands()
     editing(
         command::flattenTrack, [this] { bounceTrack(); },
         [this] { return currentTrack_ && currentTrack_->sound().length() > 0; });
+}
+
+void ZVSoundDocument::deleteAll()
+{
+    if (!currentTrack_)
+        return;
+    const ZVSoundSelection chosen = currentTrack_->sound().selection();
+    const Frame from = currentTrack_->offset() + chosen.start();
+    const Frame to = currentTrack_->offset() + chosen.end();
+    const Tracks tracks = tracks_;
+    runTask(localized("Delete all tracks"), [tracks, from, to](ZVProcessing& task) {
+        std::vector<std::unique_ptr<TrackEdit>> edits;
+        for (const TrackPtr& track : tracks) {
+            // From where the range meets the track's sound, to the range's end or its clip's.
+            const ClipLayout clips = track->clips();
+            Frame start = from - track->offset();
+            if (clips.posInGap(start))
+                start = start < 0 ? 0 : clips.gapBoundaryAfter(start);
+            const Frame length = to - (start + track->offset());
+            if (start >= track->sound().length() || length <= 0)
+                continue;
+            ZVSoundSelection range = clips.extendSelection(ZVSoundSelection::caret(start), length);
+            range.setStart(start);
+            auto edit = std::make_unique<TrackEdit>(track, range, task);
+            edit->clear(range);
+            edits.push_back(std::move(edit));
+        }
+        TrackEdit::commit(edits, localized("Delete all tracks"));
+    });
+}
+
+void ZVSoundDocument::clearEnvelopes()
+{
+    if (currentTrack_)
+        currentTrack_->setEnvelopes(Envelopes().pinnedTo(currentTrack_->clips()),
+                                    localized("Clear Envelopes"));
 }
 
 void ZVSoundDocument::copyTrack(const TrackPtr& source, int index)

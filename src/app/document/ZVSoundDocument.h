@@ -58,6 +58,9 @@ public:
     void moveTrack(const TrackPtr& track, int index);
     /// A copy in the document's rate and sample size, made in the background and added at the index.
     void copyTrack(const TrackPtr& source, int index);
+    /// The current selection's time range, out of every track, as one undo step.
+    void deleteAll();
+    void clearEnvelopes();
 
     TrackPtr currentTrack() const { return currentTrack_; }
     void setCurrentTrack(const TrackPtr& track);

@@ -49,6 +49,7 @@ void fillEditMenu(Menu& menu)
     menu.add(command::cutToNew);
     menu.addSeparator();
     menu.add(command::clear);
+    menu.add(command::deleteAll);
     menu.add(command::crop);
     menu.add(command::silence);
 }
@@ -81,6 +82,8 @@ void fillSoundMenu(Menu& menu)
 void fillTracksMenu(Menu& menu)
 {
     menu.add(command::duplicateTrack);
+    menu.add(command::deleteTrack);
+    menu.add(command::clearEnvelope);
     menu.add(command::flattenTrack);
     menu.addSeparator();
     menu.add(command::insertGap);

@@ -35,6 +35,7 @@ inline constexpr Command copyToNew{"copyToNew", "Copy to New"};
 inline constexpr Command cutToNew{"cutToNew", "Cut to New"};
 inline constexpr Command silence{"silence", "Generate Silence", "Ctrl+L"};
 inline constexpr Command crop{"crop", "Crop", "Ctrl+K"};
+inline constexpr Command deleteAll{"deleteAll", "Delete in All Tracks", "Ctrl+Shift+Del"};
 
 // Selection
 inline constexpr Command selectAll{"selectAll", "Select All", "Ctrl+A"};
@@ -56,6 +57,8 @@ inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to
 
 // Tracks
 inline constexpr Command duplicateTrack{"duplicateTrack", "Duplicate Track"};
+inline constexpr Command deleteTrack{"deleteTrack", "Delete Track"};
+inline constexpr Command clearEnvelope{"clearEnvelope", "Clear Envelope"};
 inline constexpr Command insertGap{"insertGap", "Split Clip"};
 inline constexpr Command joinClipBefore{"mergeClipBefore", "Join with Clip Before"};
 inline constexpr Command joinClipAfter{"mergeClipAfter", "Join with Clip After"};

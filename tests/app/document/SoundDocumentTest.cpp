@@ -390,6 +390,28 @@ TEST_F(SoundDocument, ATagAloneIsSavedWithoutWritingTheSamplesAgain)
     EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 4);
 }
 
+TEST_F(SoundDocument, DeletingInAllTracksStartsAfterGapsAndSparesTracksThatEndBefore)
+{
+    const ScopedSetting hardEdges(ZVSmartEdits::enabledKey, false);
+    const Samples ten{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const TrackPtr plain = trackOf({ten});
+    const TrackPtr gapped = trackOf({ten});
+    gapped->setGaps({{.pos = 2, .length = 2}});
+    const TrackPtr shorter = trackOf({{0, 1, 2}});
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{plain, gapped, shorter}));
+    document.setCurrentTrack(plain);
+    plain->sound().setSelection({3, 6});
+    ASSERT_TRUE(performCommand(command::deleteAll, document.mainWindow()));
+    ASSERT_TRUE(finished(document, localized("Delete all tracks")));
+    EXPECT_EQ(planesOf(*plain), (Planes{{0, 1, 2, 6, 7, 8, 9}}));
+    EXPECT_EQ(planesOf(*gapped), (Planes{{0, 1, 2, 3, 6, 7, 8, 9}}));
+    EXPECT_EQ(planesOf(*shorter), (Planes{{0, 1, 2}}));
+    document.undoManager().undo();
+    EXPECT_EQ(planesOf(*plain), (Planes{ten}));
+    EXPECT_EQ(planesOf(*gapped), (Planes{ten}));
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
