@@ -107,6 +107,8 @@ void fillViewMenu(Menu& menu)
     menu.add(command::zoomIn);
     menu.add(command::zoomOut);
     menu.add(command::fitSoundToView);
+    menu.add(command::jumpToSelection);
+    menu.add(command::jumpToPlaypos);
     menu.add(command::toggleWholeView);
     menu.addSeparator();
     menu.add(command::toggleShowMarkers);
@@ -122,6 +124,7 @@ void fillWindowMenu(Menu& menu)
 {
     menu.add(command::minimizeWindow);
     menu.add(command::zoomWindow);
+    menu.add(command::goFullScreen);
     menu.addSeparator();
     listOpenDocuments(menu);
 }

@@ -54,15 +54,16 @@ struct ToolbarItem {
     const char* toolTip = nullptr;
 };
 const ToolbarItem toolbarItems[] = {
-    {"ZVSoundDocumentSave", &command::saveDocument},
-    {"ZVSoundDocumentPrint", &command::printDocument},
-    {"ZVFastRewind", &command::fastRewind},
-    {"ZVSoundDocumentPlayPause", &command::togglePause},
-    {"ZVFastForward", &command::fastForward},
-    {"ZVSoundDocumentWholeSound", &command::toggleWholeView},
-    {"ZVToolbarSplitClip", &command::insertGap},
-    {"ZVZoomIn", &command::zoomIn},
-    {"ZVZoomOut", &command::zoomOut},
+    {"ZVSoundDocumentSave", &command::saveDocument, ToolbarView::None, nullptr, "Saves this sound"},
+    {"ZVSoundDocumentPrint", &command::printDocument, ToolbarView::None, nullptr, "Prints this sound"},
+    {"ZVFastRewind", &command::fastRewind, ToolbarView::None, nullptr, "Moves playback head backwards"},
+    {"ZVSoundDocumentPlayPause", &command::togglePause, ToolbarView::None, nullptr, "Starts playback"},
+    {"ZVFastForward", &command::fastForward, ToolbarView::None, nullptr, "Moves playback head forward"},
+    {"ZVSoundDocumentWholeSound", &command::toggleWholeView, ToolbarView::None, nullptr,
+     "Shows / Hides whole sound"},
+    {"ZVToolbarSplitClip", &command::insertGap, ToolbarView::None, nullptr, "Split Clip Description"},
+    {"ZVZoomIn", &command::zoomIn, ToolbarView::None, nullptr, "Zooms into the sound display"},
+    {"ZVZoomOut", &command::zoomOut, ToolbarView::None, nullptr, "Zooms out from the sound display"},
     {"ZVToolbarSelection", nullptr, ToolbarView::Selection, "Selection",
      "Shows start and end of current selection"},
     {"ZVToolbarSelectionStart", nullptr, ToolbarView::SelectionStart, "Selection start",
@@ -324,7 +325,16 @@ void ZVSoundWindowController::setZoomLevel(double zoom)
 void ZVSoundWindowController::setWheelZoomLevel(double zoom, double pointerX)
 {
     const double zoomed = zoom::levelFor(zoom, document_.length(), width());
-    const double anchor = zoom_ * pointerX + offset_;
+    double anchor = zoom_ * pointerX + offset_;
+    // With the setting, the wheel zooms about the caret while it is in view.
+    if (const TrackPtr track = document_.currentTrack(); track && defaults().boolForKey("ZVZoomInsertion")) {
+        const double caret = double(track->sound().selection().center() + track->offset());
+        const double at = (caret - offset_) / zoom_;
+        if (at > 0 && at < viewWidth()) {
+            anchor = caret;
+            pointerX = at;
+        }
+    }
     if (pointerX >= 0 && pointerX < viewWidth() && anchor <= double(document_.length()))
         scrollTo(anchor - pointerX * zoomed, zoomed);
     else
@@ -678,6 +688,21 @@ void ZVSoundWindowController::registerCommands()
         this, command::fitSoundToView, [this] { fitSoundToView(); }, withSound);
     handleCommand(this, command::printDocument, [this] { printDocument(); });
     handleCommand(
+        this, command::jumpToSelection,
+        [this] {
+            if (const TrackPtr track = document_.currentTrack())
+                jumpTo(track->sound().selection(), track->offset());
+        },
+        [this] {
+            return document_.currentTrack() && !document_.currentTrack()->sound().selection().isEmpty();
+        });
+    handleCommand(
+        this, command::jumpToPlaypos,
+        [this] { scrollTo(double(transport_->playerPos()) - std::trunc(display() * 0.5)); }, withSound);
+    handleCommand(
+        this, command::goFullScreen, [this] { isFullScreen() ? showNormal() : showFullScreen(); },
+        [this] { return CommandState(true).checkedIf(isFullScreen()); });
+    handleCommand(
         this, command::toggleWholeView, [this] { toggleWholeView(true); },
         [this] {
             return CommandState(true).titled(
@@ -724,6 +749,7 @@ void ZVSoundWindowController::setupToolbar()
                 continue;
             if (item->command) {
                 QAction* action = createCommandAction(*item->command, toolbar_);
+                action->setToolTip(localized(item->toolTip));
                 toolbar_->addAction(action);
                 // Held down, the play head keeps moving.
                 if (item->command == &command::fastForward || item->command == &command::fastRewind) {

@@ -82,10 +82,13 @@ inline constexpr Command zoomIn{"zoomIn", "Zoom In", "Ctrl++; Ctrl+="};
 inline constexpr Command zoomOut{"zoomOut", "Zoom Out", "Ctrl+-"};
 inline constexpr Command fitSoundToView{"fitSoundToView", "Zoom to Whole Sound"};
 inline constexpr Command toggleWholeView{"toggleWholeView", "Hide Whole Sound"};
+inline constexpr Command jumpToSelection{"jumpToSelection", "Zoom to Selection", "Ctrl+E"};
+inline constexpr Command jumpToPlaypos{"jumpToPlaypos", "Show Playback Position"};
 
 // Window
 inline constexpr Command minimizeWindow{"performMiniaturize", "Minimize"};
 inline constexpr Command zoomWindow{"performZoom", "Maximize"};
+inline constexpr Command goFullScreen{"goFullScreen", "Full Screen", "F11"};
 /// In no menu: the front window is sent it just before it gets an Escape key.
 inline constexpr Command makeCurrentTrackKey{"makeCurrentTrackKey", ""};
 
