@@ -4,6 +4,7 @@
 #include "framework/core/Strings.h"
 #include "framework/model/TrackEdit.h"
 #include "framework/model/ZVSoundReader.h"
+#include "framework/pipeline/ZVMixerSource.h"
 #include "framework/playback/ZVTrackVolumeReader.h"
 #include "framework/ui/CommandTable.h"
 #include "platform/system/Threads.h"
@@ -99,6 +100,8 @@ void ZVSoundDocument::registerEditCommands()
         },
         [this] { return currentTrack_ && currentTrack_->sound().length() > 0; });
     editing(
+        command::flattenToNew, [this] { bounceToNewDocument(); }, [this] { return length() > 0; });
+    editing(
         command::flattenTrack, [this] { bounceTrack(); },
         [this] { return currentTrack_ && currentTrack_->sound().length() > 0; });
 }
@@ -162,6 +165,41 @@ void ZVSoundDocument::copyTrack(const TrackPtr& source, int index)
             copy->setEnvelopes(source->envelopes().scaled(source->sound().length(), sound.length()));
             copy->setGaps(source->clips().scaledTo(sound.length()).gaps());
             addTrack(copy, index);
+        });
+    });
+}
+
+void ZVSoundDocument::bounceToNewDocument()
+{
+    const Tracks tracks = tracks_;
+    const Frame end = length();
+    if (tracks.empty() || end == 0)
+        return;
+    int channels = 1;
+    for (const TrackPtr& track : tracks)
+        channels = std::max(channels, track->sound().quality().channels);
+    const bool stereo = channels == 2;
+    const DKStreamDescription format{rate(), stereo ? 2 : channels};
+    runTask(localized("Bounce to New Document"), [this, tracks, end, format, stereo](ZVProcessing& task) {
+        std::vector<SourcePtr> sources;
+        for (const TrackPtr& track : tracks) {
+            auto reader = ZVTrackVolumeReader::readTrack(*track, 0, end, stereo);
+            reader->setApplyEffects(true);
+            sources.push_back(reader);
+        }
+        auto mix = std::make_shared<ZVMixerSource>(format, std::move(sources));
+        SoundPtr sound =
+            ZVSound::soundFromSource(mix, ZVSoundQuality::qualityWithFormat(mix->format()), task);
+        task.throwIfCancelled();
+        inMain([&] {
+            if (isClosed())
+                return;
+            // Copies, so that neither document's later changes reach the other.
+            auto document =
+                std::make_unique<ZVSoundDocument>(Tracks{ZVTrack::trackForSound(sound)}, metadata_);
+            document->markers().replaceMarkersWith(markers_.markers());
+            document->undo_.removeAllActions();
+            emit show(std::move(document)).fitSoundToView();
         });
     });
 }

@@ -85,6 +85,7 @@ void fillTracksMenu(Menu& menu)
     menu.add(command::deleteTrack);
     menu.add(command::clearEnvelope);
     menu.add(command::flattenTrack);
+    menu.add(command::flattenToNew);
     menu.addSeparator();
     menu.add(command::insertGap);
     menu.add(command::joinClipBefore);

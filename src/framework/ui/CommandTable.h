@@ -64,6 +64,7 @@ inline constexpr Command joinClipBefore{"mergeClipBefore", "Join with Clip Befor
 inline constexpr Command joinClipAfter{"mergeClipAfter", "Join with Clip After"};
 inline constexpr Command joinAllClips{"mergeAllClips", "Join All Clips"};
 inline constexpr Command flattenTrack{"flattenTrack", "Bounce Track"};
+inline constexpr Command flattenToNew{"flattenToNew", "Bounce to New Document"};
 
 // Effects
 inline constexpr Command lastAction{"lastAction", "Repeat", "Ctrl+R"};

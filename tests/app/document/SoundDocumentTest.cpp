@@ -412,6 +412,25 @@ TEST_F(SoundDocument, DeletingInAllTracksStartsAfterGapsAndSparesTracksThatEndBe
     EXPECT_EQ(planesOf(*gapped), (Planes{ten}));
 }
 
+TEST_F(SoundDocument, BouncingToANewDocumentMixesEveryTrackAndCopiesTagsAndMarkers)
+{
+    const TrackPtr first = trackOf({Samples(10, 0.25f)});
+    const TrackPtr later = trackOf({Samples(5, 0.5f)});
+    later->setOffset(5);
+    ZVSoundDocument& source = ZVSoundDocument::show(
+        std::make_unique<ZVSoundDocument>(Tracks{first, later}, Metadata{{meta::title, "Duet"}}));
+    source.markers().addMarker({.position = 7, .name = "Both"});
+    ASSERT_TRUE(performCommand(command::flattenToNew, source.mainWindow()));
+    ASSERT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().size() == 2; }));
+    auto* made = static_cast<ZVSoundDocument*>(ZVDocumentController::sharedInstance().documents().back());
+    Samples mixed(10, 0.25f);
+    std::fill(mixed.begin() + 5, mixed.end(), 0.75f);
+    EXPECT_EQ(planesOf(*made->currentTrack()), (Planes{mixed}));
+    EXPECT_EQ(made->metadata().value(meta::title), "Duet");
+    source.markers().addMarker({.position = 2, .name = "Later"});
+    EXPECT_EQ(made->markers().markers(), (Markers{{.position = 7, .name = "Both"}}));
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
