@@ -84,15 +84,17 @@ void ZVSoundDocument::registerEditCommands()
     editing(
         command::deleteTrack, [this] { removeTrack(currentTrack_); },
         [this] { return currentTrack_ && tracks_.size() > 1; });
+    const auto withEnvelope = [this] {
+        if (!currentTrack_ || currentTrack_->sound().length() == 0)
+            return false;
+        const QList<ZVVolume> points = currentTrack_->volumes().volumes();
+        return points.size() > 2
+               || (points.size() == 2 && (points[0].volume < 0.999f || points[1].volume < 0.999f));
+    };
     editing(
-        command::clearEnvelope, [this] { clearEnvelopes(); },
-        [this] {
-            if (!currentTrack_ || currentTrack_->sound().length() == 0)
-                return false;
-            const QList<ZVVolume> points = currentTrack_->volumes().volumes();
-            return points.size() > 2
-                   || (points.size() == 2 && (points[0].volume < 0.999f || points[1].volume < 0.999f));
-        });
+        command::clearEnvelope, [this] { clearEnvelopes(); }, withEnvelope);
+    editing(
+        command::applyEnvelope, [this] { applyEnvelopes(); }, withEnvelope);
     editing(
         command::duplicateTrack,
         [this] {
@@ -132,6 +134,27 @@ void ZVSoundDocument::deleteAll()
             edits.push_back(std::move(edit));
         }
         TrackEdit::commit(edits, localized("Delete all tracks"));
+    });
+}
+
+void ZVSoundDocument::applyEnvelopes()
+{
+    const TrackPtr track = currentTrack_;
+    if (!track)
+        return;
+    runTask(localized("Apply envelope"), [this, track](ZVProcessing& task) {
+        SoundData rendered =
+            SoundData::fromSource(ZVTrackVolumeReader::readTrack(*track), track->sound().quality(), task);
+        task.throwIfCancelled();
+        const ZVSoundSelection all(0, track->sound().length());
+        TrackEdit edit(track, all, task);
+        edit.replace(all, rendered);
+        // The samples now carry the envelope, which starts anew, flat: one step for both.
+        inMain([&] {
+            const UndoGroup step(&undo_, localized("Apply Envelopes"));
+            edit.commit(localized("Apply Envelopes"));
+            track->setEnvelopes(Envelopes().pinnedTo(track->clips()), localized("Apply Envelopes"));
+        });
     });
 }
 

@@ -61,6 +61,8 @@ public:
     /// The current selection's time range, out of every track, as one undo step.
     void deleteAll();
     void clearEnvelopes();
+    /// Renders the volume and panning envelopes into the samples, and leaves them flat.
+    void applyEnvelopes();
     /// Opens the mix of all tracks, with the document's tags and markers, as a new document.
     void bounceToNewDocument();
 

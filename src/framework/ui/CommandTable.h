@@ -59,6 +59,7 @@ inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to
 inline constexpr Command duplicateTrack{"duplicateTrack", "Duplicate Track"};
 inline constexpr Command deleteTrack{"deleteTrack", "Delete Track"};
 inline constexpr Command clearEnvelope{"clearEnvelope", "Clear Envelope"};
+inline constexpr Command applyEnvelope{"applyEnvelope", "Apply Envelope"};
 inline constexpr Command insertGap{"insertGap", "Split Clip"};
 inline constexpr Command joinClipBefore{"mergeClipBefore", "Join with Clip Before"};
 inline constexpr Command joinClipAfter{"mergeClipAfter", "Join with Clip After"};

@@ -431,6 +431,20 @@ TEST_F(SoundDocument, BouncingToANewDocumentMixesEveryTrackAndCopiesTagsAndMarke
     EXPECT_EQ(made->markers().markers(), (Markers{{.position = 7, .name = "Both"}}));
 }
 
+TEST_F(SoundDocument, ApplyingTheEnvelopeRendersItAndLeavesItFlatInOneStep)
+{
+    ZVSoundDocument& document = documentWith({Samples(100, 0.5f)});
+    const TrackPtr track = document.currentTrack();
+    track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 0.5f}, {100, 0.5f}}));
+    ASSERT_TRUE(performCommand(command::applyEnvelope, document.mainWindow()));
+    ASSERT_TRUE(finished(document, localized("Apply Envelopes")));
+    EXPECT_EQ(planesOf(*track), (Planes{Samples(100, 0.25f)}));
+    EXPECT_FALSE(validateCommand(command::clearEnvelope, document.mainWindow()).enabled);
+    document.undoManager().undo();
+    EXPECT_EQ(planesOf(*track), (Planes{Samples(100, 0.5f)}));
+    EXPECT_EQ(track->volumes().volumes().front().volume, 0.5f);
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
