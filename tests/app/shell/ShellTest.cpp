@@ -185,18 +185,21 @@ namespace {
 TEST(Plugins, ThoseThatCannotBeLoadedAreSkipped)
 {
     QTemporaryDir folder;
-    QFile garbage(folder.filePath("broken.bundle"));
+    QFile garbage(folder.filePath("a-broken.bundle"));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("\x7f"
                   "ELF but nothing more");
     garbage.close();
     // A real library, without the entry.
-    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/libz.so.1", folder.filePath("plain.bundle")));
-    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.bundle"));
+    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/libz.so.1", folder.filePath("b-plain.bundle")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("c-folder.bundle"));
+    for (const char* name : {"d-good.bundle", "e-other.so", "f-good.bundle"})
+        ASSERT_TRUE(QFile::copy(TEST_PLUGIN_PATH, folder.filePath(name)));
 
+    unsetenv("KORVANE_TEST_PLUGIN_LOADS");
     loadPluginBundles(folder.path());
     loadPluginBundles(folder.filePath("missing"));
-    SUCCEED() << "the start goes on";
+    EXPECT_STREQ(getenv("KORVANE_TEST_PLUGIN_LOADS"), "2");
 }
 
 } // namespace
