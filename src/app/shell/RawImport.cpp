@@ -2,6 +2,7 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/formats/ZVFileReader.h"
+#include "app/shell/Opening.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/Bindings.h"
@@ -86,7 +87,7 @@ QStringList chooseRawFiles()
     if (!choiceAt(defaults().intForKey(formatKey, defaultFormat)))
         defaults().setValue(formatKey, defaultFormat);
 
-    QFileDialog panel(frontWindow(), localized("Import Raw Data"));
+    QFileDialog panel(frontWindow(), localized("Import Raw Data"), startingFolder());
     panel.setFileMode(QFileDialog::ExistingFiles);
     // The system's own panel has no room for the settings of the data.
     panel.setOption(QFileDialog::DontUseNativeDialog);

@@ -4,6 +4,7 @@
 #include "app/shell/NSApplicationKorv.h"
 #include "app/shell/Opening.h"
 #include "app/shell/RawImport.h"
+#include "app/shell/StartupSettings.h"
 #include "framework/core/ZVError.h"
 #include "framework/formats/Plugins.h"
 #include "framework/pipeline/ZVAudioSource.h"
@@ -181,6 +182,42 @@ TEST(Commands, OneThatThrowsIsReportedAndTheProgramGoesOn)
 } // namespace
 
 namespace {
+
+TEST(Startup, OlderSettingsFillOnlyWhatIsMissingOrEmptyAndOnlyOnce)
+{
+    UserDefaults older("com.Brindlecor.KorvaneVell");
+    older.setValue("ZVFadingTime", 2.5);
+    older.setValue("ZVEqualizerSettings3", QVariantMap{{"gain", 3}});
+    older.setValue("ZVLPSettings", QVariantMap{{"cut", 1}});
+    older.setValue("ZVSmartEdit", true);
+    older.setValue("ZVNotListed", 1);
+    ASSERT_TRUE(older.synchronize());
+    defaults().setValue("ZVEqualizerSettings3", QVariantMap());
+    defaults().setValue("ZVLPSettings", QVariantMap{{"cut", 2}});
+    defaults().setValue("ZVSmartEdit", false);
+
+    importOldPrefs();
+    EXPECT_EQ(defaults().value("ZVFadingTime").toDouble(), 2.5);
+    EXPECT_EQ(defaults().value("ZVEqualizerSettings3"), QVariant(QVariantMap{{"gain", 3}}));
+    EXPECT_EQ(defaults().value("ZVLPSettings"), QVariant(QVariantMap{{"cut", 2}}));
+    EXPECT_FALSE(defaults().boolForKey("ZVSmartEdit"));
+    EXPECT_FALSE(defaults().isStored("ZVNotListed"));
+    EXPECT_EQ(defaults().intForKey("ZVImportedPrefsListVersion"), 2);
+
+    defaults().remove("ZVFadingTime");
+    importOldPrefs();
+    EXPECT_FALSE(defaults().isStored("ZVFadingTime"));
+
+    // Trashing the settings does not bring the older ones back.
+    defaults().setValue("ZVTrashPrefs", true);
+    setupDefaults();
+    importOldPrefs();
+    for (const char* key : {"ZVTrashPrefs", "ZVEqualizerSettings3", "ZVLPSettings", "ZVSmartEdit"})
+        EXPECT_FALSE(defaults().isStored(key)) << key;
+    EXPECT_EQ(defaults().intForKey("ZVImportedPrefsListVersion"), 2);
+    EXPECT_EQ(defaults().intForKey("ZVImportRawFormat"), 5);
+    older.removeAll();
+}
 
 TEST(Plugins, ThoseThatCannotBeLoadedAreSkipped)
 {
