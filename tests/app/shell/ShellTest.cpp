@@ -1,4 +1,5 @@
 #include "app/document/ZVDocumentController.h"
+#include "app/shell/ApplicationCommands.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/NSApplicationKorv.h"
@@ -8,6 +9,7 @@
 #include "framework/core/ZVError.h"
 #include "framework/formats/Plugins.h"
 #include "framework/pipeline/ZVAudioSource.h"
+#include "framework/ui/CommandTable.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 #include "support/AlertAnswerer.h"
@@ -182,6 +184,14 @@ TEST(Commands, OneThatThrowsIsReportedAndTheProgramGoesOn)
 } // namespace
 
 namespace {
+
+TEST(Commands, PlaybackWaitsForASound)
+{
+    handleApplicationCommands();
+    const CommandState state = validateCommand(command::togglePause);
+    EXPECT_FALSE(state.enabled);
+    EXPECT_EQ(state.title, "Start / Stop Playback");
+}
 
 TEST(Startup, OlderSettingsFillOnlyWhatIsMissingOrEmptyAndOnlyOnce)
 {
