@@ -10,12 +10,14 @@
 #include "framework/formats/Plugins.h"
 #include "framework/pipeline/ZVAudioSource.h"
 #include "framework/ui/CommandTable.h"
+#include "platform/system/PropertyList.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 #include "support/AlertAnswerer.h"
 #include "support/Signals.h"
 #include "support/Testing.h"
 
+#include <QMimeData>
 #include <QTemporaryDir>
 
 namespace {
@@ -164,6 +166,22 @@ TEST(Opening, FoldersAreVisitedOnceWhateverTheirLinksSay)
         file = QDir(folder.path()).relativeFilePath(file);
     EXPECT_THAT(files, testing::UnorderedElementsAre("inner/a.wav", "inner/deeper/b.wav"));
     ZVDocumentController::sharedInstance().registerType({.name = "Sound"});
+}
+
+TEST(Opening, AMusicLibrarysTracksAreTakenFromTheirLocations)
+{
+    const QVariantMap tracks{
+        {"1", QVariantMap{{"Location", "file://localhost/music/a%20b.m4a"}}},
+        {"2", QVariantMap{{"Name", "streamed"}}},
+        {"3", QVariantMap{{"Location", "http://example.org/c.mp3"}}},
+    };
+    QMimeData drag;
+    drag.setData("com.apple.itunes.metadata", serializePropertyList(QVariantMap{{"Tracks", tracks}}));
+    drag.setUrls({QUrl::fromLocalFile("/music/ignored.wav")});
+    EXPECT_EQ(pathsIn(drag), QStringList("/music/a b.m4a"));
+
+    drag.removeFormat("com.apple.itunes.metadata");
+    EXPECT_EQ(pathsIn(drag), QStringList("/music/ignored.wav"));
 }
 
 TEST(Commands, OneThatThrowsIsReportedAndTheProgramGoesOn)
