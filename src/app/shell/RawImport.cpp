@@ -135,9 +135,10 @@ void importRawFiles(const QStringList& paths)
         return;
 
     const ZVSoundQuality quality{float(format->format.sampleRate), 4, format->format.channelsPerFrame};
+    // Beyond the range of an int, which a header of a large file may pass.
+    const auto headerBytes = qint64(defaults().floatForKey(headerKey));
     for (const QString& path : paths) {
-        auto source =
-            ZVFileReader::readFromFile(path, format->format, defaults().intForKey(headerKey), format->codec);
+        auto source = ZVFileReader::readFromFile(path, format->format, headerBytes, format->codec);
         type->documentFromSource(std::move(source), quality, QFileInfo(path).completeBaseName());
     }
 }

@@ -127,6 +127,15 @@ TEST_F(Importing, RawDataIsReadAsTheSettingsSay)
     defaults().setValue("ZVImportRawHeaderSize", 7);
     EXPECT_THROW(importRawFiles({write("short.raw", QByteArray(6, 0))}), ZVError);
     EXPECT_THROW(importRawFiles({folder.filePath("missing.raw")}), ZVError);
+
+    // A header past the first 2 GiB, in a file that holds nothing else.
+    constexpr qint64 large = 3'000'000'000;
+    QFile sparse(write("large.raw", {}));
+    ASSERT_TRUE(sparse.resize(large + 4));
+    defaults().setValue("ZVImportRawHeaderSize", double(large));
+    importRawFiles({sparse.fileName()});
+    ASSERT_EQ(imported.size(), 2U);
+    EXPECT_EQ(pullAll(*imported[1].source), (Planes{{0, 0}}));
     for (const char* key :
          {"ZVImportRawFormat", "ZVImportRawHeaderSize", "ZVImportRawChannels", "ZVImportRawSampleRate"})
         defaults().remove(key);
