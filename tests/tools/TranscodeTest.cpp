@@ -41,15 +41,15 @@ std::vector<const ZVSoundFormat*> faithfulFormats(const ReadableTracks& tracks, 
 TEST(Transcode, FailsWithTheReasonAndStatusOne)
 {
     const QTemporaryDir folder;
-    writeFile(folder.filePath("notes.wav"), "not a sound at all, only words");
+    writeFile(folder.filePath("notes.words"), "not a sound at all, only words");
 
     const struct {
         QString input;
         QString reason;
     } cases[] = {
         {folder.filePath("missing.wav"), ZVError::errorWithCode(ENOENT).message()},
-        {folder.filePath("notes.wav"),
-         localized("The file '%@' is not in a sound format that Korvane Vell knows.", QString("notes.wav"))},
+        {folder.filePath("notes.words"),
+         localized("The file '%@' is not in a sound format that Korvane Vell knows.", QString("notes.words"))},
     };
     for (const auto& [input, reason] : cases) {
         const Outcome outcome = transcode(input, folder.filePath("out.wav"));
