@@ -49,7 +49,8 @@ TEST(Transcode, FailsWithTheReasonAndStatusOne)
     } cases[] = {
         {folder.filePath("missing.wav"), ZVError::errorWithCode(ENOENT).message()},
         {folder.filePath("notes.words"),
-         localized("The file '%@' is not in a sound format that Korvane Vell knows.", QString("notes.words"))},
+         localized("The file '%@' is not in a sound format that Korvane Vell knows.",
+                   QString("notes.words"))},
     };
     for (const auto& [input, reason] : cases) {
         const Outcome outcome = transcode(input, folder.filePath("out.wav"));
