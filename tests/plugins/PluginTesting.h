@@ -64,7 +64,9 @@ for key, value in sorted((f.tags or {}).items()):
         from mutagen.flac import Picture
         for v in value: pictures.append(Picture(base64.b64decode(v)))
     else:
-        text = value.text if hasattr(value, 'text') else value
+        if isinstance(value, list): text = value
+        elif hasattr(value, 'text'): text = value.text
+        else: continue
         print(key.split(':')[0].lower() + '=' + '/'.join(str(v) for v in text))
 for p in pictures:
     print('picture', len(p.data))
@@ -83,3 +85,58 @@ inline QByteArray pngImage()
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+/// Puts a folder in front of the search path for the length of a scope, or makes it the whole path.
+class ScopedSearchPath {
+public:
+    explicit ScopedSearchPath(const QString& folder, bool alone = false)
+        : previous_(qgetenv("PATH"))
+    {
+        qputenv("PATH", alone ? QFile::encodeName(folder) : QFile::encodeName(folder) + ":" + previous_);
+    }
+    ~ScopedSearchPath() { qputenv("PATH", previous_); }
+    Q_DISABLE_COPY_MOVE(ScopedSearchPath)
+
+private:
+    QByteArray previous_;
+};
+
+/// A script that stands in for a tool.
+inline void writeTool(const QString& folder, const QString& name, const QByteArray& script)
+{
+    const QString path = folder + "/" + name;
+    writeFile(path, "#!/bin/sh\n" + script + "\n");
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+}
+
+/// A stereo sound of that many frames that is not silent.
+inline TrackPtr toneOf(Frame frames, float rate = 44100)
+{
+    Samples left(frames), right(frames);
+    for (Frame frame = 0; frame < frames; ++frame) {
+        left[frame] = 0.5f * std::sin(float(frame) * 0.0627f);
+        right[frame] = 0.25f * std::sin(float(frame) * 0.031f);
+    }
+    return trackOf({left, right}, rate, 2);
+}
+
+/// Under a locale that writes numbers with a decimal comma, for the length of a scope.
+class DecimalCommaLocale {
+public:
+    DecimalCommaLocale()
+        : previous_(setlocale(LC_ALL, nullptr))
+    {
+        if (!setlocale(LC_ALL, "de_DE.UTF-8"))
+            qFatal("The locale de_DE.UTF-8 is not installed");
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+    ~DecimalCommaLocale()
+    {
+        setlocale(LC_ALL, previous_.c_str());
+        QLocale::setDefault(QLocale::c());
+    }
+    Q_DISABLE_COPY_MOVE(DecimalCommaLocale)
+
+private:
+    std::string previous_;
+};
