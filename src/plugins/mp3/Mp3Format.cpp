@@ -12,6 +12,7 @@
 #include "plugins/mp3/Mp3StreamDecoder.h"
 #include "plugins/mp3/Mp3Tags.h"
 #include "plugins/mp3/Mp3Writer.h"
+#include "plugins/shared/PluginTools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,9 +53,7 @@ std::unique_ptr<ZVSoundFormatWriter> Mp3Format::writer() const
 
 bool Mp3Format::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
 {
-    Metadata settings = metadata;
-    for (const auto& [key, value] : mp3::storedSettings().asKeyValueRange())
-        settings.insert(key, settings.value(key, value));
+    Metadata settings = withStoredSettings(metadata, mp3::settingsKey);
     settings.insert(mp3::encodingType, settings.value(mp3::encodingType, 0));
     settings.insert(meta::bitrate, settings.value(meta::bitrate, "128").toString());
 

@@ -51,9 +51,7 @@ Mp3Writer::Mp3Writer(const ZVSoundFormat& format)
 Metadata Mp3Writer::settingsFor(const Metadata& metadata)
 {
     const Metadata stored = mp3::storedSettings();
-    Metadata settings = metadata;
-    for (const auto& [key, value] : stored.asKeyValueRange())
-        settings.insert(key, settings.value(key, value));
+    Metadata settings = withStoredSettings(metadata, mp3::settingsKey);
     for (const char* key : {mp3::hasArguments, mp3::arguments, mp3::onlyArguments}) {
         settings.remove(key);
         if (stored.contains(key))

@@ -20,16 +20,16 @@ const CTag* CTagHeader::SearchTag(const QString& name) const
     return found == tags_.end() ? nullptr : &*found;
 }
 
-bool CTagHeader::AddComment(const QString& comment)
+bool CTagHeader::AddComment(const QString& comment, int longest)
 {
     const qsizetype equals = comment.indexOf('=');
-    if (equals < 1 || equals > longestName)
+    if (equals < 1 || equals > longest)
         return false;
     AddTag({comment.left(equals), comment.mid(equals + 1)});
     return true;
 }
 
-CTagHeader CTagHeader::fromPacket(QByteArrayView body)
+CTagHeader CTagHeader::fromPacket(QByteArrayView body, int longest)
 {
     CTagHeader header;
     qsizetype position = 0;
@@ -49,7 +49,7 @@ CTagHeader CTagHeader::fromPacket(QByteArrayView body)
         return header;
     for (quint32 index = 0; index < count && next(length) && length <= quint32(body.size() - position);
          ++index) {
-        header.AddComment(QString::fromUtf8(body.sliced(position, length)));
+        header.AddComment(QString::fromUtf8(body.sliced(position, length)), longest);
         position += length;
     }
     return header;

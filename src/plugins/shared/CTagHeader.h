@@ -20,13 +20,13 @@ public:
     const CTag* SearchTag(const QString& name) const;
     void AddTag(CTag tag) { tags_.push_back(std::move(tag)); }
     /// Takes "NAME=value"; false, and nothing added, for a name that is empty or too long.
-    bool AddComment(const QString& comment);
+    bool AddComment(const QString& comment, int longest = longestName);
 
     const std::vector<CTag>& tags() const { return tags_; }
 
     /// The comments of a Vorbis comment packet after its signature: the vendor and the list, all
     /// lengths checked. What does not fit ends the list.
-    static CTagHeader fromPacket(QByteArrayView body);
+    static CTagHeader fromPacket(QByteArrayView body, int longest = longestName);
 
     /// One comment and the metadata key that holds its value.
     struct Mapping {

@@ -3,6 +3,7 @@
 #include "framework/core/Strings.h"
 #include "framework/formats/Plugins.h"
 #include "platform/dsp/SampleCoding.h"
+#include "platform/system/UserDefaults.h"
 
 #include <QStandardPaths>
 
@@ -20,6 +21,14 @@ QString pluginTool(const QString& name, const char* missingMessage)
     if (path.isEmpty())
         throw ZVError(localized(missingMessage));
     return path;
+}
+
+Metadata withStoredSettings(const Metadata& metadata, const QString& settingsKey)
+{
+    Metadata merged = metadata;
+    for (const auto& [key, value] : defaults().value(settingsKey).toMap().asKeyValueRange())
+        merged.insert(key, merged.value(key, value));
+    return merged;
 }
 
 std::function<void()> cancellingWith(const ZVProcessing& task)

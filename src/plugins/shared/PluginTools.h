@@ -8,6 +8,9 @@
 /// the given sentence when it is in neither.
 QString pluginTool(const QString& name, const char* missingMessage);
 
+/// The metadata, with the entries of the stored settings under that key where it has none.
+Metadata withStoredSettings(const Metadata& metadata, const QString& settingsKey);
+
 /// Cancels a tool's blocking calls with the task.
 std::function<void()> cancellingWith(const ZVProcessing& task);
 
@@ -20,6 +23,8 @@ public:
 
     DKStreamDescription format() const override { return layout_; }
     Frame retrieveData(AudioBlock block) override;
+    double approximatePos() const override { return progress_ ? progress_() : 0; }
+    void setProgress(std::function<double()> progress) { progress_ = std::move(progress); }
 
     std::int64_t bytesRead() const { return bytesRead_; }
 
@@ -30,6 +35,7 @@ private:
     qsizetype used_ = 0;
     std::int64_t bytesRead_ = 0;
     bool ended_ = false;
+    std::function<double()> progress_;
 };
 
 /// Saves through an encoding tool that writes the file itself and reads 16-bit samples from its
