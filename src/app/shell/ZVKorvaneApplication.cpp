@@ -112,7 +112,7 @@ void ZVKorvaneApplication::startUntitledIfIdle()
 {
     if (terminating_ || !documentController().documents().empty())
         return;
-    if (defaults().intForKey(noUntitledSoundKey) != 0 || !documentController().makeUntitledDocument())
+    if (defaults().intForKey(noUntitledSoundKey) != 0 || !documentController().makeUntitledDocument({}, true))
         emptyWindow_.show();
 }
 
