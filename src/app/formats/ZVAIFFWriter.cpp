@@ -55,11 +55,6 @@ void ZVAIFFWriter::startWriteData(Frame, const DKStreamDescription& blocks)
     stream.SetMarker(0);
     stream.StartWriteChunk("FORM");
     stream << ChunkID(codec ? "AIFC" : "AIFF");
-    if (codec) {
-        stream.StartWriteChunk("FVER");
-        stream << aiff::formatVersion;
-        stream.FinishWriteChunk();
-    }
 
     stream.StartWriteChunk("COMM");
     stream << qint16(blocks.channelsPerFrame);
@@ -78,6 +73,11 @@ void ZVAIFFWriter::startWriteData(Frame, const DKStreamDescription& blocks)
 
     markerChunks::WriteToStream(markersIn(metadata_), std::nullopt, stream,
                                 {.positionFactor = blocks.sampleRate / inputRate_});
+    if (codec) {
+        stream.StartWriteChunk("FVER");
+        stream << aiff::formatVersion;
+        stream.FinishWriteChunk();
+    }
     stream.StartWriteChunk("SSND");
     stream << quint32(0) << quint32(0);
 }
