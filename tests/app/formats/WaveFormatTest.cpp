@@ -363,6 +363,23 @@ TEST(WaveFormat, DamagedFilesAreRefusedOrReadAsFarAsTheyGo)
     writeFile(path, noChannels);
     EXPECT_THROW(readWave(path), ZVError);
 
+    // IMA ADPCM in anything but 4 bits is not what the decoder makes of it.
+    const QString adpcm = folder.path("adpcm.wav");
+    makeWith("ffmpeg", "-f lavfi -i aevalsrc=0.5*sin(440*2*PI*t):s=8000:d=0.1 -c:a adpcm_ima_wav OUT", adpcm);
+    QByteArray threeBits = contentsOf(adpcm);
+    qToLittleEndian<quint16>(3, threeBits.data() + threeBits.indexOf("fmt ") + 22);
+    writeFile(path, threeBits);
+    EXPECT_THROW(readWave(path), ZVError);
+
+    // A cue count far beyond the chunk: only the points that it holds.
+    Metadata marked;
+    setMarkers(marked, {{5, "A"}, {9, "B"}});
+    writeWave({trackOf({ramp(100, 0.01f)}, 44100, 2)}, path, marked);
+    QByteArray counted = contentsOf(path);
+    qToLittleEndian<quint32>(0x7FFFFFFF, counted.data() + counted.indexOf("cue ") + 8);
+    writeFile(path, counted);
+    EXPECT_EQ(markersIn(readWave(path).metadata), markersIn(marked));
+
     for (const QByteArray& bytes : {QByteArray("RIFF\x04\0\0\0WAVE", 12), QByteArray("RIFX"), QByteArray()}) {
         writeFile(path, bytes);
         EXPECT_THROW(readWave(path), ZVError);
