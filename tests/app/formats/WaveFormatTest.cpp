@@ -212,7 +212,7 @@ TEST(WaveFormat, MarkersAndTagsTravelAndOutsideToolsReadThem)
     EXPECT_EQ(markersIn(readWave(path).metadata).size(), 3u);
 }
 
-TEST(WaveFormat, FindsTagsAtTheStartAndNamesUnlabelledCuePoints)
+TEST(WaveFormat, FindsTagsWhereOtherProgramsPutThemAndNamesUnlabelledCuePoints)
 {
     const Folder folder;
     const QString path = folder.path("leading.wav");
@@ -234,6 +234,19 @@ TEST(WaveFormat, FindsTagsAtTheStartAndNamesUnlabelledCuePoints)
     EXPECT_EQ(file.metadata.value(meta::title), "First");
     EXPECT_EQ(markersIn(file.metadata), (Markers{{7, "Marker 01"}, {3, "Marker 02"}}));
     EXPECT_EQ(file.tracks.at(0)->sound().length(), 80);
+
+    // Inside the container, under the name that taggers give it.
+    CIOHandle tag;
+    tag.SetChunkType(CStream::ChunkType::littleEndian32);
+    tag.StartWriteChunk("id3 ");
+    tag.WriteData(ZVid3Converter::dataFromTags({{meta::title, "Inside"}, {meta::composer, "Writer"}}));
+    tag.FinishWriteChunk();
+    bytes.append(tag.GetDatas());
+    qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+    writeFile(path, bytes);
+    const Metadata inside = readWave(path).metadata;
+    EXPECT_EQ(inside.value(meta::title), "Inside");
+    EXPECT_EQ(inside.value(meta::composer), "Writer");
 }
 
 TEST(WaveFormat, TracksTakeSpeakerPositions)
