@@ -9,13 +9,20 @@
 
 #include <cerrno>
 
+namespace {
+
+QVariantMap settingsFor(const ZVSoundFormat& format, const Metadata& metadata)
+{
+    return dynamic_cast<const ZVAIFFFormat&>(format).extractAIFFSettingsFromMetadata(metadata);
+}
+
+} // namespace
+
 SourcePtr ZVAIFFWriter::sourceForTracks(const ReadableTracks& tracks, const Metadata& metadata)
 {
-    settings_ = saveSettings::Effective::from(
-        dynamic_cast<const ZVAIFFFormat&>(format()).extractAIFFSettingsFromMetadata(metadata));
+    useSettings(settingsFor(format(), metadata));
     const CodecID codec = settings_.isLinear() ? 0 : settings_.codec;
     multichan_ = codec == 0 || codec == codec::aLaw || codec == codec::muLaw;
-    setDitheringLevel(settings_.ditheringLevel());
     if (!multichan_)
         return mixTracks(tracks);
 
@@ -28,6 +35,7 @@ SourcePtr ZVAIFFWriter::sourceForTracks(const ReadableTracks& tracks, const Meta
 
 void ZVAIFFWriter::startWriteFile(const QString& path, const Metadata& metadata)
 {
+    useSettings(settingsFor(format(), metadata));
     metadata_ = saveSettings::savedMetadata(metadata, settings_);
     file_ = std::make_unique<CFile>(path, CFile::Mode::create);
     sizeLimit_ = aiff::maximalFileBytes;

@@ -6,6 +6,7 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVid3Converter.h"
+#include "framework/model/ZVSoundReader.h"
 #include "support/Files.h"
 #include "support/FullDisk.h"
 #include "support/Testing.h"
@@ -330,6 +331,11 @@ TEST(WaveFormat, CodecsAndResamplingAreSaved)
     const SoundFile file = readWave(path);
     EXPECT_NEAR(double(file.tracks.at(0)->sound().length()), 2205, 2);
     EXPECT_EQ(markersIn(file.metadata).at(0).position, 500);
+
+    // A source written as it is, without tracks, follows the settings too.
+    format.writer()->writeSource(ZVSoundReader::readSound(track->sound().data()), path,
+                                 {{meta::bitdepth, 24}}, ZVProcessing::none());
+    EXPECT_EQ(probeStream(path, "codec_name"), "pcm_s24le");
 }
 
 TEST(WaveFormat, ACancelOrAFullDiskLeavesTheOldFile)
