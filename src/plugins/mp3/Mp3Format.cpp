@@ -1,0 +1,152 @@
+#include "plugins/mp3/Mp3Format.h"
+
+#include "framework/core/CFile.h"
+#include "framework/core/Strings.h"
+#include "framework/core/ZVid3Converter.h"
+#include "framework/formats/Plugins.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/formats/ZVStreamDecoderManager.h"
+#include "framework/ui/ZVFormatController.h"
+#include "platform/system/UserDefaults.h"
+#include "plugins/mp3/Mp3Reader.h"
+#include "plugins/mp3/Mp3StreamDecoder.h"
+#include "plugins/mp3/Mp3Tags.h"
+#include "plugins/mp3/Mp3Writer.h"
+#include "plugins/shared/PluginTools.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+constexpr qint64 copyPieceBytes = 512'000;
+
+} // namespace
+
+void loadPlug()
+{
+    ZVSoundFormatManager::sharedInstance().addFormat(std::make_unique<Mp3Format>());
+    ZVStreamDecoderManager::manager().registerDecoder<Mp3StreamDecoder>(
+        ZVStreamDecoderManager::Role::Fallback);
+}
+
+QString Mp3Format::localizedFormatName() const
+{
+    return localized("Mp3");
+}
+
+ZVSoundFormat::Properties Mp3Format::properties() const
+{
+    return {.canMultiChannel = false, .hasSettings = true, .canEditMetadata = true, .maximalChannels = 2};
+}
+
+std::unique_ptr<ZVSoundFormatReader> Mp3Format::reader() const
+{
+    return std::make_unique<Mp3Reader>(*this);
+}
+
+std::unique_ptr<ZVSoundFormatWriter> Mp3Format::writer() const
+{
+    return std::make_unique<Mp3Writer>(*this);
+}
+
+bool Mp3Format::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
+{
+    Metadata settings = withStoredSettings(metadata, mp3::settingsKey);
+    settings.insert(mp3::encodingType, settings.value(mp3::encodingType, 0));
+    settings.insert(meta::bitrate, settings.value(meta::bitrate, "128").toString());
+
+    ZVFormatController dialog(localized("MP3 Settings"));
+    SettingsForm& form = dialog.form();
+    const auto encoding = [&] { return dialog.values().value("lameencodingtype").toInt(); };
+    form.addChoice("lameencodingtype", "Encoding",
+                   {{localized("Constant bit rate"), 0},
+                    {localized("Average bit rate"), 1},
+                    {localized("Variable bit rate"), 2}});
+    std::vector<SettingsForm::Choice> bitrates;
+    for (const int kilobits : {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320})
+        bitrates.push_back({localized("%d kbit/s", kilobits), QString::number(kilobits)});
+    form.showWhen(form.addChoice("bitrate", "Bit rate", bitrates), [=] { return encoding() != 2; });
+    form.showWhen(form.addNumber("vbrquality", "Quality", {.minimum = 0, .maximum = 9}),
+                  [=] { return encoding() == 2; });
+    form.addNumber("lamequality", "Algorithm quality", {.minimum = 0, .maximum = 9});
+    form.addCheckBox("jointstereo", "Joint stereo");
+    std::vector<SettingsForm::Choice> rates{{localized("Keep the sound's rate"), -2},
+                                            {localized("Nearest standard rate"), -1}};
+    for (const auto& [index, hertz] : std::vector<std::pair<int, int>>{{0, 8000},
+                                                                       {1, 11025},
+                                                                       {2, 12000},
+                                                                       {3, 16000},
+                                                                       {4, 22050},
+                                                                       {5, 24000},
+                                                                       {6, 32000},
+                                                                       {7, 44100},
+                                                                       {8, 48000}})
+        rates.push_back({localized("%d Hz", hertz), index});
+    form.addChoice("lamesamplerate", "Sample rate", rates);
+    form.addChoice(
+        "tagversion", "Tags",
+        {{"ID3v1", "id3v1"}, {"ID3v2.2", "id3v2.2"}, {"ID3v2.3", "id3v2.3"}, {"ID3v2.4", "id3v2.4"}});
+    form.addSeparator();
+    form.addCheckBox("haslamearguments", "Add encoder arguments");
+    form.enableWhen(form.addText("lamearguments", "Arguments"), QString("haslamearguments"));
+    form.enableWhen(form.addCheckBox("onlylamearguments", "Only these arguments"),
+                    QString("haslamearguments"));
+
+    if (dialog.runModalForPrefs(settings) != ZVGenericModalController::Response::OK)
+        return false;
+    metadata = settings;
+    Metadata stored;
+    for (const char* key : mp3::settingKeys) {
+        if (settings.contains(key))
+            stored[key] = settings.value(key);
+    }
+    if (!stored.isEmpty())
+        defaults().setValue(mp3::settingsKey, stored);
+    return true;
+}
+
+QStringList Mp3Format::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
+{
+    QStringList losses;
+    if (tracks.size() > 1)
+        losses << localized("downmix");
+    return losses + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks);
+}
+
+bool Mp3Format::copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
+                                 ZVProcessing& task) const
+{
+    mp3::TagLayout layout;
+    mp3::readTags(file, &layout);
+    const QString version = mp3::tagVersionFor(metadata);
+    const int id3v2 = mp3::id3v2Version(version);
+
+    const CFile source(file);
+    CFile target(copy, CFile::Mode::create);
+    qint64 written = 0;
+    if (id3v2 > 0) {
+        const QByteArray tag = ZVid3Converter::dataFromTags(metadata, id3v2);
+        target.WriteBlock(tag.constData(), 0, tag.size());
+        written = tag.size();
+    }
+
+    const qint64 audioBytes = layout.fileBytes - layout.id3v2Bytes - (layout.hasId3v1 ? 128 : 0);
+    QByteArray piece(copyPieceBytes, '\0');
+    for (qint64 copied = 0; copied < audioBytes;) {
+        const qint64 count = source.ReadBlockUpTo(piece.data(), layout.id3v2Bytes + copied,
+                                                  std::min(copyPieceBytes, audioBytes - copied));
+        if (count <= 0)
+            throw ZVError::errorWithCode(EIO);
+        target.WriteBlock(piece.constData(), written + copied, count);
+        copied += count;
+        task.progress(double(copied) / double(audioBytes));
+    }
+    if (id3v2 == 0 || layout.hasId3v1) {
+        const QByteArray block = mp3::id3v1Block(metadata);
+        target.WriteBlock(block.constData(), target.GetEOF(), block.size());
+    }
+    target.CloseFile();
+    return true;
+}

@@ -1,0 +1,137 @@
+#include "plugins/mp3/Mp3Reader.h"
+
+#include "framework/core/Strings.h"
+#include "framework/model/SoundData.h"
+#include "plugins/mp3/Mp3Tags.h"
+#include "plugins/shared/PluginTools.h"
+
+#include <QFileInfo>
+
+namespace {
+
+/// So many reports that mpg123 lost the stream mean that this is no MPEG file.
+constexpr int mostResyncs = 100;
+
+/// Progress from mpg123's latest "> played+remaining" report.
+std::optional<double> progressIn(const QString& report)
+{
+    const qsizetype at = report.lastIndexOf("> ");
+    if (at < 0)
+        return std::nullopt;
+    const QStringList frames = report.mid(at + 2, 20).section(' ', 0, 0).split('+');
+    const double played = frames.value(0).toDouble(), remaining = frames.value(1).toDouble();
+    return frames.size() == 2 && played + remaining > 0 ? std::optional(played / (played + remaining))
+                                                        : std::nullopt;
+}
+
+class Mp3Source final : public ZVAudioSource {
+public:
+    Mp3Source(ChildProcess& tool, const Mp3Reader::Header& header, QByteArray firstBytes)
+        : tool_(tool)
+        , samples_(tool, header.channels, header.rate, std::move(firstBytes))
+    {
+    }
+
+    DKStreamDescription format() const override { return samples_.format(); }
+    double approximatePos() const override { return progress_; }
+
+    Frame retrieveData(AudioBlock block) override
+    {
+        const QString report = tool_.takeErrorText();
+        resyncs_ += int(report.count("Trying to resync"));
+        if (resyncs_ > mostResyncs)
+            throw ZVError(localized("killed mpg123"));
+        progress_ = progressIn(report).value_or(progress_);
+        return samples_.retrieveData(block);
+    }
+
+private:
+    ChildProcess& tool_;
+    ToolOutputSource samples_;
+    int resyncs_ = 0;
+    double progress_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ChildProcess> Mp3Reader::readingTask(const QString& path, bool pipeInput,
+                                                     std::function<void()> whileWaiting)
+{
+    ChildProcess::Options options{
+        .program = pluginTool("mpg123", "The tool mpg123 was not found."),
+        .arguments = {"--verbose", "--no-control", "--float", "-s", path},
+        .pipeInput = pipeInput,
+        .pipeOutput = true,
+        .whileWaiting = std::move(whileWaiting),
+    };
+    try {
+        return std::make_unique<ChildProcess>(std::move(options));
+    } catch (const std::system_error&) {
+        throw ZVError(localized("The tool mpg123 could not be launched."));
+    }
+}
+
+std::optional<Mp3Reader::Header> Mp3Reader::interpretOutput(const QString& report)
+{
+    const qsizetype start = report.indexOf("\nMPEG ");
+    const qsizetype end = report.indexOf('\n', start + 1);
+    if (start < 0 || end < 0)
+        return std::nullopt;
+
+    // Such as "1.0 L III cbr128 44100 j-s": version, layer, encoding and bit rate, rate, mode.
+    const QStringList fields = report.mid(start + 6, end - start - 6).trimmed().split(' ');
+    if (fields.size() < 6)
+        throw ZVError(localized("mpg123 reported an error. This is probably not a valid MPEG file."));
+    const double rate = fields[4].toDouble();
+    if (rate < 1000)
+        throw ZVError(localized("The sampling frequency could not be determined from the output of mpg123."));
+
+    Header header{fields[5] == "mono" ? 1 : 2, rate, mp3::storedSettings()};
+    header.metadata[meta::codec] =
+        QString("MPEG %1 Layer %2").arg(fields[0].toDouble(), 0, 'f', 1).arg(fields[2]);
+    header.metadata[mp3::jointStereo] = fields[5] == "j-s";
+    const QString encoding = fields[3];
+    header.metadata[mp3::encodingType] = encoding.startsWith("vbr") ? 2 : encoding.startsWith("abr") ? 1 : 0;
+    if (const int kilobits = encoding.mid(3).toInt(); kilobits >= 5 && kilobits <= 511)
+        header.metadata[meta::bitrate] = QString::number(kilobits);
+    header.metadata[mp3::sampleRate] = -2;
+    return header;
+}
+
+SoundFile Mp3Reader::readSoundFromFile(const QString& path, ZVProcessing& task)
+{
+    task.setCanPause(false);
+    const auto tool = readingTask(QFileInfo(path).absoluteFilePath(), false, cancellingWith(task));
+
+    // mpg123 reports the layout before it writes the first sample.
+    QByteArray first(61'440, '\0');
+    first.resize(tool->read(first.data(), first.size()));
+    const auto header = interpretOutput(tool->errorText());
+    if (!header)
+        throw ZVError(localized("mpg123 reported an error. This is probably not a valid MPEG file."));
+
+    auto source = std::make_shared<Mp3Source>(*tool, *header, first);
+    auto sound = SoundData::fromSource(source, {float(header->rate), 4, header->channels}, task);
+    if (const int status = tool->wait(); status != 0)
+        throw ZVError(localized("mpg123 failed with result %d", status));
+
+    Metadata metadata = header->metadata;
+    metadata.insert(mp3::readTags(path));
+
+    // lame may have resampled: markers were placed at the rate of the sound that was saved.
+    const double rate = header->rate;
+    if (const double original = metadata.value(meta::originalSampleRate).toDouble();
+        original >= 1 && std::abs(rate - original) / rate > 0.0001) {
+        Markers markers = markersIn(metadata);
+        for (ZVMarker& marker : markers)
+            marker.position = Frame(double(marker.position) * rate / original);
+        setMarkers(metadata, markers);
+    }
+    if (metadata.value(meta::bitrate).toInt() < 1 && sound.length() > 0) {
+        const double seconds = double(sound.length()) / rate;
+        metadata[meta::bitrate] =
+            QString::number(int(metadata.value(meta::filesize).toDouble() / (seconds * 125)));
+    }
+    metadata[meta::bitdepth] = 16;
+    return {{ZVTrack::trackForSound(ZVSound::soundWithData(std::move(sound)))}, metadata};
+}

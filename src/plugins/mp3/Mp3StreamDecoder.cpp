@@ -1,0 +1,111 @@
+#include "plugins/mp3/Mp3StreamDecoder.h"
+
+#include "platform/system/ChildProcess.h"
+#include "plugins/mp3/Mp3Reader.h"
+
+#include <QUrl>
+
+namespace {
+
+constexpr std::int64_t decodedBytesOfRoom = 6'000'000;
+constexpr qint64 pieceBytes = 61'440;
+
+} // namespace
+
+Mp3StreamDecoder::Mp3StreamDecoder()
+    : ZVStreamDecoder(decodedBytesOfRoom)
+{
+}
+
+Mp3StreamDecoder::~Mp3StreamDecoder()
+{
+    stopDecoding();
+    for (std::thread* thread : {&feeder_, &decoder_}) {
+        if (thread->joinable())
+            thread->join();
+    }
+}
+
+ZVStreamDecoder::Recognition Mp3StreamDecoder::canDecodeStream(const QByteArray&, const QUrl& url,
+                                                               const QVariantMap& headers)
+{
+    if (url.path().endsWith(".mp3", Qt::CaseInsensitive))
+        return Recognition::Yes;
+    return typeForData(headers) == "audio/mpeg" ? Recognition::Yes : Recognition::No;
+}
+
+void Mp3StreamDecoder::feedData(const QByteArray& bytes)
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        waiting_.append(bytes);
+    }
+    arrived_.notify_one();
+}
+
+bool Mp3StreamDecoder::finaliseStream()
+{
+    try {
+        tool_ = Mp3Reader::readingTask("-", true, [this] {
+            if (stopped_)
+                throw Cancelled();
+        });
+    } catch (const ZVError&) {
+        return false;
+    }
+    feeder_ = std::thread(&Mp3StreamDecoder::feed, this);
+    decoder_ = std::thread(&Mp3StreamDecoder::decode, this);
+    return true;
+}
+
+void Mp3StreamDecoder::stopDecoding()
+{
+    stopped_ = true;
+    ZVStreamDecoder::stopDecoding();
+    arrived_.notify_all();
+    if (tool_)
+        tool_->terminate();
+}
+
+void Mp3StreamDecoder::feed()
+{
+    try {
+        while (!stopped_) {
+            QByteArray bytes;
+            {
+                std::unique_lock lock(mutex_);
+                arrived_.wait(lock, [this] { return stopped_ || !waiting_.isEmpty(); });
+                std::swap(bytes, waiting_);
+            }
+            if (!bytes.isEmpty() && !tool_->write(bytes.constData(), bytes.size()))
+                break;
+            fedBytes_ += bytes.size();
+        }
+    } catch (const Cancelled&) {
+    }
+}
+
+void Mp3StreamDecoder::decode()
+{
+    bool hasHeader = false;
+    QByteArray piece(pieceBytes, '\0');
+    try {
+        while (const qint64 count = tool_->read(piece.data(), piece.size())) {
+            if (!hasHeader) {
+                try {
+                    if (const auto header = Mp3Reader::interpretOutput(tool_->errorText())) {
+                        headerFound({header->rate, header->channels, SampleType::Float32},
+                                    header->metadata.value(meta::bitrate).toInt());
+                        hasHeader = true;
+                    }
+                } catch (const ZVError&) {
+                    // Another header may follow once mpg123 has found its way into the stream.
+                }
+            }
+            pusher().pushBytes(std::as_bytes(std::span(piece.constData(), std::size_t(count))));
+        }
+    } catch (const Cancelled&) {
+    } catch (const std::exception&) {
+    }
+    pusher().finish();
+}

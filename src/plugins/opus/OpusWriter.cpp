@@ -1,0 +1,34 @@
+#include "plugins/opus/OpusWriter.h"
+
+#include "plugins/opus/OpusFormat.h"
+
+OpusWriter::OpusWriter(const ZVSoundFormat& format)
+    : ToolEncoderWriter(
+        format, {"Opus encoder returned the following error: %@", "Opus encoding failed with result %d"})
+{
+}
+
+QStringList OpusWriter::opusencArguments(const Metadata& settings, double rate, int channels,
+                                         const QString& path)
+{
+    const bool constrained =
+        settings.contains(opus::encodingType) && settings.value(opus::encodingType).toInt() == 0;
+    QStringList arguments{"--raw",      constrained ? "--cvbr" : "--vbr",
+                          "--raw-bits", "16",
+                          "--raw-rate", QString::number(qint64(rate)),
+                          "--raw-chan", QString::number(channels),
+                          "--bitrate",  QString::number(opus::bitRateFor(settings))};
+    for (const auto& [comment, key] : opus::commentKeys()) {
+        if (settings.contains(key))
+            arguments << "--comment" << QString(comment) + "=" + settings.value(key).toString();
+    }
+    return arguments << "-" << path;
+}
+
+ChildProcess::Options OpusWriter::encoder(const DKStreamDescription& blocks)
+{
+    const Metadata settings = withStoredSettings(metadata(), opus::settingsKey);
+    return {.program = pluginTool("opusenc", "The Opus encoder was not found."),
+            .arguments = opusencArguments(settings, blocks.sampleRate, blocks.channelsPerFrame, path()),
+            .environment = QStringList{"TERM=xterm"}};
+}

@@ -1,0 +1,109 @@
+#include "framework/core/Strings.h"
+#include "plugins/PluginTesting.h"
+#include "support/FullDisk.h"
+#include "support/Testing.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+const ZVSoundFormat& flacFormat()
+{
+    return pluginFormat("flac");
+}
+
+/// Every value of 16 bits, or a spread of 24-bit values with both extremes, as one channel.
+std::vector<std::int32_t> valuesOf(int bits)
+{
+    std::vector<std::int32_t> values;
+    const std::int32_t lowest = -(1 << (bits - 1)), highest = (1 << (bits - 1)) - 1;
+    const std::int32_t step = bits == 16 ? 1 : 97;
+    for (std::int64_t value = lowest; value <= highest; value += step)
+        values.push_back(std::int32_t(value));
+    values.push_back(highest);
+    return values;
+}
+
+} // namespace
+
+TEST(FlacFormat, EveryIntegerSampleSurvivesSavingAndOpeningBitForBit)
+{
+    QTemporaryDir folder;
+    for (const int bits : {16, 24}) {
+        const auto values = valuesOf(bits);
+        Samples plane;
+        QByteArray raw;
+        for (const std::int32_t value : values) {
+            plane.push_back(float(double(value) / double(1 << (bits - 1))));
+            for (int byte = 0; byte < bits / 8; ++byte)
+                raw.append(char(value >> (8 * byte)));
+        }
+        const QString path = folder.filePath(QString("%1.flac").arg(bits));
+        save(flacFormat(), trackOf({plane}, 44100, bits / 8), path, {{meta::bitdepth, bits}});
+
+        EXPECT_EQ(run("flac", {"-t", "-s", path}).status, 0) << bits;
+        EXPECT_EQ(
+            run("flac", {"-d", "-c", "-s", "--force-raw-format", "--endian=little", "--sign=signed", path})
+                .output,
+            raw)
+            << bits;
+
+        const auto opened = open(flacFormat(), path);
+        EXPECT_EQ(opened.tracks.at(0)->sound().quality().bytes, bits / 8);
+        EXPECT_EQ(opened.metadata.value(meta::bitdepth).toInt(), bits);
+        EXPECT_EQ(planesOf(*opened.tracks.at(0)), Planes{plane}) << bits;
+
+        // Opening and saving again changes nothing either.
+        const QString again = folder.filePath(QString("%1-again.flac").arg(bits));
+        save(flacFormat(), opened.tracks.at(0), again, opened.metadata);
+        EXPECT_EQ(planesOf(*open(flacFormat(), again).tracks.at(0)), Planes{plane}) << bits;
+    }
+}
+
+TEST(FlacFormat, CommentsAndCoverReachOtherReadersAndComeBack)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("tags.flac");
+    const Metadata metadata{
+        {meta::title, "Ünder = the sea"}, {meta::artist, "Someone"},        {meta::year, "1999"},
+        {meta::albumArtist, "Band"},      {"ZVVorbisComment-MOOD", "calm"}, {meta::artwork, pngImage()}};
+    save(flacFormat(), trackOf({Samples(1000, 0.25f), Samples(1000, -0.25f)}), path, metadata);
+
+    const QString report = mutagenReport(path);
+    for (const char* line : {"title=Ünder = the sea", "artist=Someone", "date=1999", "albumartist=Band",
+                             "mood=calm", "creator=Korvane Vell"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(line))) << line << "\n" << report.toStdString();
+    EXPECT_TRUE(report.contains(QString("picture %1").arg(pngImage().size()))) << report.toStdString();
+
+    const Metadata opened = open(flacFormat(), path).metadata;
+    for (const auto& [key, value] : metadata.asKeyValueRange())
+        EXPECT_EQ(opened.value(key), value) << key.toStdString();
+    EXPECT_EQ(opened.value(meta::codec), "FLAC");
+}
+
+TEST(FlacFormat, AFailedSaveKeepsTheOldFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("kept.flac");
+    save(flacFormat(), trackOf({Samples(100, 0.5f)}), path);
+    const QByteArray before = contentsOf(path);
+
+    Samples noise(400'000);
+    for (std::size_t index = 0; index < noise.size(); ++index)
+        noise[index] = float((index * 7919) % 2000) / 1000.0f - 1.0f;
+    {
+        const FullDisk disk(20'000);
+        EXPECT_THROW(save(flacFormat(), trackOf({noise}), path), ZVError);
+    }
+    EXPECT_EQ(contentsOf(path), before);
+    EXPECT_EQ(namesIn(folder.path()), QStringList{"kept.flac"});
+}
+
+TEST(FlacFormat, WarnsOnlyThatMarkersAreLost)
+{
+    Metadata metadata{{meta::artwork, pngImage()}, {meta::title, "x"}};
+    EXPECT_TRUE(flacFormat().lossesFor({trackOf({Samples(10)})}, metadata).isEmpty());
+    setMarkers(metadata, {{10, "A"}});
+    EXPECT_EQ(flacFormat().lossesFor({trackOf({Samples(10)})}, metadata),
+              QStringList{localized("markers lost")});
+}

@@ -1,0 +1,235 @@
+#include "framework/core/Cid3Header.h"
+#include "framework/core/Strings.h"
+#include "plugins/PluginTesting.h"
+#include "plugins/mp3/Mp3StreamDecoder.h"
+#include "plugins/mp3/Mp3Tags.h"
+#include "plugins/mp3/Mp3Writer.h"
+#include "support/Testing.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+const ZVSoundFormat& mp3Format()
+{
+    return pluginFormat("mp3");
+}
+
+/// The bytes between the tags.
+QByteArray audioOf(const QString& path)
+{
+    QByteArray bytes = contentsOf(path);
+    bytes.remove(0, Cid3Header::TagSize(bytes));
+    if (bytes.size() >= 128 && bytes.sliced(bytes.size() - 128).startsWith("TAG"))
+        bytes.chop(128);
+    return bytes;
+}
+
+} // namespace
+
+TEST(Mp3Format, LengthSurvivesSavingAndOpeningInAnyLocale)
+{
+    QTemporaryDir folder;
+    for (const bool comma : {false, true}) {
+        std::optional<DecimalCommaLocale> locale;
+        if (comma)
+            locale.emplace();
+        const QString path = folder.filePath(QString("%1.mp3").arg(comma));
+        save(mp3Format(), toneOf(88'200), path);
+        const auto opened = open(mp3Format(), path);
+        EXPECT_EQ(opened.tracks.at(0)->sound().length(), 88'200) << comma;
+        EXPECT_EQ(opened.tracks.at(0)->sound().quality().channels, 2);
+        EXPECT_EQ(opened.metadata.value(meta::bitrate).toInt(), 128);
+        EXPECT_EQ(opened.metadata.value(meta::codec), "MPEG 1.0 Layer III");
+    }
+}
+
+TEST(Mp3Format, MarkersTagsAndCoverSurvive)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("tags.mp3");
+    Metadata metadata{{meta::title, "Über"},
+                      {meta::artist, "Someone"},
+                      {meta::artwork, pngImage()},
+                      {mp3::tagVersion, "id3v1"}};
+    setMarkers(metadata, {{1000, "One"}, {44'100, "Two", 3}});
+    EXPECT_TRUE(mp3Format().lossesFor({toneOf(10)}, metadata).isEmpty());
+    save(mp3Format(), toneOf(88'200), path, metadata);
+
+    const auto opened = open(mp3Format(), path);
+    EXPECT_EQ(markersIn(opened.metadata), markersIn(metadata));
+    EXPECT_EQ(opened.metadata.value(meta::title), "Über");
+    EXPECT_EQ(opened.metadata.value(meta::artwork), pngImage());
+    EXPECT_EQ(opened.metadata.value(mp3::tagVersion), "id3v2.3");
+
+    const QString report = mutagenReport(path);
+    EXPECT_TRUE(report.contains("tit2=Über")) << report.toStdString();
+    EXPECT_TRUE(report.contains("tpe1=Someone")) << report.toStdString();
+    EXPECT_TRUE(report.contains(QString("picture %1").arg(pngImage().size()))) << report.toStdString();
+}
+
+TEST(Mp3Format, RewritingTheTagsLeavesTheAudioAlone)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("a.mp3");
+    save(mp3Format(), toneOf(20'000), path, {{meta::title, "Old"}});
+    const QByteArray audio = audioOf(path);
+    ASSERT_GT(audio.size(), 1000);
+
+    Metadata metadata = open(mp3Format(), path).metadata;
+    metadata[meta::title] = "A new and much longer title";
+    ASSERT_TRUE(mp3Format().setMetadata(metadata, path, path, ZVProcessing::none()));
+    EXPECT_EQ(audioOf(path), audio);
+    EXPECT_TRUE(mutagenReport(path).contains("tit2=A new and much longer title"));
+
+    // ID3v1 alone: the ID3v2 block goes and a valid ID3v1.1 block takes its place.
+    metadata[mp3::tagVersion] = "id3v1";
+    metadata[meta::title] = "A title that is far too long for the old kind of tag";
+    metadata[meta::track] = "12";
+    metadata[meta::genre] = "Jazz";
+    ASSERT_TRUE(mp3Format().setMetadata(metadata, path, path, ZVProcessing::none()));
+    EXPECT_EQ(audioOf(path), audio);
+    const QByteArray bytes = contentsOf(path);
+    EXPECT_EQ(Cid3Header::TagSize(bytes), 0);
+    const QByteArray block = bytes.right(128);
+    EXPECT_EQ(block.mid(3, 30), "A title that is far too long f");
+    EXPECT_EQ(block[125], '\0');
+    EXPECT_EQ(block[126], char(12));
+    EXPECT_EQ(block[127], char(8));
+    const QString report = mutagenReport(path);
+    EXPECT_TRUE(report.contains("tit2=A title that is far too long f")) << report.toStdString();
+    EXPECT_TRUE(report.contains("trck=12")) << report.toStdString();
+    EXPECT_TRUE(report.contains("tcon=Jazz")) << report.toStdString();
+
+    const Metadata reread = open(mp3Format(), path).metadata;
+    EXPECT_EQ(reread.value(meta::track), "12");
+    EXPECT_EQ(reread.value(meta::genre), "Jazz");
+}
+
+TEST(Mp3Format, EncoderFailuresFailTheSave)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("kept.mp3");
+    writeFile(path, "old");
+    const QString tools = folder.filePath("tools");
+    QDir().mkpath(tools);
+
+    {
+        writeTool(tools, "lame", "cat >/dev/null; echo 'no room' >&2; exit 1");
+        const ScopedSearchPath search(tools);
+        try {
+            save(mp3Format(), toneOf(44'100), path);
+            ADD_FAILURE() << "saved";
+        } catch (const ZVError& error) {
+            EXPECT_EQ(error.message(), localized("LAME returned the following error: %@", "no room"));
+        }
+    }
+    {
+        const ScopedSearchPath search(tools, true);
+        QFile::remove(tools + "/lame");
+        try {
+            save(mp3Format(), toneOf(100), path);
+            ADD_FAILURE() << "saved";
+        } catch (const ZVError& error) {
+            EXPECT_EQ(error.message(), "The tool lame was not found.");
+        }
+    }
+    EXPECT_EQ(contentsOf(path), "old");
+
+    // Far more on standard error than a pipe holds, while the samples still wait to be taken.
+    writeTool(tools, "lame", "head -c 3000000 /dev/zero | tr '\\0' x >&2; exec /usr/bin/lame \"$@\"");
+    const ScopedSearchPath search(tools);
+    save(mp3Format(), toneOf(88'200), path);
+    EXPECT_EQ(open(mp3Format(), path).tracks.at(0)->sound().length(), 88'200);
+}
+
+TEST(Mp3Format, OpeningReportsWhatIsNoMpegAudio)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("text.mp3");
+    writeFile(path, QByteArray(5000, 'x'));
+    EXPECT_THROW(open(mp3Format(), path), ZVError);
+}
+
+TEST(Mp3Writer, ArgumentsFollowTheSettings)
+{
+    const struct {
+        Metadata settings;
+        double rate;
+        int channels;
+        qsizetype tagBytes;
+        QString arguments;
+    } cases[] = {
+        {{},
+         44100,
+         2,
+         300,
+         "--add-id3v2 --pad-id3v2-size 300 -r --bitwidth 16 --quiet -s 44.1000 --little-endian -m j -q 2 "
+         "--cbr -b 128 "
+         "- out"},
+        {{},
+         6000,
+         1,
+         0,
+         "--resample 8 -r --bitwidth 16 --quiet -s 6.0000 --little-endian -m m -q 2 --cbr -b 128 - out"},
+        {{{mp3::sampleRate, -1}, {mp3::jointStereo, false}, {mp3::encodingType, 2}},
+         46050,
+         2,
+         0,
+         "--resample 44.1 -r --bitwidth 16 --quiet -s 46.0500 --little-endian -m s -q 2 -v -V 4 - out"},
+        {{{mp3::sampleRate, 12}, {mp3::encodingType, 1}, {meta::bitrate, "96"}},
+         44100,
+         2,
+         0,
+         "--resample 48 -r --bitwidth 16 --quiet -s 44.1000 --little-endian -m j -q 2 --abr 96 - out"},
+        {{{mp3::onlyArguments, true}, {mp3::hasArguments, true}, {mp3::arguments, "-b 64"}},
+         44100,
+         1,
+         0,
+         "-r --bitwidth 16 --quiet -s 44.1000 --little-endian -m m -b 64 - out"},
+    };
+    for (const auto& [settings, rate, channels, tagBytes, arguments] : cases)
+        EXPECT_EQ(Mp3Writer::lameArguments(settings, rate, channels, tagBytes, "out").join(' '), arguments);
+}
+
+TEST(Mp3Writer, TakesTheEncodersOwnArgumentsOnlyFromTheStoredSettings)
+{
+    const ScopedSetting stored(mp3::settingsKey, Metadata{{mp3::encodingType, 1}});
+    const Metadata fromFile{{mp3::hasArguments, true}, {mp3::arguments, "--nores"}, {mp3::encodingType, 2}};
+    const Metadata settings = Mp3Writer::settingsFor(fromFile);
+    EXPECT_FALSE(settings.contains(mp3::hasArguments));
+    EXPECT_FALSE(settings.contains(mp3::arguments));
+    EXPECT_EQ(settings.value(mp3::encodingType), 2);
+}
+
+TEST(Mp3StreamDecoder, DecodesBytesAsTheyArrive)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("stream.mp3");
+    save(mp3Format(), toneOf(88'200), path);
+    const QByteArray bytes = contentsOf(path);
+
+    EXPECT_EQ(Mp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live.MP3"), {}),
+              ZVStreamDecoder::Recognition::Yes);
+    EXPECT_EQ(
+        Mp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/mpeg"}}),
+        ZVStreamDecoder::Recognition::Yes);
+    EXPECT_EQ(
+        Mp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/ogg"}}),
+        ZVStreamDecoder::Recognition::No);
+
+    Mp3StreamDecoder decoder;
+    decoder.feedData(bytes.left(1000));
+    ASSERT_TRUE(decoder.finaliseStream());
+    for (qsizetype at = 1000; at < bytes.size(); at += 4096)
+        decoder.feedData(bytes.mid(at, 4096));
+
+    // A live stream has no end, so mpg123 may keep its last frame back.
+    AudioBuffer buffer(2, 4096);
+    Frame pulled = 0;
+    while (pulled < 80'000)
+        pulled += decoder.retrieveData(buffer.block());
+    EXPECT_EQ(decoder.bitrate(), "128k");
+    EXPECT_EQ(decoder.usedData(), bytes.size());
+    decoder.stopDecoding();
+}

@@ -1,0 +1,81 @@
+#include "framework/core/Strings.h"
+#include "plugins/PluginTesting.h"
+#include "plugins/opus/OpusFormat.h"
+#include "plugins/opus/OpusWriter.h"
+#include "support/Testing.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+const ZVSoundFormat& opusFormat()
+{
+    return pluginFormat("opus");
+}
+
+} // namespace
+
+TEST(OpusFormat, LengthAndCommentsSurviveInAnyLocale)
+{
+    QTemporaryDir folder;
+    const Metadata metadata{
+        {meta::title, "One = two"}, {meta::artist, "Someone"}, {meta::isrc, "XX0000000001"}};
+    for (const bool comma : {false, true}) {
+        std::optional<DecimalCommaLocale> locale;
+        if (comma)
+            locale.emplace();
+        const QString path = folder.filePath(QString("%1.opus").arg(comma));
+        save(opusFormat(), toneOf(88'200), path, metadata);
+        const auto opened = open(opusFormat(), path);
+        EXPECT_EQ(opened.tracks.at(0)->sound().length(), 88'200) << comma;
+        EXPECT_EQ(opened.tracks.at(0)->sound().quality().rate, 44100);
+        for (const auto& [key, value] : metadata.asKeyValueRange())
+            EXPECT_EQ(opened.metadata.value(key), value) << key.toStdString();
+        EXPECT_EQ(opened.metadata.value(meta::bitrate), 128);
+    }
+    const QString report = mutagenReport(folder.filePath("0.opus"));
+    for (const char* line : {"title=One = two", "artist=Someone", "isrc=XX0000000001"})
+        EXPECT_TRUE(report.contains(line)) << line << "\n" << report.toStdString();
+}
+
+TEST(OpusFormat, AFailingEncoderFailsTheSave)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("kept.opus");
+    writeFile(path, "old");
+    writeTool(folder.path(), "opusenc", "cat >/dev/null; exit 1");
+    const ScopedSearchPath search(folder.path());
+    try {
+        save(opusFormat(), toneOf(44'100), path);
+        ADD_FAILURE() << "saved";
+    } catch (const ZVError& error) {
+        EXPECT_EQ(error.message(), localized("Opus encoding failed with result %d", 1));
+    }
+    EXPECT_EQ(contentsOf(path), "old");
+}
+
+TEST(OpusFormat, OpeningReportsWhatIsNoOpus)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath("a.opus"), QByteArray(3000, 'x'));
+    EXPECT_THROW(open(opusFormat(), folder.filePath("a.opus")), ZVError);
+}
+
+TEST(OpusFormat, BitRatesLeanToTheLowerStandardRate)
+{
+    const std::pair<int, int> cases[] = {{0, 8},    {9, 8},     {13, 16},  {96, 96},
+                                         {100, 96}, {102, 112}, {500, 320}};
+    for (const auto& [requested, chosen] : cases)
+        EXPECT_EQ(opus::bitRateNearestTo(requested), chosen) << requested;
+
+    EXPECT_EQ(OpusWriter::opusencArguments({{meta::bitrate, 100}}, 44100, 2, "out").join(' '),
+              "--raw --vbr --raw-bits 16 --raw-rate 44100 --raw-chan 2 --bitrate 96 - out");
+}
+
+TEST(OpusFormat, WarnsOfWhatItCannotKeep)
+{
+    Metadata metadata{{meta::artwork, pngImage()}};
+    setMarkers(metadata, {{1, "A"}});
+    EXPECT_EQ(opusFormat().lossesFor({toneOf(10)}, metadata),
+              (QStringList{localized("artwork lost"), localized("markers lost")}));
+}
