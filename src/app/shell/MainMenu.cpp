@@ -111,6 +111,7 @@ void fillViewMenu(Menu& menu)
     menu.add(command::fitSoundToView);
     menu.add(command::jumpToSelection);
     menu.add(command::jumpToPlaypos);
+    menu.add(command::resetVerticalZoom);
     menu.add(command::toggleWholeView);
     menu.addSeparator();
     menu.add(command::toggleShowMarkers);

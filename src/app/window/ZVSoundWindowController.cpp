@@ -408,6 +408,7 @@ void ZVSoundWindowController::addTrack(const TrackPtr& track, int index)
     wholeView_->addTrack(track, index);
     scrollable_->keepInStep(row);
     row->soundView()->setRate(track->sound().quality().rate);
+    row->soundView()->setMagnification(std::exp(magnification_));
     connect(row, &ZVTrackView::collapseChanged, this, &ZVSoundWindowController::reshuffleViews);
     reshuffleViews();
     showCurrentTrack();
@@ -605,9 +606,11 @@ bool ZVSoundWindowController::focusNextPrevChild(bool next)
 
 void ZVSoundWindowController::setMagnification(float magnification)
 {
-    magnification_ = std::max(0.5f, magnification);
+    // The natural logarithm of the factor, which goes from 1 to 64.
+    magnification_ = std::clamp(magnification, 0.0f, float(std::log(64.0)));
+    defaults().setValue("ZVSoundViewMagnification", magnification_);
     for (const auto& [track, view] : trackViews_) {
-        view->soundView()->setMagnification(magnification_);
+        view->soundView()->setMagnification(std::exp(magnification_));
         view->soundView()->update();
     }
 }
@@ -687,6 +690,9 @@ void ZVSoundWindowController::registerCommands()
     handleCommand(
         this, command::fitSoundToView, [this] { fitSoundToView(); }, withSound);
     handleCommand(this, command::printDocument, [this] { printDocument(); });
+    handleCommand(
+        this, command::resetVerticalZoom, [this] { setMagnification(0); },
+        [this] { return magnification_ > 0; });
     handleCommand(
         this, command::jumpToSelection,
         [this] {

@@ -86,6 +86,7 @@ inline constexpr Command fitSoundToView{"fitSoundToView", "Zoom to Whole Sound"}
 inline constexpr Command toggleWholeView{"toggleWholeView", "Hide Whole Sound"};
 inline constexpr Command jumpToSelection{"jumpToSelection", "Zoom to Selection", "Ctrl+E"};
 inline constexpr Command jumpToPlaypos{"jumpToPlaypos", "Show Playback Position"};
+inline constexpr Command resetVerticalZoom{"resetVerticalZoom", "Reset Vertical Zoom"};
 
 // Window
 inline constexpr Command minimizeWindow{"performMiniaturize", "Minimize"};

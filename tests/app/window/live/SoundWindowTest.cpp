@@ -140,3 +140,14 @@ TEST_F(SoundWindow, TheToolbarShowsTheStoredItemsInTheirOrder)
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length->text(), ZVSoundUnitManager::sharedInstance().stringForLength(44100, 44100));
 }
+
+TEST_F(SoundWindow, VerticalMagnificationStaysBetweenOneAndSixtyFour)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    EXPECT_EQ(window.magnification(), 0);
+    window.setMagnification(-1);
+    EXPECT_EQ(window.magnification(), 0);
+    window.setMagnification(10);
+    EXPECT_FLOAT_EQ(window.magnification(), 4.158883f);
+    EXPECT_FLOAT_EQ(defaults().floatForKey("ZVSoundViewMagnification"), 4.158883f);
+}
