@@ -525,8 +525,13 @@ ZVMarkerList* ZVSoundWindowController::markers() const
 
 void ZVSoundWindowController::performTrackCommand(TrackCommand command, const TrackPtr& track)
 {
-    if (command == TrackCommand::Delete)
-        document_.removeTrack(track);
+    // The row has made the track current.
+    switch (command) {
+    case TrackCommand::Delete: return document_.removeTrack(track);
+    case TrackCommand::ApplyEnvelope: return document_.applyEnvelopes();
+    case TrackCommand::ClearEnvelope: return document_.clearEnvelopes();
+    default: break;
+    }
 }
 
 std::optional<std::pair<TrackPtr, bool>> ZVSoundWindowController::mergingTrackFor(const TrackPtr&) const
