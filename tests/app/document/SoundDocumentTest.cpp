@@ -212,6 +212,8 @@ TEST_F(SoundDocument, CutToNewOpensTheCutWithItsMarkersAndPasteToNewTrackPlacesI
     EXPECT_EQ(planesOf(*made->currentTrack()), (Planes{{0.3f, 0.4f}}));
     EXPECT_EQ(made->markers().markers(), (Markers{{.position = 1, .name = "In"}}));
     EXPECT_FALSE(made->undoManager().canUndo());
+    // Never saved, so closing it asks.
+    EXPECT_TRUE(made->isDocumentEdited());
     // The clipboard still holds what was copied before.
     EXPECT_EQ(planesOf(ZVPasteboard::sharedInstance().content()->withoutMargins()), (Planes{{0.3f, 0.4f}}));
 
@@ -427,6 +429,7 @@ TEST_F(SoundDocument, BouncingToANewDocumentMixesEveryTrackAndCopiesTagsAndMarke
     std::fill(mixed.begin() + 5, mixed.end(), 0.75f);
     EXPECT_EQ(planesOf(*made->currentTrack()), (Planes{mixed}));
     EXPECT_EQ(made->metadata().value(meta::title), "Duet");
+    EXPECT_TRUE(made->isDocumentEdited());
     source.markers().addMarker({.position = 2, .name = "Later"});
     EXPECT_EQ(made->markers().markers(), (Markers{{.position = 7, .name = "Both"}}));
 }
