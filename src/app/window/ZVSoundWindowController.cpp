@@ -14,6 +14,7 @@
 #include "platform/system/UserDefaults.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -206,6 +207,9 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     const QSize size =
         storedWidth > 100 ? QSize(storedWidth, stored.value(1).trimmed().toInt()) : QSize(1030, 600);
     resize(size.width(), size.height() + wholeViewSize());
+    // A new window steps down and to the right of the one in front, so that both can be seen.
+    if (const auto* front = qobject_cast<ZVSoundWindowController*>(QApplication::activeWindow()))
+        move(front->pos() + QPoint(24, 24));
 
     for (const TrackPtr& track : document.tracks())
         addTrack(track, int(trackViews_.size()));
