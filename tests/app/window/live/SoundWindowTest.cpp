@@ -6,6 +6,8 @@
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVTrackView.h"
 #include "framework/core/Strings.h"
+#include "framework/playback/ZVMixerPlayer.h"
+#include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVSoundUnitManager.h"
 #include "platform/system/UserDefaults.h"
 
@@ -150,4 +152,19 @@ TEST_F(SoundWindow, VerticalMagnificationStaysBetweenOneAndSixtyFour)
     window.setMagnification(10);
     EXPECT_FLOAT_EQ(window.magnification(), 4.158883f);
     EXPECT_FLOAT_EQ(defaults().floatForKey("ZVSoundViewMagnification"), 4.158883f);
+}
+
+TEST_F(SoundWindow, LoopPlaybackGoesRoundUntilStopped)
+{
+    ZVSoundWindowController& window = windowFor(0.2);
+    ZVSoundDocument& document = window.document();
+    ASSERT_TRUE(performCommand(command::loopPlayback, &window));
+    EXPECT_TRUE(document.loopPlayback());
+    document.playSound();
+    // Three times round, and still going.
+    ASSERT_TRUE(eventually([&] { return document.player().playedSamplesNow() > 3 * 8820; }));
+    EXPECT_TRUE(document.isPlaying());
+    EXPECT_TRUE(window.transport().isRunning());
+    document.stopSound();
+    EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
 }
