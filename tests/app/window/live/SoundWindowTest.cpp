@@ -12,6 +12,7 @@
 #include "platform/system/UserDefaults.h"
 
 #include "support/AlertAnswerer.h"
+#include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 #include <QToolBar>
@@ -167,4 +168,20 @@ TEST_F(SoundWindow, LoopPlaybackGoesRoundUntilStopped)
     EXPECT_TRUE(window.transport().isRunning());
     document.stopSound();
     EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
+}
+
+TEST_F(SoundWindow, PlayingFromTheCaretSoundsOnlyTheCurrentTrackFromThere)
+{
+    SinkMonitor monitor;
+    const TrackPtr current = trackOf({Samples(44100, 0.25f)});
+    const TrackPtr other = trackOf({Samples(44100, 0.5f)});
+    auto& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{current, other}));
+    document.setCurrentTrack(current);
+    current->sound().setSelection(ZVSoundSelection::caret(22050));
+    document.playFromCurrent();
+    const Planes heard = monitor.awaitSound();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_NEAR(*std::ranges::max_element(heard[0]), 0.25f, 0.001f);
+    // Half a second, give or take the fades and the server's blocks.
+    EXPECT_NEAR(double(std::ssize(heard[0])), 22050, 2205);
 }
