@@ -15,6 +15,12 @@
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -184,4 +190,26 @@ TEST_F(SoundWindow, PlayingFromTheCaretSoundsOnlyTheCurrentTrackFromThere)
     EXPECT_NEAR(*std::ranges::max_element(heard[0]), 0.25f, 0.001f);
     // Half a second, give or take the fades and the server's blocks.
     EXPECT_NEAR(double(std::ssize(heard[0])), 22050, 2205);
+}
+
+TEST_F(SoundWindow, PrintingPutsTheTracksOnPaper)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    const QTemporaryDir folder;
+    const QString paper = folder.filePath("printed.pdf");
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(
+            eventually([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()); }));
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        // With no printer about, the dialog prints to the file that its own field names.
+        auto* file = dialog->findChild<QLineEdit*>("filename");
+        ASSERT_NE(file, nullptr);
+        file->setText(paper);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_TRUE(performCommand(command::printDocument, &window));
+    QFile printed(paper);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(5) == "%PDF-");
+    EXPECT_GT(printed.size(), 1000);
 }
