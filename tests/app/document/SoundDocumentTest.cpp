@@ -501,7 +501,7 @@ TEST_F(SoundDocument, ClosingDuringAnEditNeitherHangsNorLosesTheTrack)
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
 
-TEST_F(SoundDocument, ClosingDuringAnOpenOrASaveNeitherHangsNorLosesTheSave)
+TEST_F(SoundDocument, ClosingDuringAnOpenOrQuittingDuringASaveNeitherHangsNorLosesTheSave)
 {
     const Samples samples(3'000'000, 0.25f);
     // Closed while it reads: it goes, and says nothing.
@@ -518,9 +518,12 @@ TEST_F(SoundDocument, ClosingDuringAnOpenOrASaveNeitherHangsNorLosesTheSave)
     ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
     ASSERT_TRUE(finished(document, "Delete"));
     bool saved = false;
+    bool quit = false;
     document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
-    document.requestClose();
-    ASSERT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+    // As quitting does.
+    ZVDocumentController::sharedInstance().closeAllDocuments([&](bool succeeded) { quit = succeeded; });
+    ASSERT_TRUE(eventually([&] { return quit; }));
+    EXPECT_TRUE(ZVDocumentController::sharedInstance().documents().empty());
     EXPECT_TRUE(saved);
     EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 2'000'000 * 4);
 }
