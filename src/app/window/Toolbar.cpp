@@ -26,7 +26,18 @@ namespace {
 constexpr auto toolbarKey = "ZVSoundDocumentToolbar";
 
 /// What a toolbar item that is no command shows.
-enum class ToolbarView { None, PlayPosition, Selection, SelectionStart, SelectionEnd, SelectionLength };
+enum class ToolbarView {
+    None,
+    PlayPosition,
+    Selection,
+    SelectionStart,
+    SelectionEnd,
+    SelectionLength,
+    /// Rewind, play and forward side by side.
+    PlaybackControl,
+    /// Takes up what room is left.
+    FlexibleSpace,
+};
 
 /// The toolbar's items, by the identifier under which a configuration stores them.
 struct ToolbarItem {
@@ -55,11 +66,13 @@ const ToolbarItem toolbarItems[] = {
      "Shows the end position of the current selection"},
     {"ZVToolbarSelectionLength", nullptr, ToolbarView::SelectionLength, "Selection length",
      "Shows the length of the current selection"},
+    {"ZVPlaybackControl", nullptr, ToolbarView::PlaybackControl, "Playback Control", "Playback Control"},
+    {"ZVFlexibleSpace", nullptr, ToolbarView::FlexibleSpace, "Flexible Space", ""},
     {"ZVSoundDocumentPlayPos", nullptr, ToolbarView::PlayPosition, "Playback Position",
      "Shows the current position of the playback head"},
 };
-const QStringList defaultToolbar = {"ZVFastRewind", "ZVSoundDocumentPlayPause", "ZVFastForward", "ZVZoomOut",
-                                    "ZVZoomIn",     "ZVSoundDocumentPlayPos"};
+const QStringList defaultToolbar = {"ZVSoundDocumentWholeSound", "ZVFlexibleSpace", "ZVPlaybackControl",
+                                    "ZVFlexibleSpace", "ZVSoundDocumentPlayPos"};
 
 } // namespace
 
@@ -75,7 +88,9 @@ void ZVSoundWindowController::showPositions()
     };
     for (auto* view : toolbar_->findChildren<QToolButton*>()) {
         switch (ToolbarView(view->property("toolbarView").toInt())) {
-        case ToolbarView::None: break;
+        case ToolbarView::None:
+        case ToolbarView::PlaybackControl:
+        case ToolbarView::FlexibleSpace: break;
         case ToolbarView::PlayPosition: view->setText(transport_->positionText()); break;
         case ToolbarView::Selection:
             view->setText(text(selection.start()) + " – " + text(selection.end()));
@@ -83,6 +98,21 @@ void ZVSoundWindowController::showPositions()
         case ToolbarView::SelectionStart: view->setText(text(selection.start())); break;
         case ToolbarView::SelectionEnd: view->setText(text(selection.end())); break;
         case ToolbarView::SelectionLength: view->setText(text(selection.length())); break;
+        }
+    }
+}
+
+void ZVSoundWindowController::addToolbarCommand(const Command& command, const QString& toolTip)
+{
+    QAction* action = createCommandAction(command, toolbar_);
+    action->setToolTip(toolTip);
+    toolbar_->addAction(action);
+    // Held down, the play head keeps moving.
+    if (&command == &command::fastForward || &command == &command::fastRewind) {
+        if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action))) {
+            button->setAutoRepeat(true);
+            button->setAutoRepeatDelay(100);
+            button->setAutoRepeatInterval(100);
         }
     }
 }
@@ -104,17 +134,18 @@ void ZVSoundWindowController::setupToolbar()
             if (item == std::end(toolbarItems))
                 continue;
             if (item->command) {
-                QAction* action = createCommandAction(*item->command, toolbar_);
-                action->setToolTip(localized(item->toolTip));
-                toolbar_->addAction(action);
-                // Held down, the play head keeps moving.
-                if (item->command == &command::fastForward || item->command == &command::fastRewind) {
-                    if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action))) {
-                        button->setAutoRepeat(true);
-                        button->setAutoRepeatDelay(100);
-                        button->setAutoRepeatInterval(100);
-                    }
+                addToolbarCommand(*item->command, localized(item->toolTip));
+            } else if (item->view == ToolbarView::PlaybackControl) {
+                for (const char* part : {"ZVFastRewind", "ZVSoundDocumentPlayPause", "ZVFastForward"}) {
+                    const auto& each = *std::ranges::find_if(toolbarItems, [&](const ToolbarItem& candidate) {
+                        return part == QString(candidate.identifier);
+                    });
+                    addToolbarCommand(*each.command, localized(each.toolTip));
                 }
+            } else if (item->view == ToolbarView::FlexibleSpace) {
+                auto* space = new QWidget(toolbar_);
+                space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+                toolbar_->addWidget(space);
             } else {
                 auto* view = new QToolButton(toolbar_);
                 view->setAutoRaise(true);

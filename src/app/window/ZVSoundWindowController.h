@@ -112,6 +112,7 @@ private:
     /// The toolbar's texts of the play position and the selection.
     void showPositions();
     void setupToolbar();
+    void addToolbarCommand(const struct Command& command, const QString& toolTip);
     void setupTransportBar();
     void printDocument();
     void registerCommands();

@@ -46,12 +46,12 @@ inline constexpr Command extendTo{"extendTo", "Extend Selection to...", "Ctrl+Sh
 // Markers
 
 // Sound
-inline constexpr Command togglePause{"togglePause", "Start Playback"};
+inline constexpr Command togglePause{"togglePause", "Start Playback", "", "play"};
 inline constexpr Command playFromCurrent{"playFromCurrent", "Play from Insertion Point"};
 inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
 inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
-inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right"};
-inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left"};
+inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right", "forward"};
+inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left", "rewind"};
 inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};
 inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to Insertion Point"};
 
@@ -60,7 +60,7 @@ inline constexpr Command duplicateTrack{"duplicateTrack", "Duplicate Track"};
 inline constexpr Command deleteTrack{"deleteTrack", "Delete Track"};
 inline constexpr Command clearEnvelope{"clearEnvelope", "Clear Envelope"};
 inline constexpr Command applyEnvelope{"applyEnvelope", "Apply Envelope"};
-inline constexpr Command insertGap{"insertGap", "Split Clip"};
+inline constexpr Command insertGap{"insertGap", "Split Clip", "", "split-clip"};
 inline constexpr Command joinClipBefore{"mergeClipBefore", "Join with Clip Before"};
 inline constexpr Command joinClipAfter{"mergeClipAfter", "Join with Clip After"};
 inline constexpr Command joinAllClips{"mergeAllClips", "Join All Clips"};
@@ -80,10 +80,10 @@ inline constexpr Command toggleShowVolume{"toggleShowVolume", "Show Envelopes"};
 inline constexpr Command showNoEnvelope{"showNoEnvelope", "No Envelope"};
 inline constexpr Command showVolumeEnvelope{"showVolumeEnvelope", "Volume Envelope"};
 inline constexpr Command showPanningEnvelope{"showPanningEnvelope", "Panning Envelope"};
-inline constexpr Command zoomIn{"zoomIn", "Zoom In", "Ctrl++; Ctrl+="};
-inline constexpr Command zoomOut{"zoomOut", "Zoom Out", "Ctrl+-"};
+inline constexpr Command zoomIn{"zoomIn", "Zoom In", "Ctrl++; Ctrl+=", "zoom-in"};
+inline constexpr Command zoomOut{"zoomOut", "Zoom Out", "Ctrl+-", "zoom-out"};
 inline constexpr Command fitSoundToView{"fitSoundToView", "Zoom to Whole Sound"};
-inline constexpr Command toggleWholeView{"toggleWholeView", "Hide Whole Sound"};
+inline constexpr Command toggleWholeView{"toggleWholeView", "Hide Whole Sound", "", "whole-sound"};
 inline constexpr Command jumpToSelection{"jumpToSelection", "Zoom to Selection", "Ctrl+E"};
 inline constexpr Command jumpToPlaypos{"jumpToPlaypos", "Show Playback Position"};
 inline constexpr Command resetVerticalZoom{"resetVerticalZoom", "Reset Vertical Zoom"};
