@@ -4,6 +4,7 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/formats/BuiltInFormats.h"
 #include "framework/core/CFile.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVSmartEdits.h"
@@ -446,6 +447,24 @@ TEST_F(SoundDocument, ApplyingTheEnvelopeRendersItAndLeavesItFlatInOneStep)
     document.undoManager().undo();
     EXPECT_EQ(planesOf(*track), (Planes{Samples(100, 0.5f)}));
     EXPECT_EQ(track->volumes().volumes().front().volume, 0.5f);
+}
+
+TEST_F(SoundDocument, TheUndoDepthFollowsTheSettingInOpenDocuments)
+{
+    ZVSoundDocument& document = documentWith({Samples(10, 0.5f)});
+    const ScopedSetting depth(setting::undoDepth, 2);
+    for (const char* name : {"One", "Two", "Three"}) {
+        Metadata changed = document.metadata();
+        changed[meta::title] = name;
+        document.setUndoMetadata(changed);
+    }
+    int steps = 0;
+    while (document.undoManager().canUndo()) {
+        document.undoManager().undo();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(document.metadata().value(meta::title), "One");
 }
 
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
