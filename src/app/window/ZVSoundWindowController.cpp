@@ -634,6 +634,16 @@ void ZVSoundWindowController::registerCommands()
     handleCommand(
         this, command::fitSoundToView, [this] { fitSoundToView(); }, withSound);
     handleCommand(this, command::printDocument, [this] { printDocument(); });
+    // Escape ends the editing of a track's name: that track becomes current, and the keys go to its waveform.
+    handleCommand(this, command::makeCurrentTrackKey, [this] {
+        if (auto* field = qobject_cast<QLineEdit*>(focusWidget())) {
+            for (const auto& [track, view] : trackViews_)
+                if (view->isAncestorOf(field))
+                    document_.setCurrentTrack(track);
+        }
+        if (ZVTrackView* view = viewForTrack(document_.currentTrack()))
+            view->soundView()->setFocus();
+    });
     handleCommand(
         this, command::resetVerticalZoom, [this] { setMagnification(0); },
         [this] { return magnification_ > 0; });
