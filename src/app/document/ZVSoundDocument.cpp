@@ -317,7 +317,12 @@ void ZVSoundDocument::removeTrack(const TrackPtr& track)
 void ZVSoundDocument::replaceTracks(const Tracks& old, const Tracks& replacements, const QString& undoName)
 {
     stopSound();
-    undo_.registerUndo(undoName, [=, this] { replaceTracks(replacements, old, undoName); });
+    // Undoing brings back only those that were here.
+    Tracks present;
+    std::ranges::copy_if(old, std::back_inserter(present), [this](const TrackPtr& track) {
+        return std::ranges::find(tracks_, track) != tracks_.end();
+    });
+    undo_.registerUndo(undoName, [=, this] { replaceTracks(replacements, present, undoName); });
     int index = int(tracks_.size());
     bool found = false;
     for (const TrackPtr& track : old) {
@@ -338,6 +343,23 @@ void ZVSoundDocument::replaceTracks(const Tracks& old, const Tracks& replacement
     if (!currentTrack_ && !tracks_.empty())
         setCurrentTrack(tracks_.back());
     trackChanged();
+}
+
+void ZVSoundDocument::shiftTrack(const TrackPtr& track, Frame frames)
+{
+    if (!track || frames == 0)
+        return;
+    const UndoGroup step(&undo_, localized("Shift Track"));
+    undo_.registerUndo(localized("Shift Track"), [=, this] { shiftTrack(track, -frames); });
+    track->setOffset(track->offset() + frames);
+    // The earliest track always starts the document.
+    Frame earliest = std::numeric_limits<Frame>::max();
+    for (const TrackPtr& each : tracks_)
+        earliest = std::min(earliest, each->offset());
+    if (earliest != 0 && !tracks_.empty()) {
+        for (const TrackPtr& each : tracks_)
+            each->setOffset(each->offset() - earliest);
+    }
 }
 
 void ZVSoundDocument::moveTrack(const TrackPtr& track, int index)

@@ -56,6 +56,9 @@ public:
     /// One undo step; new tracks go where the first old one stood.
     void replaceTracks(const Tracks& old, const Tracks& replacements, const QString& undoName);
     void moveTrack(const TrackPtr& track, int index);
+    /// Moves the track in time, as one undo step; then the earliest track is moved to the start, and
+    /// the others with it.
+    void shiftTrack(const TrackPtr& track, Frame frames);
     /// A copy in the document's rate and sample size, made in the background and added at the index.
     void copyTrack(const TrackPtr& source, int index);
     /// The current selection's time range, out of every track, as one undo step.

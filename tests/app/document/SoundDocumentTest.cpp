@@ -467,6 +467,47 @@ TEST_F(SoundDocument, TheUndoDepthFollowsTheSettingInOpenDocuments)
     EXPECT_EQ(document.metadata().value(meta::title), "One");
 }
 
+TEST_F(SoundDocument, ShiftingATrackKeepsTheEarliestAtTheStart)
+{
+    const TrackPtr first = trackOf({Samples(10)});
+    const TrackPtr second = trackOf({Samples(10)});
+    second->setOffset(100);
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{first, second}));
+    document.shiftTrack(second, -150);
+    EXPECT_EQ(second->offset(), 0);
+    EXPECT_EQ(first->offset(), 50);
+    document.shiftTrack(second, 80);
+    EXPECT_EQ(second->offset(), 30);
+    EXPECT_EQ(first->offset(), 0);
+    EXPECT_EQ(document.undoManager().undoActionName(), localized("Shift Track"));
+    document.undoManager().undo();
+    document.undoManager().undo();
+    EXPECT_EQ(first->offset(), 0);
+    EXPECT_EQ(second->offset(), 100);
+}
+
+TEST_F(SoundDocument, ReplacingTracksPutsTheNewWhereTheFirstOldOneStood)
+{
+    const TrackPtr a = trackOf({Samples(10)});
+    const TrackPtr b = trackOf({Samples(10)});
+    const TrackPtr c = trackOf({Samples(10)});
+    ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{a, b, c}));
+    document.setCurrentTrack(b);
+    const TrackPtr replacement = trackOf({Samples(5)});
+    document.replaceTracks({b}, {replacement}, "Change Tracks");
+    EXPECT_EQ(document.tracks(), (Tracks{a, replacement, c}));
+    EXPECT_EQ(document.currentTrack(), c);
+    // None of the old ones is there: the new ones go first.
+    const TrackPtr stranger = trackOf({Samples(5)});
+    const TrackPtr another = trackOf({Samples(5)});
+    document.replaceTracks({stranger}, {another}, "Change Tracks");
+    EXPECT_EQ(document.tracks().front(), another);
+    document.undoManager().undo();
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks(), (Tracks{a, b, c}));
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
