@@ -1,5 +1,6 @@
 #include "app/shell/Plugs.h"
 
+#include "app/effects/EffectPlugs.h"
 #include "framework/formats/Plugins.h"
 #include "framework/ui/ZVActionController.h"
 
@@ -7,6 +8,14 @@ void loadPlugins()
 {
     // One to a line. The order is that of their formats in the lists, and of their items in the menus.
     ZVActionController::loadPlug();
+    loadNormalizePlug();
+    loadFadingsPlug();
+    loadReversePlug();
+    loadEqualizerPlug();
+    loadRepairPlug();
+    loadDenoisingPlug();
+    loadGeneratorPlug();
+    loadEffectActions();
 
     loadPluginBundles();
 }
