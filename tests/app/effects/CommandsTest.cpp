@@ -1,0 +1,172 @@
+#include "EffectFixture.h"
+#include "app/effects/Denoising.h"
+#include "app/effects/EffectDialogs.h"
+#include "app/effects/EffectPlugs.h"
+#include "framework/ui/ZVActionController.h"
+#include "framework/ui/ZVKorvaneController.h"
+
+#include <QMenu>
+
+namespace {
+
+/// A document of one window, which grants access at once.
+class WindowedOwner final : public TrackOwner, public ExclusiveAccess {
+public:
+    ZVUndoManager& undoManager() override { return undo; }
+    ExclusiveAccess& accessController() override { return *this; }
+    QWidget* window() const override { return &frame; }
+    AccessGuard accessWithTask(ZVProcessing& task) override
+    {
+        task.throwIfCancelled();
+        return AccessGuard([] {});
+    }
+    bool beingAccessed() const override { return false; }
+
+    ZVUndoManager undo{this};
+    mutable QWidget frame;
+};
+
+class Host final : public ApplicationHost {
+public:
+    std::shared_ptr<ZVTrack> frontTrack() const override { return front; }
+    ZVPlaying* frontPlayer() const override { return nullptr; }
+    void createMenuItem(MenuPlace place, const Command& command) override { places[command.id] = place; }
+    QMenu* createSubmenu(MenuPlace place, const QString& title) override
+    {
+        places[title] = place;
+        return &submenus.emplace_back(title);
+    }
+
+    TrackPtr front;
+    std::map<QString, MenuPlace> places;
+    std::list<QMenu> submenus;
+};
+
+class Commands : public testing::Test {
+protected:
+    Commands()
+    {
+        ZVKorvaneController::sharedInstance().setHost(&host());
+        host().front = nullptr;
+    }
+    ~Commands() override { ZVKorvaneController::sharedInstance().setHost(nullptr); }
+
+    static Host& host()
+    {
+        static Host host;
+        static const bool loaded = [] {
+            ZVKorvaneController::sharedInstance().setHost(&host);
+            for (const auto load : {loadNormalizePlug, loadFadingsPlug, loadReversePlug, loadEqualizerPlug,
+                                    loadRepairPlug, loadDenoisingPlug, loadGeneratorPlug, loadEffectActions})
+                load();
+            return true;
+        }();
+        Q_UNUSED(loaded)
+        return host;
+    }
+
+    TrackPtr front(const Planes& planes, const ZVSoundSelection& selection = {})
+    {
+        const TrackPtr track = trackOf(planes);
+        track->setOwner(&owner);
+        track->sound().setSelection(selection);
+        host().front = track;
+        return track;
+    }
+
+    static bool perform(const char* id) { return performCommand(Command{id, ""}); }
+
+    template <typename Dialog>
+    Dialog& dialog()
+    {
+        auto* shown = owner.frame.findChild<Dialog*>();
+        EXPECT_TRUE(shown);
+        return *shown;
+    }
+
+    const ZVSmartEdits::Deactivation hardEdges;
+    ScopedSetting noSmartEdits{ZVSmartEdits::enabledKey, false};
+    WindowedOwner owner;
+};
+
+} // namespace
+
+TEST_F(Commands, ItemsGoWhereAPersonLooks)
+{
+    host();
+    EXPECT_EQ(host().places["normalize"], MenuPlace::Effects);
+    EXPECT_EQ(host().places["reverse"], MenuPlace::Effects);
+    EXPECT_EQ(host().places["Fading"], MenuPlace::Effects);
+    EXPECT_EQ(host().places["Equalizers"], MenuPlace::Effects);
+    EXPECT_EQ(host().places["interpolate"], MenuPlace::Repair);
+    EXPECT_EQ(host().places["Denoising"], MenuPlace::Repair);
+    EXPECT_EQ(host().places["Generators"], MenuPlace::Generators);
+    EXPECT_EQ(host().places["generateSilence"], MenuPlace::Generators);
+}
+
+TEST_F(Commands, DoNothingWithoutAFrontTrackAndAskForWhatTheyNeed)
+{
+    for (const char* id : {"reverse", "fadeIn", "interpolate", "suppressDCOffset", "amplify"})
+        EXPECT_FALSE(validateCommand(Command{id, ""}).enabled) << id;
+
+    const TrackPtr track = front({noise(1000)});
+    EXPECT_TRUE(validateCommand(Command{"reverse", ""}).enabled);
+    EXPECT_FALSE(validateCommand(Command{"fadeIn", ""}).enabled);
+    EXPECT_TRUE(validateCommand(Command{"crossfade", ""}).enabled);
+    EXPECT_FALSE(validateCommand(Command{"interpolate", ""}).enabled);
+    track->sound().setSelection({100, 200});
+    EXPECT_TRUE(validateCommand(Command{"fadeIn", ""}).enabled);
+    EXPECT_FALSE(validateCommand(Command{"crossfade", ""}).enabled);
+    EXPECT_TRUE(validateCommand(Command{"interpolate", ""}).enabled);
+}
+
+TEST_F(Commands, RepeatActsOnTheTrackInFrontThen)
+{
+    const Planes planes{ramp(2000)};
+    const TrackPtr first = front(planes, {0, 2000});
+    ASSERT_TRUE(perform("reverse"));
+    ASSERT_TRUE(eventually([&] { return !(planesOf(*first) == planes); }));
+    owner.undo.undo();
+    EXPECT_TRUE(planesOf(*first) == planes);
+
+    const TrackPtr second = front(planes, {0, 2000});
+    ZVActionController::sharedInstance().lastAction();
+    ASSERT_TRUE(eventually([&] { return !(planesOf(*second) == planes); }));
+    EXPECT_TRUE(planesOf(*first) == planes);
+}
+
+TEST_F(Commands, ADialogAppliesWhatItWasConfirmedWith)
+{
+    const TrackPtr track = front({Samples(1000, 0.5f)}, {0, 1000});
+    ASSERT_TRUE(perform("amplify"));
+    auto& amplify = dialog<ZVAmplifyController>();
+    amplify.doSetSettings({{"level", 0.5}, {"unit", 1}});
+    amplify.ok();
+    ASSERT_TRUE(eventually([&] { return planesOf(*track)[0][500] == 0.25f; }));
+    EXPECT_EQ(owner.undo.undoActionName(), "Amplify");
+
+    const TrackPtr other = front({Samples(1000, 0.5f)}, {0, 1000});
+    ZVActionController::sharedInstance().lastAction();
+    ASSERT_TRUE(eventually([&] { return planesOf(*other)[0][500] == 0.25f; }));
+}
+
+TEST_F(Commands, TheEqualizerPreviewsTheSelection)
+{
+    front({sine(44100, 1000)}, {0, 44100});
+    ASSERT_TRUE(perform("equalizer10"));
+    auto& equalizer = dialog<ZVEqualizerController>();
+    EXPECT_TRUE(equalizer.player());
+    equalizer.values().setValue("band3", 6.0);
+    equalizer.makeFlat();
+    EXPECT_EQ(equalizer.settings()["band3"].toDouble(), 0);
+    equalizer.cancel();
+}
+
+TEST_F(Commands, SampledNoiseCanBeSuppressedOnceMeasured)
+{
+    NoiseProfile::shared().setMeasured(false);
+    front({gaussian(50000, 0.01)}, {0, 50000});
+    EXPECT_FALSE(validateCommand(Command{"suppressNoise", ""}).enabled);
+    ASSERT_TRUE(perform("sampleNoise"));
+    ASSERT_TRUE(eventually([] { return validateCommand(Command{"suppressNoise", ""}).enabled; }));
+}
