@@ -1,3 +1,17 @@
 #include "app/formats/BuiltInFormats.h"
 
-void loadBuiltInFormats() {}
+#include "app/formats/ZVAIFFFormat.h"
+#include "app/formats/ZVWaveFormat.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+
+#include <mutex>
+
+void loadBuiltInFormats()
+{
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        auto& manager = ZVSoundFormatManager::sharedInstance();
+        manager.addFormat(std::make_unique<ZVAIFFFormat>());
+        manager.addFormat(std::make_unique<ZVWaveFormat>());
+    });
+}

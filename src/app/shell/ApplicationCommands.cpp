@@ -120,6 +120,10 @@ void handleApplicationCommands()
     handleEnvelopeShowType(command::showVolumeEnvelope, 1);
     handleEnvelopeShowType(command::showPanningEnvelope, 2);
     handleWindowCommands();
+    // Until a sound is in front, which plays and stops.
+    handleCommand(
+        qApp, command::togglePause, [] {},
+        [] { return CommandState(false).titled(localized("Start / Stop Playback")); });
 
     QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* focused) {
         handleTextCommands(qobject_cast<QLineEdit*>(focused));

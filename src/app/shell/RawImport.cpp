@@ -2,6 +2,7 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/formats/ZVFileReader.h"
+#include "app/shell/Opening.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/Bindings.h"
@@ -86,7 +87,7 @@ QStringList chooseRawFiles()
     if (!choiceAt(defaults().intForKey(formatKey, defaultFormat)))
         defaults().setValue(formatKey, defaultFormat);
 
-    QFileDialog panel(frontWindow(), localized("Import Raw Data"));
+    QFileDialog panel(frontWindow(), localized("Import Raw Data"), startingFolder());
     panel.setFileMode(QFileDialog::ExistingFiles);
     // The system's own panel has no room for the settings of the data.
     panel.setOption(QFileDialog::DontUseNativeDialog);
@@ -134,9 +135,10 @@ void importRawFiles(const QStringList& paths)
         return;
 
     const ZVSoundQuality quality{float(format->format.sampleRate), 4, format->format.channelsPerFrame};
+    // Beyond the range of an int, which a header of a large file may pass.
+    const auto headerBytes = qint64(defaults().floatForKey(headerKey));
     for (const QString& path : paths) {
-        auto source =
-            ZVFileReader::readFromFile(path, format->format, defaults().intForKey(headerKey), format->codec);
+        auto source = ZVFileReader::readFromFile(path, format->format, headerBytes, format->codec);
         type->documentFromSource(std::move(source), quality, QFileInfo(path).completeBaseName());
     }
 }

@@ -129,6 +129,9 @@ bool ZVLocationController::selectPath(const QString& path)
 
 void ZVLocationController::updateSelection()
 {
+    // A folder that has gone gets no entry, so looking for one would rebuild the menu without end.
+    if (!QFileInfo(location_).isDir())
+        location_.clear();
     if (location_.isEmpty()) {
         button_->setCurrentIndex(0);
         return;
@@ -141,7 +144,7 @@ void ZVLocationController::updateSelection()
 
 void ZVLocationController::setLocation(const QString& path)
 {
-    location_ = !path.isEmpty() && QFileInfo::exists(path) ? standardised(path) : QString();
+    location_ = !path.isEmpty() && QFileInfo(path).isDir() ? standardised(path) : QString();
     updateSelection();
     emit locationChanged();
 }

@@ -23,7 +23,7 @@ public:
 
     /// Absolute; empty for the original location.
     QString location() const { return location_; }
-    /// A path where nothing exists stands for the original location. A folder that is neither usual nor
+    /// A path that is not a folder stands for the original location. A folder that is neither usual nor
     /// a favourite becomes a favourite.
     void setLocation(const QString& path);
 

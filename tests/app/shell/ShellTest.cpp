@@ -1,18 +1,23 @@
 #include "app/document/ZVDocumentController.h"
+#include "app/shell/ApplicationCommands.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/NSApplicationKorv.h"
 #include "app/shell/Opening.h"
 #include "app/shell/RawImport.h"
+#include "app/shell/StartupSettings.h"
 #include "framework/core/ZVError.h"
 #include "framework/formats/Plugins.h"
 #include "framework/pipeline/ZVAudioSource.h"
+#include "framework/ui/CommandTable.h"
+#include "platform/system/PropertyList.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 #include "support/AlertAnswerer.h"
 #include "support/Signals.h"
 #include "support/Testing.h"
 
+#include <QMimeData>
 #include <QTemporaryDir>
 
 namespace {
@@ -122,6 +127,15 @@ TEST_F(Importing, RawDataIsReadAsTheSettingsSay)
     defaults().setValue("ZVImportRawHeaderSize", 7);
     EXPECT_THROW(importRawFiles({write("short.raw", QByteArray(6, 0))}), ZVError);
     EXPECT_THROW(importRawFiles({folder.filePath("missing.raw")}), ZVError);
+
+    // A header past the first 2 GiB, in a file that holds nothing else.
+    constexpr qint64 large = 3'000'000'000;
+    QFile sparse(write("large.raw", {}));
+    ASSERT_TRUE(sparse.resize(large + 4));
+    defaults().setValue("ZVImportRawHeaderSize", double(large));
+    importRawFiles({sparse.fileName()});
+    ASSERT_EQ(imported.size(), 2U);
+    EXPECT_EQ(pullAll(*imported[1].source), (Planes{{0, 0}}));
     for (const char* key :
          {"ZVImportRawFormat", "ZVImportRawHeaderSize", "ZVImportRawChannels", "ZVImportRawSampleRate"})
         defaults().remove(key);
@@ -163,6 +177,22 @@ TEST(Opening, FoldersAreVisitedOnceWhateverTheirLinksSay)
     ZVDocumentController::sharedInstance().registerType({.name = "Sound"});
 }
 
+TEST(Opening, AMusicLibrarysTracksAreTakenFromTheirLocations)
+{
+    const QVariantMap tracks{
+        {"1", QVariantMap{{"Location", "file://localhost/music/a%20b.m4a"}}},
+        {"2", QVariantMap{{"Name", "streamed"}}},
+        {"3", QVariantMap{{"Location", "http://example.org/c.mp3"}}},
+    };
+    QMimeData drag;
+    drag.setData("com.apple.itunes.metadata", serializePropertyList(QVariantMap{{"Tracks", tracks}}));
+    drag.setUrls({QUrl::fromLocalFile("/music/ignored.wav")});
+    EXPECT_EQ(pathsIn(drag), QStringList("/music/a b.m4a"));
+
+    drag.removeFormat("com.apple.itunes.metadata");
+    EXPECT_EQ(pathsIn(drag), QStringList("/music/ignored.wav"));
+}
+
 TEST(Commands, OneThatThrowsIsReportedAndTheProgramGoesOn)
 {
     static constexpr Command failing{"testFailing", "Fail"};
@@ -182,21 +212,68 @@ TEST(Commands, OneThatThrowsIsReportedAndTheProgramGoesOn)
 
 namespace {
 
+TEST(Commands, PlaybackWaitsForASound)
+{
+    handleApplicationCommands();
+    const CommandState state = validateCommand(command::togglePause);
+    EXPECT_FALSE(state.enabled);
+    EXPECT_EQ(state.title, "Start / Stop Playback");
+}
+
+TEST(Startup, OlderSettingsFillOnlyWhatIsMissingOrEmptyAndOnlyOnce)
+{
+    UserDefaults older("com.Brindlecor.KorvaneVell");
+    older.setValue("ZVFadingTime", 2.5);
+    older.setValue("ZVEqualizerSettings3", QVariantMap{{"gain", 3}});
+    older.setValue("ZVLPSettings", QVariantMap{{"cut", 1}});
+    older.setValue("ZVSmartEdit", true);
+    older.setValue("ZVNotListed", 1);
+    ASSERT_TRUE(older.synchronize());
+    defaults().setValue("ZVEqualizerSettings3", QVariantMap());
+    defaults().setValue("ZVLPSettings", QVariantMap{{"cut", 2}});
+    defaults().setValue("ZVSmartEdit", false);
+
+    importOldPrefs();
+    EXPECT_EQ(defaults().value("ZVFadingTime").toDouble(), 2.5);
+    EXPECT_EQ(defaults().value("ZVEqualizerSettings3"), QVariant(QVariantMap{{"gain", 3}}));
+    EXPECT_EQ(defaults().value("ZVLPSettings"), QVariant(QVariantMap{{"cut", 2}}));
+    EXPECT_FALSE(defaults().boolForKey("ZVSmartEdit"));
+    EXPECT_FALSE(defaults().isStored("ZVNotListed"));
+    EXPECT_EQ(defaults().intForKey("ZVImportedPrefsListVersion"), 2);
+
+    defaults().remove("ZVFadingTime");
+    importOldPrefs();
+    EXPECT_FALSE(defaults().isStored("ZVFadingTime"));
+
+    // Trashing the settings does not bring the older ones back.
+    defaults().setValue("ZVTrashPrefs", true);
+    setupDefaults();
+    importOldPrefs();
+    for (const char* key : {"ZVTrashPrefs", "ZVEqualizerSettings3", "ZVLPSettings", "ZVSmartEdit"})
+        EXPECT_FALSE(defaults().isStored(key)) << key;
+    EXPECT_EQ(defaults().intForKey("ZVImportedPrefsListVersion"), 2);
+    EXPECT_EQ(defaults().intForKey("ZVImportRawFormat"), 5);
+    older.removeAll();
+}
+
 TEST(Plugins, ThoseThatCannotBeLoadedAreSkipped)
 {
     QTemporaryDir folder;
-    QFile garbage(folder.filePath("broken.bundle"));
+    QFile garbage(folder.filePath("a-broken.bundle"));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("\x7f"
                   "ELF but nothing more");
     garbage.close();
     // A real library, without the entry.
-    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/libz.so.1", folder.filePath("plain.bundle")));
-    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.bundle"));
+    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/libz.so.1", folder.filePath("b-plain.bundle")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("c-folder.bundle"));
+    for (const char* name : {"d-good.bundle", "e-other.so", "f-good.bundle"})
+        ASSERT_TRUE(QFile::copy(TEST_PLUGIN_PATH, folder.filePath(name)));
 
+    unsetenv("KORVANE_TEST_PLUGIN_LOADS");
     loadPluginBundles(folder.path());
     loadPluginBundles(folder.filePath("missing"));
-    SUCCEED() << "the start goes on";
+    EXPECT_STREQ(getenv("KORVANE_TEST_PLUGIN_LOADS"), "2");
 }
 
 } // namespace

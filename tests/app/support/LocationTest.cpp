@@ -66,6 +66,26 @@ TEST_F(Locations, AnOtherFolderBecomesAFavouriteAndStaysChosenAfterClearing)
     EXPECT_EQ(button.currentIndex(), 0);
 }
 
+TEST_F(Locations, AFolderThatIsNoLongerThereIsTheOriginalLocation)
+{
+    ZVLocationController controller(&button, nullptr);
+    controller.setHasOriginal(true);
+
+    QFile file(root.filePath("take.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    controller.setLocation(file.fileName());
+    EXPECT_EQ(controller.location(), "");
+    EXPECT_EQ(button.currentIndex(), 0);
+
+    const QString takes = folder("takes");
+    controller.setLocation(takes);
+    ASSERT_TRUE(QDir(takes).removeRecursively());
+    choose("Clear Favorites");
+    EXPECT_EQ(controller.location(), "");
+    EXPECT_EQ(button.currentText(), "Original Location");
+    EXPECT_EQ(ZVLocationController::favourites(), QStringList());
+}
+
 TEST_F(Locations, AUsualFolderIsListedOnce)
 {
     const QString home = QDir::cleanPath(QDir::homePath());

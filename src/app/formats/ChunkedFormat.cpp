@@ -1,0 +1,11 @@
+#include "app/formats/ChunkedFormat.h"
+
+#include "framework/core/Strings.h"
+
+QStringList ChunkedFormat::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
+{
+    QStringList reasons;
+    if (tracks.size() > 1)
+        reasons << localized("multitrack structure alteration");
+    return reasons + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks);
+}

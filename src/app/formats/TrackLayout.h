@@ -1,0 +1,20 @@
+#pragma once
+
+#include "framework/model/ZVSoundQuality.h"
+#include "framework/model/ZVTrack.h"
+
+/// Which channels of a file make a track, and the speaker placement code that the track gets.
+struct TrackLayout {
+    int channels = 1;
+    int type = 2;
+    int first = 0;
+    int second = 1;
+
+    bool operator==(const TrackLayout&) const = default;
+};
+
+/// Pulls the source to its end on the calling thread, and fills one sound per track, each on a thread of
+/// its own, in samples of `bytesPerSample`. Progress goes to the task; a cancel or a failure stops
+/// and awaits all threads before it leaves.
+Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& layouts, int bytesPerSample,
+                      ZVProcessing& task);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "framework/formats/ZVSoundFormatReader.h"
+
+/// Reads AIFF and AIFC files: integers and floats of either byte order, a-law, µ-law and IMA 4:1, with
+/// markers, their colours and full names, and an ID3 tag. The channels become tracks of one or two,
+/// which are filled at the same time.
+class ZVAIFFReader final : public ZVSoundFormatReader {
+public:
+    using ZVSoundFormatReader::ZVSoundFormatReader;
+
+    SoundFile readSoundFromFile(const QString& path, ZVProcessing& task) override;
+};

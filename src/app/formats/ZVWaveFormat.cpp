@@ -1,0 +1,51 @@
+#include "app/formats/ZVWaveFormat.h"
+
+#include "app/formats/SaveSettings.h"
+#include "app/formats/ZVAIFFFormatController.h"
+#include "app/formats/ZVWaveReader.h"
+#include "app/formats/ZVWaveWriter.h"
+#include "framework/core/Strings.h"
+
+QString ZVWaveFormat::localizedFormatName() const
+{
+    return localized("Wave");
+}
+
+ZVSoundFormat::Signature ZVWaveFormat::checkSignature(const QByteArray& head) const
+{
+    if (head.size() < 12)
+        return Signature::Unknown;
+    const bool container = head.startsWith("RIFF") || head.startsWith("RF64");
+    return container && head.mid(8, 4) == "WAVE" ? Signature::Matches : Signature::Differs;
+}
+
+std::unique_ptr<ZVSoundFormatReader> ZVWaveFormat::reader() const
+{
+    return std::make_unique<ZVWaveReader>(*this);
+}
+
+std::unique_ptr<ZVSoundFormatWriter> ZVWaveFormat::writer() const
+{
+    return std::make_unique<ZVWaveWriter>(*this);
+}
+
+ZVWaveFormat::Settings ZVWaveFormat::extractWaveSettingsFromMetadata(const Metadata& metadata) const
+{
+    Settings settings = saveSettings::fromMetadata(metadata);
+    if (const auto codec = metadata.value(meta::waveCodecID);
+        codec.isValid() && codec.toUInt() != 0 && codec.toUInt() != codec::linearPCM)
+        settings[saveSettings::formatID] = codec.toUInt();
+    return settings;
+}
+
+bool ZVWaveFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
+{
+    ZVAIFFFormatController dialog("ZVWaveDefaultSettings", ZVAIFFFormatController::FileType::wave);
+    dialog.doSetSettings(extractWaveSettingsFromMetadata(metadata));
+    if (!dialog.runModal())
+        return false;
+    const Settings settings = dialog.settings();
+    metadata[meta::waveCodecID] = settings.value(saveSettings::formatID, 0);
+    saveSettings::intoMetadata(settings, metadata);
+    return true;
+}

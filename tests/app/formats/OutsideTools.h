@@ -1,0 +1,98 @@
+#pragma once
+
+// Outside programs as referees for the files that our formats read and write.
+
+#include "support/Sounds.h"
+
+#include <QProcess>
+
+/// The program's standard output; the test fails if it does not exit with 0.
+inline QByteArray outputOf(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(120'000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+inline int channelsFromProbe(const QString& path)
+{
+    return outputOf("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=channels",
+                                "-of", "default=nw=1:nk=1", path})
+        .trimmed()
+        .toInt();
+}
+
+/// One entry of ffprobe's report on the first audio stream, such as "sample_rate" or "duration_ts".
+inline QString probeStream(const QString& path, const QString& entry)
+{
+    return outputOf("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=" + entry,
+                                "-of", "default=nw=1:nk=1", path})
+        .trimmed();
+}
+
+inline QString probeTag(const QString& path, const QString& tag)
+{
+    return outputOf("ffprobe",
+                    {"-v", "error", "-show_entries", "format_tags=" + tag, "-of", "default=nw=1:nk=1", path})
+        .trimmed();
+}
+
+/// What ffmpeg decodes, channel by channel, as floats.
+inline Planes planesFromFFmpeg(const QString& path)
+{
+    const int channels = channelsFromProbe(path);
+    const QByteArray bytes = outputOf("ffmpeg", {"-v", "error", "-i", path, "-f", "f32le", "-"});
+    Planes planes(std::size_t(std::max(channels, 1)));
+    const auto* samples = reinterpret_cast<const float*>(bytes.constData());
+    const qsizetype count = bytes.size() / qsizetype(sizeof(float));
+    for (qsizetype index = 0; index < count; ++index)
+        planes[std::size_t(index % channels)].push_back(samples[index]);
+    return planes;
+}
+
+/// All channels of all tracks, in track order.
+inline Planes planesOfTracks(const Tracks& tracks)
+{
+    Planes planes;
+    for (const auto& track : tracks)
+        for (auto& plane : planesOf(*track))
+            planes.push_back(std::move(plane));
+    return planes;
+}
+
+/// Each of ours equals one of theirs, and none of theirs is left over.
+inline void expectSameChannels(Planes ours, Planes theirs, float tolerance)
+{
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (const auto& plane : ours) {
+        const auto same = std::ranges::find_if(theirs, [&](const auto& their) {
+            return their.size() == plane.size() && std::ranges::equal(plane, their, [&](float a, float b) {
+                       return std::fabs(a - b) <= tolerance;
+                   });
+        });
+        ASSERT_NE(same, theirs.end()) << "a channel of " << plane.size() << " frames matches none";
+        theirs.erase(same);
+    }
+}
+
+/// Makes a file with sox or ffmpeg, whose arguments are separated by spaces and name it OUT.
+inline void makeWith(const QString& program, const QString& arguments, const QString& path)
+{
+    QStringList list = arguments.split(' ');
+    list.replaceInStrings("OUT", path);
+    if (program == "ffmpeg")
+        list = QStringList{"-v", "error", "-y"} + list;
+    outputOf(program, list);
+}
+
+/// A saw tooth, so that every frame differs from its neighbours.
+inline Samples ramp(int frames, float step)
+{
+    Samples samples;
+    for (int index = 0; index < frames; ++index)
+        samples.push_back(float(index % 200 - 100) * step);
+    return samples;
+}

@@ -1,0 +1,370 @@
+#include "OutsideTools.h"
+#include "app/formats/ImaAdpcm.h"
+#include "app/formats/SaveSettings.h"
+#include "app/formats/ZVWaveFormat.h"
+#include "app/formats/ZVWaveWriter.h"
+#include "framework/core/SettingKeys.h"
+#include "framework/core/Strings.h"
+#include "framework/core/ZVid3Converter.h"
+#include "support/Files.h"
+#include "support/FullDisk.h"
+#include "support/Testing.h"
+
+#include <QtEndian>
+
+namespace {
+
+const ZVWaveFormat format;
+
+struct Folder {
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+SoundFile readWave(const QString& path)
+{
+    return format.reader()->readSoundFromFile(path, ZVProcessing::none());
+}
+
+void writeWave(const Tracks& tracks, const QString& path, const Metadata& metadata = {},
+               ZVProcessing& task = ZVProcessing::none())
+{
+    format.writeTracks(ReadableTracks(tracks.begin(), tracks.end()), path, metadata, task);
+}
+
+/// The body of the first chunk of that name, however deep.
+QByteArray chunkBody(const QByteArray& file, const char* name)
+{
+    const qsizetype at = file.indexOf(name);
+    if (at < 0)
+        return {};
+    const quint32 length = qFromLittleEndian<quint32>(file.constData() + at + 4);
+    return file.mid(at + 8, length);
+}
+
+TrackPtr typed(TrackPtr track, int type)
+{
+    track->metadata().setValueWithoutUndo(trackKey::type, type);
+    return track;
+}
+
+} // namespace
+
+TEST(WaveFormat, FilesOfOtherProgramsOpenWithTheSamplesThatFFmpegDecodes)
+{
+    const Folder folder;
+    const QString sine6 = "sine 100 sine 200 sine 300 sine 400 sine 500 sine 600";
+    const struct {
+        QString program;
+        QString arguments;
+    } cases[] = {
+        {"sox", "-n -r 44100 -b 8 -e unsigned -c 1 OUT synth 101s sine 300"},
+        {"sox", "-n -r 44100 -b 16 -c 2 OUT synth 1s sine 300 sine 500"},
+        {"sox", "-n -r 22050 -b 24 -c 6 OUT synth 333s " + sine6},
+        {"sox", "-n -r 48000 -b 32 -c 2 OUT synth 99s sine 300 sine 500"},
+        {"sox", "-n -r 48000 -b 32 -e float -c 1 OUT synth 77s sine 300"},
+        {"sox", "-n -r 8000 -e a-law -c 1 OUT synth 55s sine 300"},
+        {"sox", "-n -r 8000 -e u-law -c 2 OUT synth 55s sine 300 sine 700"},
+        {"sox", "-n -r 44100 -b 16 -c 2 OUT trim 0 0"},
+        {"ffmpeg", "-f lavfi -i aevalsrc=sin(440*2*PI*t)|0.5*sin(97*2*PI*t):s=44100:d=0.01 -c:a pcm_u8 OUT"},
+        {"ffmpeg", "-f lavfi -i aevalsrc=sin(440*2*PI*t):s=44100:d=0.0101 -c:a pcm_s24le OUT"},
+        {"ffmpeg",
+         "-f lavfi -i aevalsrc=sin(440*2*PI*t)|0.3|0.5*sin(97*2*PI*t)|-0.2|0.1*sin(9*2*PI*t)|0:s=48000:"
+         "d=0.0101:c=5.1 -c:a pcm_s16le OUT"},
+        {"ffmpeg", "-f lavfi -i aevalsrc=0.9*sin(440*2*PI*t):s=44100:d=0.0101 -c:a pcm_f32le OUT"},
+        {"ffmpeg", "-f lavfi -i aevalsrc=0.9*sin(440*2*PI*t)|0.2:s=8000:d=0.0101 -c:a pcm_alaw OUT"},
+        {"ffmpeg", "-f lavfi -i aevalsrc=0.9*sin(440*2*PI*t):s=8000:d=0.0101 -c:a pcm_mulaw OUT"},
+        {"ffmpeg",
+         "-f lavfi -i aevalsrc=0.9*sin(440*2*PI*t)|0.5*sin(97*2*PI*t):s=44100:d=0.1 -c:a adpcm_ima_wav OUT"},
+        {"ffmpeg", "-f lavfi -i aevalsrc=0.9*sin(440*2*PI*t):s=44100:d=0.1 -c:a adpcm_ima_wav OUT"},
+        {"ffmpeg", "-f lavfi -i aevalsrc=0:s=44100:d=0.01 -frames:a 0 -c:a pcm_s16le OUT"},
+    };
+    int number = 0;
+    for (const auto& [program, arguments] : cases) {
+        const QString path = folder.path(QString("made%1.wav").arg(number++));
+        makeWith(program, arguments, path);
+        SCOPED_TRACE((program + " " + arguments).toStdString());
+        const SoundFile file = readWave(path);
+        // ffmpeg's IMA decoder rounds each step more finely than the standard table's sums.
+        const float tolerance = arguments.contains("adpcm")      ? 0.005f
+                                : arguments.contains("-b 32 -c") ? 1e-7f
+                                                                 : 0;
+        expectSameChannels(planesOfTracks(file.tracks), planesFromFFmpeg(path), tolerance);
+    }
+}
+
+TEST(WaveFormat, OpenAndSaveAreExactForEachDepth)
+{
+    const Folder folder;
+    for (const QString encoding : {"-b 8 -e unsigned", "-b 16", "-b 24", "-b 32 -e float"}) {
+        SCOPED_TRACE(encoding.toStdString());
+        const QString made = folder.path("made.wav");
+        const QString saved = folder.path("saved.wav");
+        outputOf("sox", ("-n -r 44100 " + encoding + " -c 2 " + made + " synth 0.1 sine 300 sine 500 gain -1")
+                            .split(' '));
+        const SoundFile file = readWave(made);
+        writeWave(file.tracks, saved, file.metadata);
+        EXPECT_EQ(chunkBody(contentsOf(saved), "data"), chunkBody(contentsOf(made), "data"));
+    }
+}
+
+TEST(WaveFormat, FourStereoFramesMakeTheStandardLayout)
+{
+    const Folder folder;
+    const QString path = folder.path("four.wav");
+    writeWave({trackOf({{0, 0.5f, -0.5f, 1}, {0.25f, 0, 0, -1}}, 44100, 2)}, path);
+    const QByteArray bytes = contentsOf(path);
+    ASSERT_EQ(bytes.size(), 108);
+    EXPECT_EQ(bytes.left(4), "RIFF");
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), 100u);
+    EXPECT_EQ(bytes.mid(12, 8), QByteArray("JUNK\x1c\0\0\0", 8));
+    EXPECT_EQ(bytes.mid(48, 8), QByteArray("fmt \x10\0\0\0", 8));
+    EXPECT_EQ(bytes.mid(72, 12), QByteArray("LIST\x04\0\0\0INFO", 12));
+    EXPECT_EQ(bytes.mid(84, 8), QByteArray("data\x10\0\0\0", 8));
+    EXPECT_EQ(bytes.mid(56, 16).toHex(), "0100020044ac000010b1020004001000");
+    EXPECT_EQ(bytes.mid(92, 4).toHex(), "00000020");
+}
+
+TEST(WaveFormat, DecodesAnImaBlock)
+{
+    const QByteArray block = QByteArray::fromHex("0000000077 77f108");
+    std::vector<std::int16_t> samples(9);
+    ASSERT_EQ(
+        imaAdpcm::decodeADPCMBlock(std::as_bytes(std::span(block.constData(), block.size())), samples, 1), 9);
+    EXPECT_THAT(samples, testing::ElementsAre(0, 11, 41, 104, 240, 298, 32, -6, 28));
+
+    const QByteArray damaged = QByteArray::fromHex("0000590077777777");
+    EXPECT_EQ(
+        imaAdpcm::decodeADPCMBlock(std::as_bytes(std::span(damaged.constData(), damaged.size())), samples, 1),
+        0);
+}
+
+TEST(WaveFormat, LargeFilesBecomeRF64AndReopen)
+{
+    const Folder folder;
+    const QString path = folder.path("large.wav");
+    const Samples left = ramp(30'001, 0.001f);
+    const auto track = trackOf({left, left}, 44100, 2);
+    ZVWaveWriter writer(format);
+    writer.setRF64Threshold(100'000);
+    writer.writeTracks({track}, path, {{meta::title, "Large"}}, ZVProcessing::none());
+
+    const QByteArray bytes = contentsOf(path);
+    EXPECT_EQ(bytes.left(8), QByteArray("RF64\xff\xff\xff\xff", 8));
+    EXPECT_EQ(bytes.mid(12, 4), "ds64");
+    EXPECT_EQ(qFromLittleEndian<quint64>(bytes.constData() + 28), 30'001u * 4);
+    EXPECT_EQ(qFromLittleEndian<quint64>(bytes.constData() + 36), 30'001u);
+    EXPECT_EQ(probeStream(path, "duration_ts"), "30001");
+
+    const SoundFile file = readWave(path);
+    ASSERT_EQ(file.tracks.size(), 1u);
+    EXPECT_EQ(planesOf(*file.tracks[0]), planesOf(*track));
+    EXPECT_EQ(file.metadata.value(meta::title), "Large");
+}
+
+// Writes and reads some 4 GiB; run it by hand with --gtest_also_run_disabled_tests.
+TEST(WaveFormat, DISABLED_FilesPast4GiBAreRF64ForReal)
+{
+    const Folder folder;
+    const QString path = folder.path("huge.wav");
+    const Frame frames = (Frame(1) << 32) / 8 + 1000;
+    const auto track = ZVTrack::trackForSound(ZVSound::soundWithQuality({48000, 4, 2}, frames));
+    writeWave({track}, path, {{meta::bitdepth, 32}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(4), "RF64");
+    EXPECT_EQ(probeStream(path, "duration_ts"), QString::number(frames));
+    const SoundFile opened = readWave(path);
+    EXPECT_EQ(opened.tracks.at(0)->sound().length(), frames);
+}
+
+TEST(WaveFormat, MarkersAndTagsTravelAndOutsideToolsReadThem)
+{
+    const Folder folder;
+    const QString path = folder.path("tagged.wav");
+    Metadata metadata{{meta::title, "Song"}, {meta::artist, "Band"}, {meta::composer, "Writer"}};
+    setMarkers(metadata, {{10, "Start", 2}, {20, "Odd", 0}, {30, "", 5}});
+    writeWave({trackOf({ramp(100, 0.01f)}, 44100, 2)}, path, metadata);
+
+    EXPECT_EQ(probeTag(path, "title"), "Song");
+    EXPECT_EQ(probeStream(path, "duration_ts"), "100");
+    const QByteArray bytes = contentsOf(path);
+    EXPECT_EQ(chunkBody(bytes, "INAM"), QByteArray("Song\0\0", 6));
+    EXPECT_EQ(chunkBody(bytes, "IART"), QByteArray("Band\0\0", 6));
+    EXPECT_TRUE(bytes.contains("ID3 "));
+
+    const SoundFile file = readWave(path);
+    EXPECT_EQ(markersIn(file.metadata), markersIn(metadata));
+    EXPECT_EQ(file.metadata.value(meta::composer), "Writer");
+    EXPECT_EQ(file.metadata.value(meta::title), "Song");
+    EXPECT_EQ(file.tracks.at(0)->placementCode(), 2);
+
+    // A lone tag that INFO cannot hold still makes an ID3 tag; ffprobe prefers INFO when it has any.
+    const QString composed = folder.path("composed.wav");
+    writeWave({trackOf({ramp(10, 0.01f)}, 44100, 2)}, composed, {{meta::composer, "Writer"}});
+    EXPECT_EQ(probeTag(composed, "composer"), "Writer");
+
+    Metadata silent = metadata;
+    silent[meta::saveMetadata] = false;
+    writeWave({trackOf({ramp(100, 0.01f)}, 44100, 2)}, path, silent);
+    const QByteArray untagged = contentsOf(path);
+    EXPECT_FALSE(untagged.contains("ID3 ") || untagged.contains("INAM"));
+    EXPECT_EQ(markersIn(readWave(path).metadata).size(), 3u);
+}
+
+TEST(WaveFormat, FindsTagsAtTheStartAndNamesUnlabelledCuePoints)
+{
+    const Folder folder;
+    const QString path = folder.path("leading.wav");
+    makeWith("sox", "-n -r 8000 -b 16 -c 1 OUT synth 0.01 sine 300", path);
+    QByteArray bytes = contentsOf(path);
+    CIOHandle cue;
+    cue.SetChunkType(CStream::ChunkType::littleEndian32);
+    cue.SetNumberType(CStream::NumberType::littleEndian);
+    cue.StartWriteChunk("cue ");
+    cue << quint32(2);
+    for (const auto& [id, position] : {std::pair{1u, 7u}, std::pair{5u, 3u}})
+        cue << id << position << ChunkID("data") << quint32(0) << quint32(0) << position;
+    cue.FinishWriteChunk();
+    bytes.insert(12, cue.GetDatas());
+    qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+    writeFile(path, ZVid3Converter::dataFromTags({{meta::title, "First"}}) + bytes);
+
+    const SoundFile file = readWave(path);
+    EXPECT_EQ(file.metadata.value(meta::title), "First");
+    EXPECT_EQ(markersIn(file.metadata), (Markers{{7, "Marker 01"}, {3, "Marker 02"}}));
+    EXPECT_EQ(file.tracks.at(0)->sound().length(), 80);
+}
+
+TEST(WaveFormat, TracksTakeSpeakerPositions)
+{
+    const auto mono = [](int type) { return typed(trackOf({{0.1f, 0.2f}}, 44100, 2), type); };
+    const auto stereo = [](int type) { return typed(trackOf({{0.1f, 0.2f}, {0.3f, 0.4f}}, 44100, 2), type); };
+    const struct {
+        Tracks tracks;
+        std::uint32_t mask;
+        std::vector<int> order;
+    } cases[] = {
+        // As a 5.1 WAVE file opens, and as AIFF and the recorder give it.
+        {{stereo(0), stereo(1), mono(2), mono(6)}, 0x3F, {0, 2, 3, 1}},
+        {{stereo(0), stereo(1), mono(6), mono(7)}, 0x3F, {0, 2, 3, 1}},
+        {{stereo(0), stereo(0)}, 0xC3, {0, 1}},
+        {{mono(0), mono(1)}, 0x3, {0, 1}},
+        {{mono(1), stereo(1)}, 0x31, {0, 1}},
+    };
+    for (const auto& [tracks, mask, order] : cases) {
+        const SpeakerPlacement placement = placeTracks(ReadableTracks(tracks.begin(), tracks.end()));
+        EXPECT_EQ(placement.channelMap, mask);
+        std::vector<int> placed;
+        for (const auto& track : placement.tracks)
+            placed.push_back(int(std::ranges::find(tracks, track) - tracks.begin()));
+        EXPECT_EQ(placed, order) << "mask " << mask;
+    }
+    EXPECT_THROW(placeTracks(ReadableTracks(9, stereo(0))), ZVError);
+
+    // And a 5.1 file saved from its tracks opens as it was.
+    const Folder folder;
+    const QString path = folder.path("surround.wav");
+    writeWave(cases[0].tracks, path);
+    EXPECT_EQ(channelsFromProbe(path), 6);
+    EXPECT_EQ(probeStream(path, "channel_layout"), "5.1");
+    const SoundFile file = readWave(path);
+    ASSERT_EQ(file.tracks.size(), 4u);
+    for (std::size_t index = 0; index < 4; ++index)
+        EXPECT_EQ(planesOf(*file.tracks[index]), planesOf(*cases[0].tracks[index]));
+}
+
+TEST(WaveFormat, SettingsComeFromTheMetadata)
+{
+    const ScopedSetting dither(setting::noDither, false);
+    const auto depthFor = [](int bits) {
+        return format.extractWaveSettingsFromMetadata({{meta::bitdepth, bits}})
+            .value(saveSettings::bitdepth)
+            .toInt();
+    };
+    EXPECT_EQ(depthFor(20), 24);
+    EXPECT_EQ(depthFor(12), 16);
+    EXPECT_EQ(depthFor(33), 32);
+    EXPECT_EQ(depthFor(8), 8);
+    const auto plain = format.extractWaveSettingsFromMetadata({});
+    EXPECT_EQ(plain, (QVariantMap{{"saveMetadata", true},
+                                  {"resample", false},
+                                  {"dither", true},
+                                  {"bitdepth", 16},
+                                  {"resampleRate", 44100.0}}));
+    EXPECT_EQ(format.extractWaveSettingsFromMetadata({{meta::waveCodecID, codec::aLaw}}).value("formatID"),
+              codec::aLaw);
+
+    EXPECT_TRUE(format.lossesFor({trackOf({{0}})}, {}).isEmpty());
+    EXPECT_THAT(format.lossesFor({trackOf({{0}}), trackOf({{0}})}, {}),
+                testing::Contains(localized("multitrack structure alteration")));
+}
+
+TEST(WaveFormat, CodecsAndResamplingAreSaved)
+{
+    const Folder folder;
+    const QString path = folder.path("coded.wav");
+    const auto track = trackOf({ramp(4410, 0.004f)}, 44100, 2);
+    writeWave({track}, path, {{meta::waveCodecID, codec::muLaw}});
+    EXPECT_EQ(probeStream(path, "codec_name"), "pcm_mulaw");
+    EXPECT_EQ(probeStream(path, "duration_ts"), "4410");
+    expectSameChannels(planesOfTracks(readWave(path).tracks), planesFromFFmpeg(path), 0);
+
+    Metadata resampled{{meta::resample, true}, {meta::resampleRate, 22050.0}};
+    setMarkers(resampled, {{1001, "Half"}});
+    writeWave({track}, path, resampled);
+    EXPECT_EQ(probeStream(path, "sample_rate"), "22050");
+    const SoundFile file = readWave(path);
+    EXPECT_NEAR(double(file.tracks.at(0)->sound().length()), 2205, 2);
+    EXPECT_EQ(markersIn(file.metadata).at(0).position, 500);
+}
+
+TEST(WaveFormat, ACancelOrAFullDiskLeavesTheOldFile)
+{
+    const Folder folder;
+    const QString path = folder.path("kept.wav");
+    writeFile(path, "old contents");
+    const auto track = trackOf({ramp(2'000'000, 0.001f), ramp(2'000'000, 0.002f)}, 44100, 2);
+
+    struct CancelLater final : ZVProcessing {
+        bool cancelled() const override { return ++calls > 3; }
+        mutable int calls = 0;
+    } cancelling;
+    EXPECT_THROW(writeWave({track}, path, {}, cancelling), Cancelled);
+    EXPECT_EQ(contentsOf(path), "old contents");
+    EXPECT_EQ(namesIn(folder.dir.path()), QStringList{"kept.wav"});
+
+    {
+        const FullDisk full(1'000'000);
+        EXPECT_THROW(writeWave({track}, path), ZVError);
+    }
+    EXPECT_EQ(contentsOf(path), "old contents");
+    EXPECT_EQ(namesIn(folder.dir.path()), QStringList{"kept.wav"});
+}
+
+TEST(WaveFormat, DamagedFilesAreRefusedOrReadAsFarAsTheyGo)
+{
+    const Folder folder;
+    const QString path = folder.path("damaged.wav");
+    writeWave({trackOf({ramp(100, 0.01f)}, 44100, 2)}, path, {{meta::title, "Tagged"}});
+    const QByteArray good = contentsOf(path);
+
+    // A length of 0, as an interrupted recording leaves it: the data runs to the container's end.
+    QByteArray unfinished = good;
+    const qsizetype data = unfinished.indexOf("data");
+    qToLittleEndian<quint32>(0, unfinished.data() + data + 4);
+    writeFile(path, unfinished);
+    EXPECT_EQ(readWave(path).tracks.at(0)->sound().length(), 100);
+    writeFile(path, unfinished.left(unfinished.indexOf("ID3 ")).append(QByteArray(20, '\0')));
+    EXPECT_EQ(readWave(path).tracks.at(0)->sound().length(), 110);
+
+    QByteArray noChannels = good;
+    qToLittleEndian<quint16>(0, noChannels.data() + noChannels.indexOf("fmt ") + 10);
+    writeFile(path, noChannels);
+    EXPECT_THROW(readWave(path), ZVError);
+
+    for (const QByteArray& bytes : {QByteArray("RIFF\x04\0\0\0WAVE", 12), QByteArray("RIFX"), QByteArray()}) {
+        writeFile(path, bytes);
+        EXPECT_THROW(readWave(path), ZVError);
+    }
+}

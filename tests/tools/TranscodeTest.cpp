@@ -1,0 +1,94 @@
+#include "app/formats/BuiltInFormats.h"
+#include "framework/core/Metadata.h"
+#include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "support/Files.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+struct Outcome {
+    int status;
+    QString errors;
+};
+
+Outcome transcode(const QString& input, const QString& output)
+{
+    QProcess tool;
+    tool.start(TRANSCODE, {input, output});
+    EXPECT_TRUE(tool.waitForFinished(60'000));
+    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardError())};
+}
+
+std::vector<const ZVSoundFormat*> faithfulFormats(const ReadableTracks& tracks, const Metadata& metadata)
+{
+    loadBuiltInFormats();
+    std::vector<const ZVSoundFormat*> formats;
+    for (const ZVSoundFormat* format : ZVSoundFormatManager::sharedInstance().allWritableFormats())
+        if (format->reader() && format->hasFaithfulRepresentationForTracks(tracks, metadata))
+            formats.push_back(format);
+    return formats;
+}
+
+} // namespace
+
+TEST(Transcode, FailsWithTheReasonAndStatusOne)
+{
+    const QTemporaryDir folder;
+    writeFile(folder.filePath("notes.words"), "not a sound at all, only words");
+
+    const struct {
+        QString input;
+        QString reason;
+    } cases[] = {
+        {folder.filePath("missing.wav"), ZVError::errorWithCode(ENOENT).message()},
+        {folder.filePath("notes.words"),
+         localized("The file '%@' is not in a sound format that Korvane Vell knows.",
+                   QString("notes.words"))},
+    };
+    for (const auto& [input, reason] : cases) {
+        const Outcome outcome = transcode(input, folder.filePath("out.wav"));
+        EXPECT_EQ(outcome.status, 1) << qPrintable(input);
+        EXPECT_EQ(outcome.errors.trimmed(), reason);
+        EXPECT_FALSE(QFile::exists(folder.filePath("out.wav")));
+    }
+}
+
+TEST(Transcode, KeepsSamplesMarkersAndTagsBetweenEveryPairOfFormats)
+{
+    const TrackPtr original = trackOf({noise(20'000, 1), noise(20'000, 2)}, 44100, 2);
+    Metadata metadata{{meta::title, "Transcoded"}};
+    setMarkers(metadata, {ZVMarker{.position = 1234, .name = "A"}});
+
+    const auto formats = faithfulFormats(readable({original}), metadata);
+    if (formats.empty())
+        GTEST_SKIP() << "No built-in format reads and writes sounds like this one faithfully.";
+
+    const QTemporaryDir folder;
+    for (const ZVSoundFormat* from : formats) {
+        const QString input = folder.filePath("in." + from->defaultExtension());
+        from->writeTracks(readable({original}), input, metadata, ZVProcessing::none());
+        for (const ZVSoundFormat* to : formats) {
+            const QString output = folder.filePath("out." + to->defaultExtension());
+            const Outcome outcome = transcode(input, output);
+            ASSERT_EQ(outcome.status, 0) << qPrintable(outcome.errors);
+
+            const auto result = ZVSoundFormatManager::sharedInstance().readFile(output, ZVProcessing::none());
+            EXPECT_EQ(result.format, to);
+            ASSERT_EQ(result.contents.tracks.size(), 1u);
+            EXPECT_EQ(planesOf(*result.contents.tracks[0]), planesOf(*original))
+                << qPrintable(from->formatName()) << " to " << qPrintable(to->formatName());
+            EXPECT_EQ(result.contents.metadata.value(meta::title), "Transcoded");
+            const Markers markers = markersIn(result.contents.metadata);
+            ASSERT_EQ(markers.size(), 1u);
+            EXPECT_EQ(markers[0].position, 1234);
+            EXPECT_EQ(markers[0].name, "A");
+        }
+    }
+}
