@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -283,14 +285,27 @@ ZVComplexController::ZVComplexController()
     form().addNumber("attack", "Attack", seconds(10));
     form().addNumber("decay", "Decay", seconds(60));
     form().addNumber("modfreq", "Cycle between the spectra", seconds(60));
-    const NumberStyle level{.minimum = -40, .maximum = 20, .decimals = 1, .slider = Slider::Linear};
-    for (int spectrum = 1; spectrum <= 2; ++spectrum) {
-        form().addSeparator();
-        form().addNumber(QString("amp%1").arg(spectrum), localized("Spectrum %d", spectrum), level);
-        for (int harmonic = 1; harmonic <= 10; ++harmonic)
-            form().addNumber(QString("%1wave%2").arg(spectrum).arg(harmonic),
-                             localized("Harmonic %d", harmonic), level);
-    }
+    // The two spectra side by side, a harmonic to a row.
+    form().addSeparator();
+    auto* header = new QWidget;
+    auto* titles = new QHBoxLayout(header);
+    titles->setContentsMargins(0, 0, 0, 0);
+    for (const char* number : {"1", "2"})
+        titles->addWidget(new QLabel(number), 1, Qt::AlignCenter);
+    form().addRow("Spectrum", header);
+    const NumberStyle level{.minimum = -40, .maximum = 20, .decimals = 1};
+    const auto addPair = [&](const QString& label, const QString& first, const QString& second) {
+        auto* pair = new QWidget;
+        auto* fields = new QHBoxLayout(pair);
+        fields->setContentsMargins(0, 0, 0, 0);
+        fields->addWidget(new NumberField(values(), first, level, label + ' ' + localized("Spectrum 1")), 1);
+        fields->addWidget(new NumberField(values(), second, level, label + ' ' + localized("Spectrum 2")), 1);
+        form().addRow(label, pair);
+    };
+    addPair(localized("Level"), "amp1", "amp2");
+    for (int harmonic = 1; harmonic <= 10; ++harmonic)
+        addPair(localized("Harmonic %d", harmonic), QString("1wave%1").arg(harmonic),
+                QString("2wave%1").arg(harmonic));
 }
 
 void ZVComplexController::preparePreview()

@@ -8,6 +8,7 @@
 #include "app/shell/Plugs.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
+#include "framework/playback/ZVMixerPlayer.h"
 #include "framework/tasks/ZVTaskController.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVConcreteTaskController.h"
@@ -168,12 +169,15 @@ void ZVKorvaneApplication::finishTerminating()
 
 std::shared_ptr<ZVTrack> ZVKorvaneApplication::frontTrack() const
 {
-    return nullptr;
+    const auto* sound =
+        dynamic_cast<ZVSoundDocument*>(ZVDocumentController::sharedInstance().currentDocument());
+    return sound ? sound->currentTrack() : nullptr;
 }
 
 ZVPlaying* ZVKorvaneApplication::frontPlayer() const
 {
-    return nullptr;
+    auto* sound = dynamic_cast<ZVSoundDocument*>(ZVDocumentController::sharedInstance().currentDocument());
+    return sound ? &sound->player() : nullptr;
 }
 
 void ZVKorvaneApplication::createMenuItem(MenuPlace place, const Command& command)
