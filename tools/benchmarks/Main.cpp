@@ -1,9 +1,13 @@
-// benchmarks open FILE | benchmarks save IN OUT
+// benchmarks open FILE | benchmarks save IN OUT | benchmarks effect NAME FILE
 // Opens a sound file with the built-in formats, or opens one and saves it in the format of OUT's
-// extension, and prints the seconds that the opening or the saving took, the final sync included.
+// extension, or opens one and applies an effect to all of it, and prints the seconds that the opening,
+// the saving (the final sync included) or the effect took.
 
+#include "app/effects/Levels.h"
+#include "app/effects/Reverse.h"
 #include "app/formats/BuiltInFormats.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/model/ZVSmartEdits.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
@@ -36,7 +40,25 @@ int run(const QStringList& arguments)
         std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
-    std::fprintf(stderr, "usage: benchmarks open FILE | benchmarks save IN OUT\n");
+    if (arguments.size() == 4 && arguments[1] == "effect") {
+        const auto opened = manager.readFile(arguments[3], ZVProcessing::none());
+        ZVTrack& track = *opened.contents.tracks.at(0);
+        const ZVSmartEdits::Deactivation hardEdges;
+        const QString effect = arguments[2];
+        timer.start();
+        if (effect == "amplify")
+            amplifyTrack(track, {{"level", 0.5}}, ZVProcessing::none());
+        else if (effect == "normalize")
+            normalizeTrack(track, {{"level", levelStored(-1, 0)}}, ZVProcessing::none());
+        else if (effect == "reverse")
+            reverseTrack(track, ZVProcessing::none());
+        else
+            throw ZVError("No effect " + effect);
+        std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "usage: benchmarks open FILE | benchmarks save IN OUT | benchmarks effect NAME FILE\n");
     return 2;
 }
 
