@@ -315,12 +315,14 @@ void reverseFront()
     remember(localized("Reverse"), reverseAgain.with());
 }
 
-void interpolateFront()
+} // namespace
+
+void interpolateFront(unsigned channelChoice)
 {
     const TrackPtr track = korvane().frontTrack();
     if (!track || track->sound().selection().isEmpty())
         return;
-    onFrontTrack(localized("Interpolate"), [](ZVTrack& front, ZVProcessing& task) {
+    onFrontTrack(localized("Interpolate"), [channelChoice](ZVTrack& front, ZVProcessing& task) {
         const SoundData sound = front.sound().data();
         ZVSoundSelection selection = front.sound().selection().clampedTo(sound.length());
         const double rate = sound.quality().rate;
@@ -334,13 +336,15 @@ void interpolateFront()
 
         TrackEdit edit(front.shared_from_this(), selection, task);
         edit.setSmartEditLength(0);
-        const SoundData repair = interpolate(edit.data(), selection);
+        const SoundData repair = interpolate(edit.data(), selection, channelChoice);
         selection.setAllChannels();
         edit.replace(selection, repair);
         edit.commit(localized("Interpolate"));
     });
     remember(localized("Interpolate"), interpolateAgain.with());
 }
+
+namespace {
 
 CommandState canInterpolate()
 {
@@ -589,9 +593,10 @@ void loadDenoisingPlug()
 
 void loadRepairPlug()
 {
-    addItem(MenuPlace::Repair, interpolateCommand, interpolateFront, canInterpolate);
+    addItem(
+        MenuPlace::Repair, interpolateCommand, [] { interpolateFront(); }, canInterpolate);
     addItem(MenuPlace::Repair, trimSilenceCommand, trimSilenceOfFront);
-    interpolateAgain.handle(interpolateFront, [] { return canInterpolate().enabled; });
+    interpolateAgain.handle([] { interpolateFront(); }, [] { return canInterpolate().enabled; });
 }
 
 void loadGeneratorPlug()

@@ -124,3 +124,10 @@ TEST(ChangeQuality, ConvertsOnlyWhatItMust)
         EXPECT_EQ(metadata[meta::bitdepth].toInt(), depth);
     }
 }
+
+TEST(ChangeQuality, IsNamedAfterItsQuality)
+{
+    ZVQualityAction action;
+    action.setSettings({{"rate", 48000.0}, {"depth", 24}, {"resample", false}});
+    EXPECT_EQ(action.name(), "24 Bit / 48 kHz");
+}

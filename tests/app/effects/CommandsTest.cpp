@@ -170,3 +170,22 @@ TEST_F(Commands, SampledNoiseCanBeSuppressedOnceMeasured)
     ASSERT_TRUE(perform("sampleNoise"));
     ASSERT_TRUE(eventually([] { return validateCommand(Command{"suppressNoise", ""}).enabled; }));
 }
+
+TEST_F(Commands, InterpolationRefusesWhatItCannotRepair)
+{
+    const Planes three{noise(50000, 1), noise(50000, 2), noise(50000, 3)};
+    const TrackPtr wide = front(three, {20000, 20100});
+    interpolateFront();
+    const Planes mono{noise(50000, 1)};
+    const TrackPtr empty = front(mono, ZVSoundSelection::caret(20000));
+    interpolateFront();
+    const TrackPtr tooLong = front(mono, {0, 44100 / 4});
+    interpolateFront();
+
+    const TrackPtr repaired = front({sine(50000, 441)}, {20000, 20100});
+    interpolateFront(1);
+    ASSERT_TRUE(eventually([&] { return owner.undo.undoActionName() == "Interpolate"; }));
+    EXPECT_TRUE(planesOf(*wide) == three);
+    EXPECT_TRUE(planesOf(*empty) == mono);
+    EXPECT_TRUE(planesOf(*tooLong) == mono);
+}
