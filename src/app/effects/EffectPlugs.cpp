@@ -451,6 +451,9 @@ void runGeneratorDialog(std::unique_ptr<ZVEffectController> dialog, const QStrin
 
 void loadNormalizePlug()
 {
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
+        return;
     addItem(MenuPlace::Effects, amplifyCommand, [] {
         runOverFront<ZVAmplifyController>(std::make_unique<ZVAmplifyController>(),
                                           [](const auto& dialog) { amplifyWithSettings(dialog.settings()); });
@@ -475,6 +478,9 @@ void loadNormalizePlug()
 
 void loadFadingsPlug()
 {
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
+        return;
     QMenu* menu = korvane().createSubmenu(MenuPlace::Effects, localized("Fading"));
     const auto fadeIn = [] {
         fadeFront(FadeDirection::In);
@@ -536,6 +542,9 @@ void loadFadingsPlug()
 
 void loadEqualizerPlug()
 {
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
+        return;
     QMenu* menu = korvane().createSubmenu(MenuPlace::Effects, localized("Equalizers"));
     for (const int bands : {3, 5, 10}) {
         const auto& command = equalizerCommands[bands == 3 ? 0 : bands == 5 ? 1 : 2];
@@ -562,6 +571,9 @@ void loadEqualizerPlug()
 
 void loadReversePlug()
 {
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
+        return;
     addItem(MenuPlace::Effects, reverseCommand, reverseFront);
     reverseAgain.handle(reverseFront, hasFrontSamples);
     ZVBatchActionManager::sharedInstance().registerAction<ZVReverseAction>();
@@ -569,6 +581,9 @@ void loadReversePlug()
 
 void loadDenoisingPlug()
 {
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
+        return;
     QMenu* menu = korvane().createSubmenu(MenuPlace::Repair, localized("Denoising"));
     addItem(menu, frequencyBandCommand, [] {
         runOverFront<ZVFrequencyBandController>(
@@ -593,6 +608,9 @@ void loadDenoisingPlug()
 
 void loadRepairPlug()
 {
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
+        return;
     addItem(
         MenuPlace::Repair, interpolateCommand, [] { interpolateFront(); }, canInterpolate);
     addItem(MenuPlace::Repair, trimSilenceCommand, trimSilenceOfFront);
@@ -601,6 +619,9 @@ void loadRepairPlug()
 
 void loadGeneratorPlug()
 {
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
+        return;
     const auto hasFrontSound = [] { return bool(korvane().frontSound()); };
     QMenu* menu = korvane().createSubmenu(MenuPlace::Generators, localized("Generators"));
     addItem(
@@ -655,6 +676,9 @@ void loadGeneratorPlug()
 
 void loadEffectActions()
 {
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
+        return;
     ZVBatchActionManager::sharedInstance()
         .registerAction<ZVSetSelectionAction>()
         .registerAction<ZVTrimSilence>();

@@ -1,7 +1,7 @@
 #pragma once
 
-// The effects' menu items, batch steps and repeatable actions. Each registers once, at start-up, in the
-// order of the application's list. Main thread.
+// The effects' menu items, batch steps and repeatable actions. Each registers at start-up, in the order of
+// the application's list, and only the first time it is called. Main thread.
 
 void loadNormalizePlug();
 void loadFadingsPlug();

@@ -102,6 +102,12 @@ TEST_F(Commands, ItemsGoWhereAPersonLooks)
     EXPECT_EQ(host().places["Denoising"], MenuPlace::Repair);
     EXPECT_EQ(host().places["Generators"], MenuPlace::Generators);
     EXPECT_EQ(host().places["generateSilence"], MenuPlace::Generators);
+
+    const auto submenus = host().submenus.size();
+    loadFadingsPlug();
+    loadGeneratorPlug();
+    EXPECT_EQ(host().submenus.size(), submenus);
+    EXPECT_THAT(host().submenus.front().actions(), testing::SizeIs(10));
 }
 
 TEST_F(Commands, DoNothingWithoutAFrontTrackAndAskForWhatTheyNeed)

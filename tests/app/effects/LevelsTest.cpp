@@ -149,3 +149,40 @@ TEST(ReverseReader, DeliversWhatIsLeftAndThenNothing)
     reader.jumpTo(100);
     EXPECT_EQ(reader.currentPos(), 8);
 }
+
+TEST(Echo, FollowsNewSettingsWhilePulled)
+{
+    Samples impulses(30000);
+    impulses[0] = impulses[20000] = 1;
+    ZVEchoEffect echo({{"level", 0.5}, {"delay", 100.0}}, 0, sourceOf({impulses}));
+    const RunningSource running(echo);
+    const Planes before = pullFrames(echo, 15000);
+    echo.setSettings({{"level", 0.0}, {"delay", 100.0}});
+    const Planes after = pullFrames(echo, 15000);
+    EXPECT_FLOAT_EQ(before[0][4410], 0.5f);
+    EXPECT_FLOAT_EQ(after[0][20000 - 15000], 1);
+    EXPECT_FLOAT_EQ(after[0][24410 - 15000], 0);
+}
+
+TEST_F(Levels, ACancelledEffectLeavesTheTrackAsItWas)
+{
+    struct : ZVProcessing {
+        bool cancelled() const override { return true; }
+    } cancelled;
+    const std::function<void(ZVTrack&)> effects[] = {
+        [&](ZVTrack& t) {
+            normalizeTrack(t, {{"level", 1.0}}, cancelled);
+        },
+        [&](ZVTrack& t) {
+            amplifyTrack(t, {{"level", 2.0}}, cancelled);
+        },
+        [&](ZVTrack& t) { echoTrack(t, {}, cancelled); },
+        [&](ZVTrack& t) { reverseTrack(t, cancelled); },
+    };
+    const Planes planes{noise(30000, 1), noise(30000, 2)};
+    for (const auto& effect : effects) {
+        const TrackPtr track = make(planes, {100, 20000});
+        EXPECT_THROW(effect(*track), Cancelled);
+        EXPECT_TRUE(planesOf(*track) == planes);
+    }
+}
