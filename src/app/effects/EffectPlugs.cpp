@@ -411,7 +411,9 @@ void applyGenerator(const QString& className, const QVariantMap& settings, const
     const auto generator = generatorNamed(className);
     if (!track || !generator)
         return;
+    // As many channels as the track, so that each holds the level that the settings ask for.
     generator->setRate(track->sound().quality().rate);
+    generator->setNumChans(track->sound().quality().channels);
     generator->setSettings(settings);
     if (settings.value("dursel").toBool())
         generator->setLength(selectedLength(*track));

@@ -195,3 +195,24 @@ TEST_F(Commands, InterpolationRefusesWhatItCannotRepair)
     EXPECT_TRUE(planesOf(*empty) == mono);
     EXPECT_TRUE(planesOf(*tooLong) == mono);
 }
+
+TEST_F(Commands, GeneratorsFillTheSelectionOfAMonoTrack)
+{
+    const TrackPtr track = front({Samples(1000, 0.5f)}, {100, 200});
+    ASSERT_TRUE(perform("whiteNoise"));
+    auto& noise = dialog<ZVEffectController>();
+    noise.doSetSettings({{"duration", 0.5}, {"amplitude", 100.0}});
+    noise.ok();
+    ASSERT_TRUE(eventually([&] { return track->sound().length() == 900 + 22050; }));
+    EXPECT_EQ(owner.undo.undoActionName(), "Generator");
+    EXPECT_NEAR(rootMeanSquare(std::span(planesOf(*track)[0]).subspan(100, 22050)), 0.25, 0.01);
+
+    track->sound().setSelection({0, 100});
+    ASSERT_TRUE(perform("generateSilence"));
+    auto& silence = dialog<ZVEffectController>();
+    silence.doSetSettings({{"duration", 1.0}, {"dursel", true}});
+    silence.ok();
+    ASSERT_TRUE(eventually([&] { return owner.undo.undoActionName() == "Generate Silence"; }));
+    EXPECT_EQ(planesOf(*track)[0][50], 0);
+    EXPECT_EQ(track->sound().length(), 900 + 22050);
+}
