@@ -18,6 +18,7 @@ void loadPlugins()
     loadDenoisingPlug();
     loadGeneratorPlug();
     loadEffectActions();
+    loadBuiltInFormats();
 
     loadPluginBundles();
 }
