@@ -92,11 +92,12 @@ int run(const QStringList& arguments)
         const QString effect = arguments[2];
         timer.start();
         if (effect == "amplify")
-            amplifyTrack(track, {{"level", 0.5}}, ZVProcessing::none());
+            amplifyTrack(track, track.sound().selection(), {{"level", 0.5}}, ZVProcessing::none());
         else if (effect == "normalize")
-            normalizeTrack(track, {{"level", levelStored(-1, 0)}}, ZVProcessing::none());
+            normalizeTrack(track, track.sound().selection(), {{"level", levelStored(-1, 0)}},
+                           ZVProcessing::none());
         else if (effect == "reverse")
-            reverseTrack(track, ZVProcessing::none());
+            reverseTrack(track, track.sound().selection(), ZVProcessing::none());
         else
             throw ZVError("No effect " + effect);
         std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);

@@ -62,8 +62,9 @@ QString ZVAmplifyAction::nameWithSettings(const QVariantMap& settings) const
 Tracks ZVAmplifyAction::performWithTracks(const Tracks& tracks, Metadata&, ZVProcessing& task)
 {
     const QVariantMap settings = this->settings();
-    eachTrack(tracks, task, 2,
-              [&](ZVTrack& track, ZVProcessing& share) { amplifyTrack(track, settings, share); });
+    eachTrack(tracks, task, 2, [&](ZVTrack& track, ZVProcessing& share) {
+        amplifyTrack(track, track.sound().selection(), settings, share);
+    });
     return tracks;
 }
 
@@ -95,7 +96,7 @@ Tracks ZVNormalizeAction::performWithTracks(const Tracks& tracks, Metadata&, ZVP
 {
     const QVariantMap settings = this->settings();
     const bool finished = eachTrack(tracks, task, 2, [&](ZVTrack& track, ZVProcessing& share) {
-        normalizeTrack(track, settings, share);
+        normalizeTrack(track, track.sound().selection(), settings, share);
     });
     return finished ? tracks : Tracks();
 }
@@ -119,8 +120,9 @@ ZVEchoAction::ZVEchoAction()
 Tracks ZVEchoAction::performWithTracks(const Tracks& tracks, Metadata&, ZVProcessing& task)
 {
     const QVariantMap settings = this->settings();
-    eachTrack(tracks, task, 2,
-              [&](ZVTrack& track, ZVProcessing& share) { echoTrack(track, settings, share); });
+    eachTrack(tracks, task, 2, [&](ZVTrack& track, ZVProcessing& share) {
+        echoTrack(track, track.sound().selection(), settings, share);
+    });
     return tracks;
 }
 
@@ -158,7 +160,8 @@ void ZVFadingsAction::initWithObject(const QVariant&, int tag)
 Tracks ZVFadingsAction::performWithTracks(const Tracks& tracks, Metadata&, ZVProcessing& task)
 {
     eachTrack(tracks, task, 1, [&](ZVTrack& track, ZVProcessing& share) {
-        fadeTrack(track, fadesIn_ ? FadeDirection::In : FadeDirection::Out, share, FadeType::Linear);
+        fadeTrack(track, track.sound().selection(), fadesIn_ ? FadeDirection::In : FadeDirection::Out, share,
+                  FadeType::Linear);
     });
     return tracks;
 }
@@ -188,8 +191,9 @@ ZVReverseAction::ZVReverseAction()
 
 Tracks ZVReverseAction::performWithTracks(const Tracks& tracks, Metadata&, ZVProcessing& task)
 {
-    const bool finished =
-        eachTrack(tracks, task, 1, [](ZVTrack& track, ZVProcessing& share) { reverseTrack(track, share); });
+    const bool finished = eachTrack(tracks, task, 1, [](ZVTrack& track, ZVProcessing& share) {
+        reverseTrack(track, track.sound().selection(), share);
+    });
     return finished ? tracks : Tracks();
 }
 

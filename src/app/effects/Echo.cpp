@@ -1,5 +1,7 @@
 #include "app/effects/Echo.h"
 
+#include "app/effects/Levels.h"
+
 #include "framework/core/Strings.h"
 #include "framework/model/ApplyToTrack.h"
 
@@ -75,11 +77,12 @@ void ZVEchoEffect::transformData(AudioBlock block)
     ringPosition_ = (ringPosition_ + block.frames()) % ringSize_;
 }
 
-bool echoTrack(ZVTrack& track, const QVariantMap& settings, ZVProcessing& task)
+bool echoTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
+               ZVProcessing& task)
 {
     if (track.sound().quality().channels > 2)
         return false;
-    ZVSoundSelection range = track.selectionForEffect();
+    ZVSoundSelection range = effectRange(track, selection);
     if (settings.value("further").toBool()) {
         const Frame tail = Frame(settings.value("duration", 0.4).toDouble() * track.sound().quality().rate);
         // Only the end moves, and not beyond a gap or the end of the sound.

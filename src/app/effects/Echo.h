@@ -37,6 +37,7 @@ private:
     Frame ringPosition_ = 0;
 };
 
-/// Echoes what `selectionForEffect` gives, and with "further" as far past it as the clip goes. False for
+/// Echoes the effect range of the selection, and with "further" as far past it as the clip goes. False for
 /// sounds of more than two channels, which it leaves alone. On a worker.
-bool echoTrack(ZVTrack& track, const QVariantMap& settings, ZVProcessing& task);
+bool echoTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
+               ZVProcessing& task);

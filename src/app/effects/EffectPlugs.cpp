@@ -57,21 +57,27 @@ constexpr Command trimSilenceCommand{"trimSilence", "Trim Silence..."};
 void amplifyWithSettings(const QVariantMap& settings)
 {
     onFrontTrack(applyingName("Amplify"),
-                 [=](ZVTrack& track, ZVProcessing& task) { amplifyTrack(track, settings, task); });
+                 [=](ZVTrack& track, const ZVSoundSelection& selection, ZVProcessing& task) {
+                     amplifyTrack(track, selection, settings, task);
+                 });
     remember(ZVAmplifyAction().nameWithSettings(settings), amplifyAgain.with(settings));
 }
 
 void normalizeFrontWithSettings(const QVariantMap& settings)
 {
     onFrontTrack(applyingName("Normalize"),
-                 [=](ZVTrack& track, ZVProcessing& task) { normalizeTrack(track, settings, task); });
+                 [=](ZVTrack& track, const ZVSoundSelection& selection, ZVProcessing& task) {
+                     normalizeTrack(track, selection, settings, task);
+                 });
     remember(ZVNormalizeAction().nameWithSettings(settings), normalizeAgain.with(settings));
 }
 
 void echoWithSettings(const QVariantMap& settings)
 {
     onFrontTrack(applyingName("Apply echo"),
-                 [=](ZVTrack& track, ZVProcessing& task) { echoTrack(track, settings, task); });
+                 [=](ZVTrack& track, const ZVSoundSelection& selection, ZVProcessing& task) {
+                     echoTrack(track, selection, settings, task);
+                 });
     remember(localized("Echo"), echoAgain.with(settings));
 }
 
@@ -84,7 +90,9 @@ void fadeFront(FadeDirection direction, std::optional<double> seconds = {})
         return;
     const Frame frames = seconds ? Frame(*seconds * track->sound().quality().rate) : 0;
     onFrontTrack(localized("Apply fading"),
-                 [=](ZVTrack& front, ZVProcessing& task) { fadeTrack(front, direction, task, {}, frames); });
+                 [=](ZVTrack& front, const ZVSoundSelection& selection, ZVProcessing& task) {
+                     fadeTrack(front, selection, direction, task, {}, frames);
+                 });
 }
 
 void symmetricFadeForSettings(const QVariantMap& settings)
@@ -96,7 +104,9 @@ void symmetricFadeForSettings(const QVariantMap& settings)
 void transition(bool toTheLeft)
 {
     onFrontTrack(localized("Apply transition"),
-                 [=](ZVTrack& track, ZVProcessing& task) { transitionTrack(track, toTheLeft, task); });
+                 [=](ZVTrack& track, const ZVSoundSelection& selection, ZVProcessing& task) {
+                     transitionTrack(track, selection, toTheLeft, task);
+                 });
     remember(localized(toTheLeft ? "Crossfade to the Left" : "Crossfade to the Right"),
              transitionAgain.with(toTheLeft));
 }
@@ -114,14 +124,18 @@ void crossfadeWithDuration(double seconds)
 void applyCrossfadeToFront(double seconds)
 {
     onFrontTrack(localized("Apply crossfade"),
-                 [=](ZVTrack& track, ZVProcessing& task) { loopCrossfadeTrack(track, seconds, task); });
+                 [=](ZVTrack& track, const ZVSoundSelection& selection, ZVProcessing& task) {
+                     loopCrossfadeTrack(track, selection, seconds, task);
+                 });
     remember(localized("Loop Crossfade"), loopCrossfadeAgain.with(seconds));
 }
 
 void applyFadingForSettings(const QVariantMap& settings)
 {
     onFrontTrack(localized("Apply fading"),
-                 [=](ZVTrack& track, ZVProcessing& task) { rampTrack(track, settings, task); });
+                 [=](ZVTrack& track, const ZVSoundSelection& selection, ZVProcessing& task) {
+                     rampTrack(track, selection, settings, task);
+                 });
     remember(localized("Ramp"), rampAgain.with(settings));
 }
 
@@ -138,7 +152,9 @@ CommandState canCrossfade()
 void reverseFront()
 {
     onFrontTrack(applyingName("Reverse sound"),
-                 [](ZVTrack& track, ZVProcessing& task) { reverseTrack(track, task); });
+                 [](ZVTrack& track, const ZVSoundSelection& selection, ZVProcessing& task) {
+                     reverseTrack(track, selection, task);
+                 });
     remember(localized("Reverse"), reverseAgain.with());
 }
 
@@ -149,11 +165,12 @@ void interpolateFront(unsigned channelChoice)
     const TrackPtr track = korvane().frontTrack();
     if (!track || track->sound().selection().isEmpty())
         return;
-    onFrontTrack(localized("Interpolate"), [channelChoice](ZVTrack& front, ZVProcessing& task) {
+    onFrontTrack(localized("Interpolate"), [channelChoice](ZVTrack& front, const ZVSoundSelection& selection,
+                                                           ZVProcessing& task) {
         const SoundData sound = front.sound().data();
-        ZVSoundSelection selection = front.sound().selection().clampedTo(sound.length());
+        ZVSoundSelection range = selection.clampedTo(sound.length());
         const double rate = sound.quality().rate;
-        const double seconds = double(selection.length()) / rate;
+        const double seconds = double(range.length()) / rate;
         if (sound.quality().channels > 2)
             throw ZVError(localized("Only sounds of one or two channels can be interpolated."));
         if (seconds > 0.2)
@@ -161,11 +178,11 @@ void interpolateFront(unsigned channelChoice)
         if (4 * seconds + 700 / rate > double(sound.length()) / rate)
             throw ZVError(localized("The sound is too short."));
 
-        TrackEdit edit(front.shared_from_this(), selection, task);
+        TrackEdit edit(front.shared_from_this(), range, task);
         edit.setSmartEditLength(0);
-        const SoundData repair = interpolate(edit.data(), selection, channelChoice);
-        selection.setAllChannels();
-        edit.replace(selection, repair);
+        const SoundData repair = interpolate(edit.data(), range, channelChoice);
+        range.setAllChannels();
+        edit.replace(range, repair);
         edit.commit(localized("Interpolate"));
     });
     remember(localized("Interpolate"), interpolateAgain.with());
@@ -191,7 +208,9 @@ void trimSilenceOfFront()
         const TrimSettings settings = TrimSettings::from(confirmed.settings());
         defaults().setValue(trimSettingsKey, settings.dictionary());
         onFrontTrack(localized("Trim Silence"),
-                     [=](ZVTrack& track, ZVProcessing& task) { trimSilence(track, settings, task); });
+                     [=](ZVTrack& track, const ZVSoundSelection&, ZVProcessing& task) {
+                         trimSilence(track, settings, task);
+                     });
     });
 }
 

@@ -1,5 +1,7 @@
 #include "app/effects/Fades.h"
 
+#include "app/effects/Levels.h"
+
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
@@ -65,11 +67,11 @@ void ZVCrossFadeEffect::transformData(AudioBlock block)
     });
 }
 
-void fadeTrack(ZVTrack& track, FadeDirection direction, ZVProcessing& task, std::optional<FadeType> type,
-               Frame frames)
+void fadeTrack(ZVTrack& track, const ZVSoundSelection& selection, FadeDirection direction, ZVProcessing& task,
+               std::optional<FadeType> type, Frame frames)
 {
     const ZVSmartEdits::Deactivation noCrossfades;
-    const Frame length = track.selectionForEffect().length();
+    const Frame length = effectRange(track, selection).length();
     auto effect =
         type ? std::make_shared<ZVFadingsEffect>(nullptr, *type) : std::make_shared<ZVFadingsEffect>();
     effect->setTotalLength(length);
@@ -82,22 +84,22 @@ void fadeTrack(ZVTrack& track, FadeDirection direction, ZVProcessing& task, std:
     effect->setEffectName(localized(direction == FadeDirection::In    ? "Fade In"
                                     : direction == FadeDirection::Out ? "Fade Out"
                                                                       : "Symmetric Fade"));
-    applyToTrack(effect, track, track.sound().selection(), task);
+    applyToTrack(effect, track, selection, task);
 }
 
-void rampTrack(ZVTrack& track, const QVariantMap& settings, ZVProcessing& task)
+void rampTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
+               ZVProcessing& task)
 {
     const ZVSmartEdits::Deactivation noCrossfades;
     const auto ramp = std::make_shared<ZVCrossFadeEffect>(settings);
-    ramp->setTotalLength(track.selectionForEffect().length());
-    applyToTrack(ramp, track, track.sound().selection(), task);
+    ramp->setTotalLength(effectRange(track, selection).length());
+    applyToTrack(ramp, track, selection, task);
 }
 
-void transitionTrack(ZVTrack& track, bool toTheLeft, ZVProcessing& task)
+void transitionTrack(ZVTrack& track, const ZVSoundSelection& selection, bool toTheLeft, ZVProcessing& task)
 {
     const ZVSmartEdits::Deactivation noCrossfades;
     const AccessGuard access = track.startExclusiveAccess(task);
-    const ZVSoundSelection selection = track.sound().selection();
     const Frame length = selection.length();
     const Frame first = toTheLeft ? selection.start() - length : selection.start();
     if (first < 0)
@@ -119,20 +121,20 @@ void transitionTrack(ZVTrack& track, bool toTheLeft, ZVProcessing& task)
         track, {first, first + 2 * length}, task);
 }
 
-void loopCrossfadeTrack(ZVTrack& track, double seconds, ZVProcessing& task)
+void loopCrossfadeTrack(ZVTrack& track, const ZVSoundSelection& selection, double seconds, ZVProcessing& task)
 {
     const ZVSmartEdits::Deactivation noCrossfades;
     const AccessGuard access = track.startExclusiveAccess(task);
-    const ZVSoundSelection selection = track.selectionForEffect();
+    const ZVSoundSelection looped = effectRange(track, selection);
     const Frame fade = Frame(double(track.sound().quality().rate) * seconds);
-    if (fade <= 0 || selection.length() < 2 * fade)
+    if (fade <= 0 || looped.length() < 2 * fade)
         refuse("The selection has to be at least twice the length of the fading time.");
 
     const int number = defaults().intForKey(setting::fadingType, 1);
     const FadeType type = number == 0 ? FadeType::QuarterSine : fadeTypeFrom(number);
     applyToTrack(
         [&](const SoundData& sound, const ZVSoundSelection& range) {
-            const Frame end = range.start() + selection.length();
+            const Frame end = range.start() + looped.length();
             auto loop = ZVConcatenateSources::concatenate({
                 mixFade(sound, end - fade, range.start(), fade, type),
                 ZVSoundReader::readSound(sound, range.start() + fade, end - fade),
@@ -140,7 +142,7 @@ void loopCrossfadeTrack(ZVTrack& track, double seconds, ZVProcessing& task)
             loop->setEffectName(localized("Loop Crossfade"));
             return loop;
         },
-        track, selection, task);
+        track, looped, task);
 }
 
 ZVSoundSelection crossfadeSelection(const ZVTrack& track, double seconds)

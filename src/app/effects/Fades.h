@@ -28,19 +28,22 @@ private:
 
 enum class FadeDirection { In, Out, Both };
 
-/// Over `selectionForEffect`: fading in or out over all of it, or both over `frames` at each end.
-void fadeTrack(ZVTrack& track, FadeDirection direction, ZVProcessing& task, std::optional<FadeType> type = {},
-               Frame frames = 0);
-/// A ramp with the settings of `ZVCrossFadeEffect` over `selectionForEffect`.
-void rampTrack(ZVTrack& track, const QVariantMap& settings, ZVProcessing& task);
+/// Over the effect range of the selection: fading in or out over all of it, or both over `frames` at each
+/// end.
+void fadeTrack(ZVTrack& track, const ZVSoundSelection& selection, FadeDirection direction, ZVProcessing& task,
+               std::optional<FadeType> type = {}, Frame frames = 0);
+/// A ramp with the settings of `ZVCrossFadeEffect` over the effect range of the selection.
+void rampTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
+               ZVProcessing& task);
 
 /// Crossfades the selection with as much sound before it (to the left) or after it, which makes the track
 /// shorter by the selection's length.
-void transitionTrack(ZVTrack& track, bool toTheLeft, ZVProcessing& task);
+void transitionTrack(ZVTrack& track, const ZVSoundSelection& selection, bool toTheLeft, ZVProcessing& task);
 
-/// Crossfades the end of `selectionForEffect` into its start over that many seconds, and drops the end, so
-/// that the selection, which it then holds, loops without a click.
-void loopCrossfadeTrack(ZVTrack& track, double seconds, ZVProcessing& task);
+/// Crossfades the end of the effect range of the selection into its start over that many seconds, and drops
+/// the end, so that the selection, which it then holds, loops without a click.
+void loopCrossfadeTrack(ZVTrack& track, const ZVSoundSelection& selection, double seconds,
+                        ZVProcessing& task);
 
 /// The caret with room to each side for a crossfade of that many seconds, as far as its clip allows.
 ZVSoundSelection crossfadeSelection(const ZVTrack& track, double seconds);

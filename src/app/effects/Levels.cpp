@@ -118,19 +118,21 @@ std::vector<float> normalizingFactors(const std::vector<float>& levels, float ta
     return factors;
 }
 
-bool amplifyTrack(ZVTrack& track, const QVariantMap& settings, ZVProcessing& task)
+bool amplifyTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
+                  ZVProcessing& task)
 {
     if (refused(track))
         return false;
     const auto effect = std::make_shared<ZVAmplifyEffect>(ZVAmplifyEffect::Settings::from(settings),
-                                                          track.selectionForEffect().length());
+                                                          effectRange(track, selection).length());
     effect->setEffectName(localized("Amplify"));
     task.startNextTask();
-    applyToTrack(effect, track, track.sound().selection(), task);
+    applyToTrack(effect, track, selection, task);
     return true;
 }
 
-bool normalizeTrack(ZVTrack& track, const QVariantMap& settings, ZVProcessing& task)
+bool normalizeTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
+                    ZVProcessing& task)
 {
     if (refused(track))
         return false;
@@ -138,13 +140,13 @@ bool normalizeTrack(ZVTrack& track, const QVariantMap& settings, ZVProcessing& t
     ZVTaskSplitter phases(task, 2);
     const auto measure =
         settings.value("ref").toInt() != 0 ? LevelMeasure::RootMeanSquare : LevelMeasure::Peak;
-    const auto levels = measureLevels(track.sound().data(), track.selectionForEffect(), measure, phases);
+    const auto levels = measureLevels(track.sound().data(), effectRange(track, selection), measure, phases);
 
     const auto transformer = std::make_shared<ZVAmplifyTransformer>(
         normalizingFactors(levels, settings.value("level", 1).toFloat(), settings.value("indep").toBool()));
     transformer->setEffectName(localized("Normalize"));
     phases.startNextTask();
-    applyToTrack(transformer, track, track.sound().selection(), phases);
+    applyToTrack(transformer, track, selection, phases);
     return true;
 }
 

@@ -27,13 +27,21 @@ std::vector<float> measureLevels(const SoundData& sound, const ZVSoundSelection&
 /// The gains that bring the levels to `target`: each its own, or the loudest to it and the rest alike.
 std::vector<float> normalizingFactors(const std::vector<float>& levels, float target, bool independently);
 
-// These change what `selectionForEffect` gives as one undo step, on a worker, and return false for sounds of
-// more than two channels, which they leave alone. They throw as `applyToTrack` does.
+/// What an effect works on: the selection that was made when it was asked for, or the clip around that caret.
+inline ZVSoundSelection effectRange(const ZVTrack& track, const ZVSoundSelection& selection)
+{
+    return selection.isEmpty() ? track.clips().extendedSelection(selection) : selection;
+}
+
+// These change the effect range of the selection as one undo step, on a worker, and return false for sounds
+// of more than two channels, which they leave alone. They throw as `applyToTrack` does.
 
 /// With the stored settings "level", "fading", "duration" and "type".
-bool amplifyTrack(ZVTrack& track, const QVariantMap& settings, ZVProcessing& task);
+bool amplifyTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
+                  ZVProcessing& task);
 /// With the stored settings "ref", "indep" and "level".
-bool normalizeTrack(ZVTrack& track, const QVariantMap& settings, ZVProcessing& task);
+bool normalizeTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
+                    ZVProcessing& task);
 
 /// A level in the unit that the settings' "unit" names: decibels for 0, else percent.
 double levelShown(float level, int unit);

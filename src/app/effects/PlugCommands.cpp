@@ -25,7 +25,9 @@ void onFrontTrack(const QString& taskName, TrackWork work)
     if (!track)
         return;
     runTask(taskName, track->window(),
-            [track, work = std::move(work)](ZVProcessing& task) { work(*track, task); });
+            [track, work = std::move(work), selection = track->sound().selection()](ZVProcessing& task) {
+                work(*track, selection, task);
+            });
 }
 
 QString applyingName(const char* effect)

@@ -2,6 +2,7 @@
 
 // What the effects' menu commands share. Main thread.
 
+#include "framework/model/ZVSoundSelection.h"
 #include "framework/tasks/ZVInvocationContainer.h"
 #include "framework/ui/ZVGenericModalController.h"
 #include "framework/ui/ZVKorvaneController.h"
@@ -19,9 +20,11 @@ bool hasFrontSelection();
 /// Records what was just done for the Repeat command and the actions palette.
 void remember(const QString& name, const ZVInvocationContainer& invocation);
 
-using TrackWork = std::function<void(ZVTrack&, ZVProcessing&)>;
+/// Gets the track and what was selected in it when the work was asked for.
+using TrackWork = std::function<void(ZVTrack&, const ZVSoundSelection&, ZVProcessing&)>;
 
-/// Works on the front track of this moment as a task over its window; without one, does nothing.
+/// Works on the front track of this moment as a task over its window, on what is selected now wherever the
+/// selection goes while the task waits; without a front track, does nothing.
 void onFrontTrack(const QString& taskName, TrackWork work);
 
 /// "Apply effect '…'" with the effect's name.

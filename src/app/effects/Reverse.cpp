@@ -30,13 +30,13 @@ double ZVReverseSoundReader::approximatePos() const
     return end_ > start_ ? double(end_ - position_) / double(end_ - start_) : 1;
 }
 
-bool reverseTrack(ZVTrack& track, ZVProcessing& task)
+bool reverseTrack(ZVTrack& track, const ZVSoundSelection& selection, ZVProcessing& task)
 {
     if (track.sound().quality().channels > 2)
         return false;
     const auto makeReader = [](const SoundData& sound, const ZVSoundSelection& range) -> SourcePtr {
         return std::make_shared<ZVReverseSoundReader>(sound, range);
     };
-    applyToTrack(makeReader, track, track.sound().selection(), task);
+    applyToTrack(makeReader, track, selection, task);
     return true;
 }

@@ -23,6 +23,6 @@ private:
     Frame position_;
 };
 
-/// Plays what `selectionForEffect` gives backwards into the track, as one undo step. False for sounds of
+/// Plays the effect range of the selection backwards into the track, as one undo step. False for sounds of
 /// more than two channels, which it leaves alone. On a worker.
-bool reverseTrack(ZVTrack& track, ZVProcessing& task);
+bool reverseTrack(ZVTrack& track, const ZVSoundSelection& selection, ZVProcessing& task);

@@ -17,13 +17,21 @@ public:
     QWidget* window() const override { return &frame; }
     AccessGuard accessWithTask(ZVProcessing& task) override
     {
+        busy.wait(true);
         task.throwIfCancelled();
         return AccessGuard([] {});
+    }
+    void release()
+    {
+        busy = false;
+        busy.notify_all();
     }
     bool beingAccessed() const override { return false; }
 
     ZVUndoManager undo{this};
     mutable QWidget frame;
+    /// Another task holds access while this is set.
+    std::atomic<bool> busy = false;
 };
 
 class Host final : public ApplicationHost {
@@ -139,6 +147,20 @@ TEST_F(Commands, RepeatActsOnTheTrackInFrontThen)
     ZVActionController::sharedInstance().lastAction();
     ASSERT_TRUE(eventually([&] { return !(planesOf(*second) == planes); }));
     EXPECT_TRUE(planesOf(*first) == planes);
+}
+
+TEST_F(Commands, WorkOnWhatWasSelectedWhenAskedWhileTheyWaitTheirTurn)
+{
+    const Planes planes{ramp(2000)};
+    const TrackPtr track = front(planes, {0, 1000});
+    owner.busy = true;
+    ASSERT_TRUE(perform("reverse"));
+    track->sound().setSelection({1000, 2000});
+    owner.release();
+    ASSERT_TRUE(eventually([&] { return !(planesOf(*track) == planes); }));
+    const Samples after = planesOf(*track)[0];
+    EXPECT_FLOAT_EQ(after[0], planes[0][999]);
+    EXPECT_FLOAT_EQ(after[1999], planes[0][1999]);
 }
 
 TEST_F(Commands, ADialogAppliesWhatItWasConfirmedWith)

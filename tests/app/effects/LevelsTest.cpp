@@ -24,7 +24,8 @@ TEST_F(Levels, PeaksNormaliseTogetherOrIndependently)
     for (const bool independently : {false, true}) {
         const TrackPtr track = make({sine(20000, 1000, 44100, 0.5f), sine(20000, 500, 44100, 0.25f)});
         const Planes after = edited(track, [&](ZVTrack& t) {
-            EXPECT_TRUE(normalizeTrack(t, {{"ref", 0}, {"indep", independently}, {"level", 1.0}}, none));
+            EXPECT_TRUE(normalizeTrack(t, t.sound().selection(),
+                                       {{"ref", 0}, {"indep", independently}, {"level", 1.0}}, none));
         });
         EXPECT_NEAR(peakOf(after[0]), 1.0, 1e-4) << independently;
         EXPECT_NEAR(peakOf(after[1]), independently ? 1.0 : 0.5, 1e-4) << independently;
@@ -36,7 +37,8 @@ TEST_F(Levels, RootMeanSquareNormalisingMeasuresShortStretchesWhole)
     for (const Frame frames : {88200, 2205}) {
         const TrackPtr track = make({sine(frames, 1000, 44100, 0.8f)});
         const Planes after = edited(track, [&](ZVTrack& t) {
-            EXPECT_TRUE(normalizeTrack(t, {{"ref", 1}, {"level", levelStored(-20, 0)}}, none));
+            EXPECT_TRUE(
+                normalizeTrack(t, t.sound().selection(), {{"ref", 1}, {"level", levelStored(-20, 0)}}, none));
         });
         EXPECT_NEAR(peakOf(after[0]), 0.1414, 0.0005) << frames;
     }
@@ -47,23 +49,25 @@ TEST_F(Levels, SilenceStaysSilentAndMoreThanTwoChannelsAreLeftAlone)
     const TrackPtr silent = make({Samples(5000)});
     EXPECT_EQ(edited(silent,
                      [&](ZVTrack& t) {
-                         normalizeTrack(t, {{"level", 1.0}}, none);
+                         normalizeTrack(t, t.sound().selection(), {{"level", 1.0}}, none);
                      }),
               (Planes{Samples(5000)}));
 
     const Planes three{noise(1000, 1), noise(1000, 2), noise(1000, 3)};
     const TrackPtr wide = make(three);
-    EXPECT_FALSE(normalizeTrack(*wide, {}, none));
-    EXPECT_FALSE(amplifyTrack(*wide, {{"level", 2}}, none));
-    EXPECT_FALSE(echoTrack(*wide, {}, none));
-    EXPECT_FALSE(reverseTrack(*wide, none));
+    EXPECT_FALSE(normalizeTrack(*wide, wide->sound().selection(), {}, none));
+    EXPECT_FALSE(amplifyTrack(*wide, wide->sound().selection(), {{"level", 2}}, none));
+    EXPECT_FALSE(echoTrack(*wide, wide->sound().selection(), {}, none));
+    EXPECT_FALSE(reverseTrack(*wide, wide->sound().selection(), none));
     EXPECT_TRUE(planesOf(*wide) == three);
 }
 
 TEST_F(Levels, AmplifyingScalesOnlyTheSelection)
 {
     const TrackPtr track = make({Samples(1000, 0.25f)}, {100, 200});
-    const Planes after = edited(track, [&](ZVTrack& t) { amplifyTrack(t, {{"level", 2.0}}, none); });
+    const Planes after = edited(track, [&](ZVTrack& t) {
+        amplifyTrack(t, t.sound().selection(), {{"level", 2.0}}, none);
+    });
     EXPECT_FLOAT_EQ(after[0][99], 0.25f);
     EXPECT_FLOAT_EQ(after[0][100], 0.5f);
     EXPECT_FLOAT_EQ(after[0][199], 0.5f);
@@ -85,7 +89,8 @@ TEST_F(Levels, AnImpulseEchoesAtEachDelay)
     impulse[0] = 1;
     const TrackPtr track = make({impulse}, {0, 20000});
     const Planes after = edited(track, [&](ZVTrack& t) {
-        echoTrack(t, {{"level", 0.5}, {"delay", 100.0}, {"further", false}, {"duration", 0.4}}, none);
+        echoTrack(t, t.sound().selection(),
+                  {{"level", 0.5}, {"delay", 100.0}, {"further", false}, {"duration", 0.4}}, none);
     });
     EXPECT_FLOAT_EQ(after[0][0], 1);
     EXPECT_FLOAT_EQ(after[0][4410], 0.5f);
@@ -114,7 +119,8 @@ TEST_F(Levels, EchoDelaysAreClampedAndRingOnPastTheSelection)
     impulse[6000] = 1;
     const TrackPtr track = make({impulse}, {0, 5000});
     const Planes after = edited(track, [&](ZVTrack& t) {
-        echoTrack(t, {{"level", 0.5}, {"delay", 100.0}, {"further", true}, {"duration", 0.2}}, none);
+        echoTrack(t, t.sound().selection(),
+                  {{"level", 0.5}, {"delay", 100.0}, {"further", true}, {"duration", 0.2}}, none);
     });
     EXPECT_FLOAT_EQ(after[0][4410], 0.5f);
     EXPECT_FLOAT_EQ(after[0][8820], 0.25f);
@@ -127,12 +133,12 @@ TEST_F(Levels, ReversingTwiceRestoresAndKeepsChannelsInPlace)
 {
     const Planes planes{ramp(3000), ramp(3000, 1, -0.0001f)};
     const TrackPtr track = make(planes, {1000, 2500});
-    const Planes once = edited(track, [&](ZVTrack& t) { reverseTrack(t, none); });
+    const Planes once = edited(track, [&](ZVTrack& t) { reverseTrack(t, t.sound().selection(), none); });
     EXPECT_FLOAT_EQ(once[0][1000], planes[0][2499]);
     EXPECT_FLOAT_EQ(once[1][2499], planes[1][1000]);
     EXPECT_FLOAT_EQ(once[0][999], planes[0][999]);
     track->sound().setSelection({1000, 2500});
-    reverseTrack(*track, none);
+    reverseTrack(*track, track->sound().selection(), none);
     EXPECT_TRUE(planesOf(*track) == planes);
 }
 
@@ -171,13 +177,13 @@ TEST_F(Levels, ACancelledEffectLeavesTheTrackAsItWas)
     } cancelled;
     const std::function<void(ZVTrack&)> effects[] = {
         [&](ZVTrack& t) {
-            normalizeTrack(t, {{"level", 1.0}}, cancelled);
+            normalizeTrack(t, t.sound().selection(), {{"level", 1.0}}, cancelled);
         },
         [&](ZVTrack& t) {
-            amplifyTrack(t, {{"level", 2.0}}, cancelled);
+            amplifyTrack(t, t.sound().selection(), {{"level", 2.0}}, cancelled);
         },
-        [&](ZVTrack& t) { echoTrack(t, {}, cancelled); },
-        [&](ZVTrack& t) { reverseTrack(t, cancelled); },
+        [&](ZVTrack& t) { echoTrack(t, t.sound().selection(), {}, cancelled); },
+        [&](ZVTrack& t) { reverseTrack(t, t.sound().selection(), cancelled); },
     };
     const Planes planes{noise(30000, 1), noise(30000, 2)};
     for (const auto& effect : effects) {
