@@ -4,6 +4,7 @@
 
 #include "framework/core/Strings.h"
 #include "framework/model/ApplyToTrack.h"
+#include "platform/system/Log.h"
 
 namespace {
 
@@ -60,8 +61,11 @@ void ZVEchoEffect::stop()
 void ZVEchoEffect::transformData(AudioBlock block)
 {
     const std::scoped_lock lock(mutex_);
-    if (std::ssize(rings_) != block.channels())
+    if (std::ssize(rings_) != block.channels()) {
+        qCWarning(ZVLogger).nospace() << "Unexpected number of channels!! Got " << block.channels()
+                                      << " of them instead of " << rings_.size() << ".";
         return;
+    }
     const Frame position = framesIntoRun();
     for (int channel = 0; channel < block.channels(); ++channel) {
         std::vector<float>& ring = rings_[channel];
