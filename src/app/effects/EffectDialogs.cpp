@@ -74,6 +74,12 @@ NumberStyle decibels(double range)
     return {.minimum = -range, .maximum = range, .decimals = 1, .unit = "dB", .slider = Slider::Linear};
 }
 
+/// A dialog of a few short rows is widened, so that its title shows whole.
+void widenForTitle(ZVEffectController& dialog)
+{
+    dialog.form().setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 240);
+}
+
 float previewRate(const ZVEffectController& dialog)
 {
     return dialog.track() ? dialog.track()->sound().quality().rate : 44100;
@@ -216,6 +222,7 @@ std::unique_ptr<ZVEffectController> fadingTimeController(const QString& title, c
 {
     auto dialog = std::make_unique<ZVEffectController>(title, settingsName, QVariantMap{{"duration", 0.2}});
     dialog->form().addNumber("duration", "Fading time", seconds(60));
+    widenForTitle(*dialog);
     return dialog;
 }
 
@@ -237,6 +244,7 @@ std::unique_ptr<ZVEffectController> silenceController()
     dialog->form().addCheckBox("dursel", "As long as the selection");
     dialog->form().enableWhen(dialog->form().addNumber("duration", "Duration", seconds(3600)),
                               [values = &dialog->values()] { return !values->value("dursel").toBool(); });
+    widenForTitle(*dialog);
     return dialog;
 }
 
@@ -332,5 +340,6 @@ std::unique_ptr<ZVEffectController> trimSilenceController()
     form.addCheckBox("ZVTrimEnd", "Trim the end");
     form.enableWhen(form.addNumber("ZVLeftoverEnd", "Keep at the end", {.maximum = 10000, .unit = "ms"}),
                     "ZVTrimEnd");
+    widenForTitle(*dialog);
     return dialog;
 }
