@@ -1,9 +1,16 @@
-// benchmarks open FILE | benchmarks save IN OUT
+// benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | benchmarks effect NAME FILE
 // Opens a sound file with the built-in formats, or opens one and saves it in the format of OUT's
-// extension, and prints the seconds that the opening or the saving took, the final sync included.
+// extension, and prints the seconds that the opening or the saving took, the final sync included; or
+// opens one and prints the seconds that cutting its middle half, pasting it back and undoing took; or
+// opens one and prints the seconds that an effect over all of it took.
 
+#include "app/effects/Levels.h"
+#include "app/effects/Reverse.h"
 #include "app/formats/BuiltInFormats.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/model/ZVSmartEdits.h"
+#include "framework/model/ZVUndoManager.h"
+#include "framework/tasks/ZVAccessController.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
@@ -14,6 +21,48 @@
 #include <cstdio>
 
 namespace {
+
+/// What a document gives its tracks: one access and one undo history.
+class Owner final : public TrackOwner {
+public:
+    ZVUndoManager& undoManager() override { return undo_; }
+    ExclusiveAccess& accessController() override { return access_; }
+
+private:
+    ZVAccessController access_;
+    ZVUndoManager undo_{&access_};
+};
+
+/// Cuts the middle half of the first track, pastes it back where it was, and undoes the paste.
+void edit(const QString& path)
+{
+    auto opened = ZVSoundFormatManager::sharedInstance().readFile(path, ZVProcessing::none());
+    Owner owner;
+    const TrackPtr track = opened.contents.tracks.at(0);
+    track->setOwner(&owner);
+    const Frame length = track->sound().length();
+    const ZVSoundSelection half(length / 4, length / 4 + length / 2);
+    const auto timed = [](const auto& step) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        std::printf("%.6f ", double(timer.nsecsElapsed()) / 1e9);
+    };
+    ClipboardContent content;
+    timed([&] {
+        content = track->copy(half, ZVProcessing::none());
+        track->clear(half, ZVProcessing::none());
+    });
+    timed(
+        [&] { track->paste(ZVSoundSelection::caret(half.start()), content, ZVProcessing::none(), nullptr); });
+    const Frame pasted = track->sound().length();
+    timed([&] { owner.undoManager().undo(); });
+    std::printf("\n");
+    // A step that did nothing would be timed as fast as one could wish.
+    if (pasted != length || track->sound().length() != length - half.length())
+        throw ZVError(QString("The edits gave %1 and %2 frames").arg(pasted).arg(track->sound().length()));
+    track->setOwner(nullptr);
+}
 
 int run(const QStringList& arguments)
 {
@@ -36,7 +85,30 @@ int run(const QStringList& arguments)
         std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
-    std::fprintf(stderr, "usage: benchmarks open FILE | benchmarks save IN OUT\n");
+    if (arguments.size() == 4 && arguments[1] == "effect") {
+        const auto opened = manager.readFile(arguments[3], ZVProcessing::none());
+        ZVTrack& track = *opened.contents.tracks.at(0);
+        const ZVSmartEdits::Deactivation hardEdges;
+        const QString effect = arguments[2];
+        timer.start();
+        if (effect == "amplify")
+            amplifyTrack(track, track.sound().selection(), {{"level", 0.5}}, ZVProcessing::none());
+        else if (effect == "normalize")
+            normalizeTrack(track, track.sound().selection(), {{"level", levelStored(-1, 0)}},
+                           ZVProcessing::none());
+        else if (effect == "reverse")
+            reverseTrack(track, track.sound().selection(), ZVProcessing::none());
+        else
+            throw ZVError("No effect " + effect);
+        std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
+        return 0;
+    }
+    if (arguments.size() == 3 && arguments[1] == "edit") {
+        edit(arguments[2]);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | "
+                         "benchmarks effect NAME FILE\n");
     return 2;
 }
 
