@@ -67,8 +67,8 @@ TEST(Transcode, KeepsSamplesMarkersAndTagsBetweenEveryPairOfFormats)
     setMarkers(metadata, {ZVMarker{.position = 1234, .name = "A"}});
 
     const auto formats = faithfulFormats(readable({original}), metadata);
-    if (formats.empty())
-        GTEST_SKIP() << "No built-in format reads and writes sounds like this one faithfully.";
+    // WAVE and AIFF at least keep all of it.
+    ASSERT_GE(formats.size(), 2u);
 
     const QTemporaryDir folder;
     for (const ZVSoundFormat* from : formats) {

@@ -1,10 +1,14 @@
-// benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE
+// benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | benchmarks effect NAME FILE
 // Opens a sound file with the built-in formats, or opens one and saves it in the format of OUT's
 // extension, and prints the seconds that the opening or the saving took, the final sync included; or
-// opens one and prints the seconds that cutting its middle half, pasting it back and undoing took.
+// opens one and prints the seconds that cutting its middle half, pasting it back and undoing took; or
+// opens one and prints the seconds that an effect over all of it took.
 
+#include "app/effects/Levels.h"
+#include "app/effects/Reverse.h"
 #include "app/formats/BuiltInFormats.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVUndoManager.h"
 #include "framework/tasks/ZVAccessController.h"
 #include "platform/system/Threads.h"
@@ -81,11 +85,30 @@ int run(const QStringList& arguments)
         std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
+    if (arguments.size() == 4 && arguments[1] == "effect") {
+        const auto opened = manager.readFile(arguments[3], ZVProcessing::none());
+        ZVTrack& track = *opened.contents.tracks.at(0);
+        const ZVSmartEdits::Deactivation hardEdges;
+        const QString effect = arguments[2];
+        timer.start();
+        if (effect == "amplify")
+            amplifyTrack(track, track.sound().selection(), {{"level", 0.5}}, ZVProcessing::none());
+        else if (effect == "normalize")
+            normalizeTrack(track, track.sound().selection(), {{"level", levelStored(-1, 0)}},
+                           ZVProcessing::none());
+        else if (effect == "reverse")
+            reverseTrack(track, track.sound().selection(), ZVProcessing::none());
+        else
+            throw ZVError("No effect " + effect);
+        std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
+        return 0;
+    }
     if (arguments.size() == 3 && arguments[1] == "edit") {
         edit(arguments[2]);
         return 0;
     }
-    std::fprintf(stderr, "usage: benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE\n");
+    std::fprintf(stderr, "usage: benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | "
+                         "benchmarks effect NAME FILE\n");
     return 2;
 }
 

@@ -111,9 +111,11 @@ void openPaths(const QStringList& paths)
             // A file of a folder that no document reads is passed over without a word.
             for (const QString& file : soundFilesIn(path))
                 controller.openDocument(file);
+        } else if (!entry.exists()) {
+            // Told here, by its name and in turn, rather than by a document that fails to read it.
+            presentOpeningFailure(localized("No such file", entry.fileName()));
         } else if (!controller.openDocument(path)) {
-            presentOpeningFailure(entry.exists() ? localized("Cannot open file", entry.fileName())
-                                                 : localized("No such file", entry.fileName()));
+            presentOpeningFailure(localized("Cannot open file", entry.fileName()));
         }
     }
 }

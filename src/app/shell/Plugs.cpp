@@ -1,5 +1,6 @@
 #include "app/shell/Plugs.h"
 
+#include "app/effects/EffectPlugs.h"
 #include "app/formats/BuiltInFormats.h"
 #include "framework/formats/Plugins.h"
 #include "framework/ui/ZVActionController.h"
@@ -9,6 +10,14 @@ void loadPlugins()
     // One to a line. The order is that of their formats in the lists, and of their items in the menus.
     loadBuiltInFormats();
     ZVActionController::loadPlug();
+    loadNormalizePlug();
+    loadFadingsPlug();
+    loadReversePlug();
+    loadEqualizerPlug();
+    loadRepairPlug();
+    loadDenoisingPlug();
+    loadGeneratorPlug();
+    loadEffectActions();
     loadBuiltInFormats();
 
     loadPluginBundles();

@@ -215,6 +215,19 @@ private:
 
 TEST(Opening, FailuresAreShownOneAtATimeInTheOrderOfTheFiles)
 {
+    // A missing file is named, not handed to a document of its kind to fail alone.
+    class Unread final : public ZVDocument {
+        bool isDocumentEdited() const override { return false; }
+        void performSave(SaveOperation, Completion completion) override { completion(false); }
+    };
+    auto& controller = ZVDocumentController::sharedInstance();
+    controller.registerType({.name = "Sound",
+                             .reads = [](const QString& path) { return path.endsWith(".wav"); },
+                             .makeForFile =
+                                 [](const QString&) {
+                                     ADD_FAILURE() << "a missing file was read";
+                                     return std::make_unique<Unread>();
+                                 }});
     const AlertCrowd crowd;
     const AlertAnswerer person;
     openPaths({"/nonexistent/first.wav"});
@@ -224,6 +237,7 @@ TEST(Opening, FailuresAreShownOneAtATimeInTheOrderOfTheFiles)
     for (int index = 0; const char* name : {"first.wav", "second.wav", "third.wav"})
         EXPECT_TRUE(messages[index++].contains(name)) << messages.join(" / ").toStdString();
     EXPECT_EQ(crowd.most, 1);
+    controller.registerType({.name = "Sound"});
 }
 
 TEST(Commands, OneThatThrowsIsReportedAndTheProgramGoesOn)
