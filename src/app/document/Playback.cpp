@@ -137,8 +137,9 @@ void ZVSoundDocument::registerPlaybackCommands()
     handleCommand(
         this, command::togglePause, [this] { togglePause(); },
         [this, canPlay] {
-            return CommandState(canPlay()).titled(
-                localized(isPlaying() ? "Stop Playback" : "Start Playback"));
+            return CommandState(canPlay())
+                .titled(localized(isPlaying() ? "Stop Playback" : "Start Playback"))
+                .withIcon(isPlaying() ? "stop" : "play");
         });
     handleCommand(
         this, command::playFromCurrent, [this] { playFromCurrent(); }, canPlay);

@@ -214,6 +214,12 @@ void CommandAction::refresh()
     setEnabled(state.enabled);
     setCheckable(state.checked.has_value());
     setChecked(state.checked.value_or(false));
+    // Only a change of icon makes a new one.
+    const QString icon = state.icon ? state.icon : command_.icon;
+    if (!icon.isEmpty() && property("iconName").toString() != icon) {
+        setIcon(tintedIcon(icon));
+        setProperty("iconName", icon);
+    }
 }
 
 } // namespace
@@ -222,6 +228,13 @@ CommandState CommandState::checkedIf(bool isChecked) const
 {
     CommandState state = *this;
     state.checked = isChecked;
+    return state;
+}
+
+CommandState CommandState::withIcon(const char* iconName) const
+{
+    CommandState state = *this;
+    state.icon = iconName;
     return state;
 }
 

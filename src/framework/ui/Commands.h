@@ -33,11 +33,14 @@ struct CommandState {
 
     CommandState checkedIf(bool isChecked) const;
     CommandState titled(QString localizedTitle) const;
+    CommandState withIcon(const char* iconName) const;
 
     bool enabled;
     std::optional<bool> checked;
     /// Empty for the command's usual title.
     QString title;
+    /// None for the command's usual icon.
+    const char* icon = nullptr;
 };
 
 /// Makes the responder handle the command for as long as it lives; the application's is `qApp`.
