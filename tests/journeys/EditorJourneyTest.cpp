@@ -128,8 +128,13 @@ TEST(EditorJourney, OpenPlayCutPasteUndoSaveAsAiffAndQuit)
 
     // Drag across both channels, between their lanes, from a quarter to a half of the width.
     QByteArray before = stillScreen();
-    xdotool({"mousemove", "--window", window, "300", "331", "mousedown", "1", "mousemove", "--window", window,
-             "450", "331", "mousemove", "--window", window, "600", "331", "mouseup", "1"});
+    // In the band between the two lanes, where a drag takes both channels: measured from the bottom of a
+    // window of the size that a new one gets on this desktop.
+    const int height =
+        xdotool({"getwindowgeometry", "--shell", window}).section("HEIGHT=", 1).section('\n', 0, 0).toInt();
+    const QString between = QString::number(height - 318);
+    xdotool({"mousemove", "--window", window, "300", between, "mousedown", "1", "mousemove", "--window",
+             window, "450", between, "mousemove", "--window", window, "600", between, "mouseup", "1"});
     ASSERT_TRUE(screenChangesFrom(before));
 
     for (const char* step : {"ctrl+x", "ctrl+v", "ctrl+z"}) {

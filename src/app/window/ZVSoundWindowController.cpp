@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -163,12 +164,18 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     // "{width, height}", without the overview.
     const QStringList stored = defaults().stringForKey(frameKey).remove('{').remove('}').split(',');
     const int storedWidth = stored.value(0).trimmed().toInt();
-    const QSize size =
-        storedWidth > 100 ? QSize(storedWidth, stored.value(1).trimmed().toInt()) : QSize(1030, 600);
+    // Without a size of its own, nearly the screen's width and two thirds of its height.
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1110, 900);
+    const QSize size = storedWidth > 100 ? QSize(storedWidth, stored.value(1).trimmed().toInt())
+                                         : QSize(screen.width() - 80, screen.height() * 2 / 3);
     resize(size.width(), size.height() + wholeViewSize());
     // A new window steps down and to the right of the one in front, so that both can be seen.
     if (const auto* front = qobject_cast<ZVSoundWindowController*>(QApplication::activeWindow()))
         move(front->pos() + QPoint(24, 24));
+    else
+        move(screen.topLeft() + QPoint(defaults().intForKey("ZVWindowOffset"), 0));
 
     for (const TrackPtr& track : document.tracks())
         addTrack(track, int(trackViews_.size()));
