@@ -17,6 +17,7 @@
 #include "support/Testing.h"
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -229,4 +230,28 @@ TEST_F(SoundWindow, LeavingATrackNameMakesThatTrackCurrent)
     ASSERT_TRUE(performCommand(command::makeCurrentTrackKey, &window));
     EXPECT_EQ(document.currentTrack(), first);
     EXPECT_TRUE(window.viewForTrack(first)->soundView()->hasFocus());
+}
+
+TEST_F(SoundWindow, AnItemChosenFromTheToolbarsMenuIsKeptForTheNextWindow)
+{
+    const ScopedSetting chosen("ZVSoundDocumentToolbar", QStringList{"ZVZoomIn"});
+    ZVSoundWindowController& window = windowFor(1);
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const auto entries = menu->actions();
+        const auto entry = std::ranges::find(entries, localized("Zoom Out"), &QAction::text);
+        ASSERT_NE(entry, entries.end());
+        (*entry)->trigger();
+        menu->close();
+    });
+    emit window.toolbar()->customContextMenuRequested({10, 10});
+    EXPECT_EQ(defaults().value("ZVSoundDocumentToolbar").toStringList(),
+              (QStringList{"ZVZoomIn", "ZVZoomOut"}));
+    EXPECT_EQ(window.toolbar()->actions().size(), 2);
+    window.document().close();
+
+    ZVSoundWindowController& next = windowFor(1);
+    ASSERT_EQ(next.toolbar()->actions().size(), 2);
+    EXPECT_EQ(next.toolbar()->actions()[1]->text(), localized("Zoom Out"));
 }
