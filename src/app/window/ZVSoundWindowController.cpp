@@ -41,6 +41,17 @@ constexpr int collapsedHeight = 28;
 
 } // namespace
 
+namespace {
+
+/// The track menu's commands that this window carries out.
+bool canPerform(TrackCommand command)
+{
+    return command == TrackCommand::Delete || command == TrackCommand::ApplyEnvelope
+           || command == TrackCommand::ClearEnvelope;
+}
+
+} // namespace
+
 /// Hands the views' scrolling and zooming to the window, which keeps the one zoom and offset and their
 /// limits, and pushes them back into every view that it keeps in step.
 class WindowScroller final : public ZVScrollableController {
@@ -356,6 +367,14 @@ void ZVSoundWindowController::addTrack(const TrackPtr& track, int index)
     row->soundView()->setRate(track->sound().quality().rate);
     row->soundView()->setMagnification(std::exp(magnification_));
     connect(row, &ZVTrackView::collapseChanged, this, &ZVSoundWindowController::reshuffleViews);
+    // After the row has brought its items up to date: those this window cannot carry out yet stay off.
+    QMenu* menu = row->trackMenu();
+    connect(menu, &QMenu::aboutToShow, row, [menu] {
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && !canPerform(TrackCommand(action->data().toInt())))
+                action->setEnabled(false);
+        }
+    });
     reshuffleViews();
     showCurrentTrack();
 }

@@ -255,3 +255,20 @@ TEST_F(SoundWindow, AnItemChosenFromTheToolbarsMenuIsKeptForTheNextWindow)
     ASSERT_EQ(next.toolbar()->actions().size(), 2);
     EXPECT_EQ(next.toolbar()->actions()[1]->text(), localized("Zoom Out"));
 }
+
+TEST_F(SoundWindow, TheTrackMenuOffersOnlyWhatTheWindowCarriesOut)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    window.document().addTrack(trackOf({Samples(100), Samples(100)}));
+    QMenu* menu = window.viewForTrack(window.document().currentTrack())->trackMenu();
+    QTimer::singleShot(0, [menu] {
+        ASSERT_TRUE(eventually([menu] { return menu->isVisible(); }));
+        QStringList enabled;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isEnabled())
+                enabled << action->text();
+        EXPECT_EQ(enabled, (QStringList{localized("Delete Track")}));
+        menu->close();
+    });
+    menu->exec(window.mapToGlobal(QPoint(100, 100)));
+}
