@@ -272,3 +272,17 @@ TEST_F(SoundWindow, TheTrackMenuOffersOnlyWhatTheWindowCarriesOut)
     });
     menu->exec(window.mapToGlobal(QPoint(100, 100)));
 }
+
+TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)
+{
+    ZVSoundWindowController& window = windowFor(5);
+    ZVSoundDocument& document = window.document();
+    document.currentTrack()->sound().setSelection(ZVSoundSelection::caret(1000));
+    QWidget* waveform = window.viewForTrack(document.currentTrack())->soundView();
+    QTest::keyClick(waveform, Qt::Key_Tab);
+    ASSERT_TRUE(eventually([&] { return document.isPlaying() && window.transport().playerPos() > 2000; }));
+    QTest::keyClick(waveform, Qt::Key_Tab);
+    EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
+    // Back where playing started: the caret, since it lies before the play head.
+    EXPECT_EQ(window.transport().playerPos(), 1000);
+}
