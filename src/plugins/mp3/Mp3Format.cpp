@@ -120,6 +120,8 @@ bool Mp3Format::copyWithMetadata(const Metadata& metadata, const QString& file, 
 {
     mp3::TagLayout layout;
     mp3::readTags(file, &layout);
+    if (layout.id3v2Overruns)
+        return false;
     const QString version = mp3::tagVersionFor(metadata);
     const int id3v2 = mp3::id3v2Version(version);
 

@@ -218,18 +218,76 @@ TEST(Mp3StreamDecoder, DecodesBytesAsTheyArrive)
         Mp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/ogg"}}),
         ZVStreamDecoder::Recognition::No);
 
-    Mp3StreamDecoder decoder;
-    decoder.feedData(bytes.left(1000));
-    ASSERT_TRUE(decoder.finaliseStream());
-    for (qsizetype at = 1000; at < bytes.size(); at += 4096)
-        decoder.feedData(bytes.mid(at, 4096));
-
     // A live stream has no end, so mpg123 may keep its last frame back.
-    AudioBuffer buffer(2, 4096);
-    Frame pulled = 0;
-    while (pulled < 80'000)
-        pulled += decoder.retrieveData(buffer.block());
+    Mp3StreamDecoder decoder;
+    feedAndPull(decoder, bytes, 80'000);
     EXPECT_EQ(decoder.bitrate(), "128k");
     EXPECT_EQ(decoder.usedData(), bytes.size());
     decoder.stopDecoding();
+}
+
+TEST(Mp3Format, ATruncatedFileOpensAndAFailingDecoderFailsTheOpening)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cut.mp3");
+    expectOpensWhenCut(mp3Format(), path);
+
+    const QString tools = folder.filePath("tools");
+    QDir().mkpath(tools);
+    writeTool(tools, "mpg123",
+              "printf 'MPEG decoder\\n\\nMPEG 1.0 L III cbr128 44100 j-s\\n' >&2; head -c 100000 /dev/zero; "
+              "exit 3");
+    const ScopedSearchPath search(tools);
+    try {
+        open(mp3Format(), path);
+        ADD_FAILURE() << "opened";
+    } catch (const ZVError& error) {
+        EXPECT_EQ(error.message(), localized("mpg123 failed with result %d", 3));
+    }
+}
+
+TEST(Mp3Format, ATagThatClaimsMoreThanTheFileIsNotRewrittenInPlace)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("a.mp3");
+    save(mp3Format(), toneOf(20'000), path, {{mp3::tagVersion, "id3v1"}});
+    // An ID3v2.3 header that claims 200 MB.
+    const QByteArray header("ID3\x03\x00\x00\x5F\x7F\x7F\x7F", 10);
+    writeFile(path, header + contentsOf(path));
+    const QByteArray before = contentsOf(path);
+
+    mp3::TagLayout layout;
+    mp3::readTags(path, &layout);
+    EXPECT_TRUE(layout.id3v2Overruns);
+    EXPECT_LE(layout.id3v2Bytes, layout.fileBytes);
+    EXPECT_FALSE(mp3Format().setMetadata({{meta::title, "New"}}, path, path, ZVProcessing::none()));
+    EXPECT_EQ(contentsOf(path), before);
+}
+
+TEST(Mp3Format, CancellingASaveEndsTheEncoder)
+{
+    QTemporaryDir folder;
+    const QString pidFile = folder.filePath("pid");
+    // It never reads, so the samples fill the pipe and the save waits.
+    writeTool(folder.path(), "lame", "echo $$ > '" + pidFile.toUtf8() + "'; exec sleep 1000");
+    const ScopedSearchPath search(folder.path());
+    struct CancelledOnceStarted final : ZVProcessing {
+        QString pidFile;
+        bool cancelled() const override { return QFile::exists(pidFile) && !contentsOf(pidFile).isEmpty(); }
+    } task;
+    task.pidFile = pidFile;
+    EXPECT_THROW(mp3Format().writeTracks({toneOf(441'000)}, folder.filePath("out.mp3"), {}, task), Cancelled);
+    const pid_t pid = contentsOf(pidFile).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_FALSE(QFile::exists(folder.filePath("out.mp3")));
+}
+
+TEST(Mp3StreamDecoder, WithoutMpg123ItDoesNotStart)
+{
+    QTemporaryDir folder;
+    const ScopedSearchPath search(folder.path(), true);
+    Mp3StreamDecoder decoder;
+    decoder.feedData(QByteArray(2000, 'x'));
+    EXPECT_FALSE(decoder.finaliseStream());
 }

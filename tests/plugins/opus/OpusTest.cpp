@@ -79,3 +79,19 @@ TEST(OpusFormat, WarnsOfWhatItCannotKeep)
     EXPECT_EQ(opusFormat().lossesFor({toneOf(10)}, metadata),
               (QStringList{localized("artwork lost"), localized("markers lost")}));
 }
+
+TEST(OpusFormat, ATruncatedFileOpensAndAFailingDecoderFailsTheOpening)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cut.opus");
+    expectOpensWhenCut(opusFormat(), path);
+
+    writeTool(folder.path(), "opusdec", "head -c 100000 /dev/zero; exit 2");
+    const ScopedSearchPath search(folder.path());
+    try {
+        open(opusFormat(), path);
+        ADD_FAILURE() << "opened";
+    } catch (const ZVError& error) {
+        EXPECT_EQ(error.message(), localized("The Opus decoder failed with result %d", 2));
+    }
+}
