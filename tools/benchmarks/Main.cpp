@@ -1,8 +1,9 @@
 // benchmarks open FILE | benchmarks save IN OUT
-// Opens a sound file with the built-in formats, or opens one and saves it in the format of OUT's
-// extension, and prints the seconds that the opening or the saving took, the final sync included.
+// Opens a sound file with the built-in formats and the plug-ins, or opens one and saves it in the format of
+// OUT's extension, and prints the seconds that the opening or the saving took, the final sync included.
 
 #include "app/formats/BuiltInFormats.h"
+#include "framework/formats/Plugins.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     const QCoreApplication application(argc, argv);
     defaults().registerBundleDefaults();
     loadBuiltInFormats();
+    loadPluginBundles();
     int result = 1;
     try {
         result = run(QCoreApplication::arguments());

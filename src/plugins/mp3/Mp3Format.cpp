@@ -56,6 +56,12 @@ bool Mp3Format::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) c
     Metadata settings = withStoredSettings(metadata, mp3::settingsKey);
     settings.insert(mp3::encodingType, settings.value(mp3::encodingType, 0));
     settings.insert(meta::bitrate, settings.value(meta::bitrate, "128").toString());
+    // What the writer does without the setting, so that each control shows it.
+    settings.insert(mp3::vbrQuality, settings.value(mp3::vbrQuality, 4));
+    settings.insert(mp3::lameQuality, settings.value(mp3::lameQuality, 2));
+    settings.insert(mp3::jointStereo, settings.value(mp3::jointStereo, true));
+    settings.insert(mp3::sampleRate, settings.value(mp3::sampleRate, -2));
+    settings.insert(mp3::tagVersion, settings.value(mp3::tagVersion, "id3v2.3"));
 
     ZVFormatController dialog(localized("MP3 Settings"));
     SettingsForm& form = dialog.form();

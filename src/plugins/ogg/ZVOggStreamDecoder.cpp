@@ -33,10 +33,14 @@ ZVStreamDecoder::Recognition ZVOggStreamDecoder::canDecodeStream(const QByteArra
 {
     if (firstBytes.size() < leastBytes)
         return Recognition::NeedMore;
-    if (QFileInfo(url.path()).suffix().compare("ogg", Qt::CaseInsensitive) == 0)
+    if (QFileInfo(url.path()).suffix().compare("ogg", Qt::CaseInsensitive) == 0) {
+        qCDebug(ZVLogger) << "URL looks like Ogg...";
         return Recognition::Yes;
-    if (firstBytes.startsWith("OggS"))
+    }
+    if (firstBytes.startsWith("OggS")) {
+        qCDebug(ZVLogger) << "Yep, got an Ogg stream...";
         return Recognition::Yes;
+    }
     const QString type = typeForData(headers);
     return type == "audio/ogg" || type == "application/ogg" || type == "application/x-ogg" ? Recognition::Yes
                                                                                            : Recognition::No;
