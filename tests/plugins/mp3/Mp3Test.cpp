@@ -4,6 +4,7 @@
 #include "plugins/mp3/Mp3StreamDecoder.h"
 #include "plugins/mp3/Mp3Tags.h"
 #include "plugins/mp3/Mp3Writer.h"
+#include "support/FullDisk.h"
 #include "support/Testing.h"
 
 #include <QTemporaryDir>
@@ -262,6 +263,21 @@ TEST(Mp3Format, ATagThatClaimsMoreThanTheFileIsNotRewrittenInPlace)
     EXPECT_LE(layout.id3v2Bytes, layout.fileBytes);
     EXPECT_FALSE(mp3Format().setMetadata({{meta::title, "New"}}, path, path, ZVProcessing::none()));
     EXPECT_EQ(contentsOf(path), before);
+}
+
+TEST(Mp3Format, RewritingTagsOnAFullDiskKeepsTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("a.mp3");
+    save(mp3Format(), toneOf(88'200), path);
+    const QByteArray before = contentsOf(path);
+    {
+        const FullDisk disk(before.size() / 2);
+        EXPECT_THROW(mp3Format().setMetadata({{meta::title, "New"}}, path, path, ZVProcessing::none()),
+                     ZVError);
+    }
+    EXPECT_EQ(contentsOf(path), before);
+    EXPECT_EQ(namesIn(folder.path()), QStringList{"a.mp3"});
 }
 
 TEST(Mp3Format, CancellingASaveEndsTheEncoder)

@@ -149,6 +149,17 @@ TEST(OggFormat, OpensTheFirstTwoChannelsOfAWiderFileAndEveryLinkOfAChain)
     EXPECT_EQ(chained[0].size(), 50'000u);
     EXPECT_LT(largestDifference(chained[0], chained[1], 21'000), 1e-6f);
     EXPECT_NEAR(chained[1][40'000], 0.5f, 0.02f);
+
+    // A link at another rate cannot join the sound.
+    const QString other = folder.filePath("other.ogg");
+    save(oggFormat(), toneOf(20'000, 48000), other);
+    writeFile(chain, contentsOf(stereo) + contentsOf(other));
+    try {
+        open(oggFormat(), chain);
+        ADD_FAILURE() << "opened";
+    } catch (const ZVError& error) {
+        EXPECT_EQ(error.message(), localized("Ogg rate change"));
+    }
 }
 
 TEST(OggFormat, ATruncatedFileOpensWithWhatItHolds)
