@@ -1,9 +1,9 @@
 #include "framework/core/Cid3Header.h"
 #include "framework/core/Strings.h"
 #include "plugins/PluginTesting.h"
-#include "plugins/mp3/Mp3StreamDecoder.h"
 #include "plugins/mp3/Mp3Tags.h"
-#include "plugins/mp3/Mp3Writer.h"
+#include "plugins/mp3/ZVMp3StreamDecoder.h"
+#include "plugins/mp3/ZVMp3Writer.h"
 #include "support/FullDisk.h"
 #include "support/Testing.h"
 
@@ -28,7 +28,7 @@ QByteArray audioOf(const QString& path)
 
 } // namespace
 
-TEST(Mp3Format, LengthSurvivesSavingAndOpeningInAnyLocale)
+TEST(ZVMp3Format, LengthSurvivesSavingAndOpeningInAnyLocale)
 {
     QTemporaryDir folder;
     for (const bool comma : {false, true}) {
@@ -45,7 +45,7 @@ TEST(Mp3Format, LengthSurvivesSavingAndOpeningInAnyLocale)
     }
 }
 
-TEST(Mp3Format, MarkersTagsAndCoverSurvive)
+TEST(ZVMp3Format, MarkersTagsAndCoverSurvive)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("tags.mp3");
@@ -69,7 +69,7 @@ TEST(Mp3Format, MarkersTagsAndCoverSurvive)
     EXPECT_TRUE(report.contains(QString("picture %1").arg(pngImage().size()))) << report.toStdString();
 }
 
-TEST(Mp3Format, RewritingTheTagsLeavesTheAudioAlone)
+TEST(ZVMp3Format, RewritingTheTagsLeavesTheAudioAlone)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("a.mp3");
@@ -107,7 +107,7 @@ TEST(Mp3Format, RewritingTheTagsLeavesTheAudioAlone)
     EXPECT_EQ(reread.value(meta::genre), "Jazz");
 }
 
-TEST(Mp3Format, EncoderFailuresFailTheSave)
+TEST(ZVMp3Format, EncoderFailuresFailTheSave)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("kept.mp3");
@@ -144,7 +144,7 @@ TEST(Mp3Format, EncoderFailuresFailTheSave)
     EXPECT_EQ(open(mp3Format(), path).tracks.at(0)->sound().length(), 88'200);
 }
 
-TEST(Mp3Format, OpeningReportsWhatIsNoMpegAudio)
+TEST(ZVMp3Format, OpeningReportsWhatIsNoMpegAudio)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("text.mp3");
@@ -152,7 +152,7 @@ TEST(Mp3Format, OpeningReportsWhatIsNoMpegAudio)
     EXPECT_THROW(open(mp3Format(), path), ZVError);
 }
 
-TEST(Mp3Writer, ArgumentsFollowTheSettings)
+TEST(ZVMp3Writer, ArgumentsFollowTheSettings)
 {
     const struct {
         Metadata settings;
@@ -190,44 +190,44 @@ TEST(Mp3Writer, ArgumentsFollowTheSettings)
          "-r --bitwidth 16 --quiet -s 44.1000 --little-endian -m m -b 64 - out"},
     };
     for (const auto& [settings, rate, channels, tagBytes, arguments] : cases)
-        EXPECT_EQ(Mp3Writer::lameArguments(settings, rate, channels, tagBytes, "out").join(' '), arguments);
+        EXPECT_EQ(ZVMp3Writer::lameArguments(settings, rate, channels, tagBytes, "out").join(' '), arguments);
 }
 
-TEST(Mp3Writer, TakesTheEncodersOwnArgumentsOnlyFromTheStoredSettings)
+TEST(ZVMp3Writer, TakesTheEncodersOwnArgumentsOnlyFromTheStoredSettings)
 {
     const ScopedSetting stored(mp3::settingsKey, Metadata{{mp3::encodingType, 1}});
     const Metadata fromFile{{mp3::hasArguments, true}, {mp3::arguments, "--nores"}, {mp3::encodingType, 2}};
-    const Metadata settings = Mp3Writer::settingsFor(fromFile);
+    const Metadata settings = ZVMp3Writer::settingsFor(fromFile);
     EXPECT_FALSE(settings.contains(mp3::hasArguments));
     EXPECT_FALSE(settings.contains(mp3::arguments));
     EXPECT_EQ(settings.value(mp3::encodingType), 2);
 }
 
-TEST(Mp3StreamDecoder, DecodesBytesAsTheyArrive)
+TEST(ZVMp3StreamDecoder, DecodesBytesAsTheyArrive)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("stream.mp3");
     save(mp3Format(), toneOf(88'200), path);
     const QByteArray bytes = contentsOf(path);
 
-    EXPECT_EQ(Mp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live.MP3"), {}),
+    EXPECT_EQ(ZVMp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live.MP3"), {}),
               ZVStreamDecoder::Recognition::Yes);
     EXPECT_EQ(
-        Mp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/mpeg"}}),
+        ZVMp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/mpeg"}}),
         ZVStreamDecoder::Recognition::Yes);
     EXPECT_EQ(
-        Mp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/ogg"}}),
+        ZVMp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/ogg"}}),
         ZVStreamDecoder::Recognition::No);
 
     // A live stream has no end, so mpg123 may keep its last frame back.
-    Mp3StreamDecoder decoder;
+    ZVMp3StreamDecoder decoder;
     feedAndPull(decoder, bytes, 80'000);
     EXPECT_EQ(decoder.bitrate(), "128k");
     EXPECT_EQ(decoder.usedData(), bytes.size());
     decoder.stopDecoding();
 }
 
-TEST(Mp3Format, ATruncatedFileOpensAndAFailingDecoderFailsTheOpening)
+TEST(ZVMp3Format, ATruncatedFileOpensAndAFailingDecoderFailsTheOpening)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("cut.mp3");
@@ -247,7 +247,7 @@ TEST(Mp3Format, ATruncatedFileOpensAndAFailingDecoderFailsTheOpening)
     }
 }
 
-TEST(Mp3Format, ATagThatClaimsMoreThanTheFileIsNotRewrittenInPlace)
+TEST(ZVMp3Format, ATagThatClaimsMoreThanTheFileIsNotRewrittenInPlace)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("a.mp3");
@@ -265,7 +265,7 @@ TEST(Mp3Format, ATagThatClaimsMoreThanTheFileIsNotRewrittenInPlace)
     EXPECT_EQ(contentsOf(path), before);
 }
 
-TEST(Mp3Format, RewritingTagsOnAFullDiskKeepsTheFile)
+TEST(ZVMp3Format, RewritingTagsOnAFullDiskKeepsTheFile)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("a.mp3");
@@ -280,7 +280,7 @@ TEST(Mp3Format, RewritingTagsOnAFullDiskKeepsTheFile)
     EXPECT_EQ(namesIn(folder.path()), QStringList{"a.mp3"});
 }
 
-TEST(Mp3Format, CancellingASaveEndsTheEncoder)
+TEST(ZVMp3Format, CancellingASaveEndsTheEncoder)
 {
     QTemporaryDir folder;
     const QString pidFile = folder.filePath("pid");
@@ -299,11 +299,11 @@ TEST(Mp3Format, CancellingASaveEndsTheEncoder)
     EXPECT_FALSE(QFile::exists(folder.filePath("out.mp3")));
 }
 
-TEST(Mp3StreamDecoder, WithoutMpg123ItDoesNotStart)
+TEST(ZVMp3StreamDecoder, WithoutMpg123ItDoesNotStart)
 {
     QTemporaryDir folder;
     const ScopedSearchPath search(folder.path(), true);
-    Mp3StreamDecoder decoder;
+    ZVMp3StreamDecoder decoder;
     decoder.feedData(QByteArray(2000, 'x'));
     EXPECT_FALSE(decoder.finaliseStream());
 }
