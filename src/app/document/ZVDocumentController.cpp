@@ -49,14 +49,34 @@ const ZVDocumentType* ZVDocumentController::typeForFile(const QString& path) con
     return found == types_.end() ? nullptr : &*found;
 }
 
-ZVDocument* ZVDocumentController::makeUntitledDocument(const QString& typeName)
+ZVDocument* ZVDocumentController::makeUntitledDocument(const QString& typeName, bool replaceable)
 {
     const ZVDocumentType* type = typeName.isEmpty() ? defaultType() : typeNamed(typeName);
     if (!type || !type->makeUntitled)
         return nullptr;
+    makingUntitled_ = true;
     ZVDocument& document = addDocument(type->makeUntitled());
+    makingUntitled_ = false;
+    // Beside a new one that the person asked for, the first is no longer a mere placeholder.
+    replaceable_ = nullptr;
+    if (replaceable) {
+        replaceable_ = &document;
+        // Once touched it is the person's work.
+        connect(&document, &ZVDocument::editedChanged, this, [this, &document] {
+            if (replaceable_ == &document && document.isDocumentEdited())
+                replaceable_ = nullptr;
+        });
+    }
     document.showWindows();
     return &document;
+}
+
+void ZVDocumentController::replaceUntouchedDocument()
+{
+    ZVDocument* untouched = std::exchange(replaceable_, nullptr);
+    if (untouched && !untouched->isClosed() && !untouched->isDocumentEdited()
+        && untouched->filePath().isEmpty())
+        untouched->close();
 }
 
 ZVDocument* ZVDocumentController::openDocument(const QString& path)
@@ -81,10 +101,17 @@ void ZVDocumentController::adopt(ZVDocument* document)
         if (document->mainWindow() && !document->filePath().isEmpty())
             noteRecentFile(document->filePath());
     };
+    // Only one that could be opened or imported takes the place of the untitled document; New adds.
+    const auto replace = [=, this, opened = !makingUntitled_] {
+        if (opened && document->mainWindow() && replaceable_)
+            replaceUntouchedDocument();
+    };
+    connect(document, &ZVDocument::mainWindowChanged, this, replace);
     connect(document, &ZVDocument::mainWindowChanged, this, noteFile);
     connect(document, &ZVDocument::nameChanged, this, noteFile);
     connect(document, &ZVDocument::closed, this, [=, this] { remove(document); });
     noteFile();
+    replace();
     emit documentAdded(document);
 }
 

@@ -3,6 +3,8 @@
 #include "app/document/ZVDocument.h"
 #include "framework/model/ZVSoundQuality.h"
 
+#include <QPointer>
+
 class ZVAudioSource;
 
 /// A kind of document that the controller can make. Each kind registers itself from its plug; the first
@@ -46,8 +48,9 @@ public:
     const ZVDocumentType* typeForFile(const QString& path) const;
 
     /// Makes an untitled document of the type, the default one if the name is empty, and shows it.
-    /// None if there is no such type.
-    ZVDocument* makeUntitledDocument(const QString& typeName = {});
+    /// None if there is no such type. A replaceable one, as made at start, closes when the first other
+    /// document has a window, unless it has been edited or saved before.
+    ZVDocument* makeUntitledDocument(const QString& typeName = {}, bool replaceable = false);
     /// Brings the file's document to the front if it is open, and otherwise starts opening it.
     /// None if no type reads the file.
     ZVDocument* openDocument(const QString& path);
@@ -75,7 +78,10 @@ private:
     void remove(ZVDocument* document);
     QString freeUntitledName() const;
     void noteRecentFile(const QString& path);
+    void replaceUntouchedDocument();
 
     std::vector<ZVDocumentType> types_;
     std::vector<ZVDocument*> documents_;
+    QPointer<ZVDocument> replaceable_;
+    bool makingUntitled_ = false;
 };

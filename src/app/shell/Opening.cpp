@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QMimeData>
 
+#include <deque>
+
 namespace {
 
 constexpr const char* trackListTypes[] = {"application/x-track-list+plist", "com.apple.itunes.metadata"};
@@ -78,6 +80,26 @@ private:
     }
 };
 
+std::deque<QString>& waitingFailures()
+{
+    static std::deque<QString> failures;
+    return failures;
+}
+
+/// Alerts that open together stack with the last on top, so failures to open are shown one at a
+/// time, each after the one before has been answered, in the order of the files.
+void presentOpeningFailure(const QString& message)
+{
+    auto& waiting = waitingFailures();
+    waiting.push_back(message);
+    if (waiting.size() > 1)
+        return;
+    inMainAfter(0, qApp, [] {
+        for (auto& failures = waitingFailures(); !failures.empty(); failures.pop_front())
+            ZVErrorPresenter::showInfo({.mainMessage = failures.front()});
+    });
+}
+
 } // namespace
 
 void openPaths(const QStringList& paths)
@@ -90,9 +112,8 @@ void openPaths(const QStringList& paths)
             for (const QString& file : soundFilesIn(path))
                 controller.openDocument(file);
         } else if (!controller.openDocument(path)) {
-            ZVErrorPresenter::presentError(ZVError(entry.exists()
-                                                       ? localized("Cannot open file", entry.fileName())
-                                                       : localized("No such file", entry.fileName())));
+            presentOpeningFailure(entry.exists() ? localized("Cannot open file", entry.fileName())
+                                                 : localized("No such file", entry.fileName()));
         }
     }
 }

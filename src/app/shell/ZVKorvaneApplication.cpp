@@ -8,6 +8,7 @@
 #include "app/shell/Plugs.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
+#include "framework/playback/ZVMixerPlayer.h"
 #include "framework/tasks/ZVTaskController.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVConcreteTaskController.h"
@@ -111,7 +112,7 @@ void ZVKorvaneApplication::startUntitledIfIdle()
 {
     if (terminating_ || !documentController().documents().empty())
         return;
-    if (defaults().intForKey(noUntitledSoundKey) != 0 || !documentController().makeUntitledDocument())
+    if (defaults().intForKey(noUntitledSoundKey) != 0 || !documentController().makeUntitledDocument({}, true))
         emptyWindow_.show();
 }
 
@@ -168,12 +169,14 @@ void ZVKorvaneApplication::finishTerminating()
 
 std::shared_ptr<ZVTrack> ZVKorvaneApplication::frontTrack() const
 {
-    return nullptr;
+    const auto* front = qobject_cast<ZVSoundDocument*>(documentController().currentDocument());
+    return front ? front->currentTrack() : nullptr;
 }
 
 ZVPlaying* ZVKorvaneApplication::frontPlayer() const
 {
-    return nullptr;
+    auto* front = qobject_cast<ZVSoundDocument*>(documentController().currentDocument());
+    return front ? &front->player() : nullptr;
 }
 
 void ZVKorvaneApplication::createMenuItem(MenuPlace place, const Command& command)

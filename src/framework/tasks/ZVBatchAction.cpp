@@ -1,5 +1,8 @@
 #include "framework/tasks/ZVBatchAction.h"
 
+#include "framework/core/Strings.h"
+#include "framework/core/ZVError.h"
+
 namespace {
 
 constexpr auto nameKey = "ZVName";
@@ -24,7 +27,10 @@ QVariantMap ZVBatchAction::encodeWithCoder() const
 
 void ZVBatchAction::initWithCoder(const QVariantMap& archive)
 {
-    setName(archive.value(nameKey, name_).toString());
+    const QVariant name = archive.value(nameKey, name_);
+    if (name.typeId() != QMetaType::QString)
+        throw ZVError(localized("The action is damaged."));
+    setName(name.toString());
 }
 
 ZVBatchActionManager& ZVBatchActionManager::sharedInstance()

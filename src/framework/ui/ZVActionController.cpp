@@ -45,9 +45,12 @@ void importOldPrefs()
         return;
 
     const QVariantList current = defaults().value(favoriteActionsKey).toList();
-    QVariantList merged = current;
-    for (const QVariant& old : UserDefaults(olderEditionDomain).value(favoriteActionsKey).toList()) {
-        if (!hasName(current, ZVActionController::nameOf(old)))
+    const QVariantList older = UserDefaults(olderEditionDomain).value(favoriteActionsKey).toList();
+    QVariantList merged = current.isEmpty() ? older : current;
+    for (const QVariant& old : current.isEmpty() ? QVariantList() : older) {
+        // One without a name cannot be told apart from those there are.
+        if (old.toMap().contains(ZVGenericArrayController::nameKey)
+            && !hasName(current, ZVActionController::nameOf(old)))
             merged << old;
     }
     defaults().setValue(favoriteActionsKey, merged);

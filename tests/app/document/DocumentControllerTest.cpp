@@ -90,6 +90,48 @@ TEST_F(DocumentControllerTest, UntitledDocumentsTakeTheFirstFreeName)
     EXPECT_EQ(controller.makeUntitledDocument("Batch Processor"), nullptr);
 }
 
+TEST_F(DocumentControllerTest, TheUntouchedUntitledDocumentOfTheStartGivesWayToTheFirstOpened)
+{
+    enum class Next { open, import, makeNew, editThenOpen, saveThenOpen };
+    const struct {
+        Next next;
+        bool replaced;
+    } cases[] = {
+        {Next::open, true},          {Next::import, true},        {Next::makeNew, false},
+        {Next::editThenOpen, false}, {Next::saveThenOpen, false},
+    };
+    const auto open = [&] {
+        return std::ranges::count_if(controller.documents(),
+                                     [](auto* document) { return !document->isClosed(); });
+    };
+    for (const auto& [next, replaced] : cases) {
+        auto& start = *static_cast<FakeDocument*>(controller.makeUntitledDocument({}, true));
+        EXPECT_EQ(controller.openDocument(touch("notes.txt")), nullptr);
+        switch (next) {
+        case Next::open: controller.openDocument(touch("a.wav")); break;
+        case Next::import: controller.addDocument(withWindow(std::make_unique<FakeDocument>())); break;
+        case Next::makeNew: untitled(); break;
+        case Next::editThenOpen:
+            start.markEdited(true);
+            start.markEdited(false);
+            controller.openDocument(touch("a.wav"));
+            break;
+        case Next::saveThenOpen:
+            start.setFilePath(touch("kept.wav"));
+            controller.openDocument(touch("a.wav"));
+            break;
+        }
+        EXPECT_EQ(start.isClosed(), replaced) << int(next);
+        EXPECT_EQ(open(), replaced ? 1 : 2) << int(next);
+
+        controller.openDocument(touch("b.wav"));
+        EXPECT_EQ(open(), replaced ? 2 : 3) << "only the first takes its place";
+        for (ZVDocument* document : std::vector(controller.documents()))
+            document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(DocumentControllerTest, AFileIsOpenedOnceWhicheverPathLeadsToIt)
 {
     const QString path = touch("a.wav");

@@ -17,6 +17,7 @@
 #include "support/Signals.h"
 #include "support/Testing.h"
 
+#include <QDialog>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -191,6 +192,38 @@ TEST(Opening, AMusicLibrarysTracksAreTakenFromTheirLocations)
 
     drag.removeFormat("com.apple.itunes.metadata");
     EXPECT_EQ(pathsIn(drag), QStringList("/music/ignored.wav"));
+}
+
+/// Counts the alerts that are on screen together, which a person would read last first.
+class AlertCrowd final : public QObject {
+public:
+    AlertCrowd() { qApp->installEventFilter(this); }
+    int most = 0;
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QDialog*>(watched)) {
+            const auto open = QApplication::topLevelWidgets();
+            most = std::max<int>(most, int(std::count_if(open.begin(), open.end(), [](QWidget* window) {
+                                     return qobject_cast<QDialog*>(window) && window->isVisible();
+                                 })));
+        }
+        return false;
+    }
+};
+
+TEST(Opening, FailuresAreShownOneAtATimeInTheOrderOfTheFiles)
+{
+    const AlertCrowd crowd;
+    const AlertAnswerer person;
+    openPaths({"/nonexistent/first.wav"});
+    openPaths({"/nonexistent/second.wav", "/nonexistent/third.wav"});
+    ASSERT_TRUE(eventually([&] { return person.alerts().size() == 3; }));
+    const QStringList messages = person.messages();
+    for (int index = 0; const char* name : {"first.wav", "second.wav", "third.wav"})
+        EXPECT_TRUE(messages[index++].contains(name)) << messages.join(" / ").toStdString();
+    EXPECT_EQ(crowd.most, 1);
 }
 
 TEST(Commands, OneThatThrowsIsReportedAndTheProgramGoesOn)

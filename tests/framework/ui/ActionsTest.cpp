@@ -165,13 +165,16 @@ TEST_F(Actions, FavouritesSurviveARestartExceptTheDamaged)
 TEST_F(Actions, TheOlderEditionsFavouritesAreTakenOverOnce)
 {
     UserDefaults older("com.Brindlecor.KorvaneTarn");
-    older.setValue("ZVFavoriteActions", entriesNamed("bc"));
+    QVariant unnamed = entriesNamed("u")[0];
+    unnamed = QVariantMap{{"invocation", unnamed.toMap()["invocation"]}};
+    older.setValue("ZVFavoriteActions", entriesNamed("bc") << unnamed);
     ASSERT_TRUE(older.synchronize());
     defaults().removeAll();
     defaults().setValue("ZVFavoriteActions", entriesNamed("ab"));
 
     restart();
     EXPECT_EQ(names(palette->favourites()), "a,b,c");
+    EXPECT_EQ(defaults().value("ZVFavoriteActions").toList().size(), 3);
     favourites->controller().removeObjects({2});
     restart();
     EXPECT_EQ(names(palette->favourites()), "a,b");

@@ -52,6 +52,8 @@ TEST(BatchAction, SettingsSurviveArchivingUnlessDamaged)
 
     const QVariantMap foreign{{"nested", QVariantList{QDateTime::currentDateTime()}}};
     EXPECT_THROW(restored.initWithCoder({{"ZVSettings", foreign}}), ZVError);
+    EXPECT_THROW(restored.initWithCoder({{"ZVName", QVariantList{"Gain"}}, {"ZVSettings", QVariantMap()}}),
+                 ZVError);
     EXPECT_EQ(restored.name(), "Gain 3");
 }
 

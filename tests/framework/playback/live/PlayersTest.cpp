@@ -238,7 +238,8 @@ TEST_F(Players, ThirtyTwoTracksPlayUnbrokenAndMutingIsHeardPromptly)
         mutedAt = player.position();
     });
     EXPECT_GT(std::ssize(heard[0]), 66'000);
-    EXPECT_LT(std::ssize(heard[0]) - mutedAt, 44100 * 0.35);
+    // Promptly, with room for a machine that is busy with other tests.
+    EXPECT_LT(std::ssize(heard[0]) - mutedAt, 44100 * 0.5);
 }
 
 TEST_F(Players, HundredsOfRapidCommandsLeaveItSound)

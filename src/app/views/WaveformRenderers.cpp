@@ -1,0 +1,350 @@
+#include "app/views/WaveformRenderers.h"
+
+#include "platform/system/Bundle.h"
+#include "platform/system/Log.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QFile>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+constexpr auto useGpuKey = "ZVUseMetal";
+
+QColor colorOf(const float (&rgba)[4], bool premultiplied)
+{
+    const float alpha = rgba[3];
+    const float divisor = premultiplied && alpha > 0 ? alpha : 1.0f;
+    return QColor::fromRgbF(std::min(1.0f, rgba[0] / divisor), std::min(1.0f, rgba[1] / divisor),
+                            std::min(1.0f, rgba[2] / divisor), alpha);
+}
+
+bool laneSelected(const DisplayBlock& block, int lane)
+{
+    return block.selectionType == 3 || (block.selectionType == 1 && lane == 0)
+           || (block.selectionType == 2 && lane == 1);
+}
+
+void paintGrid(QPainter& painter, const DisplayBlock& block, const WaveformLook& look, double width)
+{
+    const QColor shade = colorOf(block.shade, true);
+    const double half = block.height * 0.5;
+    for (int lane = 0; lane < block.nChans; ++lane) {
+        const double top = lane * double(block.height);
+        if (block.showShade <= 1)
+            painter.fillRect(QRectF(0, top, width, half), shade);
+        if (block.showShade != 0)
+            continue;
+        for (int part = 0; part < 2; ++part) {
+            const double partTop = top + part * half;
+            // Lines in the shaded half are cut out of the shade; in the other half they are shade.
+            painter.setPen(QPen(part == 0 ? look.background : shade, 1));
+            const double middle = partTop + std::floor(half * 0.5) + 0.5;
+            painter.drawLine(QPointF(0, middle), QPointF(width, middle));
+            // The lines fall in the columns of the ruler's ticks, which stand half a point further on.
+            for (double x = block.firstLine + 0.5; x < width; x += block.lineIncrement)
+                if (x >= 0)
+                    painter.drawLine(QPointF(std::floor(x) + 0.5, partTop),
+                                     QPointF(std::floor(x) + 0.5, partTop + half));
+        }
+    }
+}
+
+void paintSelection(QPainter& painter, const DisplayBlock& block, const WaveformLook& look)
+{
+    const QColor selection = colorOf(block.selection, true);
+    for (int lane = 0; lane < block.nChans; ++lane) {
+        if (!laneSelected(block, lane))
+            continue;
+        const QRectF laneRect(0, lane * double(block.height), block.width, block.height);
+        if (block.active == 1) {
+            painter.fillRect(
+                QRectF(block.selStart, laneRect.top(), block.selEnd - block.selStart, laneRect.height()),
+                selection);
+        } else if (block.active == 2) {
+            painter.setPen(QPen(selection, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(block.selStart + 1, laneRect.top() + 1, block.selEnd - block.selStart - 2,
+                                    laneRect.height() - 2));
+        } else if (look.showInsertion) {
+            painter.fillRect(QRectF(block.selStart, laneRect.top(), 2, laneRect.height()),
+                             colorOf(block.insertion, true));
+        }
+    }
+}
+
+void paintChannel(QPainter& painter, const std::vector<float>& values, int lane, const DisplayBlock& block,
+                  double perPoint, double zoom)
+{
+    const double half = block.height * 0.5;
+    const double top = lane * double(block.height);
+    const auto count = std::min(values.size(), std::size_t(block.width * perPoint + 1));
+    const auto clamped = [&](std::size_t i) {
+        return std::clamp(double(values[i]) * block.magnification, -1.0, 1.0);
+    };
+    const QColor ink = painter.pen().color();
+
+    if (block.drawSummary) {
+        // Each column of peaks is one bar from its trough to its crest, as wide as the column; what a
+        // zig-zag between them would cover, at a fraction of the cost.
+        const auto perColumn = std::max<std::size_t>(1, std::size_t(perPoint));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (std::size_t first = 0; first < count; first += perColumn) {
+            double peak = 0;
+            for (std::size_t i = first; i < std::min(count, first + perColumn); ++i)
+                peak = std::max(peak, std::abs(clamped(i)));
+            const double x = double(first) / perPoint;
+            painter.fillRect(QRectF(x, top + half * (1 - peak) - 0.6, 1, 2 * half * peak + 1.2), ink);
+        }
+        return;
+    }
+
+    if (zoom >= 2) {
+        // Several frames to a point: each column is a bar over what the line would cover in it,
+        // joined half-way to its neighbours, as on the graphics path.
+        const auto perColumn = std::max<std::size_t>(1, std::size_t(perPoint));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (std::size_t first = 0; first < count; first += perColumn) {
+            const std::size_t last = std::min(count, first + perColumn) - 1;
+            double lowest = clamped(first);
+            double highest = lowest;
+            for (std::size_t i = first; i <= last; ++i) {
+                lowest = std::min(lowest, clamped(i));
+                highest = std::max(highest, clamped(i));
+            }
+            const auto join = [&](std::size_t inside, std::size_t outside) {
+                const double middle = (clamped(inside) + clamped(outside)) / 2;
+                lowest = std::min(lowest, middle);
+                highest = std::max(highest, middle);
+            };
+            if (first > 0)
+                join(first, first - 1);
+            if (last + 1 < count)
+                join(last, last + 1);
+            const double x = double(first) / perPoint;
+            painter.fillRect(QRectF(x, top + half * (1 - highest) - 0.6, 1, half * (highest - lowest) + 1.2),
+                             ink);
+        }
+        return;
+    }
+
+    std::vector<QPointF> points(count);
+    for (std::size_t i = 0; i < count; ++i)
+        points[i] = {double(i) / perPoint + 0.5 / zoom, top + half * (1 - clamped(i))};
+    if (zoom < 0.01) {
+        painter.setPen(QPen(ink, 5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPoints(points.data(), int(points.size()));
+        return;
+    }
+    painter.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+    // Short runs, each from the last point of the one before: one long path of crossing lines
+    // costs far more to stroke.
+    constexpr std::size_t run = 20;
+    for (std::size_t first = 0; first + 1 < points.size(); first += run - 1)
+        painter.drawPolyline(points.data() + first, int(std::min(run, points.size() - first)));
+}
+
+bool gpuFailed = false;
+std::optional<bool> gpuWorks;
+
+bool probeContext()
+{
+    QOpenGLContext context;
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    context.setFormat(format);
+    if (!context.create())
+        return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        return false;
+    const auto version = context.format().version();
+    context.doneCurrent();
+    return version >= qMakePair(3, 3);
+}
+
+} // namespace
+
+void paintWaveform(QPainter& painter, const CollectedWaveform& data, const WaveformGeometry& geometry,
+                   const WaveformLook& look)
+{
+    const DisplayBlock& block = data.block;
+    const double width = geometry.pointsWidth;
+    painter.fillRect(QRectF(0, 0, width, geometry.pointsHeight), look.background);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintGrid(painter, block, look, width);
+    paintSelection(painter, block, look);
+
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(look.waveform);
+    const double perPoint = valuesPerPoint(geometry, block);
+    if (!data.left.empty())
+        paintChannel(painter, data.left, 0, block, perPoint, geometry.zoom);
+    if (!data.right.empty() && block.nChans >= 2)
+        paintChannel(painter, data.right, 1, block, perPoint, geometry.zoom);
+}
+
+GLWaveformRenderer::GLWaveformRenderer() = default;
+
+GLWaveformRenderer::~GLWaveformRenderer()
+{
+    if (!initialized_ || !QOpenGLContext::currentContext())
+        return;
+    glDeleteTextures(1, &texture_);
+    glDeleteBuffers(1, &vertexBuffer_);
+    glDeleteVertexArrays(1, &vertexArray_);
+}
+
+bool GLWaveformRenderer::initialize()
+{
+    const auto source = [](const QString& name) {
+        QFile file(resourcePath("shaders/" + name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    return initialize(source("waveform.vert"), source("waveform.frag"));
+}
+
+bool GLWaveformRenderer::initialize(const QByteArray& vertex, const QByteArray& fragment)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || context->format().version() < qMakePair(3, 3) || !initializeOpenGLFunctions()) {
+        qCWarning(ZVLogger) << "OpenGL 3.3 is not available";
+        return false;
+    }
+    program_ = std::make_unique<QOpenGLShaderProgram>();
+    if (vertex.isEmpty() || fragment.isEmpty()
+        || !program_->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex)
+        || !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program_->link()) {
+        qCWarning(ZVLogger).noquote() << "Failed to build the waveform shaders:" << program_->log();
+        program_.reset();
+        return false;
+    }
+
+    static constexpr float quad[] = {-1, 1, -1, -1, 1, -1, 1, -1, 1, 1, -1, 1};
+    glGenVertexArrays(1, &vertexArray_);
+    glBindVertexArray(vertexArray_);
+    glGenBuffers(1, &vertexBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    initialized_ = glGetError() == GL_NO_ERROR;
+    if (!initialized_)
+        qCWarning(ZVLogger) << "Failed to set up the waveform's OpenGL objects";
+    return initialized_;
+}
+
+void GLWaveformRenderer::upload(const CollectedWaveform& data)
+{
+    const DisplayBlock& block = data.block;
+    const int width = std::max<int>(1, block.textureWidth);
+    const int height = std::max<int>(1, block.textureHeight);
+    const int channels = data.right.empty() ? 1 : 2;
+    std::vector<float> texels(std::size_t(width * height * channels), 0.0f);
+    const auto place = [&](const std::vector<float>& values, int channel) {
+        const auto count = std::min(values.size(), std::size_t(width * height));
+        std::copy_n(values.begin(), count, texels.begin() + std::ptrdiff_t(channel * width * height));
+    };
+    place(data.left, 0);
+    if (channels == 2)
+        place(data.right, 1);
+    valueCount_ = int(std::min(data.left.size(), std::size_t(width * height)));
+
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, width, height * channels, 0, GL_RED, GL_FLOAT, texels.data());
+}
+
+void GLWaveformRenderer::render(const CollectedWaveform& data, std::uint64_t generation,
+                                const WaveformLook& look, QSize pixels)
+{
+    const DisplayBlock& block = data.block;
+    const auto premultiplied = [](const QColor& color) {
+        const float alpha = float(color.alphaF());
+        return QVector4D(float(color.redF()) * alpha, float(color.greenF()) * alpha,
+                         float(color.blueF()) * alpha, alpha);
+    };
+    glViewport(0, 0, pixels.width(), pixels.height());
+    glClearColor(float(look.background.redF()), float(look.background.greenF()),
+                 float(look.background.blueF()), 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!initialized_ || data.left.empty() || block.height == 0)
+        return;
+    if (generation != uploaded_) {
+        upload(data);
+        uploaded_ = generation;
+    }
+
+    program_->bind();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    program_->setUniformValue("values", 0);
+    program_->setUniformValue("valueCount", valueCount_);
+    program_->setUniformValue("textureWidth", std::max<int>(1, block.textureWidth));
+    program_->setUniformValue("textureHeight", std::max<int>(1, block.textureHeight));
+    program_->setUniformValue("nChans", int(block.nChans));
+    program_->setUniformValue("drawSummary", int(block.drawSummary));
+    program_->setUniformValue("oversampling", int(block.oversampling));
+    program_->setUniformValue("laneHeight", int(block.height));
+    program_->setUniformValue("gridHeight", pixels.height());
+    program_->setUniformValue("selectionActive", int(block.active));
+    program_->setUniformValue("selStart", block.selStart);
+    program_->setUniformValue("selEnd", block.selEnd);
+    program_->setUniformValue("selectionType", int(block.selectionType));
+    program_->setUniformValue("showShade", int(block.showShade));
+    program_->setUniformValue("showInsertion", int(look.showInsertion));
+    program_->setUniformValue("magnification", block.magnification);
+    program_->setUniformValue("firstLine", block.firstLine);
+    program_->setUniformValue("lineIncrement", block.lineIncrement);
+    program_->setUniformValue("lineWidth", block.lineWidth * block.resolution);
+    program_->setUniformValue("knobs", block.knobs);
+    program_->setUniformValue("knobOffset", block.knobOffset);
+    program_->setUniformValue("knobSize", block.knobSize);
+    program_->setUniformValue("background", premultiplied(look.background));
+    program_->setUniformValue("waveform",
+                              QVector4D(float(look.waveform.redF()), float(look.waveform.greenF()),
+                                        float(look.waveform.blueF()), float(look.waveform.alphaF())));
+    program_->setUniformValue("shade",
+                              QVector4D(block.shade[0], block.shade[1], block.shade[2], block.shade[3]));
+    program_->setUniformValue("selection", QVector4D(block.selection[0], block.selection[1],
+                                                     block.selection[2], block.selection[3]));
+    program_->setUniformValue("insertion", QVector4D(block.insertion[0], block.insertion[1],
+                                                     block.insertion[2], block.insertion[3]));
+    glBindVertexArray(vertexArray_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+    program_->release();
+}
+
+bool gpuDrawingAvailable()
+{
+    if (!defaults().boolForKey(useGpuKey, true) || gpuFailed)
+        return false;
+    if (!gpuWorks) {
+        gpuWorks = probeContext();
+        if (!*gpuWorks)
+            qCWarning(ZVLogger) << "No OpenGL 3.3 context: falling back to QPainter drawing";
+    }
+    return *gpuWorks;
+}
+
+void disableGpuDrawing()
+{
+    gpuFailed = true;
+}

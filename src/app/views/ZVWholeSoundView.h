@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/views/ZVScrollableController.h"
+#include "framework/model/ZVMarkerList.h"
+#include "framework/model/ZVTrack.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+class ZVNotificationView;
+
+/// The overview strip above the tracks: every track over the whole length of the document, one band
+/// each, with its gaps, the markers and the play head; the range that the window shows is framed, and
+/// dragging moves or resizes it. Shorter than 5000 frames the strip has nothing to show. Main thread.
+class ZVWholeSoundView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr Frame shortestShown = 5000;
+
+    explicit ZVWholeSoundView(QWidget* parent = nullptr);
+    ~ZVWholeSoundView() override;
+
+    /// Whose visible range is shown, and which scrolls when the person drags.
+    void setController(ZVScrollableController* controller);
+    void setMarkers(ZVMarkerList* markers);
+
+    void addTrack(const TrackPtr& track) { addTrack(track, int(tracks_.size())); }
+    void addTrack(const TrackPtr& track, int index);
+    void moveTrack(const TrackPtr& track, int index);
+    void removeTrack(const TrackPtr& track);
+    const Tracks& tracks() const { return tracks_; }
+
+    /// A document frame.
+    void setPlayHead(Frame frame);
+    Frame playHead() const { return playHead_; }
+
+    /// While paused the track pictures are not drawn again.
+    void setPaused(bool paused);
+    /// The document was long enough to show at the last change.
+    bool longEnough() const { return !tooShort_; }
+    /// The largest end of a track; 0 without tracks.
+    Frame docLength() const;
+    /// The visible range, in points of the strip.
+    QRectF viewRect() const;
+    /// Shows these gaps for the track while a drag moves them.
+    void showMovingGaps(const TrackPtr& track, const Gaps& gaps);
+
+signals:
+    void tooShort();
+    void longEnoughAgain();
+    void moveToSelectionRequested();
+
+private:
+    enum class Drag { None, Move, LeftEdge, RightEdge, NewRange };
+
+    void changed();
+    void redrawWaves();
+    void recompose(const TrackPtr& dragged = {}, const Gaps& draggedGaps = {});
+    QPixmap trackPicture(const ZVTrack& track, QSize size, Frame length) const;
+    double scale() const;
+    void updateCursor(double x);
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+    Tracks tracks_;
+    std::vector<QPixmap> waves_;
+    std::vector<std::vector<QMetaObject::Connection>> connections_;
+    QPixmap composed_;
+    ZVNotificationView* notification_;
+    QPointer<ZVScrollableController> controller_;
+    QMetaObject::Connection controllerConnection_;
+    QPointer<ZVMarkerList> markers_;
+    QMetaObject::Connection markersConnection_;
+    Drag moving_ = Drag::None;
+    double origMouse_ = 0;
+    double origPos_ = 0;
+    Frame playHead_ = 0;
+    bool tooShort_ = false;
+    bool hidden_ = false;
+    bool paused_ = false;
+};

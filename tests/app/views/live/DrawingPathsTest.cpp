@@ -1,0 +1,129 @@
+#include "app/views/WaveformRenderers.h"
+
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QPainter>
+
+namespace {
+
+constexpr QSize viewSize(800, 200);
+const QColor ground(255, 255, 255);
+const QColor ink(0x25, 0x63, 0xC9);
+
+/// Five minutes of silence with one full-scale sample in the middle.
+SoundData impulse()
+{
+    constexpr Frame length = 5 * 60 * 44100;
+    Samples samples(length, 0.0f);
+    samples[length / 2] = 1.0f;
+    return dataOf({samples});
+}
+
+WaveformGeometry geometryFor(const SoundData& sound, double zoom, bool gpu)
+{
+    WaveformGeometry geometry;
+    geometry.gpu = gpu;
+    geometry.zoom = zoom;
+    geometry.pointsWidth = viewSize.width();
+    geometry.pointsHeight = viewSize.height();
+    geometry.gridWidth = viewSize.width();
+    geometry.gridHeight = viewSize.height();
+    geometry.firstFrame = double(sound.length() / 2) - viewSize.width() / 2.0 * zoom;
+    geometry.gridStatus = 2;
+    geometry.selection = ZVSoundSelection::caret(-1'000'000);
+    return geometry;
+}
+
+CollectedWaveform collect(const SoundData& sound, const WaveformGeometry& geometry)
+{
+    CollectedWaveform collected;
+    collected.block =
+        prepareDisplayBlock(geometry, ink, QColor(0xEC, 0xEF, 0xF4), QColor(59, 130, 246, 64), Qt::black);
+    const std::atomic<bool> abandoned = false;
+    EXPECT_TRUE(collectWaveform(sound, geometry, collected, abandoned));
+    return collected;
+}
+
+QImage painterPicture(const SoundData& sound, double zoom)
+{
+    const WaveformGeometry geometry = geometryFor(sound, zoom, false);
+    QImage image(viewSize, QImage::Format_RGB32);
+    QPainter painter(&image);
+    paintWaveform(painter, collect(sound, geometry), geometry, {ground, ink, false});
+    return image;
+}
+
+QImage gpuPicture(const SoundData& sound, double zoom)
+{
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QOpenGLContext context;
+    context.setFormat(format);
+    EXPECT_TRUE(context.create());
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    EXPECT_TRUE(context.makeCurrent(&surface));
+    QImage image;
+    {
+        QOpenGLFramebufferObject target(viewSize);
+        target.bind();
+        GLWaveformRenderer renderer;
+        EXPECT_TRUE(renderer.initialize());
+        const WaveformGeometry geometry = geometryFor(sound, zoom, true);
+        renderer.render(collect(sound, geometry), 1, {ground, ink, false}, viewSize);
+        image = target.toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    context.doneCurrent();
+    return image;
+}
+
+bool inked(QRgb pixel)
+{
+    return qBlue(pixel) > 150 && qRed(pixel) < 150;
+}
+
+/// How far up the lane's ink reaches in each column: 0 none, 1 to the top.
+std::vector<double> reach(const QImage& image)
+{
+    std::vector<double> heights(std::size_t(image.width()), 0);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height() / 2; ++y)
+            if (inked(image.pixel(x, y))) {
+                heights[std::size_t(x)] = 1 - y / (image.height() / 2.0);
+                break;
+            }
+    return heights;
+}
+
+} // namespace
+
+TEST(DrawingPaths, OneLoudSampleShowsTheSameOnBothPaths)
+{
+    ASSERT_TRUE(gpuDrawingAvailable());
+    const SoundData sound = impulse();
+    for (const double zoom : {400.0, 4000.0}) {
+        const QImage painted = painterPicture(sound, zoom);
+        const QImage drawn = gpuPicture(sound, zoom);
+        const auto paintedReach = reach(painted);
+        const auto drawnReach = reach(drawn);
+        const auto peak = [](const std::vector<double>& heights) {
+            return std::max_element(heights.begin(), heights.end()) - heights.begin();
+        };
+        // The sample reaches (nearly) the top of the lane, at the same column in both pictures.
+        EXPECT_GT(*std::max_element(paintedReach.begin(), paintedReach.end()), 0.95) << zoom;
+        EXPECT_GT(*std::max_element(drawnReach.begin(), drawnReach.end()), 0.95) << zoom;
+        EXPECT_NEAR(double(peak(paintedReach)), double(peak(drawnReach)), 2) << zoom;
+        // Elsewhere both show the silent line, and the pictures agree nearly everywhere.
+        int differing = 0;
+        for (int y = 0; y < viewSize.height(); ++y)
+            for (int x = 0; x < viewSize.width(); ++x)
+                differing += inked(painted.pixel(x, y)) != inked(drawn.pixel(x, y));
+        EXPECT_LT(differing, viewSize.width() * 2) << zoom;
+    }
+}
