@@ -1,9 +1,12 @@
-// benchmarks open FILE | benchmarks save IN OUT
+// benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE
 // Opens a sound file with the built-in formats, or opens one and saves it in the format of OUT's
-// extension, and prints the seconds that the opening or the saving took, the final sync included.
+// extension, and prints the seconds that the opening or the saving took, the final sync included; or
+// opens one and prints the seconds that cutting its middle half, pasting it back and undoing took.
 
 #include "app/formats/BuiltInFormats.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/model/ZVUndoManager.h"
+#include "framework/tasks/ZVAccessController.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
@@ -14,6 +17,48 @@
 #include <cstdio>
 
 namespace {
+
+/// What a document gives its tracks: one access and one undo history.
+class Owner final : public TrackOwner {
+public:
+    ZVUndoManager& undoManager() override { return undo_; }
+    ExclusiveAccess& accessController() override { return access_; }
+
+private:
+    ZVAccessController access_;
+    ZVUndoManager undo_{&access_};
+};
+
+/// Cuts the middle half of the first track, pastes it back where it was, and undoes the paste.
+void edit(const QString& path)
+{
+    auto opened = ZVSoundFormatManager::sharedInstance().readFile(path, ZVProcessing::none());
+    Owner owner;
+    const TrackPtr track = opened.contents.tracks.at(0);
+    track->setOwner(&owner);
+    const Frame length = track->sound().length();
+    const ZVSoundSelection half(length / 4, length / 4 + length / 2);
+    const auto timed = [](const auto& step) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        std::printf("%.6f ", double(timer.nsecsElapsed()) / 1e9);
+    };
+    ClipboardContent content;
+    timed([&] {
+        content = track->copy(half, ZVProcessing::none());
+        track->clear(half, ZVProcessing::none());
+    });
+    timed(
+        [&] { track->paste(ZVSoundSelection::caret(half.start()), content, ZVProcessing::none(), nullptr); });
+    const Frame pasted = track->sound().length();
+    timed([&] { owner.undoManager().undo(); });
+    std::printf("\n");
+    // A step that did nothing would be timed as fast as one could wish.
+    if (pasted != length || track->sound().length() != length - half.length())
+        throw ZVError(QString("The edits gave %1 and %2 frames").arg(pasted).arg(track->sound().length()));
+    track->setOwner(nullptr);
+}
 
 int run(const QStringList& arguments)
 {
@@ -36,7 +81,11 @@ int run(const QStringList& arguments)
         std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
-    std::fprintf(stderr, "usage: benchmarks open FILE | benchmarks save IN OUT\n");
+    if (arguments.size() == 3 && arguments[1] == "edit") {
+        edit(arguments[2]);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE\n");
     return 2;
 }
 

@@ -140,6 +140,68 @@ void ZVSoundDocument::paste()
         });
 }
 
+void ZVSoundDocument::pasteToNewTrack()
+{
+    const TrackPtr track = currentTrack_;
+    const auto content = ZVPasteboard::sharedInstance().content();
+    if (!track || !content)
+        return;
+    const Frame at = track->offset() + track->sound().selection().start();
+    const ZVSoundQuality quality = track->sound().quality();
+    runTask(localized("Copy Sound"), [this, content, at, quality](ZVProcessing& task) {
+        // The margins served smart editing at the joins; a track of its own has none.
+        SoundData sound =
+            SoundData::fromSource(ZVSoundReader::readSound(content->withoutMargins()), quality, task);
+        if (task.cancelled())
+            return;
+        inMain([&] {
+            if (isClosed())
+                return;
+            const UndoGroup step(&undo_, localized("Paste to New Track"));
+            const TrackPtr pasted = ZVTrack::trackForSound(std::move(sound));
+            pasted->setOffset(at);
+            addTrack(pasted);
+            Markers markers = content->options.markers;
+            for (ZVMarker& marker : markers)
+                marker.position += at;
+            markers_.addMarkers(markers);
+        });
+    });
+}
+
+void ZVSoundDocument::copyToNewDocument(bool cutToo)
+{
+    const TrackPtr track = currentTrack_;
+    if (!track)
+        return;
+    const ZVSoundSelection selection = track->sound().selection();
+    // Collected before the cut moves them.
+    const Markers carried = markersToCarry(*this, track, selection);
+    const int bitDepth = bits();
+    runTask(
+        localized("Copy"),
+        [track, selection, carried, cutToo, bitDepth](ZVProcessing& task) {
+            SoundData sound = track->copy(selection, task).withoutMargins();
+            if (task.cancelled())
+                return;
+            // The new document holds the material before it leaves this one.
+            inMain([&] {
+                auto document = std::make_unique<ZVSoundDocument>(
+                    Tracks{ZVTrack::trackForSound(std::move(sound))}, Metadata{{meta::bitdepth, bitDepth}});
+                document->markers().replaceMarkersWith(carried);
+                document->undo_.removeAllActions();
+                ZVSoundDocument& shown = show(std::move(document));
+                emit shown.fitSoundToView();
+            });
+            if (cutToo)
+                track->clear(selection, task);
+        },
+        [this, track, cutToo](TaskOutcome) {
+            if (cutToo && !isClosed())
+                emit showSelection(track->sound().selection(), track->offset());
+        });
+}
+
 void ZVSoundDocument::pasteOver()
 {
     if (!currentTrack_ || !ZVPasteboard::sharedInstance().hasSound())
@@ -185,4 +247,10 @@ void ZVSoundDocument::registerClipboardCommands()
         command::paste, [this] { paste(); }, withClipboard);
     clipboard(
         command::pasteOver, [this] { pasteOver(); }, withClipboard);
+    clipboard(
+        command::pasteToNewTrack, [this] { pasteToNewTrack(); }, withClipboard);
+    clipboard(
+        command::copyToNew, [this] { copyToNewDocument(false); }, withSelection);
+    clipboard(
+        command::cutToNew, [this] { copyToNewDocument(true); }, withSelection);
 }

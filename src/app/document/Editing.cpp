@@ -3,6 +3,7 @@
 #include "app/document/ZVSoundDocument.h"
 #include "framework/core/Strings.h"
 #include "framework/model/TrackEdit.h"
+#include "framework/model/ZVSoundReader.h"
 #include "framework/playback/ZVTrackVolumeReader.h"
 #include "framework/ui/CommandTable.h"
 #include "platform/system/Threads.h"
@@ -78,8 +79,41 @@ void ZVSoundDocument::registerEditCommands()
         withSelection);
 
     editing(
+        command::duplicateTrack,
+        [this] {
+            copyTrack(currentTrack_, int(std::ranges::find(tracks_, currentTrack_) - tracks_.begin()));
+        },
+        [this] { return currentTrack_ && currentTrack_->sound().length() > 0; });
+    editing(
         command::flattenTrack, [this] { bounceTrack(); },
         [this] { return currentTrack_ && currentTrack_->sound().length() > 0; });
+}
+
+void ZVSoundDocument::copyTrack(const TrackPtr& source, int index)
+{
+    if (!source)
+        return;
+    // In the document's rate and sample size, which its last track sets.
+    ZVSoundQuality quality = source->sound().quality();
+    const double oldRate = quality.rate;
+    quality.rate = float(rate());
+    quality.bytes = tracks_.back()->sound().quality().bytes;
+    runTask(localized("Copy track"), [this, source, index, quality, oldRate](ZVProcessing& task) {
+        SoundData sound =
+            SoundData::fromSource(ZVSoundReader::readSound(source->sound().data()), quality, task);
+        task.throwIfCancelled();
+        const double ratio = quality.rate / oldRate;
+        inMain([&] {
+            if (isClosed())
+                return;
+            const TrackPtr copy = ZVTrack::trackForSound(sound);
+            copy->metadata().setObjects(source->metadataObjects());
+            copy->setOffset(Frame(double(source->offset()) * ratio + 0.5));
+            copy->setEnvelopes(source->envelopes().scaled(source->sound().length(), sound.length()));
+            copy->setGaps(source->clips().scaledTo(sound.length()).gaps());
+            addTrack(copy, index);
+        });
+    });
 }
 
 void ZVSoundDocument::bounceTrack()

@@ -7,6 +7,7 @@
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/Log.h"
+#include "platform/system/UserDefaults.h"
 
 ZVMixerPlayer& ZVSoundDocument::player()
 {
@@ -38,6 +39,7 @@ void ZVSoundDocument::setLoopPlayback(bool loop)
     metadata_[meta::loopPlayback] = loop;
     if (player_)
         player_->setDoLoop(loop);
+    emit playRangeChanged(startPlayPos_, endPlayPos_, loop);
 }
 
 ZVSoundDocument::PlayReaders ZVSoundDocument::preparePlayer(Frame from, Frame to, Frame jump)
@@ -53,6 +55,9 @@ ZVSoundDocument::PlayReaders ZVSoundDocument::preparePlayer(Frame from, Frame to
     playing.setSources(std::move(sources));
     playing.setRange({from, to, loopPlayback()});
     playing.jumpTo(from < jump && jump < to ? jump : from);
+    startPlayPos_ = from;
+    endPlayPos_ = to;
+    emit playRangeChanged(from, to, loopPlayback());
     playingTrack_ = currentTrack_;
     return readers;
 }
@@ -66,17 +71,35 @@ void ZVSoundDocument::startPlayer()
     }
 }
 
+namespace {
+
+constexpr auto emptySelectionPlayback = "ZVEmptySelectionPlayback";
+constexpr auto fullSelectionPlayback = "ZVFullSelectionPlayback";
+
+} // namespace
+
+std::pair<Frame, Frame> ZVSoundDocument::playRange() const
+{
+    const TrackPtr track = playingTrack_ ? playingTrack_ : currentTrack_;
+    if (!track || !currentTrack_)
+        return {0, length()};
+    const ZVSoundSelection selection = track->sound().selection();
+    const Frame start = currentTrack_->offset() + selection.start();
+    // With an empty selection, from the start or from the caret; with one, the selection or everything.
+    if (selection.isEmpty())
+        return {defaults().intForKey(emptySelectionPlayback) == 1 ? start : 0, length()};
+    if (defaults().intForKey(fullSelectionPlayback) == 1)
+        return {0, length()};
+    return {start, currentTrack_->offset() + selection.end()};
+}
+
 void ZVSoundDocument::playSound()
 {
     if (!currentTrack_ || length() == 0)
         return;
     const Frame remembered = playPosition();
-    const ZVSoundSelection selection = currentTrack_->sound().selection();
-    const Frame offset = currentTrack_->offset();
-    if (selection.length() > 0)
-        preparePlayer(offset + selection.start(), offset + selection.end(), remembered);
-    else
-        preparePlayer(0, length(), remembered);
+    const auto [from, to] = playRange();
+    preparePlayer(from, to, remembered);
     startPlayer();
 }
 

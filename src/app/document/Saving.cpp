@@ -2,10 +2,12 @@
 
 #include "app/document/ZVSoundDocument.h"
 #include "app/document/ZVSoundSaveController.h"
+#include "app/document/ZVTrackProxy.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QFileDialog>
@@ -105,7 +107,7 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
     // Tags and markers alone may go into a copy of the file, if nothing audible changed since it was read.
     const bool onlyMetadata = undo_.onlyMetadata() && format == format_ && !existing.isEmpty()
                               && format->properties().canEditMetadata;
-    const auto checkpoint = undo_.checkpoint();
+    auto checkpoint = std::make_shared<decltype(undo_.checkpoint())>();
     auto tracks = std::make_shared<ReadableTracks>();
     auto task = std::make_shared<ZVFileTaskController>(path, mainWindow());
     task->setNotificationType(notificationType::fileOperation);
@@ -114,9 +116,13 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
 
     ::runTask(
         localized("Write file '%@'", QFileInfo(path).fileName()), task,
-        [this, path, existing, format, metadata, onlyMetadata, tracks](ZVProcessing& work) {
+        [this, path, existing, format, metadata, onlyMetadata, tracks, checkpoint](ZVProcessing& work) {
             const AccessGuard access = access_.accessWithTask(work);
-            *tracks = snapshots(tracks_);
+            // What is written is what is marked saved, as no edit can come between while the access is held.
+            inMain([&] {
+                *tracks = snapshots(tracks_);
+                *checkpoint = undo_.checkpoint();
+            });
             work.setTaskName(localized("Export to format: %@", format->localizedFormatName()));
             if (onlyMetadata && format->setMetadata(metadata, existing, path, work))
                 return;
@@ -131,9 +137,22 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
                 setMetadata(adopted);
                 format_ = format;
                 setFilePath(path);
-                undo_.markSaved(checkpoint);
+                undo_.markSaved(*checkpoint);
             }
             emit editedChanged();
             completion(succeeded);
         });
+}
+
+void ZVSoundDocument::saveSegment(Frame from, Frame to, const QString& path, const Metadata& metadata,
+                                  const ZVSoundFormat& format, ZVProcessing& task) const
+{
+    if (!format.properties().canWrite)
+        throw ZVError(localized("Korvane cannot write in this file format"));
+    ReadableTracks pieces;
+    for (const ReadableTrackPtr& track : inMain([&] { return snapshots(tracks_); })) {
+        if (track->offset() <= to && track->endPos() >= from)
+            pieces.push_back(std::make_shared<ZVTrackProxy>(track, from, to));
+    }
+    format.writeTracks(pieces, path, metadata, task);
 }

@@ -437,6 +437,12 @@ void ZVSoundDocument::trackChanged()
 
 // Metadata
 
+double ZVSoundDocument::beats() const
+{
+    const QVariant own = metadata_.value(meta::beats);
+    return own.isValid() ? own.toDouble() : defaults().floatForKey(setting::defaultRythm, 90);
+}
+
 void ZVSoundDocument::setMetadata(Metadata metadata)
 {
     metadata.remove(meta::markerList);
@@ -484,4 +490,5 @@ void ZVSoundDocument::registerCommands()
     registerEditCommands();
     registerClipboardCommands();
     registerPlaybackCommands();
+    registerSelectionCommands();
 }

@@ -56,6 +56,8 @@ public:
     /// One undo step; new tracks go where the first old one stood.
     void replaceTracks(const Tracks& old, const Tracks& replacements, const QString& undoName);
     void moveTrack(const TrackPtr& track, int index);
+    /// A copy in the document's rate and sample size, made in the background and added at the index.
+    void copyTrack(const TrackPtr& source, int index);
 
     TrackPtr currentTrack() const { return currentTrack_; }
     void setCurrentTrack(const TrackPtr& track);
@@ -66,6 +68,8 @@ public:
     Frame length() const;
     double rate() const;
     int bits() const;
+    /// The tempo in beats per minute: the document's own, or else the person's default.
+    double beats() const;
     /// "16 Bit / 44.1 kHz".
     QString documentQualityString() const;
 
@@ -76,6 +80,11 @@ public:
     void setUndoMetadata(Metadata metadata);
     ZVMarkerList& markers() { return markers_; }
     const ZVSoundFormat* format() const { return format_; }
+
+    /// Writes the document frames from..to as a file of their own; tracks keep their envelopes. The caller
+    /// holds the access, on the task's thread.
+    void saveSegment(Frame from, Frame to, const QString& path, const Metadata& metadata,
+                     const ZVSoundFormat& format, ZVProcessing& task) const;
 
     ZVUndoManager& undoManager() override { return undo_; }
     ExclusiveAccess& accessController() override { return access_; }
@@ -100,8 +109,26 @@ public:
     void togglePause();
     /// Document frames.
     Frame playPosition() const;
+    /// What playing runs through now, in document frames, after the person's settings for selections.
+    std::pair<Frame, Frame> playRange() const;
     bool loopPlayback() const { return metadata_.value(meta::loopPlayback).toBool(); }
     void setLoopPlayback(bool loop);
+
+    // Selection and clips
+    /// Whether the track's first clip may be dragged elsewhere, and a clip at that track frame.
+    bool canMoveFirstClip(const TrackPtr& track) const;
+    bool canMoveClip(const TrackPtr& track, Frame location) const;
+    /// The selection that a clip dropped into the track should get; by default against its present one.
+    ZVSoundSelection adjustSelection(const ZVSoundSelection& wanted, const TrackPtr& track,
+                                     std::optional<ZVSoundSelection> old = {}) const;
+    /// The current selection, in document time, on every track, within its clips.
+    void mapSelectionToAll();
+    /// Asks for a time, and puts the caret there, or with `extend` the selection's nearer end.
+    void goTo(bool extend);
+    /// Splits the clip at both edges of the selection.
+    void splitClip();
+    enum class ClipJoin { Before, After, All };
+    void joinClips(ClipJoin which);
 
     /// Mixes the clipboard's sound over the track from its caret on, as one task and undo step.
     void pasteOver(const TrackPtr& track, const ClipboardContent& content, const PasteOverSettings& settings);
@@ -118,6 +145,8 @@ signals:
     /// The window should show all of the sound, as it does once a document that was empty has some.
     void fitSoundToView();
     void playingChanged(bool playing, bool allViews);
+    /// The range that playing runs through, in document frames, and whether it loops.
+    void playRangeChanged(Frame from, Frame to, bool loop);
     void markersChanged();
 
 private:
@@ -145,12 +174,17 @@ private:
     void copySelection(bool cutToo);
     void paste();
     void pasteOver();
+    /// A new track at the caret, of the clipboard's sound and markers.
+    void pasteToNewTrack();
+    /// Opens the selection as a new document, without touching the clipboard.
+    void copyToNewDocument(bool cutToo);
     using PlayReaders = std::vector<std::shared_ptr<ZVTrackReader>>;
     PlayReaders preparePlayer(Frame from, Frame to, Frame jump);
     void startPlayer();
     void registerEditCommands();
     void registerClipboardCommands();
     void registerPlaybackCommands();
+    void registerSelectionCommands();
 
     Tracks tracks_;
     TrackPtr currentTrack_;
@@ -161,6 +195,8 @@ private:
     const ZVSoundFormat* format_ = nullptr;
     ZVMixerPlayer* player_ = nullptr;
     TrackPtr playingTrack_;
+    Frame startPlayPos_ = 0;
+    Frame endPlayPos_ = 0;
     bool ready_ = false;
     bool createdEmpty_ = false;
     bool wasEmpty_ = true;

@@ -44,6 +44,9 @@ void fillEditMenu(Menu& menu)
     menu.add(command::copy);
     menu.add(command::paste);
     menu.add(command::pasteOver);
+    menu.add(command::pasteToNewTrack);
+    menu.add(command::copyToNew);
+    menu.add(command::cutToNew);
     menu.addSeparator();
     menu.add(command::clear);
     menu.add(command::crop);
@@ -55,6 +58,9 @@ void fillMarkersMenu([[maybe_unused]] Menu& menu) {}
 void fillSelectionMenu(Menu& menu)
 {
     menu.add(command::selectAll);
+    menu.add(command::mapToAll);
+    menu.add(command::goTo);
+    menu.add(command::extendTo);
     menu.addSeparator();
     fillMarkersMenu(menu.addSubmenu("Markers"));
 }
@@ -65,11 +71,22 @@ void fillSoundMenu(Menu& menu)
     menu.add(command::playFromCurrent);
     menu.add(command::stopSound);
     menu.add(command::loopPlayback);
+    menu.addSeparator();
+    menu.add(command::fastRewind);
+    menu.add(command::fastForward);
+    menu.add(command::insertionToPlayHead);
+    menu.add(command::playHeadToInsertion);
 }
 
 void fillTracksMenu(Menu& menu)
 {
+    menu.add(command::duplicateTrack);
     menu.add(command::flattenTrack);
+    menu.addSeparator();
+    menu.add(command::insertGap);
+    menu.add(command::joinClipBefore);
+    menu.add(command::joinClipAfter);
+    menu.add(command::joinAllClips);
 }
 
 void fillEffectsMenu(Menu& menu)
@@ -87,6 +104,7 @@ void fillViewMenu(Menu& menu)
     menu.add(command::zoomIn);
     menu.add(command::zoomOut);
     menu.add(command::fitSoundToView);
+    menu.add(command::toggleWholeView);
     menu.addSeparator();
     menu.add(command::toggleShowMarkers);
     menu.add(command::toggleShowVolume);

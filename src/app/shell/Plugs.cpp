@@ -9,6 +9,7 @@ void loadPlugins()
     // One to a line. The order is that of their formats in the lists, and of their items in the menus.
     loadBuiltInFormats();
     ZVActionController::loadPlug();
+    loadBuiltInFormats();
 
     loadPluginBundles();
 }

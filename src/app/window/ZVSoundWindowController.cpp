@@ -1,7 +1,14 @@
 #include "app/window/ZVSoundWindowController.h"
 
 #include "app/document/ZVSoundDocument.h"
+#include "app/views/ZVPlaybackController.h"
+#include "app/views/ZVScaleView.h"
+#include "app/views/ZVScrollableController.h"
+#include "app/views/ZVScrollableView.h"
+#include "app/views/ZVTrackView.h"
+#include "app/views/ZVWholeSoundView.h"
 #include "framework/core/Strings.h"
+#include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVSoundUnitManager.h"
 #include "platform/system/UserDefaults.h"
@@ -21,6 +28,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -30,73 +38,173 @@ namespace {
 constexpr auto toolbarKey = "ZVSoundDocumentToolbar";
 constexpr auto minSizeView = "ZVMinSizeView";
 constexpr auto frameKey = "ZVSoundDocumentFrame";
+constexpr auto hideWholeSoundKey = "ZVHideWholeSound";
+constexpr int wholeSoundHeight = 48;
 constexpr int collapsedHeight = 28;
+
+/// What a toolbar item that is no command shows.
+enum class ToolbarView { None, PlayPosition, Selection, SelectionStart, SelectionEnd, SelectionLength };
 
 /// The toolbar's items, by the identifier under which a configuration stores them.
 struct ToolbarItem {
     const char* identifier;
     const Command* command;
+    ToolbarView view = ToolbarView::None;
+    const char* label = nullptr;
+    const char* toolTip = nullptr;
 };
 const ToolbarItem toolbarItems[] = {
     {"ZVSoundDocumentSave", &command::saveDocument},
     {"ZVSoundDocumentPrint", &command::printDocument},
+    {"ZVFastRewind", &command::fastRewind},
     {"ZVSoundDocumentPlayPause", &command::togglePause},
+    {"ZVFastForward", &command::fastForward},
+    {"ZVSoundDocumentWholeSound", &command::toggleWholeView},
+    {"ZVToolbarSplitClip", &command::insertGap},
     {"ZVZoomIn", &command::zoomIn},
     {"ZVZoomOut", &command::zoomOut},
-    {"ZVSoundDocumentPlayPos", nullptr},
+    {"ZVToolbarSelection", nullptr, ToolbarView::Selection, "Selection",
+     "Shows start and end of current selection"},
+    {"ZVToolbarSelectionStart", nullptr, ToolbarView::SelectionStart, "Selection start",
+     "Shows the start position of the current selection"},
+    {"ZVToolbarSelectionEnd", nullptr, ToolbarView::SelectionEnd, "Selection end",
+     "Shows the end position of the current selection"},
+    {"ZVToolbarSelectionLength", nullptr, ToolbarView::SelectionLength, "Selection length",
+     "Shows the length of the current selection"},
+    {"ZVSoundDocumentPlayPos", nullptr, ToolbarView::PlayPosition, "Playback Position",
+     "Shows the current position of the playback head"},
 };
-const QStringList defaultToolbar = {"ZVSoundDocumentPlayPause", "ZVZoomOut", "ZVZoomIn",
-                                    "ZVSoundDocumentPlayPos"};
-
-/// Stands for a track until the track views take its place: its name over its length.
-class TrackRow final : public QFrame {
-public:
-    TrackRow(const TrackPtr& track, QWidget* parent)
-        : QFrame(parent)
-        , track_(track)
-    {
-        setFrameShape(QFrame::StyledPanel);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(localized("Track"));
-    }
-
-private:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QFrame::paintEvent(event);
-        QPainter painter(this);
-        const ZVSoundSelection selection = track_->sound().selection();
-        painter.drawText(rect().adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop,
-                         track_->metadataObjects().value(trackKey::name).toString());
-        painter.drawText(
-            rect().adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignBottom,
-            QString("%1 · %2–%3").arg(track_->sound().length()).arg(selection.start()).arg(selection.end()));
-    }
-
-    TrackPtr track_;
-};
+const QStringList defaultToolbar = {"ZVFastRewind", "ZVSoundDocumentPlayPause", "ZVFastForward", "ZVZoomOut",
+                                    "ZVZoomIn",     "ZVSoundDocumentPlayPos"};
 
 } // namespace
 
+/// Hands the views' scrolling and zooming to the window, which keeps the one zoom and offset and their
+/// limits, and pushes them back into every view that it keeps in step.
+class WindowScroller final : public ZVScrollableController {
+public:
+    explicit WindowScroller(ZVSoundWindowController& window)
+        : ZVScrollableController(&window)
+        , window_(window)
+    {
+        setMinZoom(zoom::minZoom);
+        setUnusedSpace(float(2 * zoom::marginPoints));
+    }
+
+    /// The views count from the left edge of the margin, this controller from the sample area.
+    void apply(double offset, double zoom)
+    {
+        ZVScrollableController::scrollTo(offset + zoom::marginPoints * zoom, zoom);
+    }
+
+    void keepInStep(ZVScrollableTarget* view)
+    {
+        addView(view);
+        setOffsetForView(float(zoom::marginPoints), view);
+        view->setZoomLevelAndOffset(window_.zoom(), window_.offset());
+    }
+
+    double levelFor(double level) override
+    {
+        return zoom::levelFor(level, window_.document().length(), window_.width());
+    }
+    void scrollTo(double frame, double level) override
+    {
+        window_.scrollTo(frame - zoom::marginPoints * levelFor(level), level);
+    }
+    void scrollToRange(double left, double right) override { window_.scrollToRange(left, right); }
+    bool wholeViewShown() const override { return window_.wholeViewShown(); }
+    void toggleWholeView() override { window_.toggleWholeView(false); }
+    double leftPos() const override { return window_.offset(); }
+    double rightPos() const override { return window_.offset() + viewWidth(); }
+    double viewWidth() const override { return window_.display() + 2 * zoom::marginPoints * window_.zoom(); }
+
+private:
+    ZVSoundWindowController& window_;
+};
+
 ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     : document_(document)
-    , scrollView_(new QScrollArea(this))
-    , tracksView_(new QWidget)
-    , rows_(new QVBoxLayout(tracksView_))
+    , scrollView_(new QScrollArea)
+    , tracksView_(new ZVTrackListView)
+    , ruler_(new ZVScaleView)
+    , scroller_(new QScrollBar(Qt::Horizontal))
+    , scrollable_(new WindowScroller(*this))
+    , transport_(new ZVPlaybackController(this))
+    , wholeView_(new ZVWholeSoundView)
 {
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
+    // Ruler, then the rows, which scroll up and down, then the one horizontal scroll bar for all.
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     scrollView_->setWidget(tracksView_);
     scrollView_->setWidgetResizable(true);
     scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setCentralWidget(scrollView_);
+    scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollView_->setFrameShape(QFrame::NoFrame);
+    auto* rulerRow = new QHBoxLayout;
+    rulerRow->setContentsMargins(0, 0, scrollView_->verticalScrollBar()->sizeHint().width(), 0);
+    ruler_->setFixedHeight(24);
+    rulerRow->addWidget(ruler_);
+    wholeView_->setFixedHeight(wholeSoundHeight);
+    wholeView_->setController(scrollable_);
+    wholeView_->setMarkers(&document.markers());
+    wholeView_->setVisible(!defaults().boolForKey(hideWholeSoundKey));
+    connect(wholeView_, &ZVWholeSoundView::moveToSelectionRequested, this,
+            &ZVSoundWindowController::moveToSelection);
+    column->addWidget(wholeView_);
+    column->addLayout(rulerRow);
+    column->addWidget(scrollView_, 1);
+    column->addWidget(scroller_);
+    setCentralWidget(content);
+    scroller_->setAccessibleName(localized("Scroll"));
+
+    scrollable_->setScroller(scroller_);
+    scrollable_->setContentWidget(scrollView_->viewport());
+    scrollable_->keepInStep(ruler_);
+    ruler_->setRate(document.rate());
+    transport_->setRate(float(document.rate()));
+    transport_->setPlayer(&document.player());
+    connect(transport_, &ZVPlaybackController::playerPosChanged, this, [this](Frame frame) {
+        ruler_->setPlayHead(frame);
+        wholeView_->setPlayHead(frame);
+        for (const auto& [track, view] : trackViews_)
+            view->setPlayHead(frame);
+    });
+    connect(&document, &ZVSoundDocument::playRangeChanged, this, [this](Frame from, Frame to, bool loop) {
+        transport_->setFirstPos(from);
+        transport_->setLastPos(to);
+        transport_->setDoLoop(loop);
+    });
+    connect(transport_, &ZVPlaybackController::positionTextChanged, this,
+            &ZVSoundWindowController::showPositions);
+    connect(ruler_, &ZVScaleView::playHeadEdited, transport_, &ZVPlaybackController::setPlayerPos);
+    const auto editSelection = [this](bool start) {
+        return [this, start](Frame frame) {
+            if (const TrackPtr track = document_.currentTrack()) {
+                ZVSoundSelection selection = track->sound().selection();
+                start ? selection.setStart(std::min(frame, selection.end())) : selection.setEnd(frame);
+                track->sound().setSelection(selection);
+            }
+        };
+    };
+    connect(ruler_, &ZVScaleView::selectionStartEdited, this, editSelection(true));
+    connect(ruler_, &ZVScaleView::selectionEndEdited, this, editSelection(false));
+    connect(&document, &ZVSoundDocument::currentTrackChanged, this,
+            &ZVSoundWindowController::showCurrentTrack);
+
+    durationView_ = new QLabel(this);
+    statusBar()->addWidget(durationView_);
     qualityView_ = new QLabel(this);
     statusBar()->addPermanentWidget(qualityView_);
 
     // "{width, height}", without the overview.
     const QStringList stored = defaults().stringForKey(frameKey).remove('{').remove('}').split(',');
     const int storedWidth = stored.value(0).trimmed().toInt();
-    resize(storedWidth > 100 ? QSize(storedWidth, stored.value(1).trimmed().toInt()) : QSize(1030, 600));
+    const QSize size =
+        storedWidth > 100 ? QSize(storedWidth, stored.value(1).trimmed().toInt()) : QSize(1030, 600);
+    resize(size.width(), size.height() + wholeViewSize());
 
     for (const TrackPtr& track : document.tracks())
         addTrack(track, int(trackViews_.size()));
@@ -106,14 +214,19 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     connect(&document, &ZVSoundDocument::changed, this, [this] {
         computeLength();
         qualityView_->setText(document_.documentQualityString());
-        for (const auto& [track, view] : trackViews_)
-            view->update();
+        durationView_->setText(localized("%@ %@", localized("Duration"),
+                                         ZVSoundUnitManager::sharedInstance().stringForLength(
+                                             document_.length(), document_.rate(), document_.beats())));
+        ruler_->setRate(document_.rate());
+        transport_->setRate(float(document_.rate()));
     });
     connect(&document, &ZVSoundDocument::fitSoundToView, this, &ZVSoundWindowController::fitSoundToView);
     connect(&document, &ZVSoundDocument::showSelection, this, &ZVSoundWindowController::adjustViewFor);
-    connect(&document, &ZVSoundDocument::playingChanged, this, [this](bool playing) {
+    connect(&document, &ZVSoundDocument::playingChanged, this, [this](bool playing, bool allViews) {
         firstRound_ = true;
         playing ? followTimer_.start() : followTimer_.stop();
+        for (const auto& [track, view] : trackViews_)
+            view->soundView()->setShowPlay(playing && (allViews || track == document_.currentTrack()));
     });
     defaults().observe({minSizeView}, this, [this] { reshuffleViews(); });
 
@@ -124,6 +237,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     setupToolbar();
     setupTransportBar();
     computeLength();
+    showCurrentTrack();
 }
 
 ZVSoundWindowController::~ZVSoundWindowController() = default;
@@ -141,9 +255,31 @@ double ZVSoundWindowController::display() const
 void ZVSoundWindowController::computeLength()
 {
     length_ = document_.length();
-    if (playPosView_)
-        playPosView_->setText(
-            ZVSoundUnitManager::sharedInstance().stringForLength(document_.playPosition(), document_.rate()));
+    scrollable_->setLength(double(length_));
+}
+
+void ZVSoundWindowController::showPositions()
+{
+    if (!toolbar_)
+        return;
+    const TrackPtr track = document_.currentTrack();
+    const ZVSoundSelection selection = track ? track->sound().selection() : ZVSoundSelection();
+    const auto text = [&](Frame frames) {
+        return ZVSoundUnitManager::sharedInstance().stringForLength(frames, document_.rate(),
+                                                                    document_.beats());
+    };
+    for (auto* view : toolbar_->findChildren<QToolButton*>()) {
+        switch (ToolbarView(view->property("toolbarView").toInt())) {
+        case ToolbarView::None: break;
+        case ToolbarView::PlayPosition: view->setText(transport_->positionText()); break;
+        case ToolbarView::Selection:
+            view->setText(text(selection.start()) + " – " + text(selection.end()));
+            break;
+        case ToolbarView::SelectionStart: view->setText(text(selection.start())); break;
+        case ToolbarView::SelectionEnd: view->setText(text(selection.end())); break;
+        case ToolbarView::SelectionLength: view->setText(text(selection.length())); break;
+        }
+    }
 }
 
 void ZVSoundWindowController::scrollTo(double first, double zoom)
@@ -158,8 +294,15 @@ void ZVSoundWindowController::scrollTo(double first, double zoom)
         const QSignalBlocker quiet(zoomSlider_);
         zoomSlider_->setValue(int(std::log(zoom_) * 100));
     }
+    scrollable_->apply(offset_, zoom_);
     computeLength();
     emit soundViewChanged(zoom_, offset_);
+}
+
+void ZVSoundWindowController::scrollToRange(double first, double last)
+{
+    if (last > first && viewWidth() > 0)
+        scrollTo(first, std::max(zoom::minZoom, (last - first) / viewWidth()));
 }
 
 void ZVSoundWindowController::setZoomLevel(double zoom)
@@ -228,8 +371,6 @@ void ZVSoundWindowController::jumpTo(const ZVSoundSelection& selection, Frame of
 void ZVSoundWindowController::followPlayback()
 {
     const Frame now = document_.playPosition();
-    if (playPosView_)
-        playPosView_->setText(ZVSoundUnitManager::sharedInstance().stringForLength(now, document_.rate()));
     if (now == playbackPos_)
         return;
     const Frame before = std::exchange(playbackPos_, now);
@@ -250,50 +391,136 @@ void ZVSoundWindowController::followPlayback()
 
 void ZVSoundWindowController::addTrack(const TrackPtr& track, int index)
 {
-    auto* row = new TrackRow(track, tracksView_);
-    trackViews_.insert(trackViews_.begin() + std::clamp(index, 0, int(trackViews_.size())), {track, row});
+    auto* row = new ZVTrackView(track, *this);
+    index = std::clamp(index, 0, int(trackViews_.size()));
+    trackViews_.insert(trackViews_.begin() + index, {track, row});
+    tracksView_->insertTrackView(index, row);
+    wholeView_->addTrack(track, index);
+    scrollable_->keepInStep(row);
+    row->soundView()->setRate(track->sound().quality().rate);
+    connect(row, &ZVTrackView::collapseChanged, this, &ZVSoundWindowController::reshuffleViews);
     reshuffleViews();
+    showCurrentTrack();
 }
 
 void ZVSoundWindowController::removeTrack(const TrackPtr& track)
 {
-    const auto found = std::ranges::find(trackViews_, track, &std::pair<TrackPtr, QWidget*>::first);
+    const auto found = std::ranges::find(trackViews_, track, &std::pair<TrackPtr, ZVTrackView*>::first);
     if (found == trackViews_.end())
         return;
-    delete found->second;
+    ZVTrackView* row = found->second;
     trackViews_.erase(found);
+    scrollable_->removeView(row);
+    wholeView_->removeTrack(track);
+    tracksView_->removeTrackView(row);
+    delete row;
     reshuffleViews();
 }
 
 void ZVSoundWindowController::moveTrackRow(const TrackPtr& track, int index)
 {
-    const auto found = std::ranges::find(trackViews_, track, &std::pair<TrackPtr, QWidget*>::first);
+    const auto found = std::ranges::find(trackViews_, track, &std::pair<TrackPtr, ZVTrackView*>::first);
     if (found == trackViews_.end())
         return;
     const auto moved = *found;
     trackViews_.erase(found);
-    trackViews_.insert(trackViews_.begin() + std::clamp(index, 0, int(trackViews_.size())), moved);
+    index = std::clamp(index, 0, int(trackViews_.size()));
+    trackViews_.insert(trackViews_.begin() + index, moved);
+    tracksView_->removeTrackView(moved.second);
+    tracksView_->insertTrackView(index, moved.second);
+    wholeView_->moveTrack(track, index);
     reshuffleViews();
+}
+
+ZVTrackView* ZVSoundWindowController::viewForTrack(const TrackPtr& track) const
+{
+    const auto found = std::ranges::find(trackViews_, track, &std::pair<TrackPtr, ZVTrackView*>::first);
+    return found == trackViews_.end() ? nullptr : found->second;
 }
 
 void ZVSoundWindowController::reshuffleViews()
 {
-    while (rows_->count() > 0)
-        delete rows_->takeAt(0);
+    // The rows that show their waveform share the height equally, none under the minimum; collapsed
+    // ones keep to their header; what is left over stays below the last.
     const int minimum = std::max(collapsedHeight, defaults().intForKey(minSizeView, 100));
+    auto* column = static_cast<QBoxLayout*>(tracksView_->layout());
+    for (int index = 0; index < column->count(); ++index)
+        if (!column->itemAt(index)->widget())
+            column->setStretch(index, 0);
     for (const auto& [track, view] : trackViews_) {
-        // A stored false shows the header alone.
-        const QVariant shown = track->metadataObjects().value(trackKey::collapsed);
-        const bool collapsed = shown.isValid() && !shown.toBool();
-        view->setMinimumHeight(collapsed ? collapsedHeight : minimum);
-        view->setMaximumHeight(collapsed ? collapsedHeight : QWIDGETSIZE_MAX);
-        rows_->addWidget(view, collapsed ? 0 : 1);
+        const bool collapsed = view->collapsed();
+        view->setMinimumHeight(collapsed ? ZVTrackView::headerHeight : minimum);
+        view->setMaximumHeight(collapsed ? ZVTrackView::headerHeight : QWIDGETSIZE_MAX);
+        view->setSizePolicy(QSizePolicy::Preferred, collapsed ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+        column->setStretchFactor(view, collapsed ? 0 : 1);
     }
+}
+
+void ZVSoundWindowController::showCurrentTrack()
+{
+    const TrackPtr current = document_.currentTrack();
+    for (const auto& [track, view] : trackViews_) {
+        view->setCurrent(track == current);
+        view->soundView()->checkSelected();
+    }
+    ruler_->setCurrentTrack(current);
+    disconnect(selectionWatch_);
+    if (current) {
+        selectionWatch_ = connect(&current->sound(), &ZVSound::selectionChanged, this,
+                                  &ZVSoundWindowController::showSelection);
+        if (ZVTrackView* view = viewForTrack(current))
+            view->soundView()->setFocus();
+    }
+    showSelection();
+}
+
+void ZVSoundWindowController::showSelection()
+{
     if (const TrackPtr current = document_.currentTrack()) {
-        const auto found = std::ranges::find(trackViews_, current, &std::pair<TrackPtr, QWidget*>::first);
-        if (found != trackViews_.end())
-            found->second->setFocus();
+        const ZVSoundSelection selection = current->sound().selection();
+        ruler_->setSelection(selection.start(), selection.end());
     }
+    showPositions();
+    // Stopped, the play head waits where playing the selection would start.
+    if (!document_.isPlaying()) {
+        const auto [from, to] = document_.playRange();
+        transport_->setPlayerPos(from);
+        transport_->setFirstPos(from);
+        transport_->setLastPos(to);
+    }
+}
+
+// What the rows ask of the window
+
+Tracks ZVSoundWindowController::tracks() const
+{
+    return document_.tracks();
+}
+
+TrackPtr ZVSoundWindowController::currentTrack() const
+{
+    return document_.currentTrack();
+}
+
+void ZVSoundWindowController::setCurrentTrack(const TrackPtr& track)
+{
+    document_.setCurrentTrack(track);
+}
+
+ZVMarkerList* ZVSoundWindowController::markers() const
+{
+    return &document_.markers();
+}
+
+void ZVSoundWindowController::performTrackCommand(TrackCommand command, const TrackPtr& track)
+{
+    if (command == TrackCommand::Delete)
+        document_.removeTrack(track);
+}
+
+std::optional<std::pair<TrackPtr, bool>> ZVSoundWindowController::mergingTrackFor(const TrackPtr&) const
+{
+    return std::nullopt;
 }
 
 // Keys
@@ -301,13 +528,43 @@ void ZVSoundWindowController::reshuffleViews()
 void ZVSoundWindowController::keyPressEvent(QKeyEvent* event)
 {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
+    const int key = event->key();
+    // Alt+1 to Alt+4 keep the zoom; the digit alone brings it back.
+    if (key >= Qt::Key_1 && key <= Qt::Key_4) {
+        const QString stored = QString("ZVZoomLevel%1").arg(QChar(key));
+        if (modifiers == Qt::AltModifier)
+            return defaults().setValue(stored, float(zoom_));
+        if (modifiers == Qt::NoModifier && defaults().floatForKey(stored) > 0.01)
+            return setZoomLevel(defaults().floatForKey(stored));
+    }
+    const bool playing = document_.isPlaying();
+    switch (key) {
     case Qt::Key_Space:
-        if (modifiers == Qt::ShiftModifier)
-            document_.isPlaying() ? document_.togglePause() : document_.playFromCurrent();
-        else
+        if (modifiers == Qt::ShiftModifier) {
+            playing ? document_.togglePause() : document_.playFromCurrent();
+        } else {
             document_.togglePause();
+            if (playing && defaults().boolForKey("ZVSpaceBarRewinds"))
+                fastRewind();
+        }
         return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        if (modifiers & Qt::AltModifier)
+            return setMagnification(magnification_ + 0.5f);
+        return zoomIn();
+    case Qt::Key_Minus:
+        if (modifiers & Qt::AltModifier)
+            return setMagnification(magnification_ - 0.5f);
+        return zoomOut();
+    case Qt::Key_Up:
+        if (playing && transport_->playerSpeed() < 1)
+            return transport_->setPlayerSpeed(transport_->playerSpeed() + 0.25f);
+        break;
+    case Qt::Key_Down:
+        if (playing && transport_->playerSpeed() > -1)
+            return transport_->setPlayerSpeed(transport_->playerSpeed() - 0.25f);
+        break;
     case Qt::Key_Home: return scrollTo(0);
     case Qt::Key_End:
         if (double(length_) > display())
@@ -315,24 +572,67 @@ void ZVSoundWindowController::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_PageUp: return scrollBy(0.8 * display() / zoom_);
     case Qt::Key_PageDown: return scrollBy(-0.8 * display() / zoom_);
-    case Qt::Key_Plus:
-    case Qt::Key_Equal: return zoomIn();
-    case Qt::Key_Minus: return zoomOut();
-    default: QMainWindow::keyPressEvent(event);
+    default: break;
     }
+    QMainWindow::keyPressEvent(event);
 }
 
 bool ZVSoundWindowController::focusNextPrevChild(bool next)
 {
-    // Tab is a transport key here: it goes back to where playing started, and plays or stops.
+    // Tab is a transport key here: back to where playing started, and play or stop.
     if (next && !qobject_cast<QLineEdit*>(focusWidget())) {
-        const bool playing = document_.isPlaying();
-        document_.stopSound();
-        if (!playing)
-            document_.playSound();
+        if (document_.isPlaying()) {
+            document_.togglePause();
+            fastRewind();
+        } else {
+            fastRewind();
+            document_.togglePause();
+        }
         return true;
     }
     return QMainWindow::focusNextPrevChild(next);
+}
+
+void ZVSoundWindowController::setMagnification(float magnification)
+{
+    magnification_ = std::max(0.5f, magnification);
+    for (const auto& [track, view] : trackViews_) {
+        view->soundView()->setMagnification(magnification_);
+        view->soundView()->update();
+    }
+}
+
+// The play head
+
+void ZVSoundWindowController::fastForward()
+{
+    transport_->fastForward();
+}
+
+void ZVSoundWindowController::fastRewind()
+{
+    if (document_.isPlaying())
+        return transport_->fastRewind();
+    const TrackPtr track = document_.currentTrack();
+    const Frame start = track ? track->offset() + track->sound().selection().start() : 0;
+    transport_->setPlayerPos(start < transport_->playerPos() ? start : 0);
+}
+
+void ZVSoundWindowController::insertionToPlayHead()
+{
+    const TrackPtr track = document_.currentTrack();
+    if (!track)
+        return;
+    Frame position = transport_->playerPos() - track->offset();
+    if (document_.isPlaying())
+        position -= Frame(0.06 * track->sound().quality().rate);
+    track->sound().setSelection(ZVSoundSelection::caret(position, track->sound().selection().mask()));
+}
+
+void ZVSoundWindowController::playHeadToInsertion()
+{
+    if (const TrackPtr track = document_.currentTrack())
+        transport_->setPlayerPos(track->offset() + track->sound().selection().start());
 }
 
 void ZVSoundWindowController::wheelEvent(QWheelEvent* event)
@@ -341,17 +641,26 @@ void ZVSoundWindowController::wheelEvent(QWheelEvent* event)
     if (event->modifiers() & Qt::ControlModifier) {
         const double x = scrollView_->viewport()->mapFrom(this, event->position().toPoint()).x();
         setWheelZoomLevel(zoom_ * std::exp(-delta.y() / 120.0 * 15 / 100), x);
-    } else if (delta.x() != 0) {
-        scrollBy(delta.x() / 120.0 * 15);
+    } else if (delta.x() != 0 || event->modifiers() & Qt::ShiftModifier) {
+        scrollable_->scrollWheel(*event);
     } else {
         QMainWindow::wheelEvent(event);
     }
 }
 
+void ZVSoundWindowController::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The keys go to the current track's waveform, not to a track's name.
+    if (ZVTrackView* view = viewForTrack(document_.currentTrack()))
+        view->soundView()->setFocus();
+}
+
 void ZVSoundWindowController::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    defaults().setValue(frameKey, QString("{%1, %2}").arg(width()).arg(height()));
+    // Without the overview, which each window adds as it is shown or not.
+    defaults().setValue(frameKey, QString("{%1, %2}").arg(width()).arg(height() - wholeViewSize()));
     scrollTo(offset_, zoom_);
     computeLength();
 }
@@ -368,6 +677,21 @@ void ZVSoundWindowController::registerCommands()
     handleCommand(
         this, command::fitSoundToView, [this] { fitSoundToView(); }, withSound);
     handleCommand(this, command::printDocument, [this] { printDocument(); });
+    handleCommand(
+        this, command::toggleWholeView, [this] { toggleWholeView(true); },
+        [this] {
+            return CommandState(true).titled(
+                localized(wholeViewShown() ? "Hide Whole Sound" : "Show Whole Sound"));
+        });
+    handleCommand(
+        this, command::fastForward, [this] { fastForward(); }, [this] { return document_.isPlaying(); });
+    handleCommand(
+        this, command::fastRewind, [this] { fastRewind(); }, withSound);
+    const auto withTrack = [this] { return document_.currentTrack() != nullptr; };
+    handleCommand(
+        this, command::insertionToPlayHead, [this] { insertionToPlayHead(); }, withTrack);
+    handleCommand(
+        this, command::playHeadToInsertion, [this] { playHeadToInsertion(); }, withTrack);
     handleCommand(
         this, command::undo, [this] { document_.undoManager().undo(); },
         [this] {
@@ -399,15 +723,31 @@ void ZVSoundWindowController::setupToolbar()
             if (item == std::end(toolbarItems))
                 continue;
             if (item->command) {
-                toolbar_->addAction(createCommandAction(*item->command, toolbar_));
+                QAction* action = createCommandAction(*item->command, toolbar_);
+                toolbar_->addAction(action);
+                // Held down, the play head keeps moving.
+                if (item->command == &command::fastForward || item->command == &command::fastRewind) {
+                    if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action))) {
+                        button->setAutoRepeat(true);
+                        button->setAutoRepeatDelay(100);
+                        button->setAutoRepeatInterval(100);
+                    }
+                }
             } else {
-                playPosView_ = new QLabel(toolbar_);
-                playPosView_->setToolTip(localized("Shows the current position of the playback head"));
-                playPosView_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-                toolbar_->addWidget(playPosView_);
+                auto* view = new QToolButton(toolbar_);
+                view->setAutoRaise(true);
+                view->setToolTip(localized(item->toolTip));
+                view->setAccessibleName(localized(item->label));
+                view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                view->setProperty("toolbarView", int(item->view));
+                toolbar_->addWidget(view);
+                // The play position toggles between the time played and the time left.
+                if (item->view == ToolbarView::PlayPosition)
+                    connect(view, &QToolButton::clicked, transport_,
+                            &ZVPlaybackController::toggleRemainDisplay);
             }
         }
-        computeLength();
+        showPositions();
     };
     build();
     // The person chooses the items from the toolbar's context menu, and the choice is kept.
@@ -416,8 +756,8 @@ void ZVSoundWindowController::setupToolbar()
         const QVariant stored = defaults().value(toolbarKey);
         const QStringList chosen = stored.isValid() ? stored.toStringList() : defaultToolbar;
         for (const ToolbarItem& item : toolbarItems) {
-            QAction* entry = menu.addAction(item.command ? localized(item.command->title)
-                                                         : localized("Playback Position"));
+            QAction* entry =
+                menu.addAction(localized(item.command ? QString(item.command->title) : item.label));
             entry->setCheckable(true);
             entry->setChecked(chosen.contains(item.identifier));
             connect(entry, &QAction::toggled, this, [=](bool on) {
@@ -454,6 +794,30 @@ void ZVSoundWindowController::setupTransportBar()
     full->setCheckable(true);
     connect(full, &QAction::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });
     transportBar_->hide();
+}
+
+bool ZVSoundWindowController::wholeViewShown() const
+{
+    return !wholeView_->isHidden();
+}
+
+int ZVSoundWindowController::wholeViewSize() const
+{
+    return wholeViewShown() ? wholeView_->height() + 1 : 0;
+}
+
+void ZVSoundWindowController::toggleWholeView(bool remember)
+{
+    const bool show = !wholeViewShown();
+    const int change = wholeView_->height();
+    wholeView_->setPaused(!show);
+    // The tracks keep their height: the window grows or shrinks by the strip, unless it fills the screen.
+    const bool keepTracks = !isFullScreen() && !isMaximized();
+    wholeView_->setVisible(show);
+    if (keepTracks)
+        resize(width(), height() + (show ? change : -change));
+    if (remember)
+        defaults().setValue(hideWholeSoundKey, !show);
 }
 
 void ZVSoundWindowController::printDocument()

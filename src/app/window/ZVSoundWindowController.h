@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/TrackViewHost.h"
 #include "app/window/Zoom.h"
 #include "framework/model/ZVTrack.h"
 
@@ -8,15 +9,21 @@
 
 class QLabel;
 class QScrollArea;
+class QScrollBar;
 class QSlider;
 class QToolBar;
-class QVBoxLayout;
+class ZVPlaybackController;
+class ZVScaleView;
 class ZVSoundDocument;
+class ZVTrackListView;
+class ZVTrackView;
+class ZVWholeSoundView;
+class WindowScroller;
 
 /// The window of a sound document: its toolbar, one row per track, and the one horizontal zoom and
 /// offset that all rows share. The rows draw and take the mouse; the window lays them out, zooms,
 /// scrolls, follows playback, and turns the transport keys into commands. Main thread.
-class ZVSoundWindowController final : public QMainWindow {
+class ZVSoundWindowController final : public QMainWindow, public TrackViewHost {
     Q_OBJECT
 
 public:
@@ -48,6 +55,34 @@ public:
     void moveToSelection();
     void adjustViewFor(const ZVSoundSelection& selection, Frame offset);
     void jumpTo(const ZVSoundSelection& selection, Frame offset);
+    /// Fills the view with the frames first..last.
+    void scrollToRange(double first, double last);
+
+    ZVTrackView* viewForTrack(const TrackPtr& track) const;
+    /// The overview strip of the whole sound, and the points it adds to the window's height.
+    bool wholeViewShown() const;
+    int wholeViewSize() const;
+    /// Shows or hides the strip; `remember` keeps the choice for new windows.
+    void toggleWholeView(bool remember);
+    ZVPlaybackController& transport() const { return *transport_; }
+    ZVScaleView* ruler() const { return ruler_; }
+
+    // What the track rows ask of their window
+    Tracks tracks() const override;
+    TrackPtr currentTrack() const override;
+    void setCurrentTrack(const TrackPtr& track) override;
+    ZVMarkerList* markers() const override;
+    void performTrackCommand(TrackCommand command, const TrackPtr& track) override;
+    std::optional<std::pair<TrackPtr, bool>> mergingTrackFor(const TrackPtr& track) const override;
+
+    /// While playing, jumps ahead; stopped, the play head does not move.
+    void fastForward();
+    /// While playing, jumps back; stopped, goes back to the selection's start, or from there to the start.
+    void fastRewind();
+    /// The caret goes where the play head is: a little earlier while playing, for the ear's delay.
+    void insertionToPlayHead();
+    void playHeadToInsertion();
+    void setMagnification(float magnification);
 
     QToolBar* toolbar() const { return toolbar_; }
     QToolBar* transportBar() const { return transportBar_; }
@@ -60,6 +95,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -69,6 +105,10 @@ private:
     void moveTrackRow(const TrackPtr& track, int index);
     void reshuffleViews();
     void followPlayback();
+    void showCurrentTrack();
+    void showSelection();
+    /// The toolbar's texts of the play position and the selection.
+    void showPositions();
     void setupToolbar();
     void setupTransportBar();
     void printDocument();
@@ -76,13 +116,18 @@ private:
 
     ZVSoundDocument& document_;
     QScrollArea* scrollView_;
-    QWidget* tracksView_;
-    QVBoxLayout* rows_;
-    std::vector<std::pair<TrackPtr, QWidget*>> trackViews_;
+    ZVTrackListView* tracksView_;
+    ZVScaleView* ruler_;
+    QScrollBar* scroller_;
+    WindowScroller* scrollable_;
+    ZVPlaybackController* transport_;
+    ZVWholeSoundView* wholeView_;
+    std::vector<std::pair<TrackPtr, ZVTrackView*>> trackViews_;
+    QMetaObject::Connection selectionWatch_;
     QToolBar* toolbar_ = nullptr;
     QToolBar* transportBar_ = nullptr;
-    QLabel* playPosView_ = nullptr;
     QLabel* qualityView_ = nullptr;
+    QLabel* durationView_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
     QTimer followTimer_;
     double zoom_ = 1;
@@ -90,4 +135,5 @@ private:
     Frame length_ = 0;
     Frame playbackPos_ = 0;
     bool firstRound_ = true;
+    float magnification_ = 1;
 };

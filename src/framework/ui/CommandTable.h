@@ -30,11 +30,17 @@ inline constexpr Command copy{"copy", "Copy", "Ctrl+C"};
 inline constexpr Command paste{"paste", "Paste", "Ctrl+V"};
 inline constexpr Command clear{"clear", "Delete", "Del; Backspace"};
 inline constexpr Command pasteOver{"pasteOver", "Paste Over...", "Ctrl+Shift+V"};
+inline constexpr Command pasteToNewTrack{"pasteToNew", "Paste to New Track"};
+inline constexpr Command copyToNew{"copyToNew", "Copy to New"};
+inline constexpr Command cutToNew{"cutToNew", "Cut to New"};
 inline constexpr Command silence{"silence", "Generate Silence", "Ctrl+L"};
 inline constexpr Command crop{"crop", "Crop", "Ctrl+K"};
 
 // Selection
 inline constexpr Command selectAll{"selectAll", "Select All", "Ctrl+A"};
+inline constexpr Command mapToAll{"mapToAll", "Map Selection to All Tracks"};
+inline constexpr Command goTo{"goTo", "Go to...", "Ctrl+G"};
+inline constexpr Command extendTo{"extendTo", "Extend Selection to...", "Ctrl+Shift+G"};
 
 // Markers
 
@@ -43,8 +49,17 @@ inline constexpr Command togglePause{"togglePause", "Start Playback"};
 inline constexpr Command playFromCurrent{"playFromCurrent", "Play from Insertion Point"};
 inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
 inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
+inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right"};
+inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left"};
+inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};
+inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to Insertion Point"};
 
 // Tracks
+inline constexpr Command duplicateTrack{"duplicateTrack", "Duplicate Track"};
+inline constexpr Command insertGap{"insertGap", "Split Clip"};
+inline constexpr Command joinClipBefore{"mergeClipBefore", "Join with Clip Before"};
+inline constexpr Command joinClipAfter{"mergeClipAfter", "Join with Clip After"};
+inline constexpr Command joinAllClips{"mergeAllClips", "Join All Clips"};
 inline constexpr Command flattenTrack{"flattenTrack", "Bounce Track"};
 
 // Effects
@@ -62,7 +77,8 @@ inline constexpr Command showVolumeEnvelope{"showVolumeEnvelope", "Volume Envelo
 inline constexpr Command showPanningEnvelope{"showPanningEnvelope", "Panning Envelope"};
 inline constexpr Command zoomIn{"zoomIn", "Zoom In", "Ctrl++; Ctrl+="};
 inline constexpr Command zoomOut{"zoomOut", "Zoom Out", "Ctrl+-"};
-inline constexpr Command fitSoundToView{"fitSoundToView", "Show Whole Sound"};
+inline constexpr Command fitSoundToView{"fitSoundToView", "Zoom to Whole Sound"};
+inline constexpr Command toggleWholeView{"toggleWholeView", "Hide Whole Sound"};
 
 // Window
 inline constexpr Command minimizeWindow{"performMiniaturize", "Minimize"};

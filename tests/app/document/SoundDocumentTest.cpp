@@ -2,16 +2,24 @@
 #include "app/document/ZVSoundDocument.h"
 
 #include "app/document/ZVDocumentController.h"
+#include "app/formats/BuiltInFormats.h"
 #include "framework/core/CFile.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVSmartEdits.h"
+#include "framework/tasks/TaskDisplay.h"
 #include "framework/ui/CommandTable.h"
+#include "framework/ui/ZVConcreteTaskController.h"
 #include "support/AlertAnswerer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -53,7 +61,20 @@ class FloatsFormat final : public ZVSoundFormat {
 public:
     QString formatName() const override { return "floats"; }
     QStringList validExtensions() const override { return {"floats"}; }
-    Properties properties() const override { return {.maximalChannels = 1}; }
+    Properties properties() const override { return {.canEditMetadata = true, .maximalChannels = 1}; }
+
+    /// How often a save took the short way, which copies the samples as they lie.
+    static inline int metadataCopies = 0;
+
+protected:
+    bool copyWithMetadata(const Metadata&, const QString& file, const QString& copy,
+                          ZVProcessing&) const override
+    {
+        ++metadataCopies;
+        return QFile::copy(file, copy);
+    }
+
+public:
     std::unique_ptr<ZVSoundFormatReader> reader() const override { return std::make_unique<Reader>(*this); }
     std::unique_ptr<ZVSoundFormatWriter> writer() const override { return std::make_unique<Writer>(*this); }
 };
@@ -172,6 +193,203 @@ TEST_F(SoundDocument, CutThenPasteRestoresTheSamples)
     EXPECT_EQ(planesOf(*track), (Planes{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}}));
 }
 
+TEST_F(SoundDocument, CutToNewOpensTheCutWithItsMarkersAndPasteToNewTrackPlacesItAtTheCaret)
+{
+    const ScopedSetting hardEdges(ZVSmartEdits::enabledKey, false);
+    ZVSoundDocument& source = documentWith({{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}});
+    source.markers().addMarker({.position = 3, .name = "In"});
+    source.markers().addMarker({.position = 5, .name = "Out"});
+    const TrackPtr track = source.currentTrack();
+    track->sound().setSelection({2, 4});
+    ASSERT_TRUE(performCommand(command::copy, source.mainWindow()));
+    ASSERT_TRUE(eventually([] { return ZVPasteboard::sharedInstance().hasSound(); }));
+
+    ASSERT_TRUE(performCommand(command::cutToNew, source.mainWindow()));
+    ASSERT_TRUE(finished(source, "Delete"));
+    EXPECT_EQ(planesOf(*track), (Planes{{0.1f, 0.2f, 0.5f, 0.6f}}));
+    ASSERT_EQ(ZVDocumentController::sharedInstance().documents().size(), 2u);
+    auto* made = static_cast<ZVSoundDocument*>(ZVDocumentController::sharedInstance().documents().back());
+    EXPECT_EQ(planesOf(*made->currentTrack()), (Planes{{0.3f, 0.4f}}));
+    EXPECT_EQ(made->markers().markers(), (Markers{{.position = 1, .name = "In"}}));
+    EXPECT_FALSE(made->undoManager().canUndo());
+    // The clipboard still holds what was copied before.
+    EXPECT_EQ(planesOf(ZVPasteboard::sharedInstance().content()->withoutMargins()), (Planes{{0.3f, 0.4f}}));
+
+    source.undoManager().undo();
+    track->sound().setSelection(ZVSoundSelection::caret(4));
+    ASSERT_TRUE(performCommand(command::pasteToNewTrack, source.mainWindow()));
+    ASSERT_TRUE(finished(source, "Paste to New Track"));
+    ASSERT_EQ(source.tracks().size(), 2u);
+    EXPECT_EQ(source.tracks().back()->offset(), 4);
+    EXPECT_EQ(planesOf(*source.tracks().back()), (Planes{{0.3f, 0.4f}}));
+    source.undoManager().undo();
+    EXPECT_EQ(source.tracks().size(), 1u);
+}
+
+TEST_F(SoundDocument, SplittingAClipCutsAtBothEdgesAndLeavesTheSamples)
+{
+    ZVSoundDocument& document = documentWith({{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}});
+    const TrackPtr track = document.currentTrack();
+    track->sound().setSelection({2, 4});
+    ASSERT_TRUE(performCommand(command::insertGap, document.mainWindow()));
+    EXPECT_EQ(track->gaps(), (Gaps{{.pos = 2}, {.pos = 4}}));
+    EXPECT_EQ(planesOf(*track), (Planes{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}}));
+    EXPECT_EQ(document.undoManager().undoActionName(), localized("Split Clip"));
+
+    ASSERT_TRUE(performCommand(command::joinClipAfter, document.mainWindow()));
+    EXPECT_EQ(track->gaps(), (Gaps{{.pos = 2}}));
+    ASSERT_TRUE(performCommand(command::joinAllClips, document.mainWindow()));
+    EXPECT_TRUE(track->gaps().isEmpty());
+    document.undoManager().undo();
+    document.undoManager().undo();
+    document.undoManager().undo();
+    EXPECT_TRUE(track->gaps().isEmpty());
+}
+
+TEST_F(SoundDocument, ASegmentIsWrittenAsAFileOfItsOwn)
+{
+    ZVSoundDocument& document = documentWith({{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}});
+    const QString path = folder.filePath("piece.floats");
+    document.saveSegment(2, 5, path, {}, floatsFormat(), ZVProcessing::none());
+    const CFile file(path);
+    Samples written(3);
+    ASSERT_EQ(file.GetEOF(), 12);
+    file.ReadBlock(written.data(), 0, 12);
+    EXPECT_EQ(written, (Samples{0.3f, 0.4f, 0.5f}));
+}
+
+/// Acts on the save panel once it is up, as a person would.
+void inSavePanel(const std::function<void(QFileDialog&)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        ASSERT_TRUE(eventually([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+        act(*qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+    });
+}
+
+QByteArray fileStart(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+}
+
+TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForgetsItsChoice)
+{
+    loadBuiltInFormats();
+    const QString wave = folder.filePath("tone.wav");
+    {
+        const auto opened = documentWith({Samples(100, 0.25f)}).tracks();
+        ZVSoundFormatManager::sharedInstance().formatForExtension("wav")->writeTracks(
+            readable(opened), wave, {}, ZVProcessing::none());
+    }
+    ZVSoundDocument& document = ZVSoundDocument::openFile(wave);
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+
+    // The AIFF chosen in a cancelled panel does not reach the next plain save.
+    inSavePanel([](QFileDialog& panel) {
+        const auto boxes = panel.findChildren<QComboBox*>();
+        QComboBox* formats = *std::ranges::find(boxes, localized("Format"), &QComboBox::accessibleName);
+        formats->setCurrentIndex(formats->findText("AIFF", Qt::MatchStartsWith));
+        emit formats->activated(formats->currentIndex());
+        panel.reject();
+    });
+    bool done = false;
+    document.saveDocument(ZVDocument::SaveOperation::SaveAs, [&](bool) { done = true; });
+    ASSERT_TRUE(eventually([&] { return done; }));
+    done = false;
+    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool) { done = true; });
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_EQ(fileStart(wave), "RIFF");
+
+    // A name with a known extension chooses that format.
+    const QString aiff = folder.filePath("tone.aiff");
+    inSavePanel([&](QFileDialog& panel) {
+        panel.selectFile(aiff);
+        QMetaObject::invokeMethod(&panel, "accept");
+    });
+    bool saved = false;
+    document.saveDocument(ZVDocument::SaveOperation::SaveAs, [&](bool succeeded) { saved = succeeded; });
+    ASSERT_TRUE(eventually([&] { return saved; }));
+    EXPECT_EQ(fileStart(aiff), "FORM");
+    EXPECT_EQ(document.filePath(), aiff);
+}
+
+TEST_F(SoundDocument, ThePlayRangeFollowsTheSelectionAndTheSettings)
+{
+    ZVSoundDocument& document = documentWith({Samples(1000)});
+    const TrackPtr track = document.currentTrack();
+    track->setOffset(100);
+    const struct {
+        ZVSoundSelection selection;
+        int empty, full;
+        std::pair<Frame, Frame> range;
+    } cases[] = {
+        {ZVSoundSelection::caret(200), 0, 0, {0, 1100}},
+        {ZVSoundSelection::caret(200), 1, 0, {300, 1100}},
+        {{200, 400}, 0, 0, {300, 500}},
+        {{200, 400}, 0, 1, {0, 1100}},
+    };
+    for (const auto& [selection, empty, full, range] : cases) {
+        const ScopedSetting emptyPlayback("ZVEmptySelectionPlayback", empty);
+        const ScopedSetting fullPlayback("ZVFullSelectionPlayback", full);
+        track->sound().setSelection(selection);
+        EXPECT_EQ(document.playRange(), range) << selection.start() << "-" << selection.end();
+    }
+}
+
+TEST_F(SoundDocument, ACopiedTrackTakesTheDocumentsRateAndABouncedOneItsEnvelope)
+{
+    const TrackPtr slow = trackOf({Samples(1000, 0.5f)}, 22050);
+    slow->setOffset(100);
+    slow->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 0.5f}, {1000, 0.5f}}));
+    const TrackPtr fast = trackOf({Samples(10, 0.25f)}, 44100);
+    ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{slow, fast}));
+
+    document.copyTrack(slow, 0);
+    ASSERT_TRUE(finished(document, localized("Add Track")));
+    const TrackPtr copy = document.tracks().front();
+    EXPECT_EQ(copy->sound().quality().rate, 44100);
+    EXPECT_EQ(copy->sound().length(), 2000);
+    EXPECT_EQ(copy->offset(), 200);
+    EXPECT_EQ(copy->volumes().volumes().back(), (ZVVolume{2000, 0.5f}));
+
+    document.setCurrentTrack(slow);
+    ASSERT_TRUE(performCommand(command::flattenTrack, document.mainWindow()));
+    ASSERT_TRUE(finished(document, localized("Bounce Track")));
+    const TrackPtr bounced = document.tracks().at(1);
+    EXPECT_NE(bounced, slow);
+    EXPECT_EQ(bounced->offset(), 100);
+    EXPECT_EQ(planesOf(*bounced), (Planes{Samples(1000, 0.25f)}));
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks().at(1), slow);
+}
+
+TEST_F(SoundDocument, ATagAloneIsSavedWithoutWritingTheSamplesAgain)
+{
+    ZVSoundDocument& document = ZVSoundDocument::openFile(fileWith({0.5f, 0.25f}));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    const auto save = [&] {
+        bool saved = false;
+        document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+        return eventually([&] { return saved; });
+    };
+    Metadata tagged = document.metadata();
+    tagged[meta::title] = "Evening";
+    document.setUndoMetadata(tagged);
+    const int before = FloatsFormat::metadataCopies;
+    ASSERT_TRUE(save());
+    EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
+    EXPECT_FALSE(document.isDocumentEdited());
+
+    // Once a sample has changed, the whole sound is written.
+    document.currentTrack()->sound().setSelection({0, 1});
+    ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+    ASSERT_TRUE(finished(document, "Delete"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
+    EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 4);
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
@@ -223,6 +441,52 @@ TEST_F(SoundDocument, ClosingDuringAnEditNeitherHangsNorLosesTheTrack)
     ASSERT_TRUE(performCommand(command::crop, document.mainWindow()));
     document.close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
+
+TEST_F(SoundDocument, ClosingDuringAnOpenOrASaveNeitherHangsNorLosesTheSave)
+{
+    const Samples samples(3'000'000, 0.25f);
+    // Closed while it reads: it goes, and says nothing.
+    {
+        AlertAnswerer answerer;
+        ZVSoundDocument::openFile(fileWith(samples)).requestClose();
+        ASSERT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+        EXPECT_TRUE(answerer.alerts().empty());
+    }
+    // Closed while it saves: the save ends first, whole, and then the document closes.
+    ZVSoundDocument& document = ZVSoundDocument::openFile(fileWith(samples));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    document.currentTrack()->sound().setSelection({0, 1'000'000});
+    ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+    ASSERT_TRUE(finished(document, "Delete"));
+    bool saved = false;
+    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+    document.requestClose();
+    ASSERT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 2'000'000 * 4);
+}
+
+TEST_F(SoundDocument, AFileThatCannotBeWrittenSaysWhy)
+{
+    installTaskDisplay();
+    AlertAnswerer answerer;
+    ZVSoundDocument& document = ZVSoundDocument::openFile(fileWith({0.5f, 0.25f}));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    // Its folder goes away under it.
+    ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+    bool done = false;
+    bool saved = true;
+    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) {
+        done = true;
+        saved = succeeded;
+    });
+    ASSERT_TRUE(eventually([&] { return done; }));
+    EXPECT_FALSE(saved);
+    ASSERT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
+    TaskDisplay::current = nullptr;
+    const QString said = answerer.alerts().front().message + " " + answerer.alerts().front().description;
+    EXPECT_TRUE(said.contains("No such file", Qt::CaseInsensitive)) << said.toStdString();
 }
 
 } // namespace

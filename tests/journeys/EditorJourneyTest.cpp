@@ -1,0 +1,175 @@
+// Drives the real program as a person would: keys and the mouse on a private desktop, the sound server's
+// monitor for what it plays, and ffmpeg for what it saves.
+
+#include "app/formats/OutsideTools.h"
+#include "support/SoundServer.h"
+#include "support/Testing.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+QString xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    process.waitForFinished(30'000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString windowNamed(const QString& name)
+{
+    return xdotool({"search", "--name", name}).section('\n', 0, 0);
+}
+
+/// A fingerprint of what the screen shows.
+QByteArray screen()
+{
+    QProcess process;
+    process.start("import", {"-window", "root", "rgb:-"});
+    process.waitForFinished(30'000);
+    return QCryptographicHash::hash(process.readAllStandardOutput(), QCryptographicHash::Md5);
+}
+
+/// Waits for the screen to change from `before`, and then to hold still: the program has done the step.
+[[nodiscard]] bool screenChangesFrom(const QByteArray& before)
+{
+    QByteArray last = before;
+    return eventually([&] {
+        const QByteArray now = screen();
+        const bool settled = now == last && now != before;
+        last = now;
+        return settled;
+    });
+}
+
+/// What the screen shows once it holds still, so that the next step's change is that step's own.
+QByteArray stillScreen()
+{
+    QByteArray last = screen();
+    EXPECT_TRUE(eventually([&] { return std::exchange(last, screen()) == last; }));
+    return last;
+}
+
+/// The program, with one file to open, and its window.
+class Program {
+public:
+    explicit Program(const QString& file)
+    {
+        const QString executable =
+            QDir(QCoreApplication::applicationDirPath()).filePath("../KorvaneVell.app/KorvaneVell");
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(executable, {file});
+    }
+    ~Program()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+};
+
+/// Once the window manager has taken the window on and given it the focus; keys sent before are lost.
+[[nodiscard]] bool activated(const QString& window)
+{
+    return eventually([&] {
+        xdotool({"windowactivate", window});
+        return xdotool({"getactivewindow"}) == window;
+    });
+}
+
+/// Typed into the window as the keyboard would, once it has the focus.
+void key(const QString& window, const QString& keys)
+{
+    xdotool({"windowactivate", "--sync", window, "key", "--clearmodifiers", keys});
+}
+
+} // namespace
+
+TEST(EditorJourney, OpenPlayCutPasteUndoSaveAsAiffAndQuit)
+{
+    const QTemporaryDir folder;
+    const QString original = folder.filePath("sweep.wav");
+    const QString saved = folder.filePath("edited.aiff");
+    // A sweep repeats nowhere, so a run of its samples can only come from one place.
+    outputOf("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", original, "synth", "2", "sine", "200-3000",
+                     "vol", "0.5"});
+    const Planes source = planesFromFFmpeg(original);
+    ASSERT_EQ(source.size(), 2u);
+
+    SinkMonitor monitor;
+    Program program(original);
+    QString window;
+    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("sweep.wav")).isEmpty(); }));
+    ASSERT_TRUE(activated(window));
+    stillScreen();
+
+    // Space plays it all, and the sink carries the sweep itself.
+    key(window, "space");
+    const Planes heard = monitor.awaitSound();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_GT(std::ssize(heard[0]), 44100);
+    const std::span middle = std::span(source[0]).subspan(40000, 2000);
+    EXPECT_FALSE(std::ranges::search(heard[0], middle, [](float a, float b) {
+                     return std::abs(a - b) < 1e-4f;
+                 }).empty());
+
+    // Drag across both channels, between their lanes, from a quarter to a half of the width.
+    QByteArray before = stillScreen();
+    xdotool({"mousemove", "--window", window, "300", "331", "mousedown", "1", "mousemove", "--window", window,
+             "450", "331", "mousemove", "--window", window, "600", "331", "mouseup", "1"});
+    ASSERT_TRUE(screenChangesFrom(before));
+
+    for (const char* step : {"ctrl+x", "ctrl+v", "ctrl+z"}) {
+        before = stillScreen();
+        key(window, step);
+        ASSERT_TRUE(screenChangesFrom(before)) << step;
+    }
+
+    key(window, "ctrl+shift+s");
+    QString dialog;
+    ASSERT_TRUE(eventually([&] { return !(dialog = windowNamed("Save As")).isEmpty(); }));
+    ASSERT_TRUE(activated(dialog));
+    // The name field has the focus, its text selected: typing replaces it, and the extension picks AIFF.
+    xdotool({"windowactivate", "--sync", dialog, "type", saved});
+    key(dialog, "Return");
+    ASSERT_TRUE(eventually([&] { return !windowNamed("edited.aiff").isEmpty(); }));
+
+    key(window, "ctrl+q");
+    ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+
+    // What is left is the sweep with one run cut out of both channels, the same run, and no other change.
+    EXPECT_EQ(probeStream(saved, "codec_name"), "pcm_s16be");
+    const Planes edited = planesFromFFmpeg(saved);
+    ASSERT_EQ(edited.size(), 2u);
+    const auto cut = std::ssize(source[0]) - std::ssize(edited[0]);
+    EXPECT_GT(cut, 4410);
+    EXPECT_LT(cut, 44100);
+    std::vector<std::ptrdiff_t> starts;
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        const auto& before = source[channel];
+        const auto& after = edited[channel];
+        const auto start = std::ranges::mismatch(before, after).in1 - before.begin();
+        starts.push_back(start);
+        EXPECT_GT(start, 4410) << channel;
+        // Smart editing fades across the join for up to 10 ms on each side.
+        const auto joined = start + 882;
+        EXPECT_TRUE(std::equal(after.begin() + joined, after.end(), before.begin() + joined + cut))
+            << channel;
+    }
+    EXPECT_EQ(starts[0], starts[1]);
+}
