@@ -9,13 +9,20 @@
 
 #include <cerrno>
 
+namespace {
+
+QVariantMap settingsFor(const ZVSoundFormat& format, const Metadata& metadata)
+{
+    return dynamic_cast<const ZVAIFFFormat&>(format).extractAIFFSettingsFromMetadata(metadata);
+}
+
+} // namespace
+
 SourcePtr ZVAIFFWriter::sourceForTracks(const ReadableTracks& tracks, const Metadata& metadata)
 {
-    settings_ = saveSettings::Effective::from(
-        dynamic_cast<const ZVAIFFFormat&>(format()).extractAIFFSettingsFromMetadata(metadata));
+    useSettings(settingsFor(format(), metadata));
     const CodecID codec = settings_.isLinear() ? 0 : settings_.codec;
     multichan_ = codec == 0 || codec == codec::aLaw || codec == codec::muLaw;
-    setDitheringLevel(settings_.ditheringLevel());
     if (!multichan_)
         return mixTracks(tracks);
 
@@ -28,6 +35,7 @@ SourcePtr ZVAIFFWriter::sourceForTracks(const ReadableTracks& tracks, const Meta
 
 void ZVAIFFWriter::startWriteFile(const QString& path, const Metadata& metadata)
 {
+    useSettings(settingsFor(format(), metadata));
     metadata_ = saveSettings::savedMetadata(metadata, settings_);
     file_ = std::make_unique<CFile>(path, CFile::Mode::create);
     sizeLimit_ = aiff::maximalFileBytes;
@@ -55,11 +63,6 @@ void ZVAIFFWriter::startWriteData(Frame, const DKStreamDescription& blocks)
     stream.SetMarker(0);
     stream.StartWriteChunk("FORM");
     stream << ChunkID(codec ? "AIFC" : "AIFF");
-    if (codec) {
-        stream.StartWriteChunk("FVER");
-        stream << aiff::formatVersion;
-        stream.FinishWriteChunk();
-    }
 
     stream.StartWriteChunk("COMM");
     stream << qint16(blocks.channelsPerFrame);
@@ -78,6 +81,11 @@ void ZVAIFFWriter::startWriteData(Frame, const DKStreamDescription& blocks)
 
     markerChunks::WriteToStream(markersIn(metadata_), std::nullopt, stream,
                                 {.positionFactor = blocks.sampleRate / inputRate_});
+    if (codec) {
+        stream.StartWriteChunk("FVER");
+        stream << aiff::formatVersion;
+        stream.FinishWriteChunk();
+    }
     stream.StartWriteChunk("SSND");
     stream << quint32(0) << quint32(0);
 }

@@ -22,7 +22,6 @@ private:
 
     void checkSize() const;
 
-    saveSettings::Effective settings_;
     Metadata metadata_;
     double inputRate_ = 0;
     qint64 theFramePos_ = 0;

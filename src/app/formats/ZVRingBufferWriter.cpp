@@ -15,6 +15,12 @@ ZVRingBufferWriter::~ZVRingBufferWriter()
     waitForLastBlock();
 }
 
+void ZVRingBufferWriter::useSettings(const QVariantMap& settings)
+{
+    settings_ = saveSettings::Effective::from(settings);
+    setDitheringLevel(settings_.ditheringLevel());
+}
+
 void ZVRingBufferWriter::startConversion(CodecID codec, const DKStreamDescription& blocks)
 {
     blocks_ = blocks;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/formats/SaveSettings.h"
 #include "framework/core/CFile.h"
 #include "framework/formats/ZVSoundFormatWriter.h"
 #include "framework/model/ReadableTrack.h"
@@ -27,6 +28,10 @@ protected:
     void startConversion(CodecID codec, const DKStreamDescription& blocks);
     /// Waits for the last block and encodes what the codec still holds. Throws the first failure.
     void finishConversion();
+    /// Takes the settings of this save, with the keys of `saveSettings`. Both `sourceForTracks` and
+    /// `startWriteFile` call it, since a source may also be written as it is, without the first.
+    void useSettings(const QVariantMap& settings);
+
     /// Packets written so far: for linear PCM, a-law and µ-law these are frames. After `finishConversion`.
     qint64 totalPackets() const { return packets_; }
 
@@ -36,6 +41,7 @@ protected:
     /// last; a lone track as it is, at its full volume.
     static SourcePtr channelsOfTracks(const ReadableTracks& tracks);
 
+    saveSettings::Effective settings_;
     /// Opened by the subclass, and deleted with the writer.
     std::unique_ptr<CFile> file_;
     /// A block that would begin at or beyond this offset fails with "File too large".

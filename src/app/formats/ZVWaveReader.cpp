@@ -247,6 +247,10 @@ SoundFile ZVWaveReader::readSoundFromFile(const QString& path, ZVProcessing& tas
         notWave();
     stream.OpenChunkList();
 
+    // Taggers put their tag inside the container, under either name. A tag outside it comes first.
+    for (const ChunkID id : {ChunkID("ID3 "), ChunkID("id3 ")})
+        if (const auto tag = stream.OpenFirstChunk(id))
+            addMissing(metadata, ZVid3Converter::tagsFromRawData(stream.ReadData(tag->length)));
     addMissing(metadata, readInfo(stream));
     setMarkers(metadata, readMarkers(stream));
 

@@ -119,8 +119,7 @@ ZVWaveWriter::ZVWaveWriter(const ZVSoundFormat& format)
 
 SourcePtr ZVWaveWriter::sourceForTracks(const ReadableTracks& tracks, const Metadata& metadata)
 {
-    settings_ = saveSettings::Effective::from(settingsFor(format(), metadata));
-    setDitheringLevel(settings_.ditheringLevel());
+    useSettings(settingsFor(format(), metadata));
 
     if (tracks.size() == 1) {
         channelMap_ = 0;
@@ -133,6 +132,7 @@ SourcePtr ZVWaveWriter::sourceForTracks(const ReadableTracks& tracks, const Meta
 
 void ZVWaveWriter::startWriteFile(const QString& path, const Metadata& metadata)
 {
+    useSettings(settingsFor(format(), metadata));
     metadata_ = saveSettings::savedMetadata(metadata, settings_);
     file_ = std::make_unique<CFile>(path, CFile::Mode::create);
 }

@@ -24,7 +24,6 @@ private:
     void writeMetadata();
 
     qint64 rf64Threshold_;
-    saveSettings::Effective settings_;
     Metadata metadata_;
     double inputRate_ = 0;
     double factor_ = 1;

@@ -82,7 +82,9 @@ public:
     /// The caret goes where the play head is: a little earlier while playing, for the ear's delay.
     void insertionToPlayHead();
     void playHeadToInsertion();
+    /// Vertical, as the natural logarithm of the factor: 0 to ln 64.
     void setMagnification(float magnification);
+    float magnification() const { return magnification_; }
 
     QToolBar* toolbar() const { return toolbar_; }
     QToolBar* transportBar() const { return transportBar_; }
@@ -135,5 +137,5 @@ private:
     Frame length_ = 0;
     Frame playbackPos_ = 0;
     bool firstRound_ = true;
-    float magnification_ = 1;
+    float magnification_ = 0;
 };

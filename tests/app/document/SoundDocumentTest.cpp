@@ -212,6 +212,8 @@ TEST_F(SoundDocument, CutToNewOpensTheCutWithItsMarkersAndPasteToNewTrackPlacesI
     EXPECT_EQ(planesOf(*made->currentTrack()), (Planes{{0.3f, 0.4f}}));
     EXPECT_EQ(made->markers().markers(), (Markers{{.position = 1, .name = "In"}}));
     EXPECT_FALSE(made->undoManager().canUndo());
+    // Never saved, so closing it asks.
+    EXPECT_TRUE(made->isDocumentEdited());
     // The clipboard still holds what was copied before.
     EXPECT_EQ(planesOf(ZVPasteboard::sharedInstance().content()->withoutMargins()), (Planes{{0.3f, 0.4f}}));
 
@@ -390,6 +392,62 @@ TEST_F(SoundDocument, ATagAloneIsSavedWithoutWritingTheSamplesAgain)
     EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 4);
 }
 
+TEST_F(SoundDocument, DeletingInAllTracksStartsAfterGapsAndSparesTracksThatEndBefore)
+{
+    const ScopedSetting hardEdges(ZVSmartEdits::enabledKey, false);
+    const Samples ten{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const TrackPtr plain = trackOf({ten});
+    const TrackPtr gapped = trackOf({ten});
+    gapped->setGaps({{.pos = 2, .length = 2}});
+    const TrackPtr shorter = trackOf({{0, 1, 2}});
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{plain, gapped, shorter}));
+    document.setCurrentTrack(plain);
+    plain->sound().setSelection({3, 6});
+    ASSERT_TRUE(performCommand(command::deleteAll, document.mainWindow()));
+    ASSERT_TRUE(finished(document, localized("Delete all tracks")));
+    EXPECT_EQ(planesOf(*plain), (Planes{{0, 1, 2, 6, 7, 8, 9}}));
+    EXPECT_EQ(planesOf(*gapped), (Planes{{0, 1, 2, 3, 6, 7, 8, 9}}));
+    EXPECT_EQ(planesOf(*shorter), (Planes{{0, 1, 2}}));
+    document.undoManager().undo();
+    EXPECT_EQ(planesOf(*plain), (Planes{ten}));
+    EXPECT_EQ(planesOf(*gapped), (Planes{ten}));
+}
+
+TEST_F(SoundDocument, BouncingToANewDocumentMixesEveryTrackAndCopiesTagsAndMarkers)
+{
+    const TrackPtr first = trackOf({Samples(10, 0.25f)});
+    const TrackPtr later = trackOf({Samples(5, 0.5f)});
+    later->setOffset(5);
+    ZVSoundDocument& source = ZVSoundDocument::show(
+        std::make_unique<ZVSoundDocument>(Tracks{first, later}, Metadata{{meta::title, "Duet"}}));
+    source.markers().addMarker({.position = 7, .name = "Both"});
+    ASSERT_TRUE(performCommand(command::flattenToNew, source.mainWindow()));
+    ASSERT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().size() == 2; }));
+    auto* made = static_cast<ZVSoundDocument*>(ZVDocumentController::sharedInstance().documents().back());
+    Samples mixed(10, 0.25f);
+    std::fill(mixed.begin() + 5, mixed.end(), 0.75f);
+    EXPECT_EQ(planesOf(*made->currentTrack()), (Planes{mixed}));
+    EXPECT_EQ(made->metadata().value(meta::title), "Duet");
+    EXPECT_TRUE(made->isDocumentEdited());
+    source.markers().addMarker({.position = 2, .name = "Later"});
+    EXPECT_EQ(made->markers().markers(), (Markers{{.position = 7, .name = "Both"}}));
+}
+
+TEST_F(SoundDocument, ApplyingTheEnvelopeRendersItAndLeavesItFlatInOneStep)
+{
+    ZVSoundDocument& document = documentWith({Samples(100, 0.5f)});
+    const TrackPtr track = document.currentTrack();
+    track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 0.5f}, {100, 0.5f}}));
+    ASSERT_TRUE(performCommand(command::applyEnvelope, document.mainWindow()));
+    ASSERT_TRUE(finished(document, localized("Apply Envelopes")));
+    EXPECT_EQ(planesOf(*track), (Planes{Samples(100, 0.25f)}));
+    EXPECT_FALSE(validateCommand(command::clearEnvelope, document.mainWindow()).enabled);
+    document.undoManager().undo();
+    EXPECT_EQ(planesOf(*track), (Planes{Samples(100, 0.5f)}));
+    EXPECT_EQ(track->volumes().volumes().front().volume, 0.5f);
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
@@ -443,7 +501,7 @@ TEST_F(SoundDocument, ClosingDuringAnEditNeitherHangsNorLosesTheTrack)
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
 
-TEST_F(SoundDocument, ClosingDuringAnOpenOrASaveNeitherHangsNorLosesTheSave)
+TEST_F(SoundDocument, ClosingDuringAnOpenOrQuittingDuringASaveNeitherHangsNorLosesTheSave)
 {
     const Samples samples(3'000'000, 0.25f);
     // Closed while it reads: it goes, and says nothing.
@@ -460,9 +518,12 @@ TEST_F(SoundDocument, ClosingDuringAnOpenOrASaveNeitherHangsNorLosesTheSave)
     ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
     ASSERT_TRUE(finished(document, "Delete"));
     bool saved = false;
+    bool quit = false;
     document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
-    document.requestClose();
-    ASSERT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+    // As quitting does.
+    ZVDocumentController::sharedInstance().closeAllDocuments([&](bool succeeded) { quit = succeeded; });
+    ASSERT_TRUE(eventually([&] { return quit; }));
+    EXPECT_TRUE(ZVDocumentController::sharedInstance().documents().empty());
     EXPECT_TRUE(saved);
     EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 2'000'000 * 4);
 }

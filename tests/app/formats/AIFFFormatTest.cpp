@@ -154,11 +154,19 @@ TEST(AIFFFormat, LaysOutItsChunks)
                  || bytes.contains("ID3 "));
     EXPECT_EQ(chunkBody(bytes, "SSND").left(8), QByteArray(8, '\0'));
 
-    writeAIFF({trackOf({ramp(10, 0.01f)}, 48000, 4)}, path, {{meta::bitdepth, 32}});
+    Metadata floats{{meta::bitdepth, 32}};
+    setMarkers(floats, {{3, "Cue"}});
+    writeAIFF({trackOf({ramp(10, 0.01f)}, 48000, 4)}, path, floats);
     bytes = contentsOf(path);
     EXPECT_EQ(bytes.mid(8, 4), "AIFC");
     EXPECT_EQ(chunkBody(bytes, "COMM").mid(18, 4), "fl32");
     EXPECT_EQ(chunkBody(bytes, "FVER").toHex(), "a2805140");
+    // The version comes after the markers, and the sound last.
+    std::vector<qsizetype> order;
+    for (const char* name : {"COMM", "MARK", "APPL", "FVER", "SSND"})
+        order.push_back(bytes.indexOf(name));
+    EXPECT_EQ(order.front(), 12);
+    EXPECT_TRUE(std::ranges::is_sorted(order)) << testing::PrintToString(order);
     EXPECT_EQ(probeStream(path, "codec_name"), "pcm_f32be");
 
     writeAIFF({trackOf({ramp(1000, 0.001f)}, 44100, 2)}, path, {{meta::codecID, codec::ima4}});

@@ -6,6 +6,7 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVid3Converter.h"
+#include "framework/model/ZVSoundReader.h"
 #include "support/Files.h"
 #include "support/FullDisk.h"
 #include "support/Testing.h"
@@ -212,7 +213,7 @@ TEST(WaveFormat, MarkersAndTagsTravelAndOutsideToolsReadThem)
     EXPECT_EQ(markersIn(readWave(path).metadata).size(), 3u);
 }
 
-TEST(WaveFormat, FindsTagsAtTheStartAndNamesUnlabelledCuePoints)
+TEST(WaveFormat, FindsTagsWhereOtherProgramsPutThemAndNamesUnlabelledCuePoints)
 {
     const Folder folder;
     const QString path = folder.path("leading.wav");
@@ -234,6 +235,19 @@ TEST(WaveFormat, FindsTagsAtTheStartAndNamesUnlabelledCuePoints)
     EXPECT_EQ(file.metadata.value(meta::title), "First");
     EXPECT_EQ(markersIn(file.metadata), (Markers{{7, "Marker 01"}, {3, "Marker 02"}}));
     EXPECT_EQ(file.tracks.at(0)->sound().length(), 80);
+
+    // Inside the container, under the name that taggers give it.
+    CIOHandle tag;
+    tag.SetChunkType(CStream::ChunkType::littleEndian32);
+    tag.StartWriteChunk("id3 ");
+    tag.WriteData(ZVid3Converter::dataFromTags({{meta::title, "Inside"}, {meta::composer, "Writer"}}));
+    tag.FinishWriteChunk();
+    bytes.append(tag.GetDatas());
+    qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+    writeFile(path, bytes);
+    const Metadata inside = readWave(path).metadata;
+    EXPECT_EQ(inside.value(meta::title), "Inside");
+    EXPECT_EQ(inside.value(meta::composer), "Writer");
 }
 
 TEST(WaveFormat, TracksTakeSpeakerPositions)
@@ -317,6 +331,11 @@ TEST(WaveFormat, CodecsAndResamplingAreSaved)
     const SoundFile file = readWave(path);
     EXPECT_NEAR(double(file.tracks.at(0)->sound().length()), 2205, 2);
     EXPECT_EQ(markersIn(file.metadata).at(0).position, 500);
+
+    // A source written as it is, without tracks, follows the settings too.
+    format.writer()->writeSource(ZVSoundReader::readSound(track->sound().data()), path,
+                                 {{meta::bitdepth, 24}}, ZVProcessing::none());
+    EXPECT_EQ(probeStream(path, "codec_name"), "pcm_s24le");
 }
 
 TEST(WaveFormat, ACancelOrAFullDiskLeavesTheOldFile)
@@ -362,6 +381,23 @@ TEST(WaveFormat, DamagedFilesAreRefusedOrReadAsFarAsTheyGo)
     qToLittleEndian<quint16>(0, noChannels.data() + noChannels.indexOf("fmt ") + 10);
     writeFile(path, noChannels);
     EXPECT_THROW(readWave(path), ZVError);
+
+    // IMA ADPCM in anything but 4 bits is not what the decoder makes of it.
+    const QString adpcm = folder.path("adpcm.wav");
+    makeWith("ffmpeg", "-f lavfi -i aevalsrc=0.5*sin(440*2*PI*t):s=8000:d=0.1 -c:a adpcm_ima_wav OUT", adpcm);
+    QByteArray threeBits = contentsOf(adpcm);
+    qToLittleEndian<quint16>(3, threeBits.data() + threeBits.indexOf("fmt ") + 22);
+    writeFile(path, threeBits);
+    EXPECT_THROW(readWave(path), ZVError);
+
+    // A cue count far beyond the chunk: only the points that it holds.
+    Metadata marked;
+    setMarkers(marked, {{5, "A"}, {9, "B"}});
+    writeWave({trackOf({ramp(100, 0.01f)}, 44100, 2)}, path, marked);
+    QByteArray counted = contentsOf(path);
+    qToLittleEndian<quint32>(0x7FFFFFFF, counted.data() + counted.indexOf("cue ") + 8);
+    writeFile(path, counted);
+    EXPECT_EQ(markersIn(readWave(path).metadata), markersIn(marked));
 
     for (const QByteArray& bytes : {QByteArray("RIFF\x04\0\0\0WAVE", 12), QByteArray("RIFX"), QByteArray()}) {
         writeFile(path, bytes);
