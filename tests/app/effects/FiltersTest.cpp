@@ -135,6 +135,14 @@ TEST(Denoising, TheFrequencyBandIsStoppedWithCosineSides)
     EXPECT_LT(gainAt(filter, 55), -10);
     EXPECT_NEAR(gainAt(filter, 1000), 0, 0.1);
 
+    // Stopping the lowest band leaves the top of the spectrum alone, up to half the rate.
+    Samples alternating(100000);
+    for (std::size_t index = 0; index < alternating.size(); ++index)
+        alternating[index] = index % 2 ? -0.25f : 0.25f;
+    EXPECT_NEAR(
+        loudnessChange(frequencyBandFilter({{"leftfreq", 0.0}, {"rightfreq", 30.0}}, 44100), alternating), 0,
+        0.1);
+
     PowerArray powers{};
     for (int index = 0; index < 6; ++index)
         powers[index] = float(index);
