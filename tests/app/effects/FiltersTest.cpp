@@ -45,6 +45,8 @@ TEST(Equalizer, LevelsRiseAlongHalfACosineAndHoldBeyondTheEnds)
     preset.SetValue(3, 40);
     EXPECT_FLOAT_EQ(preset.GetFactorDB(50), -6);
     EXPECT_NEAR(preset.GetFactorDB(120 * std::sqrt(10.0f)), 0, 1e-4);
+    // A quarter of the way up, the half cosine has risen by (1 - cos(pi / 4)) / 2 of the step.
+    EXPECT_NEAR(preset.GetFactorDB(120 * std::pow(10.0f, 0.25f)), -4.2426, 1e-3);
     EXPECT_FLOAT_EQ(preset.GetFactorDB(18000), 3);
     EXPECT_EQ(EqualizerLayout::forBands(7).bands, 3);
 
