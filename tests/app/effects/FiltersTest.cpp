@@ -3,6 +3,8 @@
 #include "app/effects/Equalizers.h"
 #include "framework/pipeline/ZVCarbonSoundTransformer.h"
 
+#include <numeric>
+
 namespace {
 
 /// How much the filter changes a sine of that frequency, in the middle of a second of it.
@@ -122,6 +124,13 @@ TEST(Denoising, SamplingMeasuresAProfileThatSuppressesItsNoise)
         EXPECT_TRUE(pullAll(measuring)[0] == hiss);
     }
     EXPECT_TRUE(NoiseProfile::shared().measured());
+    // Each block's windowed power is the deviation squared times the window's energy, 3/8 of 4096, times the
+    // square of the transform's 2/N; the profile is the blocks' mean.
+    const PowerArray profile = NoiseProfile::shared().get();
+    const double mean =
+        std::accumulate(profile.begin() + 100, profile.end() - 100, 0.0) / double(profile.size() - 200);
+    const double expected = 0.01 * 0.01 * 1536 / (2048.0 * 2048.0);
+    EXPECT_NEAR(mean, expected, expected / 10);
     EXPECT_LT(loudnessChange(wienerFilter(NoiseProfile::shared().get()), gaussian(100'000, 0.01, 3)), -10);
     {
         ZVCarbonSoundTransformer tooShort(std::make_shared<CConstructFilter>(5), sourceOf({Samples(100)}));
