@@ -14,6 +14,14 @@ TEST(Repair, ZeroedFramesOfASineAreRestored)
         const Samples repaired = planesOf(repair)[0];
         EXPECT_LT(largestDifference(repaired, std::span(tone).subspan(start, 100)), 0.001) << start;
     }
+
+    // Where the level steps inside the gap, the repair leaves the quieter side's edge and meets the louder's.
+    const Samples loud = sine(20000, 441, 44100, 0.75f);
+    const Samples step = joined(joined(sine(10025, 441, 44100, 0.25f), Samples(100)),
+                                Samples(loud.begin() + 10125, loud.end()));
+    const Samples bridged = planesOf(interpolate(dataOf({step}), {10025, 10125}))[0];
+    EXPECT_NEAR(bridged[0], 0.25, 0.02);
+    EXPECT_NEAR(bridged[99], 0.75 * std::sin(2 * std::numbers::pi * 0.24), 0.02);
 }
 
 TEST(Repair, OnlyTheChosenChannelChanges)
