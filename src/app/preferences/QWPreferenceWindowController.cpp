@@ -125,7 +125,7 @@ void QWPreferenceWindowController::showEvent(QShowEvent* event)
         if (defaults().value(positionKey()).isValid())
             move(corner.width(), corner.height());
         else if (const QScreen* screen = this->screen())
-            move(screen->availableGeometry().center() - rect().center());
+            move(screen->availableGeometry().center() - frameGeometry().center() + pos());
     }
     QMainWindow::showEvent(event);
 }
@@ -221,6 +221,20 @@ void QWPreferenceWindowController::changeContentView(QWidget* view)
     const QSize decoration = size() - content_->size();
     resize(QSize(width, height)
            + (isVisible() ? decoration : QSize(0, toolbar_ ? toolbar_->sizeHint().height() : 0)));
+    keepOnScreen();
+}
+
+void QWPreferenceWindowController::keepOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen || !isVisible())
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int top = std::max(room.top(), std::min(frame.top(), room.bottom() - frame.height()));
+    const int left = std::max(room.left(), std::min(frame.left(), room.right() - frame.width()));
+    if (top != frame.top() || left != frame.left())
+        move(left, top);
 }
 
 void QWPreferenceWindowController::savePaneSize()

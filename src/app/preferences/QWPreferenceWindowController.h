@@ -48,6 +48,7 @@ private:
     void buildToolbar();
     void deselectActivePane();
     void changeContentView(QWidget* view);
+    void keepOnScreen();
     void savePaneSize();
     void saveWindowPos();
     void markToolbar(const QString& identifier);

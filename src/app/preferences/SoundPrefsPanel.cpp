@@ -50,7 +50,7 @@ QWidget* ZVSoundPrefsPanel::makeView()
     layout->addWidget(explanationLabel("Recordings are made from this device."));
     layout->addWidget(input_, 1);
     for (ZVSoundDeviceController* table : {output_, input_}) {
-        table->setMinimumSize(520, 150);
+        table->setMinimumSize(520, 130);
         QObject::connect(table, &ZVSoundDeviceController::changed, table,
                          [table](const DeviceDescription& device) { selectDevice(*table, device); });
         QObject::connect(table, &ZVSoundDeviceController::changedDeviceList, table,

@@ -110,8 +110,8 @@ QWidget* ZVUnitsPrefsPanel::makeView()
     format->setMinimumWidth(300);
     bindControl(format, settings_, formatKey);
     addExplainedRow(*form, "Format", format,
-                    "Fields are written |size:digits|, largest first, with any text between them: "
-                    "|60:2|'|1:2|''|1/1000:3| counts minutes, seconds and thousandths.");
+                    "Fields are written |size:digits|, largest first, with any text between them. "
+                    "The standard format counts minutes, seconds and thousandths.");
 
     auto* unit = new QComboBox;
     unit->addItem(localized("Frames"), int(DisplayUnit::Frames));
