@@ -10,6 +10,7 @@
 #include "app/preferences/UnitsPrefsPanel.h"
 #include "platform/system/UserDefaults.h"
 
+#include <QApplication>
 #include <QRect>
 
 namespace {
@@ -40,7 +41,19 @@ ZVPreferenceController& ZVPreferenceController::sharedInstance()
     return controller;
 }
 
-ZVPreferenceController::ZVPreferenceController() = default;
+ZVPreferenceController::ZVPreferenceController()
+{
+    // The panes' widgets must go while there still is an application.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
+        if (window_ && window_->isVisible())
+            window_->close();
+    });
+    // Even without an event loop, as in the tests.
+    qAddPostRoutine([] {
+        sharedInstance().window_.reset();
+        sharedInstance().panels_.clear();
+    });
+}
 
 ZVPreferenceController::~ZVPreferenceController()
 {

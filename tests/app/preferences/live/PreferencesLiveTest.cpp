@@ -55,6 +55,19 @@ bool showsText(const QWidget& window, const QString& ending)
 
 } // namespace
 
+TEST(SoundPane, EachDirectionSelectsItsOwnDefault)
+{
+    awaitDevice("out.monitor");
+    defaults().setValue("ZVOutputDeviceSummary", "out");
+    defaults().setValue("ZVInputDeviceSummary", "out.monitor");
+    ZVSoundPrefsPanel pane;
+    pane.mainView();
+    EXPECT_EQ(pane.outputDeviceController()->deviceDescription()->id, "out");
+    EXPECT_EQ(pane.inputDeviceController()->deviceDescription()->id, "out.monitor");
+    defaults().remove("ZVOutputDeviceSummary");
+    defaults().remove("ZVInputDeviceSummary");
+}
+
 TEST(SoundPane, DeviceRowsFollowTheServerWhileShown)
 {
     ZVSoundPrefsPanel pane;
