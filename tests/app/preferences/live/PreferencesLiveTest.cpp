@@ -115,8 +115,11 @@ TEST(Preferences, ChangesReachAnOpenPlayingDocument)
     outputs.selectRow(*rowOf(outputs, "x"));
     EXPECT_EQ(defaults().value(setting::outputDevice).toMap().value("UID"), "x");
     EXPECT_EQ(defaults().stringForKey("ZVOutputDeviceSummary"), "x");
-    const Planes heard = other.listen(4410);
-    EXPECT_GT(*std::max_element(heard[0].begin(), heard[0].end()), 0.4f);
+    // The move fades in, and a busy machine may take a while over it.
+    EXPECT_TRUE(eventually([&] {
+        const Planes heard = other.listen(2205);
+        return *std::max_element(heard[0].begin(), heard[0].end()) > 0.45f;
+    }));
 
     // The time format, in the window's own displays.
     ZVUnitsPrefsPanel units;
