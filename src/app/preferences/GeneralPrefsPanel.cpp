@@ -3,6 +3,7 @@
 #include "app/preferences/PanelForm.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/model/ZVDataFragment.h"
 #include "framework/ui/Bindings.h"
 #include "platform/system/UserDefaults.h"
 
@@ -19,7 +20,8 @@ QCheckBox* checkBoxFor(const QString& key, const QString& title)
     return box;
 }
 
-QSpinBox* numberFor(const QString& key, int minimum, int maximum, const QString& suffix = {})
+QSpinBox* numberFor(const QString& key, int minimum, int maximum, const QString& suffix = {},
+                    int fallback = 0)
 {
     auto* field = new QSpinBox;
     field->setRange(minimum, maximum);
@@ -27,10 +29,10 @@ QSpinBox* numberFor(const QString& key, int minimum, int maximum, const QString&
         field->setSuffix(" " + localized(suffix));
     BoundValues::userDefaults().follow(field, [=] {
         const QSignalBlocker quiet(field);
-        field->setValue(defaults().intForKey(key));
+        field->setValue(defaults().intForKey(key, fallback));
     });
     QObject::connect(field, &QSpinBox::valueChanged, field, [=](int value) {
-        if (value != defaults().intForKey(key))
+        if (value != defaults().intForKey(key, fallback))
             defaults().setValue(key, value);
     });
     return field;
@@ -48,6 +50,12 @@ QWidget* ZVGeneralPrefsPanel::makeView()
     addExplainedRow(*form, "Undo steps", numberFor(setting::undoDepth, 1, 10000),
                     "How many edits of each document can be undone. Fewer steps keep less old sound in "
                     "memory and on disk.");
+
+    const int memory = int(ZVDataFragmentManager::defaultMegabytes());
+    addExplainedRow(*form, "Memory for sounds",
+                    numberFor(setting::maxRAMUsage, 16, std::max(memory * 4, 16), "MB", memory),
+                    "Sound data up to this much is kept in memory; beyond it, new data goes to temporary "
+                    "files. It starts at a quarter of this computer's memory.");
 
     // The setting says what not to do, the control what to do.
     auto* untitled = new QCheckBox(localized("Open a new document at start"));
