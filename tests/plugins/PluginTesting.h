@@ -4,6 +4,7 @@
 
 #include "framework/formats/Plugins.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/formats/ZVStreamDecoder.h"
 #include "support/Files.h"
 #include "support/Sounds.h"
 
@@ -140,3 +141,26 @@ public:
 private:
     std::string previous_;
 };
+
+/// Saves ten seconds, cuts the file after 60 % of its bytes and opens it: about as many frames remain.
+inline void expectOpensWhenCut(const ZVSoundFormat& format, const QString& path)
+{
+    save(format, toneOf(441'000), path);
+    const QByteArray bytes = contentsOf(path);
+    writeFile(path, bytes.left(bytes.size() * 6 / 10));
+    const Frame frames = open(format, path).tracks.at(0)->sound().length();
+    EXPECT_GT(frames, 441'000 * 5 / 10);
+    EXPECT_LT(frames, 441'000 * 7 / 10);
+}
+
+/// Starts a stream decoder after its first bytes, feeds it the rest in pieces and pulls that many frames.
+inline void feedAndPull(ZVStreamDecoder& decoder, const QByteArray& bytes, Frame frames)
+{
+    decoder.feedData(bytes.left(1000));
+    ASSERT_TRUE(decoder.finaliseStream());
+    for (qsizetype at = 1000; at < bytes.size(); at += 4096)
+        decoder.feedData(bytes.mid(at, 4096));
+    AudioBuffer buffer(2, 4096);
+    for (Frame pulled = 0; pulled < frames;)
+        pulled += decoder.retrieveData(buffer.block());
+}

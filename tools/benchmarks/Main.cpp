@@ -1,12 +1,13 @@
 // benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | benchmarks effect NAME FILE
-// Opens a sound file with the built-in formats, or opens one and saves it in the format of OUT's
-// extension, and prints the seconds that the opening or the saving took, the final sync included; or
-// opens one and prints the seconds that cutting its middle half, pasting it back and undoing took; or
-// opens one and prints the seconds that an effect over all of it took.
+// Opens a sound file with the built-in formats and the plug-ins, or opens one and saves it in the format
+// of OUT's extension, and prints the seconds that the opening or the saving took, the final sync
+// included; or opens one and prints the seconds that cutting its middle half, pasting it back and undoing
+// took; or opens one and prints the seconds that an effect over all of it took.
 
 #include "app/effects/Levels.h"
 #include "app/effects/Reverse.h"
 #include "app/formats/BuiltInFormats.h"
+#include "framework/formats/Plugins.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVUndoManager.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
     const QCoreApplication application(argc, argv);
     defaults().registerBundleDefaults();
     loadBuiltInFormats();
+    loadPluginBundles();
     int result = 1;
     try {
         result = run(QCoreApplication::arguments());

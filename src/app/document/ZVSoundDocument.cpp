@@ -209,17 +209,27 @@ std::unique_ptr<ZVSoundDocument> ZVSoundDocument::startReading(const QString& pa
     blank->ready_ = false;
     blank->undo_.markSaved(blank->undo_.checkpoint());
     blank->setFilePath(path);
-    ZVSoundDocument& document = *blank;
+    blank->read(path, false);
+    return blank;
+}
 
+void ZVSoundDocument::revertToSaved()
+{
+    stopSound();
+    read(filePath(), true);
+}
+
+void ZVSoundDocument::read(const QString& path, bool reverting)
+{
     const QString name = QFileInfo(path).fileName();
     auto task = std::make_shared<ZVFileTaskController>(path);
     task->setNotificationType(notificationType::fileOperation);
     auto contents = std::make_shared<std::optional<ZVSoundFormatManager::Opened>>();
     ::runTask(
         localized("Open file '%@'", name), task,
-        [&document, path, contents](ZVProcessing& work) {
+        [this, path, contents](ZVProcessing& work) {
             // The document's access, so that closing it cancels the read.
-            const AccessGuard access = document.access_.accessWithTask(work);
+            const AccessGuard access = access_.accessWithTask(work);
             const ReadSlots::Slot slot(ReadSlots::shared(), path, work);
             try {
                 if (const ZVSoundFormat* format = ZVSoundFormatManager::sharedInstance().formatForFile(path))
@@ -234,14 +244,18 @@ std::unique_ptr<ZVSoundDocument> ZVSoundDocument::startReading(const QString& pa
                 throw Cancelled();
             }
         },
-        [&document, path, contents](TaskOutcome outcome) {
-            if (document.isClosed())
+        [this, path, contents, reverting](TaskOutcome outcome) {
+            if (isClosed())
                 return;
+            // A document that cannot read its file again stays as it was.
             if (outcome != TaskOutcome::Completed || !*contents)
-                return document.close();
-            document.finishRead(path, (*contents)->format, std::move((*contents)->contents));
+                return reverting ? void() : close();
+            if (reverting) {
+                for (const TrackPtr& track : Tracks(tracks_))
+                    takeOutTrack(track);
+            }
+            finishRead(path, (*contents)->format, std::move((*contents)->contents));
         });
-    return blank;
 }
 
 void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* format, SoundFile contents)

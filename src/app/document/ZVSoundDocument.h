@@ -166,7 +166,10 @@ private:
     void insertTrack(const TrackPtr& track, int index);
     void takeOutTrack(const TrackPtr& track);
     void trackChanged();
+    /// In the background; a document that is not reverting closes when the file cannot be read.
+    void read(const QString& path, bool reverting);
     void finishRead(const QString& path, const ZVSoundFormat* format, SoundFile contents);
+    void revertToSaved() override;
     void makeWindow();
     void registerCommands();
 

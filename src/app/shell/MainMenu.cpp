@@ -13,6 +13,7 @@ void fillApplicationMenu(Menu& menu)
 {
     menu.add(command::about);
     menu.addSeparator();
+    menu.add(command::showPreferences);
     // Plugs' items come after the third entry.
     menu.addSeparator();
     menu.add(command::quit);

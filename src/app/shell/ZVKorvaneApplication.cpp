@@ -2,6 +2,7 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/preferences/ZVPreferenceController.h"
 #include "app/shell/ApplicationCommands.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/Opening.h"
@@ -57,6 +58,9 @@ ZVKorvaneApplication::ZVKorvaneApplication()
     ZVSoundDocument::registerDocumentType();
     handleApplicationCommands();
     handleCommand(qApp, command::quit, [this] { terminate(); });
+    ZVPreferenceController::sharedInstance().addBuiltInPanels();
+    handleCommand(qApp, command::showPreferences,
+                  [] { ZVPreferenceController::sharedInstance().showWindow(); });
     buildMainMenu(mainMenu_);
     makeHelpMenu(*mainMenu_.menuForTag(MenuTag::Help));
 

@@ -131,12 +131,14 @@ bool sampleSound(std::span<const float> samples, double span, double offset, std
         float maximum = at(frame);
         float minimum = maximum;
         double sum = 0;
+        double total = 0;
         for (std::ptrdiff_t j = 0; j < 2 * scan; ++j) {
             const float value = at(frame + j);
             maximum = std::max(maximum, value);
             minimum = std::min(minimum, value);
             if (j < scan)
                 sum += value;
+            total += value;
         }
         const float first = at(frame);
         const float last = at(frame + 2 * scan - 1);
@@ -145,10 +147,13 @@ bool sampleSound(std::span<const float> samples, double span, double offset, std
         const float mean = float(sum / double(scan));
         float value = mean;
         // A window that starts or ends on one extreme of a wave and holds the other inside is a wave
-        // too, not a lone peak: it alternates like one, or the line would show a notch.
+        // too, not a lone peak: it alternates like one, or the line would show a notch. The level of
+        // the whole window tells them apart; that of its first half leans towards whichever extreme
+        // that half holds.
+        const auto level = float(total / double(2 * scan));
         const bool wave = interiorMaximum != interiorMinimum
-                          && (interiorMaximum ? std::abs(minimum - mean) > 0.5f * std::abs(maximum - mean)
-                                              : std::abs(maximum - mean) > 0.5f * std::abs(minimum - mean));
+                          && (interiorMaximum ? std::abs(minimum - level) > 0.5f * std::abs(maximum - level)
+                                              : std::abs(maximum - level) > 0.5f * std::abs(minimum - level));
         if ((interiorMaximum && interiorMinimum) || wave)
             value = i % 2 ? maximum : minimum;
         else if (interiorMaximum)

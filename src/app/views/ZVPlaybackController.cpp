@@ -1,5 +1,7 @@
 #include "app/views/ZVPlaybackController.h"
 
+#include "app/views/ValueTransformers.h"
+
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVPlaying.h"
@@ -108,7 +110,7 @@ Frame ZVPlaybackController::remainingPos() const
 
 QString ZVPlaybackController::positionText() const
 {
-    return ZVSoundUnitManager::sharedInstance().stringForLength(displayedPos(), rate_, beats_);
+    return *::positionText(PositionValue{displayedPos(), rate_, beats_});
 }
 
 void ZVPlaybackController::makeTimer()

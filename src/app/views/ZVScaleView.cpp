@@ -213,7 +213,7 @@ void ZVScaleView::paintEvent(QPaintEvent*)
         for (double tick = first; tick < end; tick += major) {
             for (int minor = 1; minor < minorSteps; ++minor) {
                 const double at = x + minor * major / (minorSteps * zoomLevel());
-                painter.fillRect(QRectF(std::floor(at), 1, 1, 4), faint);
+                painter.fillRect(QRectF(std::floor(at), 1, 1, 5), faint);
             }
             painter.fillRect(QRectF(std::floor(x), 1, 1, 7), label);
             x += major / zoomLevel();

@@ -8,6 +8,7 @@ namespace command {
 
 // Application
 inline constexpr Command about{"about", "About Korvane Vell"};
+inline constexpr Command showPreferences{"showPreferences", "Preferences...", "Ctrl+,"};
 inline constexpr Command quit{"terminate", "Quit Korvane Vell", "Ctrl+Q"};
 
 // File

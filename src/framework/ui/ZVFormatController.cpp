@@ -1,5 +1,6 @@
 #include "framework/ui/ZVFormatController.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 
 namespace {
@@ -30,6 +31,10 @@ ZVFormatController::ZVFormatController(const QString& title)
 {
     content().addWidget(form_.get());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // A window this small would have the title bar cut its title short; the bar's font is bolder, and
+    // its buttons take room too.
+    const QString shown = windowTitle() + " — " + QApplication::applicationDisplayName();
+    form_->setMinimumWidth(fontMetrics().horizontalAdvance(shown) * 6 / 5 + fontMetrics().height() * 6);
 }
 
 ZVGenericModalController::Response ZVFormatController::runModalForPrefs(QVariantMap& prefs)

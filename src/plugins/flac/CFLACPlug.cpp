@@ -310,14 +310,24 @@ public:
         const int shift = 8 * sampleBytes - bits_;
         const std::int32_t largest = (1 << (bits_ - 1)) - 1;
         samples_.resize(frames.size() / std::size_t(sampleBytes));
-        for (std::size_t index = 0; index < samples_.size(); ++index) {
-            const std::byte* sample = frames.data() + index * std::size_t(sampleBytes);
-            std::uint32_t raw = 0;
-            for (int byte = 0; byte < sampleBytes; ++byte)
-                raw |= std::uint32_t(sample[byte]) << (8 * byte + 32 - 8 * sampleBytes);
-            const auto value = std::int32_t(raw) >> (32 - 8 * sampleBytes);
-            // Fewer bits than the container holds: round to the nearest step.
-            samples_[index] = shift == 0 ? value : std::min(largest, (value + (1 << (shift - 1))) >> shift);
+        if (sampleBytes == 2 && shift == 0) {
+            // Most saves: 16-bit samples as they stand.
+            for (std::size_t index = 0; index < samples_.size(); ++index) {
+                std::int16_t value;
+                std::memcpy(&value, frames.data() + 2 * index, sizeof value);
+                samples_[index] = value;
+            }
+        } else {
+            for (std::size_t index = 0; index < samples_.size(); ++index) {
+                const std::byte* sample = frames.data() + index * std::size_t(sampleBytes);
+                std::uint32_t raw = 0;
+                for (int byte = 0; byte < sampleBytes; ++byte)
+                    raw |= std::uint32_t(sample[byte]) << (8 * byte + 32 - 8 * sampleBytes);
+                const auto value = std::int32_t(raw) >> (32 - 8 * sampleBytes);
+                // Fewer bits than the container holds: round to the nearest step.
+                samples_[index] =
+                    shift == 0 ? value : std::min(largest, (value + (1 << (shift - 1))) >> shift);
+            }
         }
         const auto count = unsigned(samples_.size() / std::size_t(layout_.channelsPerFrame));
         if (!FLAC__stream_encoder_process_interleaved(encoder_.get(), samples_.data(), count))

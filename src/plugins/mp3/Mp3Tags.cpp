@@ -65,6 +65,7 @@ Metadata readTags(const QString& path, TagLayout* layout)
     QByteArray head(Cid3Header::headerBytes, '\0');
     head.resize(file.ReadBlockUpTo(head.data(), 0, head.size()));
     found.id3v2Bytes = std::min(Cid3Header::TagSize(head), found.fileBytes);
+    found.id3v2Overruns = Cid3Header::TagSize(head) > found.fileBytes;
 
     if (found.fileBytes - found.id3v2Bytes >= id3v1Bytes) {
         QByteArray block(id3v1Bytes, '\0');

@@ -26,6 +26,8 @@ Metadata storedSettings();
 struct TagLayout {
     /// Of the ID3v2 block at the start, header included; 0 without one. Never beyond the file's end.
     qint64 id3v2Bytes = 0;
+    /// The ID3v2 header claims more bytes than the file holds, so where the sound begins is unknown.
+    bool id3v2Overruns = false;
     bool hasId3v1 = false;
     qint64 fileBytes = 0;
 };

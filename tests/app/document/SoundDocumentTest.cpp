@@ -533,6 +533,23 @@ TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
     EXPECT_EQ(written, (Samples{-0.25f, 0.125f}));
 }
 
+TEST_F(SoundDocument, RevertReadsTheFileAgainAndForgetsTheEdits)
+{
+    const QString path = fileWith({0.5f, -0.25f, 0.125f});
+    ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    document.currentTrack()->sound().setSelection({0, 1});
+    ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+    ASSERT_TRUE(finished(document, "Delete"));
+
+    AlertAnswerer answerer({localized("Revert")});
+    ASSERT_TRUE(performCommand(command::revertDocument, document.mainWindow()));
+    ASSERT_TRUE(eventually([&] { return !document.isDocumentEdited(); }));
+    ASSERT_EQ(document.tracks().size(), 1u);
+    EXPECT_EQ(planesOf(*document.currentTrack()), (Planes{{0.5f, -0.25f, 0.125f}}));
+    EXPECT_FALSE(document.isClosed());
+}
+
 TEST_F(SoundDocument, UnreadableFileSaysWhyAndCloses)
 {
     AlertAnswerer answerer;

@@ -3,6 +3,8 @@
 #include "app/effects/Equalizers.h"
 #include "framework/pipeline/ZVCarbonSoundTransformer.h"
 
+#include <numeric>
+
 namespace {
 
 /// How much the filter changes a sine of that frequency, in the middle of a second of it.
@@ -45,6 +47,8 @@ TEST(Equalizer, LevelsRiseAlongHalfACosineAndHoldBeyondTheEnds)
     preset.SetValue(3, 40);
     EXPECT_FLOAT_EQ(preset.GetFactorDB(50), -6);
     EXPECT_NEAR(preset.GetFactorDB(120 * std::sqrt(10.0f)), 0, 1e-4);
+    // A quarter of the way up, the half cosine has risen by (1 - cos(pi / 4)) / 2 of the step.
+    EXPECT_NEAR(preset.GetFactorDB(120 * std::pow(10.0f, 0.25f)), -4.2426, 1e-3);
     EXPECT_FLOAT_EQ(preset.GetFactorDB(18000), 3);
     EXPECT_EQ(EqualizerLayout::forBands(7).bands, 3);
 
@@ -120,6 +124,13 @@ TEST(Denoising, SamplingMeasuresAProfileThatSuppressesItsNoise)
         EXPECT_TRUE(pullAll(measuring)[0] == hiss);
     }
     EXPECT_TRUE(NoiseProfile::shared().measured());
+    // Each block's windowed power is the deviation squared times the window's energy, 3/8 of 4096, times the
+    // square of the transform's 2/N; the profile is the blocks' mean.
+    const PowerArray profile = NoiseProfile::shared().get();
+    const double mean =
+        std::accumulate(profile.begin() + 100, profile.end() - 100, 0.0) / double(profile.size() - 200);
+    const double expected = 0.01 * 0.01 * 1536 / (2048.0 * 2048.0);
+    EXPECT_NEAR(mean, expected, expected / 10);
     EXPECT_LT(loudnessChange(wienerFilter(NoiseProfile::shared().get()), gaussian(100'000, 0.01, 3)), -10);
     {
         ZVCarbonSoundTransformer tooShort(std::make_shared<CConstructFilter>(5), sourceOf({Samples(100)}));
@@ -134,6 +145,14 @@ TEST(Denoising, TheFrequencyBandIsStoppedWithCosineSides)
     const auto filter = frequencyBandFilter({}, 44100);
     EXPECT_LT(gainAt(filter, 55), -10);
     EXPECT_NEAR(gainAt(filter, 1000), 0, 0.1);
+
+    // Stopping the lowest band leaves the top of the spectrum alone, up to half the rate.
+    Samples alternating(100000);
+    for (std::size_t index = 0; index < alternating.size(); ++index)
+        alternating[index] = index % 2 ? -0.25f : 0.25f;
+    EXPECT_NEAR(
+        loudnessChange(frequencyBandFilter({{"leftfreq", 0.0}, {"rightfreq", 30.0}}, 44100), alternating), 0,
+        0.1);
 
     PowerArray powers{};
     for (int index = 0; index < 6; ++index)

@@ -2,6 +2,8 @@
 #include "EffectFixture.h"
 #include "app/effects/TrimSilence.h"
 
+#include <numbers>
+
 TEST(Repair, ZeroedFramesOfASineAreRestored)
 {
     const Samples tone = sine(20000, 441, 44100, 0.5f);
@@ -12,6 +14,14 @@ TEST(Repair, ZeroedFramesOfASineAreRestored)
         const Samples repaired = planesOf(repair)[0];
         EXPECT_LT(largestDifference(repaired, std::span(tone).subspan(start, 100)), 0.001) << start;
     }
+
+    // Where the level steps inside the gap, the repair leaves the quieter side's edge and meets the louder's.
+    const Samples loud = sine(20000, 441, 44100, 0.75f);
+    const Samples step = joined(joined(sine(10025, 441, 44100, 0.25f), Samples(100)),
+                                Samples(loud.begin() + 10125, loud.end()));
+    const Samples bridged = planesOf(interpolate(dataOf({step}), {10025, 10125}))[0];
+    EXPECT_NEAR(bridged[0], 0.25, 0.02);
+    EXPECT_NEAR(bridged[99], 0.75 * std::sin(2 * std::numbers::pi * 0.24), 0.02);
 }
 
 TEST(Repair, OnlyTheChosenChannelChanges)
@@ -33,6 +43,18 @@ TEST(Repair, TheBestMatchFavoursGainsNearOneAndTheFirstOfEquals)
     EXPECT_EQ(match.position, 20);
     EXPECT_NEAR(match.gain, 1, 1e-4);
     EXPECT_NEAR(match.offset, 0, 1e-4);
+
+    // A close fit that needs twice the gain loses to a looser one near unity gain.
+    Samples shape(64), halved(64), unity(64);
+    for (std::size_t index = 0; index < shape.size(); ++index) {
+        const double phase = 2 * std::numbers::pi * double(index) / 64;
+        const float wobble = float(std::sin(7 * phase));
+        shape[index] = float(std::sin(phase));
+        halved[index] = 0.5f * shape[index] + 0.01f * wobble;
+        unity[index] = shape[index] + 0.04f * wobble;
+    }
+    const Samples choices = joined(joined(joined(halved, Samples(64)), unity), Samples(1));
+    EXPECT_EQ(bestMatch(shape, choices, true).position, 128);
 
     const Match flat = bestMatch(Samples(64, 0.1f), Samples(200, 0.2f), false);
     // A constant window has no slope to fit, yet the fit still meets the block's first sample.

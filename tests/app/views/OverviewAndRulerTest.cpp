@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <set>
+
 namespace {
 
 /// A window controller that shows or hides the strip as it is told.
@@ -167,4 +169,27 @@ TEST_F(Overview, MovedGapsAreShownAtOnce)
     const int before = gapColumns();
     track->setGaps({Gap{20'000, 30'000}});
     EXPECT_GT(gapColumns(), before + 100);
+}
+
+TEST(Ruler, TicksHangFiveAndSevenPointsFromTheTop)
+{
+    ZVScaleView ruler;
+    ruler.resize(800, 24);
+    ruler.setZoomLevelAndOffset(100, 0);
+    const QImage image = ruler.grab().toImage();
+    // The length of the mark hanging from the top line in each column that carries one, right of the
+    // insertion glyph at frame 0; the text begins three points to the right of its tick.
+    std::set<int> lengths;
+    for (int x = 20; x < image.width(); ++x) {
+        const auto differs = [&](int y) {
+            return std::abs(image.pixelColor(x, y).lightness() - image.pixelColor(x - 1, y).lightness()) > 20;
+        };
+        if (!differs(1) || differs(12))
+            continue;
+        int length = 1;
+        while (differs(1 + length))
+            ++length;
+        lengths.insert(length);
+    }
+    EXPECT_EQ(lengths, (std::set<int>{5, 7}));
 }

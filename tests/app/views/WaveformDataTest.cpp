@@ -121,3 +121,22 @@ TEST(WaveformData, AWaveSeenFromItsCrestStillAlternates)
     for (std::size_t i = 2; i + 1 < values.size(); i += 2)
         EXPECT_LT(values[i], -0.9f) << i;
 }
+
+TEST(WaveformData, EveryColumnOfASteadyToneReachesBothPeaks)
+{
+    // Two values to a column of 240 frames, each looking at 240 frames: more than a period of either
+    // tone, so every column holds a crest and a trough, even where a window begins on one.
+    const std::atomic<bool> abandoned = false;
+    for (const double frequency : {220.0, 330.0}) {
+        Samples samples = sine(441'000, frequency, 44100, 0.708f);
+        for (float& sample : samples)
+            sample = std::round(sample * 32767) / 32767;
+        std::vector<float> values(3000);
+        ASSERT_TRUE(sampleSound(samples, 360'000, 0, values, {}, abandoned));
+        int notched = 0;
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2)
+            notched +=
+                std::max(values[i], values[i + 1]) < 0.6f || std::min(values[i], values[i + 1]) > -0.6f;
+        EXPECT_EQ(notched, 0) << frequency;
+    }
+}

@@ -107,3 +107,68 @@ TEST(FlacFormat, WarnsOnlyThatMarkersAreLost)
     EXPECT_EQ(flacFormat().lossesFor({trackOf({Samples(10)})}, metadata),
               QStringList{localized("markers lost")});
 }
+
+namespace {
+
+/// Where the frames of a FLAC file begin, behind its metadata blocks.
+qsizetype framesStart(const QByteArray& file)
+{
+    qsizetype at = 4;
+    for (bool last = false; !last && at + 4 <= file.size();) {
+        last = (quint8(file[at]) & 0x80) != 0;
+        at += 4 + ((quint8(file[at + 1]) << 16) | (quint8(file[at + 2]) << 8) | quint8(file[at + 3]));
+    }
+    return at;
+}
+
+} // namespace
+
+TEST(FlacFormat, ATruncatedFileOpensButAChangeOfLayoutInsideFails)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cut.flac");
+    expectOpensWhenCut(flacFormat(), path);
+    save(flacFormat(), toneOf(441'000), path);
+    const QByteArray whole = contentsOf(path);
+
+    // Mono frames behind stereo ones.
+    const QString mono = folder.filePath("mono.flac");
+    save(flacFormat(), trackOf({Samples(50'000, 0.25f)}), mono);
+    const QByteArray monoBytes = contentsOf(mono);
+    writeFile(path, whole + monoBytes.mid(framesStart(monoBytes)));
+    try {
+        open(flacFormat(), path);
+        ADD_FAILURE() << "opened";
+    } catch (const ZVError& error) {
+        EXPECT_EQ(error.message(), localized("The FLAC stream seems to be corrupted."));
+    }
+}
+
+TEST(FlacFormat, ReadsEveryChannelOfAWiderFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("wide.flac");
+    ASSERT_EQ(
+        run("sox", {"-n",  "-r",   "48000", "-b",   "24",  "-c",   "6",    path,   "synth", "0.5",  "sine",
+                    "300", "sine", "600",   "sine", "900", "sine", "1200", "sine", "1500",  "sine", "1800"})
+            .status,
+        0);
+    const auto opened = open(flacFormat(), path);
+    const Planes planes = planesOf(*opened.tracks.at(0));
+    ASSERT_EQ(planes.size(), 6u);
+    EXPECT_EQ(opened.tracks.at(0)->sound().quality().bytes, 3);
+    const QByteArray raw =
+        run("flac", {"-d", "-c", "-s", "--force-raw-format", "--endian=little", "--sign=signed", path})
+            .output;
+    ASSERT_EQ(raw.size(), qsizetype(planes[0].size() * 6 * 3));
+    for (std::size_t frame = 0; frame < planes[0].size(); frame += 997) {
+        for (std::size_t channel = 0; channel < 6; ++channel) {
+            const char* sample = raw.constData() + (frame * 6 + channel) * 3;
+            const std::int32_t value =
+                (std::int32_t(quint8(sample[0]) | (quint8(sample[1]) << 8) | (quint8(sample[2]) << 16)) << 8)
+                >> 8;
+            EXPECT_EQ(planes[channel][frame], float(double(value) / double(1 << 23)))
+                << frame << " " << channel;
+        }
+    }
+}

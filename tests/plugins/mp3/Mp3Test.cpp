@@ -1,9 +1,10 @@
 #include "framework/core/Cid3Header.h"
 #include "framework/core/Strings.h"
 #include "plugins/PluginTesting.h"
-#include "plugins/mp3/Mp3StreamDecoder.h"
 #include "plugins/mp3/Mp3Tags.h"
-#include "plugins/mp3/Mp3Writer.h"
+#include "plugins/mp3/ZVMp3StreamDecoder.h"
+#include "plugins/mp3/ZVMp3Writer.h"
+#include "support/FullDisk.h"
 #include "support/Testing.h"
 
 #include <QTemporaryDir>
@@ -27,7 +28,7 @@ QByteArray audioOf(const QString& path)
 
 } // namespace
 
-TEST(Mp3Format, LengthSurvivesSavingAndOpeningInAnyLocale)
+TEST(ZVMp3Format, LengthSurvivesSavingAndOpeningInAnyLocale)
 {
     QTemporaryDir folder;
     for (const bool comma : {false, true}) {
@@ -44,7 +45,7 @@ TEST(Mp3Format, LengthSurvivesSavingAndOpeningInAnyLocale)
     }
 }
 
-TEST(Mp3Format, MarkersTagsAndCoverSurvive)
+TEST(ZVMp3Format, MarkersTagsAndCoverSurvive)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("tags.mp3");
@@ -68,7 +69,7 @@ TEST(Mp3Format, MarkersTagsAndCoverSurvive)
     EXPECT_TRUE(report.contains(QString("picture %1").arg(pngImage().size()))) << report.toStdString();
 }
 
-TEST(Mp3Format, RewritingTheTagsLeavesTheAudioAlone)
+TEST(ZVMp3Format, RewritingTheTagsLeavesTheAudioAlone)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("a.mp3");
@@ -106,7 +107,7 @@ TEST(Mp3Format, RewritingTheTagsLeavesTheAudioAlone)
     EXPECT_EQ(reread.value(meta::genre), "Jazz");
 }
 
-TEST(Mp3Format, EncoderFailuresFailTheSave)
+TEST(ZVMp3Format, EncoderFailuresFailTheSave)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("kept.mp3");
@@ -143,7 +144,7 @@ TEST(Mp3Format, EncoderFailuresFailTheSave)
     EXPECT_EQ(open(mp3Format(), path).tracks.at(0)->sound().length(), 88'200);
 }
 
-TEST(Mp3Format, OpeningReportsWhatIsNoMpegAudio)
+TEST(ZVMp3Format, OpeningReportsWhatIsNoMpegAudio)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("text.mp3");
@@ -151,7 +152,7 @@ TEST(Mp3Format, OpeningReportsWhatIsNoMpegAudio)
     EXPECT_THROW(open(mp3Format(), path), ZVError);
 }
 
-TEST(Mp3Writer, ArgumentsFollowTheSettings)
+TEST(ZVMp3Writer, ArgumentsFollowTheSettings)
 {
     const struct {
         Metadata settings;
@@ -189,47 +190,120 @@ TEST(Mp3Writer, ArgumentsFollowTheSettings)
          "-r --bitwidth 16 --quiet -s 44.1000 --little-endian -m m -b 64 - out"},
     };
     for (const auto& [settings, rate, channels, tagBytes, arguments] : cases)
-        EXPECT_EQ(Mp3Writer::lameArguments(settings, rate, channels, tagBytes, "out").join(' '), arguments);
+        EXPECT_EQ(ZVMp3Writer::lameArguments(settings, rate, channels, tagBytes, "out").join(' '), arguments);
 }
 
-TEST(Mp3Writer, TakesTheEncodersOwnArgumentsOnlyFromTheStoredSettings)
+TEST(ZVMp3Writer, TakesTheEncodersOwnArgumentsOnlyFromTheStoredSettings)
 {
     const ScopedSetting stored(mp3::settingsKey, Metadata{{mp3::encodingType, 1}});
     const Metadata fromFile{{mp3::hasArguments, true}, {mp3::arguments, "--nores"}, {mp3::encodingType, 2}};
-    const Metadata settings = Mp3Writer::settingsFor(fromFile);
+    const Metadata settings = ZVMp3Writer::settingsFor(fromFile);
     EXPECT_FALSE(settings.contains(mp3::hasArguments));
     EXPECT_FALSE(settings.contains(mp3::arguments));
     EXPECT_EQ(settings.value(mp3::encodingType), 2);
 }
 
-TEST(Mp3StreamDecoder, DecodesBytesAsTheyArrive)
+TEST(ZVMp3StreamDecoder, DecodesBytesAsTheyArrive)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("stream.mp3");
     save(mp3Format(), toneOf(88'200), path);
     const QByteArray bytes = contentsOf(path);
 
-    EXPECT_EQ(Mp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live.MP3"), {}),
+    EXPECT_EQ(ZVMp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live.MP3"), {}),
               ZVStreamDecoder::Recognition::Yes);
     EXPECT_EQ(
-        Mp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/mpeg"}}),
+        ZVMp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/mpeg"}}),
         ZVStreamDecoder::Recognition::Yes);
     EXPECT_EQ(
-        Mp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/ogg"}}),
+        ZVMp3StreamDecoder::canDecodeStream({}, QUrl("http://radio/live"), {{"Content-Type", "audio/ogg"}}),
         ZVStreamDecoder::Recognition::No);
 
-    Mp3StreamDecoder decoder;
-    decoder.feedData(bytes.left(1000));
-    ASSERT_TRUE(decoder.finaliseStream());
-    for (qsizetype at = 1000; at < bytes.size(); at += 4096)
-        decoder.feedData(bytes.mid(at, 4096));
-
     // A live stream has no end, so mpg123 may keep its last frame back.
-    AudioBuffer buffer(2, 4096);
-    Frame pulled = 0;
-    while (pulled < 80'000)
-        pulled += decoder.retrieveData(buffer.block());
+    ZVMp3StreamDecoder decoder;
+    feedAndPull(decoder, bytes, 80'000);
     EXPECT_EQ(decoder.bitrate(), "128k");
     EXPECT_EQ(decoder.usedData(), bytes.size());
     decoder.stopDecoding();
+}
+
+TEST(ZVMp3Format, ATruncatedFileOpensAndAFailingDecoderFailsTheOpening)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cut.mp3");
+    expectOpensWhenCut(mp3Format(), path);
+
+    const QString tools = folder.filePath("tools");
+    QDir().mkpath(tools);
+    writeTool(tools, "mpg123",
+              "printf 'MPEG decoder\\n\\nMPEG 1.0 L III cbr128 44100 j-s\\n' >&2; head -c 100000 /dev/zero; "
+              "exit 3");
+    const ScopedSearchPath search(tools);
+    try {
+        open(mp3Format(), path);
+        ADD_FAILURE() << "opened";
+    } catch (const ZVError& error) {
+        EXPECT_EQ(error.message(), localized("mpg123 failed with result %d", 3));
+    }
+}
+
+TEST(ZVMp3Format, ATagThatClaimsMoreThanTheFileIsNotRewrittenInPlace)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("a.mp3");
+    save(mp3Format(), toneOf(20'000), path, {{mp3::tagVersion, "id3v1"}});
+    // An ID3v2.3 header that claims 200 MB.
+    const QByteArray header("ID3\x03\x00\x00\x5F\x7F\x7F\x7F", 10);
+    writeFile(path, header + contentsOf(path));
+    const QByteArray before = contentsOf(path);
+
+    mp3::TagLayout layout;
+    mp3::readTags(path, &layout);
+    EXPECT_TRUE(layout.id3v2Overruns);
+    EXPECT_LE(layout.id3v2Bytes, layout.fileBytes);
+    EXPECT_FALSE(mp3Format().setMetadata({{meta::title, "New"}}, path, path, ZVProcessing::none()));
+    EXPECT_EQ(contentsOf(path), before);
+}
+
+TEST(ZVMp3Format, RewritingTagsOnAFullDiskKeepsTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("a.mp3");
+    save(mp3Format(), toneOf(88'200), path);
+    const QByteArray before = contentsOf(path);
+    {
+        const FullDisk disk(before.size() / 2);
+        EXPECT_THROW(mp3Format().setMetadata({{meta::title, "New"}}, path, path, ZVProcessing::none()),
+                     ZVError);
+    }
+    EXPECT_EQ(contentsOf(path), before);
+    EXPECT_EQ(namesIn(folder.path()), QStringList{"a.mp3"});
+}
+
+TEST(ZVMp3Format, CancellingASaveEndsTheEncoder)
+{
+    QTemporaryDir folder;
+    const QString pidFile = folder.filePath("pid");
+    // It never reads, so the samples fill the pipe and the save waits.
+    writeTool(folder.path(), "lame", "echo $$ > '" + pidFile.toUtf8() + "'; exec sleep 1000");
+    const ScopedSearchPath search(folder.path());
+    struct CancelledOnceStarted final : ZVProcessing {
+        QString pidFile;
+        bool cancelled() const override { return QFile::exists(pidFile) && !contentsOf(pidFile).isEmpty(); }
+    } task;
+    task.pidFile = pidFile;
+    EXPECT_THROW(mp3Format().writeTracks({toneOf(441'000)}, folder.filePath("out.mp3"), {}, task), Cancelled);
+    const pid_t pid = contentsOf(pidFile).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_FALSE(QFile::exists(folder.filePath("out.mp3")));
+}
+
+TEST(ZVMp3StreamDecoder, WithoutMpg123ItDoesNotStart)
+{
+    QTemporaryDir folder;
+    const ScopedSearchPath search(folder.path(), true);
+    ZVMp3StreamDecoder decoder;
+    decoder.feedData(QByteArray(2000, 'x'));
+    EXPECT_FALSE(decoder.finaliseStream());
 }

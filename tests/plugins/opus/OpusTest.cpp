@@ -1,7 +1,7 @@
 #include "framework/core/Strings.h"
 #include "plugins/PluginTesting.h"
-#include "plugins/opus/OpusFormat.h"
-#include "plugins/opus/OpusWriter.h"
+#include "plugins/opus/ZVOpusFormat.h"
+#include "plugins/opus/ZVOpusWriter.h"
 #include "support/Testing.h"
 
 #include <QTemporaryDir>
@@ -15,7 +15,7 @@ const ZVSoundFormat& opusFormat()
 
 } // namespace
 
-TEST(OpusFormat, LengthAndCommentsSurviveInAnyLocale)
+TEST(ZVOpusFormat, LengthAndCommentsSurviveInAnyLocale)
 {
     QTemporaryDir folder;
     const Metadata metadata{
@@ -38,7 +38,7 @@ TEST(OpusFormat, LengthAndCommentsSurviveInAnyLocale)
         EXPECT_TRUE(report.contains(line)) << line << "\n" << report.toStdString();
 }
 
-TEST(OpusFormat, AFailingEncoderFailsTheSave)
+TEST(ZVOpusFormat, AFailingEncoderFailsTheSave)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("kept.opus");
@@ -54,28 +54,44 @@ TEST(OpusFormat, AFailingEncoderFailsTheSave)
     EXPECT_EQ(contentsOf(path), "old");
 }
 
-TEST(OpusFormat, OpeningReportsWhatIsNoOpus)
+TEST(ZVOpusFormat, OpeningReportsWhatIsNoOpus)
 {
     QTemporaryDir folder;
     writeFile(folder.filePath("a.opus"), QByteArray(3000, 'x'));
     EXPECT_THROW(open(opusFormat(), folder.filePath("a.opus")), ZVError);
 }
 
-TEST(OpusFormat, BitRatesLeanToTheLowerStandardRate)
+TEST(ZVOpusFormat, BitRatesLeanToTheLowerStandardRate)
 {
     const std::pair<int, int> cases[] = {{0, 8},    {9, 8},     {13, 16},  {96, 96},
                                          {100, 96}, {102, 112}, {500, 320}};
     for (const auto& [requested, chosen] : cases)
         EXPECT_EQ(opus::bitRateNearestTo(requested), chosen) << requested;
 
-    EXPECT_EQ(OpusWriter::opusencArguments({{meta::bitrate, 100}}, 44100, 2, "out").join(' '),
+    EXPECT_EQ(ZVOpusWriter::opusencArguments({{meta::bitrate, 100}}, 44100, 2, "out").join(' '),
               "--raw --vbr --raw-bits 16 --raw-rate 44100 --raw-chan 2 --bitrate 96 - out");
 }
 
-TEST(OpusFormat, WarnsOfWhatItCannotKeep)
+TEST(ZVOpusFormat, WarnsOfWhatItCannotKeep)
 {
     Metadata metadata{{meta::artwork, pngImage()}};
     setMarkers(metadata, {{1, "A"}});
     EXPECT_EQ(opusFormat().lossesFor({toneOf(10)}, metadata),
               (QStringList{localized("artwork lost"), localized("markers lost")}));
+}
+
+TEST(ZVOpusFormat, ATruncatedFileOpensAndAFailingDecoderFailsTheOpening)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cut.opus");
+    expectOpensWhenCut(opusFormat(), path);
+
+    writeTool(folder.path(), "opusdec", "head -c 100000 /dev/zero; exit 2");
+    const ScopedSearchPath search(folder.path());
+    try {
+        open(opusFormat(), path);
+        ADD_FAILURE() << "opened";
+    } catch (const ZVError& error) {
+        EXPECT_EQ(error.message(), localized("The Opus decoder failed with result %d", 2));
+    }
 }

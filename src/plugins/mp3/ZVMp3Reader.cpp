@@ -1,4 +1,4 @@
-#include "plugins/mp3/Mp3Reader.h"
+#include "plugins/mp3/ZVMp3Reader.h"
 
 #include "framework/core/Strings.h"
 #include "framework/model/SoundData.h"
@@ -26,7 +26,7 @@ std::optional<double> progressIn(const QString& report)
 
 class Mp3Source final : public ZVAudioSource {
 public:
-    Mp3Source(ChildProcess& tool, const Mp3Reader::Header& header, QByteArray firstBytes)
+    Mp3Source(ChildProcess& tool, const ZVMp3Reader::Header& header, QByteArray firstBytes)
         : tool_(tool)
         , samples_(tool, header.channels, header.rate, std::move(firstBytes))
     {
@@ -54,8 +54,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ChildProcess> Mp3Reader::readingTask(const QString& path, bool pipeInput,
-                                                     std::function<void()> whileWaiting)
+std::unique_ptr<ChildProcess> ZVMp3Reader::readingTask(const QString& path, bool pipeInput,
+                                                       std::function<void()> whileWaiting)
 {
     ChildProcess::Options options{
         .program = pluginTool("mpg123", "The tool mpg123 was not found."),
@@ -71,7 +71,7 @@ std::unique_ptr<ChildProcess> Mp3Reader::readingTask(const QString& path, bool p
     }
 }
 
-std::optional<Mp3Reader::Header> Mp3Reader::interpretOutput(const QString& report)
+std::optional<ZVMp3Reader::Header> ZVMp3Reader::interpretOutput(const QString& report)
 {
     const qsizetype start = report.indexOf("\nMPEG ");
     const qsizetype end = report.indexOf('\n', start + 1);
@@ -98,7 +98,7 @@ std::optional<Mp3Reader::Header> Mp3Reader::interpretOutput(const QString& repor
     return header;
 }
 
-SoundFile Mp3Reader::readSoundFromFile(const QString& path, ZVProcessing& task)
+SoundFile ZVMp3Reader::readSoundFromFile(const QString& path, ZVProcessing& task)
 {
     task.setCanPause(false);
     const auto tool = readingTask(QFileInfo(path).absoluteFilePath(), false, cancellingWith(task));

@@ -1,15 +1,15 @@
-#include "plugins/opus/OpusWriter.h"
+#include "plugins/opus/ZVOpusWriter.h"
 
-#include "plugins/opus/OpusFormat.h"
+#include "plugins/opus/ZVOpusFormat.h"
 
-OpusWriter::OpusWriter(const ZVSoundFormat& format)
+ZVOpusWriter::ZVOpusWriter(const ZVSoundFormat& format)
     : ToolEncoderWriter(
         format, {"Opus encoder returned the following error: %@", "Opus encoding failed with result %d"})
 {
 }
 
-QStringList OpusWriter::opusencArguments(const Metadata& settings, double rate, int channels,
-                                         const QString& path)
+QStringList ZVOpusWriter::opusencArguments(const Metadata& settings, double rate, int channels,
+                                           const QString& path)
 {
     const bool constrained =
         settings.contains(opus::encodingType) && settings.value(opus::encodingType).toInt() == 0;
@@ -25,7 +25,7 @@ QStringList OpusWriter::opusencArguments(const Metadata& settings, double rate, 
     return arguments << "-" << path;
 }
 
-ChildProcess::Options OpusWriter::encoder(const DKStreamDescription& blocks)
+ChildProcess::Options ZVOpusWriter::encoder(const DKStreamDescription& blocks)
 {
     const Metadata settings = withStoredSettings(metadata(), opus::settingsKey);
     return {.program = pluginTool("opusenc", "The Opus encoder was not found."),

@@ -1,12 +1,12 @@
-#include "plugins/opus/OpusFormat.h"
+#include "plugins/opus/ZVOpusFormat.h"
 
 #include "framework/core/Strings.h"
 #include "framework/formats/Plugins.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/ZVFormatController.h"
 #include "platform/system/UserDefaults.h"
-#include "plugins/opus/OpusReader.h"
-#include "plugins/opus/OpusWriter.h"
+#include "plugins/opus/ZVOpusReader.h"
+#include "plugins/opus/ZVOpusWriter.h"
 #include "plugins/shared/PluginTools.h"
 
 #include <QComboBox>
@@ -19,7 +19,7 @@ constexpr int standardRates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128
 
 void loadPlug()
 {
-    ZVSoundFormatManager::sharedInstance().addFormat(std::make_unique<OpusFormat>());
+    ZVSoundFormatManager::sharedInstance().addFormat(std::make_unique<ZVOpusFormat>());
 }
 
 int opus::bitRateNearestTo(int kilobits)
@@ -47,27 +47,27 @@ const std::vector<std::pair<const char*, const char*>>& opus::commentKeys()
     return keys;
 }
 
-ZVSoundFormat::Properties OpusFormat::properties() const
+ZVSoundFormat::Properties ZVOpusFormat::properties() const
 {
     return {.canMultiChannel = false, .hasSettings = true, .maximalChannels = 2};
 }
 
-ZVSoundFormat::Signature OpusFormat::checkSignature(const QByteArray& head) const
+ZVSoundFormat::Signature ZVOpusFormat::checkSignature(const QByteArray& head) const
 {
     return head.startsWith("OggS") && head.mid(28, 8) == "OpusHead" ? Signature::Matches : Signature::Unknown;
 }
 
-std::unique_ptr<ZVSoundFormatReader> OpusFormat::reader() const
+std::unique_ptr<ZVSoundFormatReader> ZVOpusFormat::reader() const
 {
-    return std::make_unique<OpusReader>(*this);
+    return std::make_unique<ZVOpusReader>(*this);
 }
 
-std::unique_ptr<ZVSoundFormatWriter> OpusFormat::writer() const
+std::unique_ptr<ZVSoundFormatWriter> ZVOpusFormat::writer() const
 {
-    return std::make_unique<OpusWriter>(*this);
+    return std::make_unique<ZVOpusWriter>(*this);
 }
 
-bool OpusFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
+bool ZVOpusFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
 {
     Metadata settings = withStoredSettings(metadata, opus::settingsKey);
     settings[meta::bitrate] = opus::bitRateFor(settings);
@@ -90,7 +90,7 @@ bool OpusFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) 
     return true;
 }
 
-QStringList OpusFormat::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
+QStringList ZVOpusFormat::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
 {
     QStringList losses;
     if (tracks.size() > 1)

@@ -1,4 +1,4 @@
-#include "plugins/mp3/Mp3Format.h"
+#include "plugins/mp3/ZVMp3Format.h"
 
 #include "framework/core/CFile.h"
 #include "framework/core/Strings.h"
@@ -8,10 +8,10 @@
 #include "framework/formats/ZVStreamDecoderManager.h"
 #include "framework/ui/ZVFormatController.h"
 #include "platform/system/UserDefaults.h"
-#include "plugins/mp3/Mp3Reader.h"
-#include "plugins/mp3/Mp3StreamDecoder.h"
 #include "plugins/mp3/Mp3Tags.h"
-#include "plugins/mp3/Mp3Writer.h"
+#include "plugins/mp3/ZVMp3Reader.h"
+#include "plugins/mp3/ZVMp3StreamDecoder.h"
+#include "plugins/mp3/ZVMp3Writer.h"
 #include "plugins/shared/PluginTools.h"
 
 #include <QCheckBox>
@@ -26,36 +26,42 @@ constexpr qint64 copyPieceBytes = 512'000;
 
 void loadPlug()
 {
-    ZVSoundFormatManager::sharedInstance().addFormat(std::make_unique<Mp3Format>());
-    ZVStreamDecoderManager::manager().registerDecoder<Mp3StreamDecoder>(
+    ZVSoundFormatManager::sharedInstance().addFormat(std::make_unique<ZVMp3Format>());
+    ZVStreamDecoderManager::manager().registerDecoder<ZVMp3StreamDecoder>(
         ZVStreamDecoderManager::Role::Fallback);
 }
 
-QString Mp3Format::localizedFormatName() const
+QString ZVMp3Format::localizedFormatName() const
 {
     return localized("Mp3");
 }
 
-ZVSoundFormat::Properties Mp3Format::properties() const
+ZVSoundFormat::Properties ZVMp3Format::properties() const
 {
     return {.canMultiChannel = false, .hasSettings = true, .canEditMetadata = true, .maximalChannels = 2};
 }
 
-std::unique_ptr<ZVSoundFormatReader> Mp3Format::reader() const
+std::unique_ptr<ZVSoundFormatReader> ZVMp3Format::reader() const
 {
-    return std::make_unique<Mp3Reader>(*this);
+    return std::make_unique<ZVMp3Reader>(*this);
 }
 
-std::unique_ptr<ZVSoundFormatWriter> Mp3Format::writer() const
+std::unique_ptr<ZVSoundFormatWriter> ZVMp3Format::writer() const
 {
-    return std::make_unique<Mp3Writer>(*this);
+    return std::make_unique<ZVMp3Writer>(*this);
 }
 
-bool Mp3Format::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
+bool ZVMp3Format::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
 {
     Metadata settings = withStoredSettings(metadata, mp3::settingsKey);
     settings.insert(mp3::encodingType, settings.value(mp3::encodingType, 0));
     settings.insert(meta::bitrate, settings.value(meta::bitrate, "128").toString());
+    // What the writer does without the setting, so that each control shows it.
+    settings.insert(mp3::vbrQuality, settings.value(mp3::vbrQuality, 4));
+    settings.insert(mp3::lameQuality, settings.value(mp3::lameQuality, 2));
+    settings.insert(mp3::jointStereo, settings.value(mp3::jointStereo, true));
+    settings.insert(mp3::sampleRate, settings.value(mp3::sampleRate, -2));
+    settings.insert(mp3::tagVersion, settings.value(mp3::tagVersion, "id3v2.3"));
 
     ZVFormatController dialog(localized("MP3 Settings"));
     SettingsForm& form = dialog.form();
@@ -107,7 +113,7 @@ bool Mp3Format::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) c
     return true;
 }
 
-QStringList Mp3Format::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
+QStringList ZVMp3Format::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
 {
     QStringList losses;
     if (tracks.size() > 1)
@@ -115,11 +121,13 @@ QStringList Mp3Format::lossesFor(const ReadableTracks& tracks, const Metadata& m
     return losses + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks);
 }
 
-bool Mp3Format::copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
-                                 ZVProcessing& task) const
+bool ZVMp3Format::copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
+                                   ZVProcessing& task) const
 {
     mp3::TagLayout layout;
     mp3::readTags(file, &layout);
+    if (layout.id3v2Overruns)
+        return false;
     const QString version = mp3::tagVersionFor(metadata);
     const int id3v2 = mp3::id3v2Version(version);
 

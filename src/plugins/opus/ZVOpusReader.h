@@ -4,7 +4,7 @@
 
 /// Reads Ogg Opus: the layout and comments from the stream's header packets, the samples through
 /// opusdec, which decodes to floats at the rate that was saved.
-class OpusReader final : public ZVSoundFormatReader {
+class ZVOpusReader final : public ZVSoundFormatReader {
 public:
     using ZVSoundFormatReader::ZVSoundFormatReader;
 

@@ -4,7 +4,7 @@
 
 /// MPEG audio files, read through mpg123 and written through lame, with ID3 tags; their tags can be
 /// rewritten without encoding the sound anew.
-class Mp3Format final : public ZVSoundFormat {
+class ZVMp3Format final : public ZVSoundFormat {
 public:
     QString formatName() const override { return "Mp3 (LAME)"; }
     QString localizedFormatName() const override;

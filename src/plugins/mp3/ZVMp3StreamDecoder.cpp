@@ -1,7 +1,7 @@
-#include "plugins/mp3/Mp3StreamDecoder.h"
+#include "plugins/mp3/ZVMp3StreamDecoder.h"
 
 #include "platform/system/ChildProcess.h"
-#include "plugins/mp3/Mp3Reader.h"
+#include "plugins/mp3/ZVMp3Reader.h"
 
 #include <QUrl>
 
@@ -12,12 +12,12 @@ constexpr qint64 pieceBytes = 61'440;
 
 } // namespace
 
-Mp3StreamDecoder::Mp3StreamDecoder()
+ZVMp3StreamDecoder::ZVMp3StreamDecoder()
     : ZVStreamDecoder(decodedBytesOfRoom)
 {
 }
 
-Mp3StreamDecoder::~Mp3StreamDecoder()
+ZVMp3StreamDecoder::~ZVMp3StreamDecoder()
 {
     stopDecoding();
     for (std::thread* thread : {&feeder_, &decoder_}) {
@@ -26,15 +26,15 @@ Mp3StreamDecoder::~Mp3StreamDecoder()
     }
 }
 
-ZVStreamDecoder::Recognition Mp3StreamDecoder::canDecodeStream(const QByteArray&, const QUrl& url,
-                                                               const QVariantMap& headers)
+ZVStreamDecoder::Recognition ZVMp3StreamDecoder::canDecodeStream(const QByteArray&, const QUrl& url,
+                                                                 const QVariantMap& headers)
 {
     if (url.path().endsWith(".mp3", Qt::CaseInsensitive))
         return Recognition::Yes;
     return typeForData(headers) == "audio/mpeg" ? Recognition::Yes : Recognition::No;
 }
 
-void Mp3StreamDecoder::feedData(const QByteArray& bytes)
+void ZVMp3StreamDecoder::feedData(const QByteArray& bytes)
 {
     {
         const std::scoped_lock lock(mutex_);
@@ -43,22 +43,22 @@ void Mp3StreamDecoder::feedData(const QByteArray& bytes)
     arrived_.notify_one();
 }
 
-bool Mp3StreamDecoder::finaliseStream()
+bool ZVMp3StreamDecoder::finaliseStream()
 {
     try {
-        tool_ = Mp3Reader::readingTask("-", true, [this] {
+        tool_ = ZVMp3Reader::readingTask("-", true, [this] {
             if (stopped_)
                 throw Cancelled();
         });
     } catch (const ZVError&) {
         return false;
     }
-    feeder_ = std::thread(&Mp3StreamDecoder::feed, this);
-    decoder_ = std::thread(&Mp3StreamDecoder::decode, this);
+    feeder_ = std::thread(&ZVMp3StreamDecoder::feed, this);
+    decoder_ = std::thread(&ZVMp3StreamDecoder::decode, this);
     return true;
 }
 
-void Mp3StreamDecoder::stopDecoding()
+void ZVMp3StreamDecoder::stopDecoding()
 {
     stopped_ = true;
     ZVStreamDecoder::stopDecoding();
@@ -67,7 +67,7 @@ void Mp3StreamDecoder::stopDecoding()
         tool_->terminate();
 }
 
-void Mp3StreamDecoder::feed()
+void ZVMp3StreamDecoder::feed()
 {
     try {
         while (!stopped_) {
@@ -85,7 +85,7 @@ void Mp3StreamDecoder::feed()
     }
 }
 
-void Mp3StreamDecoder::decode()
+void ZVMp3StreamDecoder::decode()
 {
     bool hasHeader = false;
     QByteArray piece(pieceBytes, '\0');
@@ -93,7 +93,7 @@ void Mp3StreamDecoder::decode()
         while (const qint64 count = tool_->read(piece.data(), piece.size())) {
             if (!hasHeader) {
                 try {
-                    if (const auto header = Mp3Reader::interpretOutput(tool_->errorText())) {
+                    if (const auto header = ZVMp3Reader::interpretOutput(tool_->errorText())) {
                         headerFound({header->rate, header->channels, SampleType::Float32},
                                     header->metadata.value(meta::bitrate).toInt());
                         hasHeader = true;

@@ -4,9 +4,9 @@
 
 /// Saves MP3 through lame, which writes the file. The ID3v2 block goes into the room that lame leaves
 /// for it at the start, so that lame's own header behind it stays valid; an ID3v1 block is appended.
-class Mp3Writer final : public ToolEncoderWriter {
+class ZVMp3Writer final : public ToolEncoderWriter {
 public:
-    explicit Mp3Writer(const ZVSoundFormat& format);
+    explicit ZVMp3Writer(const ZVSoundFormat& format);
 
     /// lame's arguments for 16-bit samples at the rate, given the settings merged into the metadata and a
     /// prepared ID3v2 block of that size (0 for none).

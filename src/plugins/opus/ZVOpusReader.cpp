@@ -1,9 +1,9 @@
-#include "plugins/opus/OpusReader.h"
+#include "plugins/opus/ZVOpusReader.h"
 
 #include "framework/core/CFile.h"
 #include "framework/core/Strings.h"
 #include "framework/model/SoundData.h"
-#include "plugins/opus/OpusFormat.h"
+#include "plugins/opus/ZVOpusFormat.h"
 #include "plugins/shared/CTagHeader.h"
 #include "plugins/shared/PluginTools.h"
 
@@ -70,7 +70,7 @@ qint64 lastGranule(const CFile& file)
 
 } // namespace
 
-OpusReader::Description OpusReader::describe(const QString& path)
+ZVOpusReader::Description ZVOpusReader::describe(const QString& path)
 {
     const CFile file(path);
     const auto packets = headerPackets(file);
@@ -106,7 +106,7 @@ OpusReader::Description OpusReader::describe(const QString& path)
     return description;
 }
 
-SoundFile OpusReader::readSoundFromFile(const QString& path, ZVProcessing& task)
+SoundFile ZVOpusReader::readSoundFromFile(const QString& path, ZVProcessing& task)
 {
     task.setCanPause(false);
     Description description = describe(path);

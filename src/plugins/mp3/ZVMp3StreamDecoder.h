@@ -9,10 +9,10 @@ class ChildProcess;
 
 /// Decodes a live MP3 stream through a long-running mpg123: one thread feeds it what arrives, another
 /// pushes what it decodes. Neither waits on the other, so a full pipe or a full buffer stalls nothing.
-class Mp3StreamDecoder final : public ZVStreamDecoder {
+class ZVMp3StreamDecoder final : public ZVStreamDecoder {
 public:
-    Mp3StreamDecoder();
-    ~Mp3StreamDecoder() override;
+    ZVMp3StreamDecoder();
+    ~ZVMp3StreamDecoder() override;
 
     static Recognition canDecodeStream(const QByteArray& firstBytes, const QUrl& url,
                                        const QVariantMap& headers);

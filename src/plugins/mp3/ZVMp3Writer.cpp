@@ -1,4 +1,4 @@
-#include "plugins/mp3/Mp3Writer.h"
+#include "plugins/mp3/ZVMp3Writer.h"
 
 #include "framework/core/CFile.h"
 #include "framework/core/Cid3Header.h"
@@ -43,12 +43,12 @@ QStringList resampling(const Metadata& settings, double rate)
 
 } // namespace
 
-Mp3Writer::Mp3Writer(const ZVSoundFormat& format)
+ZVMp3Writer::ZVMp3Writer(const ZVSoundFormat& format)
     : ToolEncoderWriter(format, {"LAME returned the following error: %@", "LAME failed with result %d"})
 {
 }
 
-Metadata Mp3Writer::settingsFor(const Metadata& metadata)
+Metadata ZVMp3Writer::settingsFor(const Metadata& metadata)
 {
     const Metadata stored = mp3::storedSettings();
     Metadata settings = withStoredSettings(metadata, mp3::settingsKey);
@@ -60,8 +60,8 @@ Metadata Mp3Writer::settingsFor(const Metadata& metadata)
     return settings;
 }
 
-QStringList Mp3Writer::lameArguments(const Metadata& settings, double rate, int channels, qsizetype tagBytes,
-                                     const QString& path)
+QStringList ZVMp3Writer::lameArguments(const Metadata& settings, double rate, int channels,
+                                       qsizetype tagBytes, const QString& path)
 {
     QStringList arguments = resampling(settings, rate);
     if (tagBytes > 0)
@@ -99,7 +99,7 @@ QStringList Mp3Writer::lameArguments(const Metadata& settings, double rate, int 
     return arguments << "-" << path;
 }
 
-ChildProcess::Options Mp3Writer::encoder(const DKStreamDescription& blocks)
+ChildProcess::Options ZVMp3Writer::encoder(const DKStreamDescription& blocks)
 {
     const QString program = pluginTool("lame", "The tool lame was not found.");
     settings_ = settingsFor(metadata());
@@ -113,7 +113,7 @@ ChildProcess::Options Mp3Writer::encoder(const DKStreamDescription& blocks)
             .environment = QStringList{"TERM=xterm"}};
 }
 
-void Mp3Writer::finishFile()
+void ZVMp3Writer::finishFile()
 {
     CFile file(path(), CFile::Mode::update);
     if (!id3v2_.isEmpty()) {

@@ -20,7 +20,7 @@ const std::vector<std::pair<const char*, const char*>>& commentKeys();
 } // namespace opus
 
 /// Ogg Opus files, read through opusdec and written through opusenc.
-class OpusFormat final : public ZVSoundFormat {
+class ZVOpusFormat final : public ZVSoundFormat {
 public:
     QString formatName() const override { return "Ogg Opus"; }
     QStringList validExtensions() const override { return {"opus"}; }

@@ -3,7 +3,7 @@
 #include "framework/formats/ZVSoundFormatReader.h"
 
 /// Reads MPEG audio through mpg123, which decodes to floats and tells the layout on standard error.
-class Mp3Reader final : public ZVSoundFormatReader {
+class ZVMp3Reader final : public ZVSoundFormatReader {
 public:
     using ZVSoundFormatReader::ZVSoundFormatReader;
 

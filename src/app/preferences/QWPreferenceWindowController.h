@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+
+class QActionGroup;
+class QStackedWidget;
+class QToolBar;
+class QWPrefPaneIconView;
+class ZVBasicPrefsPanel;
+
+/// A window of switchable panes: a toolbar with an item for each pane, sorted by identifier ignoring
+/// case, and a "Show All" grid of their icons. It remembers its place and each pane's size under its
+/// autosave name. Panes must be added before the window is first shown. Main thread.
+class QWPreferenceWindowController final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit QWPreferenceWindowController(const QString& autosaveName, QWidget* parent = nullptr);
+    ~QWPreferenceWindowController() override;
+
+    /// False for an identifier already present; the first pane stays. The pane is not owned.
+    bool addPane(ZVBasicPrefsPanel* pane, const QString& identifier);
+    /// False for an unknown identifier, or for a pane without a view, which leaves the shown one.
+    bool selectPaneWithIdentifier(const QString& identifier, bool animate = false);
+    void selectIconViewPane();
+    void setSortByCategory(bool sort);
+
+    ZVBasicPrefsPanel* activePane() const { return activePane_; }
+    QString activeIdentifier() const;
+    QStringList toolbarIdentifiers() const;
+    QWPrefPaneIconView& iconView() const { return *iconView_; }
+
+    /// The settings keys of the window's place and of a pane's size.
+    QString positionKey() const { return "ZVWindowPos-" + autosaveName_; }
+    QString paneSizeKey(const QString& identifier) const { return autosaveName_ + "-" + identifier; }
+
+signals:
+    void closing();
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+
+private:
+    void buildToolbar();
+    void deselectActivePane();
+    void changeContentView(QWidget* view);
+    void keepOnScreen();
+    void savePaneSize();
+    void saveWindowPos();
+    void markToolbar(const QString& identifier);
+
+    QString autosaveName_;
+    std::map<QString, ZVBasicPrefsPanel*> panes_;
+    QStringList order_;
+    ZVBasicPrefsPanel* activePane_ = nullptr;
+    /// The identifier most recently asked for, under which the shown size is saved.
+    QString identifier_;
+    QStackedWidget* content_;
+    QWPrefPaneIconView* iconView_;
+    QToolBar* toolbar_ = nullptr;
+    QActionGroup* items_ = nullptr;
+    bool placed_ = false;
+    bool closed_ = false;
+};

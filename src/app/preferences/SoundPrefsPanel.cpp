@@ -1,0 +1,67 @@
+#include "app/preferences/SoundPrefsPanel.h"
+
+#include "app/preferences/PanelForm.h"
+#include "app/preferences/ZVSoundDeviceController.h"
+#include "framework/core/SettingKeys.h"
+#include "framework/core/Strings.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* heading(const QString& text)
+{
+    auto* label = new QLabel(localized(text));
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+void ZVSoundPrefsPanel::selectDevice(const ZVSoundDeviceController& table, const DeviceDescription& device)
+{
+    const QString summary = summaryForDescription(device);
+    defaults().setValue(deviceSummaryKey(table.direction()), summary);
+    if (table.direction() != DKDirection::Output)
+        return;
+    // The port first, so that the player that follows the setting opens the device on it.
+    if (const auto chosen = DKDevice::deviceWithType(device.id); chosen && !device.bold)
+        chosen->setDataSource(device.source);
+    defaults().setValue(setting::outputDevice, QVariantMap{{"UID", device.id}, {"source", device.source}});
+}
+
+QWidget* ZVSoundPrefsPanel::makeView()
+{
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(20, 16, 20, 16);
+    output_ = new ZVSoundDeviceController(DKDirection::Output);
+    input_ = new ZVSoundDeviceController(DKDirection::Input);
+    layout->addWidget(heading("Output"));
+    layout->addWidget(explanationLabel("Documents play through this device. A change takes effect at once, "
+                                       "also in documents that are playing."));
+    layout->addWidget(output_, 1);
+    layout->addSpacing(8);
+    layout->addWidget(heading("Input"));
+    layout->addWidget(explanationLabel("Recordings are made from this device."));
+    layout->addWidget(input_, 1);
+    for (ZVSoundDeviceController* table : {output_, input_}) {
+        table->setMinimumSize(520, 130);
+        QObject::connect(table, &ZVSoundDeviceController::changed, table,
+                         [table](const DeviceDescription& device) { selectDevice(*table, device); });
+        QObject::connect(table, &ZVSoundDeviceController::changedDeviceList, table,
+                         [this] { resetDevicesToDefaults(); });
+        table->selectDefaultDevice();
+    }
+    return view;
+}
+
+void ZVSoundPrefsPanel::resetDevicesToDefaults()
+{
+    input_->selectDefaultDevice();
+    output_->selectDefaultDevice();
+}

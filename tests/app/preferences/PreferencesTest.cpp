@@ -1,0 +1,334 @@
+#include "app/preferences/AdvancedPrefsPanel.h"
+#include "app/preferences/ColorPrefsPanel.h"
+#include "app/preferences/QWPrefPaneIconView.h"
+#include "app/preferences/QWPreferenceWindowController.h"
+#include "app/preferences/TempFilesPrefsPanel.h"
+#include "app/preferences/UnitsPrefsPanel.h"
+#include "app/preferences/ZVPreferenceController.h"
+#include "framework/core/SettingKeys.h"
+#include "framework/core/Strings.h"
+#include "framework/playback/DeviceDescriptions.h"
+#include "framework/ui/TimeFormat.h"
+#include "platform/system/UserDefaults.h"
+#include "support/Testing.h"
+
+#include <QLabel>
+#include <QTableWidget>
+
+namespace {
+
+/// A pane that says which of its hooks ran.
+class RecordingPane final : public ZVBasicPrefsPanel {
+public:
+    RecordingPane(QString identifier, QStringList& log, bool hasView = true)
+        : identifier_(std::move(identifier))
+        , log_(log)
+        , hasView_(hasView)
+    {
+    }
+
+    QString identifier() const override { return identifier_; }
+    QString label() const override { return identifier_; }
+    QString iconName() const override { return "speaker"; }
+    void willSelect() override { log_ << "willSelect " + identifier_; }
+    void didSelect() override { log_ << "didSelect " + identifier_; }
+    void willUnselect() override { log_ << "willUnselect " + identifier_; }
+    void didUnselect() override { log_ << "didUnselect " + identifier_; }
+
+protected:
+    QWidget* makeView() override
+    {
+        if (!hasView_)
+            return nullptr;
+        auto* view = new QLabel(identifier_);
+        view->setMinimumSize(identifier_.size() * 40, 100);
+        return view;
+    }
+
+private:
+    QString identifier_;
+    QStringList& log_;
+    bool hasView_;
+};
+
+class PaneWindow : public testing::Test {
+protected:
+    PaneWindow()
+        : window("TestPanes")
+    {
+        for (RecordingPane* pane : {&general, &sound, &advanced, &empty})
+            window.addPane(pane, pane->identifier());
+    }
+    ~PaneWindow() override
+    {
+        defaults().remove(window.positionKey());
+        for (const QString& identifier : window.toolbarIdentifiers())
+            defaults().remove(window.paneSizeKey(identifier));
+    }
+
+    QStringList log;
+    RecordingPane general{"ZVAGeneralPrefsPanel", log};
+    RecordingPane sound{"ZVBSoundPrefsPanel", log};
+    RecordingPane advanced{"ZVZAdvancedPrefsPanel", log};
+    RecordingPane empty{"ZVColorPrefsPanel", log, false};
+    QWPreferenceWindowController window;
+};
+
+} // namespace
+
+TEST_F(PaneWindow, ListsPanesByIdentifierAndSelectsWithHooks)
+{
+    EXPECT_FALSE(window.addPane(&advanced, "ZVAGeneralPrefsPanel"));
+    EXPECT_THAT(window.toolbarIdentifiers(),
+                testing::ElementsAre("ZVAGeneralPrefsPanel", "ZVBSoundPrefsPanel", "ZVColorPrefsPanel",
+                                     "ZVZAdvancedPrefsPanel"));
+    window.show();
+    EXPECT_EQ(window.activePane(), &general);
+    log.clear();
+
+    EXPECT_TRUE(window.selectPaneWithIdentifier("ZVBSoundPrefsPanel"));
+    EXPECT_THAT(log,
+                testing::ElementsAre("willUnselect ZVAGeneralPrefsPanel", "willSelect ZVBSoundPrefsPanel",
+                                     "didUnselect ZVAGeneralPrefsPanel", "didSelect ZVBSoundPrefsPanel"));
+    log.clear();
+    EXPECT_TRUE(window.selectPaneWithIdentifier("ZVBSoundPrefsPanel"));
+    EXPECT_TRUE(log.isEmpty());
+    // A pane without a view, or no pane at all, leaves the shown one.
+    EXPECT_FALSE(window.selectPaneWithIdentifier("ZVColorPrefsPanel"));
+    EXPECT_FALSE(window.selectPaneWithIdentifier("nothing"));
+    EXPECT_EQ(window.activePane(), &sound);
+    EXPECT_EQ(window.windowTitle(), "ZVBSoundPrefsPanel");
+
+    window.selectIconViewPane();
+    EXPECT_EQ(window.activePane(), nullptr);
+    EXPECT_EQ(window.windowTitle(), localized("Preferences"));
+}
+
+TEST_F(PaneWindow, RemembersEachPanesSizeAndItsPlace)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.selectPaneWithIdentifier("ZVZAdvancedPrefsPanel");
+    const QSize wide = window.centralWidget()->size();
+    window.resize(window.size() + QSize(0, 150));
+    QTest::qWait(0);
+    const QSize tall = window.centralWidget()->size();
+    window.selectPaneWithIdentifier("ZVAGeneralPrefsPanel");
+    // The narrower pane keeps the width.
+    EXPECT_EQ(window.centralWidget()->width(), wide.width());
+    window.selectPaneWithIdentifier("ZVZAdvancedPrefsPanel");
+    EXPECT_EQ(window.centralWidget()->height(), tall.height());
+    EXPECT_TRUE(defaults().value(window.paneSizeKey("ZVZAdvancedPrefsPanel")).isValid());
+
+    window.close();
+    EXPECT_TRUE(defaults().value(window.positionKey()).isValid());
+    EXPECT_EQ(log.back(), "didUnselect ZVZAdvancedPrefsPanel");
+    // Reopened, it shows the same pane, which learns of it again.
+    window.show();
+    EXPECT_EQ(log.back(), "didSelect ZVZAdvancedPrefsPanel");
+}
+
+TEST(PaneIconGrid, BandsByCategoryOrAlphabetically)
+{
+    QWPrefPaneIconView grid(7);
+    for (const auto& [title, category] : std::vector<std::pair<QString, QString>>{{"units", "Zeta"},
+                                                                                  {"Sound", "Alpha"},
+                                                                                  {"advanced", "Zeta"},
+                                                                                  {"General", "Mid"},
+                                                                                  {"Colors", "Alpha"}})
+        grid.addIcon({title, {}, title, category});
+    EXPECT_THAT(grid.bandTitles(),
+                testing::ElementsAre(QStringList{"advanced", "Colors", "General", "Sound", "units"}));
+
+    grid.setSortByCategory(true);
+    EXPECT_THAT(grid.bandTitles(),
+                testing::ElementsAre(QStringList{"Colors", "Sound"}, QStringList{"General"},
+                                     QStringList{"advanced", "units"}));
+    grid.setCategorySortOrder({"Mid"});
+    EXPECT_THAT(grid.bandTitles(),
+                testing::ElementsAre(QStringList{"General"}, QStringList{"advanced", "units"},
+                                     QStringList{"Colors", "Sound"}));
+
+    // Pressing one icon and releasing on another chooses nothing.
+    QStringList chosen;
+    grid.setOnChoose([&](const QString& identifier) { chosen << identifier; });
+    grid.resize(grid.sizeHint());
+    QPoint general, other;
+    for (int y = 0; y < grid.height(); y += 3)
+        for (int x = 0; x < grid.width(); x += 3) {
+            const auto at = grid.identifierAt({x, y});
+            if (at == "General" && general.isNull())
+                general = {x, y};
+            if (at == "units" && other.isNull())
+                other = {x, y};
+        }
+    ASSERT_FALSE(general.isNull());
+    QTest::mousePress(&grid, Qt::LeftButton, {}, general);
+    QTest::mouseRelease(&grid, Qt::LeftButton, {}, other);
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, general);
+    EXPECT_THAT(chosen, testing::ElementsAre("General"));
+}
+
+TEST(TempFilesPane, SizesAndRows)
+{
+    const struct {
+        quint64 bytes;
+        const char* text;
+    } sizes[] = {{quint64(1) << 30, "1.0 GB"},
+                 {(quint64(1) << 30) - 1, "1023 MB"},
+                 {0, "0 MB"},
+                 {quint64(3) << 39, "1536.0 GB"},
+                 {(quint64(5) << 20) + 1, "5 MB"}};
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(ZVTempFilesPrefsPanel::sizeText(bytes), text) << bytes;
+
+    const std::vector<Volume> volumes{
+        {.path = "/", .name = "System", .uuid = "1234", .availableBytes = 1 << 20},
+        {.path = "/mnt/share", .name = "Share", .local = false},
+        {.path = "/media/cd", .name = "CD", .readOnly = true},
+        {.path = "/boot", .name = "boot", .browsable = false},
+        {.path = "/media/stick", .name = "Stick"},
+    };
+    const auto names = [](const std::vector<ZVTempFilesPrefsPanel::Row>& rows) {
+        QStringList list;
+        for (const auto& row : rows)
+            list << row.uuid;
+        return list;
+    };
+    EXPECT_THAT(names(ZVTempFilesPrefsPanel::buildVolumesList(volumes, true)),
+                testing::ElementsAre("default", "largest", "1234", "ZVFakeUUID:/media/cd",
+                                     "ZVFakeUUID:/media/stick"));
+    const auto all = ZVTempFilesPrefsPanel::buildVolumesList(volumes, false);
+    ASSERT_EQ(all.size(), 6);
+    EXPECT_TRUE(all[0].bold && !all[2].bold);
+    EXPECT_TRUE(all[3].network);
+    EXPECT_TRUE(all[4].unavailable);
+}
+
+TEST(TempFilesPane, ChoosesOnlyWhileShownAndNeverAReadOnlyVolume)
+{
+    defaults().setValue(setting::tempFilesVolumeUUID, "default");
+    ZVTempFilesPrefsPanel pane;
+    QWidget* view = pane.mainView();
+    ASSERT_NE(view, nullptr);
+    QTableWidget& table = *pane.tableView();
+    emit table.cellClicked(1, 0);
+    EXPECT_EQ(defaults().stringForKey(setting::tempFilesVolumeUUID), "default");
+    pane.willSelect();
+    EXPECT_EQ(table.currentRow(), 0);
+    emit table.cellClicked(1, 0);
+    EXPECT_EQ(defaults().stringForKey(setting::tempFilesVolumeUUID), "largest");
+    defaults().remove(setting::tempFilesVolumeUUID);
+}
+
+TEST(DeviceDescriptions, RowsForEachPortAndSummaries)
+{
+    DKDevice speakers{.deviceID = 1,
+                      .deviceUID = "alsa_output.pci",
+                      .deviceName = "Speakers",
+                      .transportType = "pci",
+                      .volumes = {1, 1}};
+    speakers.dataSources = {{"analog-output-speaker", "Speakers", true},
+                            {"analog-output-headphones", "Headphones", false}};
+    const DKDevice virtualDevice{
+        .deviceID = 2, .deviceUID = "KorvaneVD_1", .deviceName = "Korvane", .volumes = {1}};
+    const DKDevice microphone{.deviceID = 3,
+                              .deviceUID = "mic",
+                              .deviceName = "Microphone",
+                              .transportType = "usb",
+                              .direction = DKDirection::Input,
+                              .volumes = {1}};
+    const std::vector<DKDevice> devices{speakers, virtualDevice, microphone};
+
+    const auto outputs = deviceListForDirection(DKDirection::Output, devices);
+    ASSERT_EQ(outputs.size(), 3);
+    EXPECT_EQ(outputs[0].id, "defaultOutput");
+    EXPECT_TRUE(outputs[0].bold);
+    EXPECT_EQ(outputs[1].source, "Speakers");
+    EXPECT_EQ(outputs[2].source, "Headphones");
+    EXPECT_EQ(outputs[2].port, localized("PCI"));
+    const auto inputs = deviceListForDirection(DKDirection::Input, devices);
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_EQ(inputs[0].id, "defaultInput");
+    EXPECT_EQ(inputs[1].source, "Microphone");
+    EXPECT_TRUE(deviceListForDirection(DKDirection::Output, {}).empty());
+
+    // A device whose model line changed is still found by its name on the server.
+    std::vector<DeviceDescription> list{systemDeviceDescriptionForDirection(DKDirection::Output),
+                                        {.device = "Card", .id = "ZVType:new model:0:2\ncard"}};
+    EXPECT_EQ(deviceMatchingSummary("ZVType:old model:0:2\ncard", list)->device, "Card");
+    EXPECT_FALSE(deviceMatchingSummary("ZVType:old model:0:2\nother", list));
+    EXPECT_EQ(deviceMatchingSummary("defaultOutput", list)->id, "defaultOutput");
+}
+
+TEST(ColorPane, SettingsFillMissingDarkValuesAndPresetsApplyAtOnce)
+{
+    const QString key = setting::waveformColor;
+    const QVariant stored = defaults().value(key), storedDark = defaults().value(key + "-Dark");
+    ZVColorPrefsPanel pane;
+    defaults().setColor(key, Qt::red);
+    defaults().remove(key + "-Dark");
+    EXPECT_EQ(pane.settings().value(key + "-Dark"), defaults().registeredValue(key + "-Dark"));
+    EXPECT_EQ(pane.settings().size(), 16);
+
+    const QVariantList presets = pane.factorySettings();
+    ASSERT_GE(presets.size(), 2);
+    pane.doSetSettings(presets[1].toMap().value("value").toMap());
+    EXPECT_EQ(defaults().colorForKey(key), QColor("#0B3FA8"));
+    defaults().setValue(key, stored);
+    defaults().setValue(key + "-Dark", storedDark);
+}
+
+TEST(UnitsPane, PublishesAtOnceAndStartsInSeconds)
+{
+    ZVUnitsPrefsPanel pane;
+    EXPECT_EQ(pane.defaultSettings().value("unit"), 1);
+    EXPECT_EQ(ZVUnitsPrefsPanel::example("|60:2|'|1:2|''|1/1000:3|", 1, 1, 44100, 120), "00'01''000");
+    for (const QVariant& preset : pane.factorySettings()) {
+        const QVariantMap value = preset.toMap().value("value").toMap();
+        EXPECT_TRUE(TimeFormat::parse(value.value("format").toString()))
+            << preset.toMap().value("name").toString().toStdString();
+    }
+
+    int published = 0;
+    QObject context;
+    defaults().observe({setting::displayFormat}, &context, [&] { ++published; });
+    pane.doSetSettings({{"format", "|1:1|.|1/1000:3| s"}, {"unit", 1}});
+    EXPECT_EQ(defaults().stringForKey(setting::displayFormat), "|1:1|.|1/1000:3| s");
+    EXPECT_EQ(published, 1);
+    // A template that cannot be read leaves the last good one.
+    pane.doSetSettings({{"format", "|60:2|'|45:2|"}, {"unit", 0}});
+    EXPECT_EQ(defaults().stringForKey(setting::displayFormat), "|1:1|.|1/1000:3| s");
+    defaults().remove(setting::displayFormat);
+    defaults().remove(setting::displayUnit);
+}
+
+TEST(AdvancedPane, EveryRowHasItsTextsAndAControl)
+{
+    ZVAdvancedPrefsPanel pane;
+    ASSERT_FALSE(pane.prefsList().isEmpty());
+    ASSERT_NE(pane.mainView(), nullptr);
+    for (int row = 0; row < pane.table()->rowCount(); ++row) {
+        const QString key = pane.prefsList()[row].toMap().value("pref").toString();
+        EXPECT_NE(localized(key + "-Name"), key + "-Name");
+        EXPECT_NE(localized(key + "-Desc"), key + "-Desc");
+        EXPECT_TRUE(defaults().value(key).isValid()) << key.toStdString();
+        EXPECT_NE(pane.table()->cellWidget(row, 1), nullptr);
+    }
+}
+
+TEST(PreferenceController, ReopensOnTheLastPane)
+{
+    auto& controller = ZVPreferenceController::sharedInstance();
+    controller.addBuiltInPanels();
+    defaults().remove(ZVPreferenceController::selectedPaneKey);
+    controller.showWindow();
+    QWPreferenceWindowController& window = *controller.prefsWindow();
+    EXPECT_EQ(window.activeIdentifier(), "ZVAGeneralPrefsPanel");
+    EXPECT_THAT(window.toolbarIdentifiers(),
+                testing::ElementsAre("ZVAGeneralPrefsPanel", "ZVBSoundPrefsPanel", "ZVColorPrefsPanel",
+                                     "ZVTempFilesPrefPane", "ZVUnitsPrefsPanel", "ZVZAdvancedPrefsPanel"));
+    window.selectPaneWithIdentifier("ZVUnitsPrefsPanel");
+    window.close();
+    EXPECT_EQ(defaults().stringForKey(ZVPreferenceController::selectedPaneKey), "ZVUnitsPrefsPanel");
+}

@@ -1,0 +1,171 @@
+#include "app/document/ZVDocumentController.h"
+#include "app/document/ZVSoundDocument.h"
+#include "app/preferences/ColorPrefsPanel.h"
+#include "app/preferences/SoundPrefsPanel.h"
+#include "app/preferences/UnitsPrefsPanel.h"
+#include "app/preferences/ZVSoundDeviceController.h"
+#include "app/views/ZVSoundView.h"
+#include "app/window/ZVSoundWindowController.h"
+#include "framework/core/SettingKeys.h"
+#include "framework/core/Strings.h"
+#include "platform/system/UserDefaults.h"
+#include "support/SoundServer.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace {
+
+std::optional<int> rowOf(const ZVSoundDeviceController& table, const QString& id)
+{
+    for (std::size_t row = 0; row < table.devices().size(); ++row)
+        if (table.devices()[row].id == id)
+            return int(row);
+    return std::nullopt;
+}
+
+QString unloadable(const QString& sink)
+{
+    return pactl({"load-module", "module-null-sink", "sink_name=" + sink, "format=float32le", "rate=44100",
+                  "channels=2"});
+}
+
+Planes tone(Frame frames)
+{
+    Samples left(std::size_t(frames), 0), right(std::size_t(frames), 0);
+    for (Frame frame = 0; frame < frames; ++frame)
+        left[std::size_t(frame)] = right[std::size_t(frame)] = 0.5f * std::sin(float(frame) * 0.0627f);
+    return {left, right};
+}
+
+bool showsText(const QWidget& window, const QString& ending)
+{
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisible() && label->text().endsWith(ending))
+            return true;
+    for (const QLineEdit* field : window.findChildren<QLineEdit*>())
+        if (field->isVisible() && field->text().endsWith(ending))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(SoundPane, EachDirectionSelectsItsOwnDefault)
+{
+    awaitDevice("out.monitor");
+    defaults().setValue("ZVOutputDeviceSummary", "out");
+    defaults().setValue("ZVInputDeviceSummary", "out.monitor");
+    ZVSoundPrefsPanel pane;
+    pane.mainView();
+    EXPECT_EQ(pane.outputDeviceController()->deviceDescription()->id, "out");
+    EXPECT_EQ(pane.inputDeviceController()->deviceDescription()->id, "out.monitor");
+    defaults().remove("ZVOutputDeviceSummary");
+    defaults().remove("ZVInputDeviceSummary");
+}
+
+TEST(SoundPane, DeviceRowsFollowTheServerWhileShown)
+{
+    ZVSoundPrefsPanel pane;
+    QWidget* view = pane.mainView();
+    view->show();
+    ZVSoundDeviceController& outputs = *pane.outputDeviceController();
+    ZVSoundDeviceController& inputs = *pane.inputDeviceController();
+    ASSERT_TRUE(eventually([&] { return rowOf(outputs, "out").has_value(); }));
+    EXPECT_EQ(outputs.devices().front().id, "defaultOutput");
+    ASSERT_FALSE(rowOf(outputs, "x"));
+    int listChanges = 0;
+    QObject::connect(&outputs, &ZVSoundDeviceController::changedDeviceList, [&] { ++listChanges; });
+
+    const QString module = unloadable("x");
+    ASSERT_TRUE(eventually([&] { return rowOf(outputs, "x").has_value(); }));
+    EXPECT_TRUE(eventually([&] { return rowOf(inputs, "x.monitor").has_value(); }));
+    EXPECT_EQ(outputs.rowCount(), int(outputs.devices().size()));
+    EXPECT_EQ(outputs.item(*rowOf(outputs, "x"), 2)->text(), localized("Virtual"));
+    // The choice that the settings hold stays selected.
+    EXPECT_EQ(outputs.currentRow(), 0);
+
+    pactl({"unload-module", module});
+    EXPECT_TRUE(eventually([&] { return !rowOf(outputs, "x"); }));
+    EXPECT_TRUE(eventually([&] { return !rowOf(inputs, "x.monitor"); }));
+    EXPECT_GE(listChanges, 2);
+}
+
+TEST(Preferences, ChangesReachAnOpenPlayingDocument)
+{
+    PluggedSink sink("x");
+    SinkMonitor other("x");
+    ZVSoundDocument::setWindowMaker(
+        [](ZVSoundDocument& document) { return std::make_unique<ZVSoundWindowController>(document); });
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf(tone(44100 * 30))}));
+    QWidget& window = *document.window();
+    document.playSound();
+    ASSERT_TRUE(eventually([&] { return document.playPosition() > 4410; }));
+
+    // The output device, chosen in the table: the playing sound moves over.
+    ZVSoundPrefsPanel sound;
+    sound.mainView()->show();
+    ZVSoundDeviceController& outputs = *sound.outputDeviceController();
+    ASSERT_TRUE(eventually([&] { return rowOf(outputs, "x").has_value(); }));
+    outputs.selectRow(*rowOf(outputs, "x"));
+    EXPECT_EQ(defaults().value(setting::outputDevice).toMap().value("UID"), "x");
+    EXPECT_EQ(defaults().stringForKey("ZVOutputDeviceSummary"), "x");
+    // The move fades in, and a busy machine may take a while over it.
+    EXPECT_TRUE(eventually([&] {
+        const Planes heard = other.listen(2205);
+        return *std::max_element(heard[0].begin(), heard[0].end()) > 0.45f;
+    }));
+
+    // The time format, in the window's own displays.
+    ZVUnitsPrefsPanel units;
+    units.mainView();
+    units.doSetSettings({{"format", "|1:1|.|1/1000:3| s"}, {"unit", 1}});
+    EXPECT_TRUE(eventually([&] { return showsText(window, " s"); }));
+
+    // The undo depth: with one step, the older edit can no longer be undone.
+    defaults().setValue(setting::undoDepth, 1);
+    document.setUndoMetadata({{"ZVTitle", "one"}});
+    document.setUndoMetadata({{"ZVTitle", "two"}});
+    document.undoManager().undo();
+    EXPECT_FALSE(document.undoManager().canUndo());
+    EXPECT_TRUE(document.isPlaying());
+
+    document.stopSound();
+    defaults().remove(setting::outputDevice);
+    defaults().remove("ZVOutputDeviceSummary");
+    defaults().remove(setting::displayFormat);
+    defaults().remove(setting::undoDepth);
+    for (ZVDocument* open : ZVDocumentController::sharedInstance().documents())
+        open->close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
+
+TEST(ColorPane, APresetRecoloursTheWaveformAtOnce)
+{
+    ZVSoundView view;
+    view.setSound(trackOf(tone(44100))->sharedSound());
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto shows = [&](const QColor& color) {
+        const QImage image = view.grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (QColor(image.pixel(x, y)) == color)
+                    return true;
+        return false;
+    };
+    const QColor contrast("#0B3FA8");
+    ASSERT_FALSE(shows(contrast));
+
+    ZVColorPrefsPanel pane;
+    const QVariantMap before = pane.settings();
+    pane.doSetSettings(pane.factorySettings().at(1).toMap().value("value").toMap());
+    EXPECT_TRUE(eventually([&] { return shows(contrast); }));
+    pane.doSetSettings(before);
+}
