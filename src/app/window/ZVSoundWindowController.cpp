@@ -169,6 +169,11 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
 
     durationView_ = new QLabel(this);
     statusBar()->addWidget(durationView_);
+    // Times follow the person's unit as soon as it changes.
+    connect(&ZVSoundUnitManager::sharedInstance(), &ZVSoundUnitManager::changed, this, [this] {
+        showDuration();
+        showPositions();
+    });
     qualityView_ = new QLabel(this);
     statusBar()->addPermanentWidget(qualityView_);
 
@@ -196,9 +201,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     connect(&document, &ZVSoundDocument::changed, this, [this] {
         computeLength();
         qualityView_->setText(document_.documentQualityString());
-        durationView_->setText(localized("%@ %@", localized("Duration"),
-                                         ZVSoundUnitManager::sharedInstance().stringForLength(
-                                             document_.length(), document_.rate(), document_.beats())));
+        showDuration();
         ruler_->setRate(document_.rate());
         transport_->setRate(float(document_.rate()));
     });
@@ -232,6 +235,13 @@ double ZVSoundWindowController::viewWidth() const
 double ZVSoundWindowController::display() const
 {
     return zoom::display(viewWidth(), zoom_);
+}
+
+void ZVSoundWindowController::showDuration()
+{
+    durationView_->setText(localized("%@ %@", localized("Duration"),
+                                     ZVSoundUnitManager::sharedInstance().stringForLength(
+                                         document_.length(), document_.rate(), document_.beats())));
 }
 
 void ZVSoundWindowController::computeLength()

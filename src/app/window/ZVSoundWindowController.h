@@ -111,6 +111,7 @@ private:
     void showSelection();
     /// The toolbar's texts of the play position and the selection.
     void showPositions();
+    void showDuration();
     void setupToolbar();
     void addToolbarCommand(const struct Command& command, const QString& toolTip);
     void setupTransportBar();
