@@ -14,6 +14,8 @@
 #include "platform/system/Volumes.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <condition_variable>
 #include <thread>
@@ -225,9 +227,12 @@ void ZVSoundDocument::read(const QString& path, bool reverting)
     auto task = std::make_shared<ZVFileTaskController>(path);
     task->setNotificationType(notificationType::fileOperation);
     auto contents = std::make_shared<std::optional<ZVSoundFormatManager::Opened>>();
+    // Closing waits for the reader, which may not have asked for access yet when the person closes.
+    ++*readers_;
     ::runTask(
         localized("Open file '%@'", name), task,
-        [this, path, contents](ZVProcessing& work) {
+        [this, path, contents, readers = readers_](ZVProcessing& work) {
+            const auto done = qScopeGuard([&] { --*readers; });
             // The document's access, so that closing it cancels the read.
             const AccessGuard access = access_.accessWithTask(work);
             const ReadSlots::Slot slot(ReadSlots::shared(), path, work);
@@ -244,17 +249,17 @@ void ZVSoundDocument::read(const QString& path, bool reverting)
                 throw Cancelled();
             }
         },
-        [this, path, contents, reverting](TaskOutcome outcome) {
-            if (isClosed())
+        [self = QPointer(this), path, contents, reverting](TaskOutcome outcome) {
+            if (!self || self->isClosed())
                 return;
             // A document that cannot read its file again stays as it was.
             if (outcome != TaskOutcome::Completed || !*contents)
-                return reverting ? void() : close();
+                return reverting ? void() : self->close();
             if (reverting) {
-                for (const TrackPtr& track : Tracks(tracks_))
-                    takeOutTrack(track);
+                for (const TrackPtr& track : Tracks(self->tracks_))
+                    self->takeOutTrack(track);
             }
-            finishRead(path, (*contents)->format, std::move((*contents)->contents));
+            self->finishRead(path, (*contents)->format, std::move((*contents)->contents));
         });
 }
 
@@ -521,6 +526,7 @@ void ZVSoundDocument::prepareToClose()
     if (player_)
         player_->stop();
     access_.cancelAllTasks();
+    waitUntil([readers = readers_] { return *readers == 0; });
 }
 
 void ZVSoundDocument::registerCommands()

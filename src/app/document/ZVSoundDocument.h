@@ -207,6 +207,8 @@ private:
     ZVMarkerList markers_;
     const ZVSoundFormat* format_ = nullptr;
     ZVMixerPlayer* player_ = nullptr;
+    /// Reads of the file that have not ended, some perhaps not yet begun.
+    std::shared_ptr<std::atomic<int>> readers_ = std::make_shared<std::atomic<int>>(0);
     TrackPtr playingTrack_;
     Frame startPlayPos_ = 0;
     Frame endPlayPos_ = 0;
