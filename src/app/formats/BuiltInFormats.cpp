@@ -1,6 +1,7 @@
 #include "app/formats/BuiltInFormats.h"
 
 #include "app/formats/ZVAIFFFormat.h"
+#include "app/formats/ZVAVFormat.h"
 #include "app/formats/ZVWaveFormat.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 
@@ -13,5 +14,7 @@ void loadBuiltInFormats()
         auto& manager = ZVSoundFormatManager::sharedInstance();
         manager.addFormat(std::make_unique<ZVAIFFFormat>());
         manager.addFormat(std::make_unique<ZVWaveFormat>());
+        for (auto& format : ZVAVFormat::all())
+            manager.addFormat(std::move(format));
     });
 }
