@@ -2,6 +2,7 @@
 
 #include "app/formats/ZVAIFFFormat.h"
 #include "app/formats/ZVAVFormat.h"
+#include "app/formats/ZVCAFFormat.h"
 #include "app/formats/ZVWaveFormat.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 
@@ -16,5 +17,6 @@ void loadBuiltInFormats()
         manager.addFormat(std::make_unique<ZVWaveFormat>());
         for (auto& format : ZVAVFormat::all())
             manager.addFormat(std::move(format));
+        manager.addFormat(std::make_unique<ZVCAFFormat>());
     });
 }

@@ -1,5 +1,6 @@
 #include "app/formats/ZVAVAssetWriter.h"
 
+#include "app/formats/MediaSource.h"
 #include "app/formats/Mp4Tags.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
@@ -72,17 +73,8 @@ void ZVAVAssetWriter::startWriteData(Frame, const DKStreamDescription& blocks)
 
 void ZVAVAssetWriter::writeBlock(std::span<const std::byte> bytes)
 {
-    const auto* samples = reinterpret_cast<const float*>(bytes.data());
-    const int count = channels_;
-    const Frame frames = Frame(bytes.size() / sizeof(float)) / count;
-    const AudioBlock block = planar_.reshape(count, frames);
-    for (int channel = 0; channel < count; ++channel) {
-        const auto out = block.channel(channel);
-        for (Frame index = 0; index < frames; ++index)
-            out[index] = samples[index * count + channel];
-    }
     try {
-        writer_->write(block);
+        writer_->write(mediaSource::planarBlock(bytes, channels_, planar_));
     } catch (const CodecError& error) {
         failed(error);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -172,6 +173,7 @@ struct MediaReader::State {
     int fileChannels = 0;
     Frame delivered = 0;
     Frame length = -1;
+    Frame skip = 0;
     bool flushed = false;
     bool ended = false;
     AudioBuffer decoded;
@@ -235,6 +237,13 @@ MediaReader::MediaReader(const std::string& path)
 
 MediaReader::~MediaReader() = default;
 
+void MediaReader::trim(Frame priming, Frame length)
+{
+    state_->skip = std::max<Frame>(priming, 0);
+    state_->length = length;
+    description_.frames = length;
+}
+
 double MediaReader::progress() const
 {
     return state_->progress;
@@ -256,7 +265,9 @@ AudioBlock MediaReader::read()
         if (CodecSession::received(received)) {
             if (frame->ch_layout.nb_channels != state.fileChannels)
                 throw CodecError(AVERROR_INVALIDDATA);
-            Frame frames = frame->nb_samples;
+            Frame first = std::min<Frame>(state.skip, frame->nb_samples);
+            state.skip -= first;
+            Frame frames = frame->nb_samples - first;
             // A codec's last packet is padded; the stream's duration is the true length.
             if (state.length >= 0)
                 frames = std::clamp<Frame>(state.length - state.delivered, 0, frames);
@@ -264,7 +275,7 @@ AudioBlock MediaReader::read()
                 continue;
             AudioBlock all = state.decoded.reshape(state.fileChannels, frame->nb_samples);
             state.session->readFrame(all);
-            AudioBlock block = all.first(frames);
+            AudioBlock block = all.slice(first, frames);
             if (state.fileChannels > 2) {
                 // Wider layouts come in as stereo: the even channels left, the odd right.
                 AudioBlock stereo = state.mixed.reshape(2, frames);
@@ -306,12 +317,11 @@ AudioBlock MediaReader::read()
     return {};
 }
 
-// Writing
+// Encoding
 
-struct MediaWriter::State {
-    Output output;
+struct MediaEncoder::State {
     std::unique_ptr<CodecSession> session;
-    AVStream* audio = nullptr;
+    Sink sink;
     AudioBuffer gathered;
     Frame gatheredFrames = 0;
     Frame sentFrames = 0;
@@ -320,16 +330,149 @@ struct MediaWriter::State {
     Packet held = newPacket();
     bool holding = false;
 
+    void sendGathered();
+    void send(bool ended);
+    void hand(const AVPacket& packet) const
+    {
+        sink({std::as_bytes(std::span(packet.data, std::size_t(packet.size))), packet.pts, packet.duration});
+    }
+};
+
+void MediaEncoder::State::sendGathered()
+{
+    session->fillNewFrame(gathered.block().first(gatheredFrames), sentFrames);
+    sentFrames += std::exchange(gatheredFrames, 0);
+    send(false);
+}
+
+void MediaEncoder::State::send(bool ended)
+{
+    const auto& [context, packet, frame] = *session;
+    CodecSession::check(avcodec_send_frame(context.get(), ended ? nullptr : frame.get()));
+    while (CodecSession::received(avcodec_receive_packet(context.get(), packet.get()))) {
+        if (holding)
+            hand(*held);
+        av_packet_unref(held.get());
+        av_packet_move_ref(held.get(), packet.get());
+        holding = true;
+    }
+    if (ended && holding) {
+        if (held->pts != AV_NOPTS_VALUE && sentFrames > held->pts && held->duration > sentFrames - held->pts)
+            held->duration = sentFrames - held->pts;
+        hand(*held);
+        holding = false;
+    }
+}
+
+MediaEncoder::MediaEncoder(const EncoderSettings& settings, bool globalHeader, Sink sink)
+    : state_(std::make_unique<State>())
+{
+    silenceLibrary();
+    auto& state = *state_;
+    state.sink = std::move(sink);
+    const int rate = int(std::lround(settings.sampleRate));
+    const AVCodec* encoder = encoderFor(settings.codec, settings.bitsPerSample);
+    if (!encoder)
+        throw CodecError(AVERROR_ENCODER_NOT_FOUND);
+    AVCodecContext* context = avcodec_alloc_context3(encoder);
+    if (!context)
+        throw std::bad_alloc();
+    state.session = std::make_unique<CodecSession>(context);
+    context->sample_rate = rate;
+    context->time_base = {1, rate};
+    av_channel_layout_default(&context->ch_layout, settings.channels);
+    context->sample_fmt = encoder->sample_fmts[0];
+    if (settings.codec == codec::named("alac")) {
+        const bool deep = settings.bitsPerSample > 16;
+        context->sample_fmt = deep ? AV_SAMPLE_FMT_S32P : AV_SAMPLE_FMT_S16P;
+        context->bits_per_raw_sample = deep ? 24 : 16;
+    }
+    if (settings.codec == codec::named("aac "))
+        context->bit_rate = settings.bitRate;
+    if (globalHeader)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    CodecSession::check(avcodec_open2(context, encoder, nullptr));
+    state.frameSize = context->frame_size > 0 ? context->frame_size : 4096;
+    state.gathered.reshape(settings.channels, state.frameSize);
+}
+
+MediaEncoder::~MediaEncoder() = default;
+
+std::vector<std::byte> MediaEncoder::extradata() const
+{
+    const AVCodecContext& context = *state_->session->context;
+    const auto* bytes = reinterpret_cast<const std::byte*>(context.extradata);
+    return {bytes, bytes + std::max(context.extradata_size, 0)};
+}
+
+Frame MediaEncoder::primingFrames() const
+{
+    return state_->session->context->initial_padding;
+}
+
+Frame MediaEncoder::framesPerPacket() const
+{
+    return state_->session->context->frame_size;
+}
+
+Frame MediaEncoder::framesWritten() const
+{
+    return state_->sentFrames + state_->gatheredFrames;
+}
+
+void MediaEncoder::write(AudioBlock samples)
+{
+    auto& state = *state_;
+    while (samples.frames() > 0) {
+        const AudioBlock room = state.gathered.block().from(state.gatheredFrames);
+        const Frame frames = std::min(samples.frames(), room.frames());
+        room.copyFrom(samples.first(frames));
+        samples = samples.from(frames);
+        state.gatheredFrames += frames;
+        if (state.gatheredFrames == state.frameSize)
+            state.sendGathered();
+    }
+}
+
+void MediaEncoder::finish()
+{
+    if (state_->gatheredFrames > 0)
+        state_->sendGathered();
+    state_->send(true);
+}
+
+// Writing
+
+struct MediaWriter::State {
+    Output output;
+    std::optional<MediaEncoder> encoder;
+    AVStream* audio = nullptr;
+    Packet packet = newPacket();
+
     Input video;
     std::vector<std::pair<int, AVStream*>> videoStreams;
     Packet videoPacket = newPacket();
     bool videoPending = false;
     bool videoEnded = false;
 
-    void send(bool ended);
-    void sendGathered();
+    void writeAudio(const EncodedPacket& encoded);
     void writeVideoUntil(double seconds);
 };
+
+void MediaWriter::State::writeAudio(const EncodedPacket& encoded)
+{
+    av_packet_unref(packet.get());
+    CodecSession::check(av_new_packet(packet.get(), int(encoded.bytes.size())));
+    std::ranges::copy(encoded.bytes, reinterpret_cast<std::byte*>(packet->data));
+    packet->pts = packet->dts = encoded.pts;
+    packet->duration = encoded.duration;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    const int rate = audio->codecpar->sample_rate;
+    av_packet_rescale_ts(packet.get(), {1, rate}, audio->time_base);
+    packet->stream_index = audio->index;
+    writeVideoUntil(double(encoded.pts) / rate);
+    CodecSession::check(av_interleaved_write_frame(output.get(), packet.get()));
+}
 
 void MediaWriter::State::writeVideoUntil(double seconds)
 {
@@ -351,7 +494,7 @@ void MediaWriter::State::writeVideoUntil(double seconds)
         }
         const AVStream& from = *video->streams[videoPacket->stream_index];
         const std::int64_t stamp = videoPacket->dts != AV_NOPTS_VALUE ? videoPacket->dts : videoPacket->pts;
-        if (stamp != AV_NOPTS_VALUE && stamp * av_q2d(from.time_base) > seconds)
+        if (stamp != AV_NOPTS_VALUE && double(stamp) * av_q2d(from.time_base) > seconds)
             return;
         AVStream* to =
             std::ranges::find(videoStreams, videoPacket->stream_index, &std::pair<int, AVStream*>::first)
@@ -364,35 +507,6 @@ void MediaWriter::State::writeVideoUntil(double seconds)
     }
 }
 
-void MediaWriter::State::sendGathered()
-{
-    session->fillNewFrame(gathered.block().first(gatheredFrames), sentFrames);
-    sentFrames += std::exchange(gatheredFrames, 0);
-    send(false);
-}
-
-void MediaWriter::State::send(bool ended)
-{
-    const auto& [context, packet, frame] = *session;
-    CodecSession::check(avcodec_send_frame(context.get(), ended ? nullptr : frame.get()));
-    while (CodecSession::received(avcodec_receive_packet(context.get(), packet.get()))) {
-        av_packet_rescale_ts(packet.get(), context->time_base, audio->time_base);
-        packet->stream_index = audio->index;
-        writeVideoUntil(double(packet->pts) * av_q2d(audio->time_base));
-        if (holding)
-            CodecSession::check(av_interleaved_write_frame(output.get(), held.get()));
-        av_packet_move_ref(held.get(), packet.get());
-        holding = true;
-    }
-    if (ended && holding) {
-        const std::int64_t end = av_rescale_q(sentFrames, context->time_base, audio->time_base);
-        if (held->pts != AV_NOPTS_VALUE && end > held->pts && held->duration > end - held->pts)
-            held->duration = end - held->pts;
-        CodecSession::check(av_interleaved_write_frame(output.get(), held.get()));
-        holding = false;
-    }
-}
-
 MediaWriter::MediaWriter(const std::string& path, const MediaLayout& layout)
     : state_(std::make_unique<State>())
 {
@@ -401,35 +515,16 @@ MediaWriter::MediaWriter(const std::string& path, const MediaLayout& layout)
     AVFormatContext& output = *state.output;
     const int rate = int(std::lround(layout.sampleRate));
 
-    const AVCodec* encoder = encoderFor(layout.codec, layout.bitsPerSample);
-    if (!encoder)
-        throw CodecError(AVERROR_ENCODER_NOT_FOUND);
-    AVCodecContext* context = avcodec_alloc_context3(encoder);
-    if (!context)
-        throw std::bad_alloc();
-    state.session = std::make_unique<CodecSession>(context);
-    context->sample_rate = rate;
-    context->time_base = {1, rate};
-    av_channel_layout_default(&context->ch_layout, layout.channels);
-    context->sample_fmt = encoder->sample_fmts[0];
-    if (layout.codec == codec::named("alac")) {
-        const bool deep = layout.bitsPerSample > 16;
-        context->sample_fmt = deep ? AV_SAMPLE_FMT_S32P : AV_SAMPLE_FMT_S16P;
-        context->bits_per_raw_sample = deep ? 24 : 16;
-    }
-    if (layout.codec == codec::named("aac "))
-        context->bit_rate = layout.bitRate;
-    if (output.oformat->flags & AVFMT_GLOBALHEADER)
-        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    CodecSession::check(avcodec_open2(context, encoder, nullptr));
-
+    state.encoder.emplace(EncoderSettings{layout.codec, layout.sampleRate, layout.channels,
+                                          layout.bitsPerSample, layout.bitRate},
+                          (output.oformat->flags & AVFMT_GLOBALHEADER) != 0,
+                          [&state](const EncodedPacket& packet) { state.writeAudio(packet); });
     state.audio = avformat_new_stream(&output, nullptr);
     if (!state.audio)
         throw std::bad_alloc();
-    CodecSession::check(avcodec_parameters_from_context(state.audio->codecpar, context));
+    CodecSession::check(avcodec_parameters_from_context(state.audio->codecpar,
+                                                        state.encoder->state_->session->context.get()));
     state.audio->time_base = {1, rate};
-    state.frameSize = context->frame_size > 0 ? context->frame_size : 4096;
-    state.gathered.reshape(layout.channels, state.frameSize);
 
     if (!layout.videoFrom.empty()) {
         try {
@@ -461,29 +556,18 @@ bool MediaWriter::copiesVideo() const
 
 void MediaWriter::write(AudioBlock samples)
 {
-    auto& state = *state_;
-    while (samples.frames() > 0) {
-        const AudioBlock room = state.gathered.block().from(state.gatheredFrames);
-        const Frame frames = std::min(samples.frames(), room.frames());
-        room.copyFrom(samples.first(frames));
-        samples = samples.from(frames);
-        state.gatheredFrames += frames;
-        if (state.gatheredFrames == state.frameSize)
-            state.sendGathered();
-    }
+    state_->encoder->write(samples);
 }
 
 void MediaWriter::finish()
 {
     auto& state = *state_;
-    if (state.gatheredFrames > 0)
-        state.sendGathered();
-    state.send(true);
+    state.encoder->finish();
     state.writeVideoUntil(INFINITY);
     // The last chapter lasts to the end of the sound.
     AVFormatContext& output = *state.output;
     if (output.nb_chapters > 0)
-        output.chapters[output.nb_chapters - 1]->end = state.sentFrames;
+        output.chapters[output.nb_chapters - 1]->end = state.encoder->framesWritten();
     endOutput(output);
 }
 

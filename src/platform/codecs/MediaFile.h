@@ -45,11 +45,58 @@ public:
     AudioBlock read();
     /// How far the reading is, from 0 to 1.
     double progress() const;
+    /// For containers whose own tables say more than the library reads: drops the codec's priming and
+    /// ends at the length. Before the first `read`.
+    void trim(Frame priming, Frame length);
 
 private:
     struct State;
     const std::unique_ptr<State> state_;
     MediaDescription description_;
+};
+
+/// One packet of an encoder, valid only during the call of the sink.
+struct EncodedPacket {
+    std::span<const std::byte> bytes;
+    /// In frames; the first packets come before 0 when the codec primes.
+    std::int64_t pts = 0;
+    Frame duration = 0;
+};
+
+/// How a sound is to be encoded.
+struct EncoderSettings {
+    CodecID codec = 0;
+    double sampleRate = 44100;
+    int channels = 2;
+    /// For linear PCM and lossless codecs.
+    int bitsPerSample = 16;
+    /// For codecs that take one.
+    std::int64_t bitRate = 128000;
+};
+
+/// Turns samples into the packets of a codec, the last cut to the true end. One thread at a time;
+/// failures throw `CodecError`.
+class MediaEncoder {
+public:
+    using Sink = std::function<void(const EncodedPacket&)>;
+
+    MediaEncoder(const EncoderSettings& settings, bool globalHeader, Sink sink);
+    ~MediaEncoder();
+
+    /// The codec's setup, as a container stores it beside the packets (empty for none).
+    std::vector<std::byte> extradata() const;
+    /// The frames that the codec puts before the sound, and its frames per packet (0 if they vary).
+    Frame primingFrames() const;
+    Frame framesPerPacket() const;
+
+    void write(AudioBlock samples);
+    void finish();
+    Frame framesWritten() const;
+
+private:
+    friend class MediaWriter;
+    struct State;
+    const std::unique_ptr<State> state_;
 };
 
 /// How a movie or sound container is to be written.

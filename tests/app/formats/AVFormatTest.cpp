@@ -52,22 +52,6 @@ Samples sine(int frames, double frequency)
     return samples;
 }
 
-/// For a lossy codec: the same channels, in order, with little noise between them.
-void expectNear(const Planes& ours, const Planes& theirs)
-{
-    ASSERT_EQ(ours.size(), theirs.size());
-    for (std::size_t channel = 0; channel < ours.size(); ++channel) {
-        ASSERT_EQ(ours[channel].size(), theirs[channel].size());
-        double noise = 0;
-        double signal = 0;
-        for (std::size_t index = 0; index < ours[channel].size(); ++index) {
-            noise += std::pow(double(ours[channel][index]) - theirs[channel][index], 2);
-            signal += std::pow(double(ours[channel][index]), 2);
-        }
-        EXPECT_LT(noise, signal / 20) << "channel " << channel;
-    }
-}
-
 /// Every packet of the selected streams, as ffprobe sees them: times, sizes and a hash of the data.
 QByteArray packetsOf(const QString& path, const QString& streams)
 {
