@@ -72,13 +72,15 @@ void describe(const MediaDescription& description, const QString& codecKey, cons
 {
     constexpr CodecID alac = codec::named("alac");
     const bool exact = description.codec == alac || description.codec == codec::linearPCM;
-    metadata.insert(codecKey, description.codec);
+    if (!codecKey.isEmpty())
+        metadata.insert(codecKey, description.codec);
     metadata.insert(meta::codec, description.codec ? ZVSoundFormat::stringForFormat(description.codec)
                                                    : QString::fromStdString(description.codecName));
     if (exact)
         metadata.insert(meta::bitdepth, std::clamp(description.bitsPerSample, 16, 32));
     if (description.bitRate > 1) {
-        metadata.insert(bitrateKey, qint64(description.bitRate));
+        if (!bitrateKey.isEmpty())
+            metadata.insert(bitrateKey, qint64(description.bitRate));
         if (!exact)
             metadata.insert(meta::bitrate, QString::number(description.bitRate / 1000));
     }

@@ -10,7 +10,8 @@ namespace mediaSource {
 /// Decodes to the end into one track; a decoding failure throws `ZVError`, and so does a cancel.
 Tracks readTracks(MediaReader& reader, ZVProcessing& task);
 
-/// The codec, depth and bit rate of what was read, under the format's keys of the save settings.
+/// The codec, depth and bit rate of what was read, under the format's keys of the save settings (none
+/// where a key is empty).
 void describe(const MediaDescription& description, const QString& codecKey, const QString& bitrateKey,
               Metadata& metadata);
 

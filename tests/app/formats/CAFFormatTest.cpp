@@ -1,6 +1,8 @@
 #include "OutsideTools.h"
+#include "app/formats/BuiltInFormats.h"
 #include "app/formats/CAFChunks.h"
 #include "app/formats/ZVCAFFormat.h"
+#include "framework/formats/ZVSoundFormatManager.h"
 #include "support/Files.h"
 #include "support/Testing.h"
 
@@ -143,4 +145,17 @@ TEST(CAFFormat, DamagedChunksGiveWhatCanBeRead)
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
     EXPECT_EQ(caf::chunksOf(buffer).size(), 1u);
+}
+
+TEST(MediaCodecs, WaveFilesInCodecsOfTheirOwnOpenAsFFmpegDecodesThem)
+{
+    loadBuiltInFormats();
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("adpcm.wav");
+    makeWith("ffmpeg", "-f lavfi -i sine=f=440:r=22050:d=0.5 -c:a adpcm_ms OUT", path);
+    const auto* wave = ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    ASSERT_NE(wave, nullptr);
+    const SoundFile file = wave->reader()->readSoundFromFile(path, ZVProcessing::none());
+    ASSERT_EQ(file.tracks.size(), 1u);
+    expectSameChannels(planesOfTracks(file.tracks), planesFromFFmpeg(path), 0);
 }
