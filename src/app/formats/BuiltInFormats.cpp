@@ -4,6 +4,7 @@
 #include "app/formats/ZVAIFFFormat.h"
 #include "app/formats/ZVAVFormat.h"
 #include "app/formats/ZVCAFFormat.h"
+#include "app/formats/ZVSoundDesignerFormat.h"
 #include "app/formats/ZVWaveFormat.h"
 #include "app/formats/ZVWaveReader.h"
 #include "framework/core/Strings.h"
@@ -24,6 +25,7 @@ void loadBuiltInFormats()
         for (auto& format : ZVAVFormat::all())
             manager.addFormat(std::move(format));
         manager.addFormat(std::make_unique<ZVCAFFormat>());
+        manager.addFormat(std::make_unique<ZVSoundDesignerFormat>());
 
         // WAVE files in codecs of their own, such as MPEG or GSM, go to the media codecs.
         ZVWaveReader::setForeignCodecReader([](const QString& path, ZVProcessing& task) {
