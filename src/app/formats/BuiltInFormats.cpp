@@ -5,6 +5,7 @@
 #include "app/formats/ZVAVFormat.h"
 #include "app/formats/ZVCAFFormat.h"
 #include "app/formats/ZVSoundDesignerFormat.h"
+#include "app/formats/ZVWMAFormat.h"
 #include "app/formats/ZVWaveFormat.h"
 #include "app/formats/ZVWaveReader.h"
 #include "framework/core/Strings.h"
@@ -26,6 +27,7 @@ void loadBuiltInFormats()
             manager.addFormat(std::move(format));
         manager.addFormat(std::make_unique<ZVCAFFormat>());
         manager.addFormat(std::make_unique<ZVSoundDesignerFormat>());
+        manager.addFormat(std::make_unique<ZVWMAFormat>());
 
         // WAVE files in codecs of their own, such as MPEG or GSM, go to the media codecs.
         ZVWaveReader::setForeignCodecReader([](const QString& path, ZVProcessing& task) {

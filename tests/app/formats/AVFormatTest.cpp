@@ -44,14 +44,6 @@ QByteArray pngCover()
     return bytes;
 }
 
-Samples sine(int frames, double frequency)
-{
-    Samples samples;
-    for (int index = 0; index < frames; ++index)
-        samples.push_back(float(0.5 * std::sin(2 * M_PI * frequency * index / 44100)));
-    return samples;
-}
-
 /// Every packet of the selected streams, as ffprobe sees them: times, sizes and a hash of the data.
 QByteArray packetsOf(const QString& path, const QString& streams)
 {

@@ -22,14 +22,6 @@ void writeCAF(const Tracks& tracks, const QString& path, const Metadata& metadat
     format.writeTracks(ReadableTracks(tracks.begin(), tracks.end()), path, metadata, ZVProcessing::none());
 }
 
-Samples sine(int frames, double frequency)
-{
-    Samples samples;
-    for (int index = 0; index < frames; ++index)
-        samples.push_back(float(0.5 * std::sin(2 * M_PI * frequency * index / 44100)));
-    return samples;
-}
-
 std::vector<caf::Chunk> chunksIn(const QString& path)
 {
     QFile file(path);

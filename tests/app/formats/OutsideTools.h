@@ -112,3 +112,12 @@ inline void expectNear(const Planes& ours, const Planes& theirs)
         EXPECT_LT(noise, signal / 20) << "channel " << channel;
     }
 }
+
+/// Half-scale, in frames of 44.1 kHz.
+inline Samples sine(int frames, double frequency)
+{
+    Samples samples;
+    for (int index = 0; index < frames; ++index)
+        samples.push_back(float(0.5 * std::sin(2 * M_PI * frequency * index / 44100)));
+    return samples;
+}
