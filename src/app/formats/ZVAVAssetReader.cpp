@@ -25,7 +25,7 @@ SoundFile ZVAVAssetReader::readSoundFromFile(const QString& path, ZVProcessing& 
     }
     const MediaDescription& description = reader->description();
 
-    Metadata metadata = mp4Tags::read(absolute);
+    Metadata metadata = avFormat_.row().itemTags ? mp4Tags::read(absolute) : Metadata{};
     mediaSource::describe(description, avFormat_.codecKey(), avFormat_.bitrateKey(), metadata);
     if (description.hasVideo)
         metadata.insert(meta::quickTimeMovie, absolute);

@@ -58,7 +58,8 @@ void ZVAVAssetWriter::startWriteData(Frame, const DKStreamDescription& blocks)
                        .sampleRate = blocks.sampleRate,
                        .channels = blocks.channelsPerFrame,
                        .bitsPerSample = encoding_.bitDepth,
-                       .bitRate = encoding_.bitRate};
+                       .bitRate = encoding_.bitRate,
+                       .bigEndian = std::string_view(avFormat_.row().muxer) == "au"};
     if (avFormat_.row().canMarkers)
         layout.chapters = chaptersFor(markersIn(metadata_));
     if (avFormat_.row().canMovie)
@@ -88,7 +89,8 @@ void ZVAVAssetWriter::endWriteData()
         failed(error);
     }
     writer_.reset();
-    mp4Tags::write(path_, metadata_);
+    if (avFormat_.row().itemTags)
+        mp4Tags::write(path_, metadata_);
 }
 
 void ZVAVAssetWriter::endWrite() noexcept

@@ -66,14 +66,28 @@ std::int64_t nearestBitRate(std::int64_t wanted)
 
 std::vector<std::unique_ptr<ZVAVFormat>> ZVAVFormat::all()
 {
+    const std::vector<CodecID> movie{aac, alac, codec::linearPCM};
+    const std::vector<CodecID> family{aac, alac};
     const Row rows[] = {
-        {"ZVAVFormat-qt", {"mov", "qt"}, "mov", "QuickTime", true, true},
-        {"ZVAVFormat-mp4", {"mp4", "mpg4"}, "mp4", "MPEG-4 (.mp4)", true, false},
-        {"ZVAVFormat-m4a", {"m4a"}, "ipod", "Apple AAC (.m4a)", false, false},
-        {"ZVAVFormat-m4b", {"m4b"}, "ipod", "Bookmarkable AAC", false, false},
-        {"ZVAVFormat-m4r", {"m4r"}, "ipod", "iPhone Ringtone", false, false},
-        {"ZVAVFormat-m4v", {"m4v"}, "mp4", "iPhone Movie", true, false},
-        {"ZVAVFormat-ac3", {"ac3"}, "", "AC-3", false, false},
+        {"ZVAVFormat-qt", {"mov", "qt"}, "mov", "QuickTime", true, true, movie},
+        {"ZVAVFormat-mp4", {"mp4", "mpg4"}, "mp4", "MPEG-4 (.mp4)", true, false, family},
+        {"ZVAVFormat-m4a", {"m4a"}, "ipod", "Apple AAC (.m4a)", false, false, family},
+        {"ZVAVFormat-m4b", {"m4b"}, "ipod", "Bookmarkable AAC", false, false, family},
+        {"ZVAVFormat-m4r", {"m4r"}, "ipod", "iPhone Ringtone", false, false, family},
+        {"ZVAVFormat-m4v", {"m4v"}, "mp4", "iPhone Movie", true, false, family},
+        {"ZVAVFormat-ac3", {"ac3"}, "", "AC-3", false, false, {}, false},
+        {"AAC/ADTS-AudioFile", {"aac", "adts"}, "adts", "AAC (ADTS)", false, false, {aac}, false},
+        {"AMR-AudioFile", {"amr", "amrf"}, "", "AMR", false, false, {}, false},
+        {"NeXT-AudioFile",
+         {"au", "ulaw", "snd"},
+         "au",
+         "Sun / NeXT",
+         false,
+         false,
+         {codec::linearPCM, codec::muLaw, codec::aLaw},
+         false},
+        {"3GP-AudioFile", {"3gp"}, "3gp", "3GP", false, false, {aac}},
+        {"3GP2-AudioFile", {"3g2"}, "3g2", "3GP2", false, false, {aac}},
     };
     std::vector<std::unique_ptr<ZVAVFormat>> formats;
     for (const Row& row : rows)
@@ -103,14 +117,20 @@ ZVSoundFormat::Properties ZVAVFormat::properties() const
 
 ZVSoundFormat::Signature ZVAVFormat::checkSignature(const QByteArray& head) const
 {
-    if (std::string_view(row_.name) == "ZVAVFormat-ac3")
-        return head.startsWith("\x0B\x77") ? Signature::Matches : Signature::Unknown;
     if (head.size() < 8)
         return Signature::Unknown;
+    const std::string_view muxer = row_.muxer;
+    const auto matches = [](bool match) { return match ? Signature::Matches : Signature::Differs; };
+    if (std::string_view(row_.name) == "ZVAVFormat-ac3")
+        return matches(head.startsWith("\x0B\x77"));
+    if (std::string_view(row_.name) == "AMR-AudioFile")
+        return matches(head.startsWith("#!AMR"));
+    if (muxer == "adts")
+        return matches(quint8(head[0]) == 0xFF && (quint8(head[1]) & 0xF6) == 0xF0);
+    if (muxer == "au")
+        return matches(head.startsWith(".snd"));
     const QByteArray type = head.mid(4, 4);
-    return type == "ftyp" || type == "moov" || type == "mdat" || type == "wide" || type == "free"
-               ? Signature::Matches
-               : Signature::Differs;
+    return matches(type == "ftyp" || type == "moov" || type == "mdat" || type == "wide" || type == "free");
 }
 
 std::unique_ptr<ZVSoundFormatReader> ZVAVFormat::reader() const
@@ -127,10 +147,7 @@ std::unique_ptr<ZVSoundFormatWriter> ZVAVFormat::writer() const
 
 std::vector<CodecID> ZVAVFormat::codecs() const
 {
-    std::vector<CodecID> offered{aac, alac};
-    // The QuickTime movie alone holds samples as they are.
-    if (row_.canMarkers)
-        offered.push_back(codec::linearPCM);
+    std::vector<CodecID> offered = row_.offered;
     std::erase_if(offered, [](CodecID codec) { return !canEncodeMedia(codec); });
     return offered;
 }
@@ -215,13 +232,15 @@ QStringList ZVAVFormat::lossesFor(const ReadableTracks& tracks, const Metadata& 
         reasons << cannotRepresentMovie(metadata);
     if (!row_.canMarkers)
         reasons << cannotRepresentMarkers(metadata);
+    if (!row_.itemTags)
+        reasons << cannotRepresentMetadata(metadata) << cannotRepresentArtwork(metadata);
     return reasons;
 }
 
 bool ZVAVFormat::copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
                                   ZVProcessing& task) const
 {
-    if (!properties().canWrite)
+    if (!properties().canWrite || !row_.itemTags)
         return false;
     std::vector<MediaChapter> chapters;
     if (row_.canMarkers)

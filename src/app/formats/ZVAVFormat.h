@@ -3,8 +3,9 @@
 #include "framework/formats/ZVSoundFormat.h"
 #include "platform/codecs/Codecs.h"
 
-/// The movie and MPEG-4 containers: QuickTime, MPEG-4, the AAC family and M4V, and AC-3 for reading.
-/// One object per row of `all`, each with its muxer, its codecs and what it can carry.
+/// The containers of the media codecs: QuickTime, MPEG-4, the AAC family, M4V, 3GP, ADTS and Sun/NeXT,
+/// and AC-3 and AMR for reading. One object per row of `all`, each with its muxer, its codecs and what
+/// it can carry.
 class ZVAVFormat final : public ZVSoundFormat {
 public:
     struct Row {
@@ -15,6 +16,10 @@ public:
         const char* localName;
         bool canMovie;
         bool canMarkers;
+        /// The codecs offered for saving, in the order of the menu, where this system can encode them.
+        std::vector<CodecID> offered;
+        /// Whether the tags and cover go in the movie's item list; the others keep none.
+        bool itemTags = true;
     };
 
     /// The formats in the order in which they are registered.
@@ -35,7 +40,7 @@ public:
     QStringList lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const override;
 
     const Row& row() const { return row_; }
-    /// The codecs offered for saving, in the order of the menu; the first is the default.
+    /// The codecs offered for saving that can be encoded; the first is the default.
     std::vector<CodecID> codecs() const;
 
     /// How a save is to encode, from the metadata, then the last choice, then the defaults.

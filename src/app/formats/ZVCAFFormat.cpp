@@ -22,7 +22,8 @@ constexpr CodecID alac = codec::named("alac");
 /// Codec choice and dialog, shared with the movie formats.
 const ZVAVFormat& settingsFormat()
 {
-    static const ZVAVFormat format({"ZVAVFormat-caf", {"caf"}, "", "CAF", false, true});
+    static const ZVAVFormat format(
+        {"ZVAVFormat-caf", {"caf"}, "", "CAF", false, true, {aac, alac, codec::linearPCM}, false});
     return format;
 }
 

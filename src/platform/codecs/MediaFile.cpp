@@ -77,8 +77,16 @@ CodecID codecIDFor(AVCodecID id)
 }
 
 /// The encoder for our four characters, with linear PCM at the depth asked for.
-const AVCodec* encoderFor(CodecID codec, int bits)
+const AVCodec* encoderFor(CodecID codec, int bits, bool bigEndian = false)
 {
+    if (codec == codec::muLaw)
+        return avcodec_find_encoder_by_name("pcm_mulaw");
+    if (codec == codec::aLaw)
+        return avcodec_find_encoder_by_name("pcm_alaw");
+    if (codec == codec::linearPCM && bigEndian)
+        return avcodec_find_encoder_by_name(bits <= 16   ? "pcm_s16be"
+                                            : bits <= 24 ? "pcm_s24be"
+                                                         : "pcm_f32be");
     if (codec == codec::named("aac "))
         return avcodec_find_encoder_by_name("aac");
     if (codec == codec::named("alac"))
@@ -371,7 +379,7 @@ MediaEncoder::MediaEncoder(const EncoderSettings& settings, bool globalHeader, S
     auto& state = *state_;
     state.sink = std::move(sink);
     const int rate = int(std::lround(settings.sampleRate));
-    const AVCodec* encoder = encoderFor(settings.codec, settings.bitsPerSample);
+    const AVCodec* encoder = encoderFor(settings.codec, settings.bitsPerSample, settings.bigEndian);
     if (!encoder)
         throw CodecError(AVERROR_ENCODER_NOT_FOUND);
     AVCodecContext* context = avcodec_alloc_context3(encoder);
@@ -516,7 +524,7 @@ MediaWriter::MediaWriter(const std::string& path, const MediaLayout& layout)
     const int rate = int(std::lround(layout.sampleRate));
 
     state.encoder.emplace(EncoderSettings{layout.codec, layout.sampleRate, layout.channels,
-                                          layout.bitsPerSample, layout.bitRate},
+                                          layout.bitsPerSample, layout.bitRate, layout.bigEndian},
                           (output.oformat->flags & AVFMT_GLOBALHEADER) != 0,
                           [&state](const EncodedPacket& packet) { state.writeAudio(packet); });
     state.audio = avformat_new_stream(&output, nullptr);

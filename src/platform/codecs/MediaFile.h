@@ -72,6 +72,8 @@ struct EncoderSettings {
     int bitsPerSample = 16;
     /// For codecs that take one.
     std::int64_t bitRate = 128000;
+    /// For linear PCM.
+    bool bigEndian = false;
 };
 
 /// Turns samples into the packets of a codec, the last cut to the true end. One thread at a time;
@@ -112,6 +114,8 @@ struct MediaLayout {
     std::int64_t bitRate = 128000;
     /// Written as a chapter text track, in a time scale of the sample rate.
     std::vector<MediaChapter> chapters;
+    /// For linear PCM.
+    bool bigEndian = false;
     /// A file whose video streams are copied packet for packet; empty for none.
     std::string videoFrom;
 };

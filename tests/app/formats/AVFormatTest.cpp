@@ -111,7 +111,8 @@ TEST(AVFormat, EachOfferedCodecDecodesInFFmpegToTheSound)
     const Frame frames = 10'000;
     // Stored in 24 bits, so that a lossless codec must give them back exactly.
     const auto track = trackOf({sine(int(frames), 440), sine(int(frames), 1000)}, 48000, 3);
-    for (const char* name : {"ZVAVFormat-m4a", "ZVAVFormat-qt", "ZVAVFormat-mp4", "ZVAVFormat-m4b"}) {
+    for (const char* name : {"ZVAVFormat-m4a", "ZVAVFormat-qt", "ZVAVFormat-mp4", "ZVAVFormat-m4b",
+                             "3GP-AudioFile", "3GP2-AudioFile", "AAC/ADTS-AudioFile"}) {
         const ZVAVFormat& format = formatNamed(name);
         for (const CodecID codec : format.codecs()) {
             for (const int depth : {16, 24}) {
@@ -122,10 +123,16 @@ TEST(AVFormat, EachOfferedCodecDecodesInFFmpegToTheSound)
                 writeMedia(format, {track}, path, {{format.codecKey(), codec}, {meta::bitdepth, depth}});
                 Planes theirs = planesFromFFmpeg(path);
                 ASSERT_EQ(theirs.size(), 2u);
-                const bool lossless = codec != codec::named("aac ");
-                if (!lossless)
-                    for (auto& plane : theirs)
-                        plane.resize(std::min(plane.size(), std::size_t(frames)));
+                const bool lossless = codec == codec::named("alac") || codec == codec::linearPCM;
+                // A bare AAC stream tells neither the codec's priming nor the sound's length.
+                const bool framed = format.row().itemTags;
+                if (!framed) {
+                    const SoundFile file = readMedia(format, path);
+                    EXPECT_GE(file.tracks.at(0)->sound().length(), frames);
+                    continue;
+                }
+                for (auto& plane : theirs)
+                    plane.resize(std::min(plane.size(), std::size_t(frames)));
                 EXPECT_EQ(probeStream(path, "duration_ts"), QString::number(frames));
                 if (lossless)
                     expectSameChannels(planesOf(*track), theirs, depth == 16 ? 1.0f / 32768 : 0);
@@ -200,4 +207,49 @@ TEST(AVFormat, DamagedItemListsAreReadWithinTheirBounds)
     for (qsizetype cut = 0; cut < list.size(); ++cut)
         mp4Tags::parseItemList(list.left(cut));
     EXPECT_FALSE(mp4Tags::parseItemList(list).contains(meta::title));
+}
+
+TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
+{
+    const Folder folder;
+    const ZVAVFormat& format = formatNamed("NeXT-AudioFile");
+    const auto track = trackOf({sine(5000, 440), sine(5000, 220)}, 8000, 2);
+    const struct {
+        CodecID codec;
+        const char* name;
+        float tolerance;
+    } cases[] = {{codec::linearPCM, "pcm_s16be", 1.0f / 32768},
+                 {codec::muLaw, "pcm_mulaw", 0.02f},
+                 {codec::aLaw, "pcm_alaw", 0.02f}};
+    for (const auto& [codec, name, tolerance] : cases) {
+        const QString path = folder.path(QString(name) + ".au");
+        writeMedia(format, {track}, path, {{format.codecKey(), codec}});
+        EXPECT_EQ(probeStream(path, "codec_name"), name);
+        expectSameChannels(planesOf(*track), planesFromFFmpeg(path), tolerance);
+        EXPECT_EQ(readMedia(format, path).tracks.at(0)->sound().length(), 5000) << name;
+    }
+}
+
+TEST(AVFormat, AC3IsReadOnly)
+{
+    const Folder folder;
+    const struct {
+        const char* name;
+        const char* extension;
+        const char* arguments;
+        double rate;
+    } cases[] = {
+        {"ZVAVFormat-ac3", "ac3", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a ac3 OUT", 48000},
+    };
+    for (const auto& [name, extension, arguments, rate] : cases) {
+        const QString path = folder.path(QString("made.") + extension);
+        makeWith("ffmpeg", arguments, path);
+        const ZVAVFormat& format = formatNamed(name);
+        EXPECT_FALSE(format.properties().canWrite);
+        EXPECT_EQ(format.writer(), nullptr);
+        EXPECT_EQ(format.checkSignature(contentsOf(path).left(64)), ZVSoundFormat::Signature::Matches)
+            << name;
+        const SoundFile file = readMedia(format, path);
+        EXPECT_NEAR(double(file.tracks.at(0)->sound().length()), rate, rate / 10) << name;
+    }
 }
