@@ -157,14 +157,17 @@ TEST(AVFormat, MovieKeepsMarkersExactlyAndItsVideoThroughAnEdit)
     EXPECT_EQ(file.metadata.value(meta::quickTimeMovie).toString(), made);
 
     setMarkers(file.metadata, {{12'345, "First"}, {88'200, "Second é"}});
+    // An edit of the sound: another tone in place of the movie's.
+    const auto edited = trackOf({sine(3 * 44'100, 660)});
     const QString saved = folder.path("saved.mov");
-    writeMedia(movie, file.tracks, saved, file.metadata);
+    writeMedia(movie, {edited}, saved, file.metadata);
     EXPECT_EQ(packetsOf(saved, "v"), packetsOf(made, "v"));
 
     const SoundFile reopened = readMedia(movie, saved);
     const Markers expected{{12'345, "First"}, {88'200, "Second é"}};
     EXPECT_EQ(markersIn(reopened.metadata), expected);
     EXPECT_EQ(reopened.tracks.at(0)->sound().length(), 3 * 44'100);
+    expectSameChannels(planesOfTracks(reopened.tracks), planesOf(*edited), 1.0f / 32768);
 }
 
 TEST(AVFormat, ATagsOnlySaveCopiesThePacketsAsTheyAre)
@@ -175,11 +178,13 @@ TEST(AVFormat, ATagsOnlySaveCopiesThePacketsAsTheyAre)
     const ZVAVFormat& format = formatNamed("ZVAVFormat-m4a");
     SoundFile file = readMedia(format, made);
     EXPECT_EQ(file.metadata.value(meta::title), "Old");
+    const QByteArray packets = packetsOf(made, "a");
     file.metadata[meta::title] = "New";
     file.metadata[meta::conductor] = "Leader";
     ASSERT_TRUE(format.setMetadata(file.metadata, made, made, ZVProcessing::none()));
 
     EXPECT_EQ(probeTag(made, "title"), "New");
+    EXPECT_EQ(packetsOf(made, "a"), packets);
     const SoundFile reopened = readMedia(format, made);
     EXPECT_EQ(reopened.metadata.value(meta::conductor), "Leader");
     EXPECT_EQ(planesOf(*reopened.tracks.at(0)), planesOf(*file.tracks.at(0)));
