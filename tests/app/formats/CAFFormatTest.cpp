@@ -78,7 +78,9 @@ TEST(CAFFormat, TagsAndMarkersTravelInTheirChunks)
     const QString path = folder.filePath("tagged.caf");
     Metadata metadata{{meta::title, "Song"}};
     setMarkers(metadata, {{0, "One", 1}, {1000, "Two", 2}, {2000, "Drei é", 3}});
-    writeCAF({trackOf({sine(3000, 440)})}, path, metadata);
+    const auto track = trackOf({sine(3000, 440)});
+    EXPECT_TRUE(format.lossesFor({track}, metadata).isEmpty());
+    writeCAF({track}, path, metadata);
 
     const QByteArray info = bodyIn(path, "info");
     constexpr char expected[] = "\0\0\0\x02title\0Song\0encoding application\0Korvane Vell";
