@@ -1,8 +1,18 @@
 #include "app/formats/BuiltInFormats.h"
 
+#include "app/formats/MediaSource.h"
 #include "app/formats/ZVAIFFFormat.h"
+#include "app/formats/ZVAVFormat.h"
+#include "app/formats/ZVCAFFormat.h"
+#include "app/formats/ZVSoundDesignerFormat.h"
+#include "app/formats/ZVWMAFormat.h"
 #include "app/formats/ZVWaveFormat.h"
+#include "app/formats/ZVWaveReader.h"
+#include "framework/core/Strings.h"
+#include "framework/core/ZVError.h"
+
 #include "framework/formats/ZVSoundFormatManager.h"
+#include <QFileInfo>
 
 #include <mutex>
 
@@ -13,5 +23,24 @@ void loadBuiltInFormats()
         auto& manager = ZVSoundFormatManager::sharedInstance();
         manager.addFormat(std::make_unique<ZVAIFFFormat>());
         manager.addFormat(std::make_unique<ZVWaveFormat>());
+        for (auto& format : ZVAVFormat::all())
+            manager.addFormat(std::move(format));
+        manager.addFormat(std::make_unique<ZVCAFFormat>());
+        manager.addFormat(std::make_unique<ZVSoundDesignerFormat>());
+        manager.addFormat(std::make_unique<ZVWMAFormat>());
+
+        // WAVE files in codecs of their own, such as MPEG or GSM, go to the media codecs.
+        ZVWaveReader::setForeignCodecReader([](const QString& path, ZVProcessing& task) {
+            std::optional<MediaReader> reader;
+            try {
+                reader.emplace(QFileInfo(path).absoluteFilePath().toStdString());
+            } catch (const CodecError&) {
+                throw ZVError(localized("Unsupported Wave"));
+            }
+            Metadata metadata;
+            // Only for showing: a save chooses a codec of its own.
+            mediaSource::describe(reader->description(), {}, {}, metadata);
+            return SoundFile{mediaSource::readTracks(*reader, task), metadata};
+        });
     });
 }

@@ -57,6 +57,13 @@ CodecSession::CodecSession(const CodedFormat& format, Direction direction)
     check(avcodec_open2(context.get(), codec, nullptr));
 }
 
+CodecSession::CodecSession(AVCodecContext* opened)
+    : context(opened)
+{
+    if (!packet || !frame)
+        throw std::bad_alloc();
+}
+
 void CodecSession::check(int status)
 {
     if (status < 0)
@@ -81,4 +88,16 @@ void CodecSession::fillFrame(AudioBlock block) const
     forEachBuffer(*frame, block, [](auto bytes, const auto& layout, AudioBlock channels) {
         encodeSamples(channels, layout, bytes);
     });
+}
+
+void CodecSession::fillNewFrame(AudioBlock block, std::int64_t pts) const
+{
+    av_frame_unref(frame.get());
+    frame->format = context->sample_fmt;
+    frame->sample_rate = context->sample_rate;
+    frame->nb_samples = int(block.frames());
+    frame->pts = pts;
+    check(av_channel_layout_copy(&frame->ch_layout, &context->ch_layout));
+    check(av_frame_get_buffer(frame.get(), 0));
+    fillFrame(block);
 }

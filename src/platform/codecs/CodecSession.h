@@ -14,6 +14,8 @@ struct CodecSession {
     enum class Direction { Decode, Encode };
 
     CodecSession(const CodedFormat& format, Direction direction);
+    /// Takes over a context that is open already.
+    explicit CodecSession(AVCodecContext* opened);
 
     /// Throws `CodecError` if the status is one of failure.
     static void check(int status);
@@ -23,6 +25,8 @@ struct CodecSession {
     // Between the frame's samples, however they are laid out, and a block of the same shape.
     void readFrame(AudioBlock block) const;
     void fillFrame(AudioBlock block) const;
+    /// Makes the frame anew for the encoder, with the block's samples.
+    void fillNewFrame(AudioBlock block, std::int64_t pts) const;
 
     struct Free {
         void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }

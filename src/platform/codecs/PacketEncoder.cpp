@@ -43,16 +43,7 @@ void PacketEncoder::finish()
 
 void PacketEncoder::sendGathered()
 {
-    const auto& [context, packet, frame] = *session_;
-    av_frame_unref(frame.get());
-    frame->format = context->sample_fmt;
-    frame->sample_rate = context->sample_rate;
-    frame->nb_samples = int(gatheredFrames_);
-    frame->pts = sentFrames_;
-    CodecSession::check(av_channel_layout_copy(&frame->ch_layout, &context->ch_layout));
-    CodecSession::check(av_frame_get_buffer(frame.get(), 0));
-
-    session_->fillFrame(gathered_.block().first(gatheredFrames_));
+    session_->fillNewFrame(gathered_.block().first(gatheredFrames_), sentFrames_);
     sentFrames_ += std::exchange(gatheredFrames_, 0);
     send(false);
 }

@@ -96,3 +96,28 @@ inline Samples ramp(int frames, float step)
         samples.push_back(float(index % 200 - 100) * step);
     return samples;
 }
+
+/// For a lossy codec: the same channels, in order, with little noise between them.
+inline void expectNear(const Planes& ours, const Planes& theirs)
+{
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t channel = 0; channel < ours.size(); ++channel) {
+        ASSERT_EQ(ours[channel].size(), theirs[channel].size());
+        double noise = 0;
+        double signal = 0;
+        for (std::size_t index = 0; index < ours[channel].size(); ++index) {
+            noise += std::pow(double(ours[channel][index]) - theirs[channel][index], 2);
+            signal += std::pow(double(ours[channel][index]), 2);
+        }
+        EXPECT_LT(noise, signal / 20) << "channel " << channel;
+    }
+}
+
+/// Half-scale, in frames of 44.1 kHz.
+inline Samples sine(int frames, double frequency)
+{
+    Samples samples;
+    for (int index = 0; index < frames; ++index)
+        samples.push_back(float(0.5 * std::sin(2 * M_PI * frequency * index / 44100)));
+    return samples;
+}

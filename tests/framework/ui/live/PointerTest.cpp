@@ -126,6 +126,8 @@ TEST(Pointer, AFormatWindowKeepsWhatWasTypedWhenItIsCancelled)
     Hand hand;
     QTimer::singleShot(0, &dialog, [&] {
         EXPECT_EQ(mode->currentText(), "Variable");
+        // Typing before the window manager has given the dialog the focus would go nowhere.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         arguments->setFocus();
         hand.then({"type", "vbr 2"}, [&] { return arguments->text() == "vbr 2"; }).then({"key", "Escape"});
     });

@@ -1,0 +1,102 @@
+#include "app/formats/MediaSource.h"
+
+#include "app/formats/TrackLayout.h"
+#include "framework/core/Strings.h"
+#include "framework/core/ZVError.h"
+#include "framework/formats/ZVSoundFormat.h"
+#include "framework/pipeline/ZVAudioSource.h"
+
+namespace {
+
+/// The decoded samples as a source for `readIntoTracks`.
+class DecodedSource final : public ZVAudioSource {
+public:
+    explicit DecodedSource(MediaReader& reader)
+        : reader_(reader)
+    {
+    }
+
+    DKStreamDescription format() const override
+    {
+        const auto& description = reader_.description();
+        return {description.sampleRate, description.channels, SampleType::Float32};
+    }
+
+    Frame retrieveData(AudioBlock block) override
+    {
+        Frame filled = 0;
+        while (filled < block.frames()) {
+            if (pending_.frames() == 0) {
+                pending_ = reader_.read();
+                if (pending_.frames() == 0)
+                    break;
+            }
+            const Frame frames = std::min(pending_.frames(), block.frames() - filled);
+            block.slice(filled, frames).copyFrom(pending_.first(frames));
+            pending_ = pending_.from(frames);
+            filled += frames;
+        }
+        return filled;
+    }
+
+    Frame approximateFrames() const override
+    {
+        const Frame frames = reader_.description().frames;
+        return frames >= 0 ? frames : unknownLength;
+    }
+    double approximatePos() const override { return reader_.progress(); }
+
+private:
+    MediaReader& reader_;
+    AudioBlock pending_;
+};
+
+} // namespace
+
+namespace mediaSource {
+
+Tracks readTracks(MediaReader& reader, ZVProcessing& task)
+{
+    DecodedSource source(reader);
+    const std::vector<TrackLayout> layouts{reader.description().channels == 1 ? TrackLayout{1, 2, 0, 0}
+                                                                              : TrackLayout{2, 0, 0, 1}};
+    try {
+        return readIntoTracks(source, layouts, 4, task);
+    } catch (const CodecError&) {
+        throw ZVError(localized("decoding failed"));
+    }
+}
+
+void describe(const MediaDescription& description, const QString& codecKey, const QString& bitrateKey,
+              Metadata& metadata)
+{
+    constexpr CodecID alac = codec::named("alac");
+    const bool exact = description.codec == alac || description.codec == codec::linearPCM;
+    if (!codecKey.isEmpty())
+        metadata.insert(codecKey, description.codec);
+    metadata.insert(meta::codec, description.codec ? ZVSoundFormat::stringForFormat(description.codec)
+                                                   : QString::fromStdString(description.codecName));
+    if (exact)
+        metadata.insert(meta::bitdepth, std::clamp(description.bitsPerSample, 16, 32));
+    if (description.bitRate > 1) {
+        if (!bitrateKey.isEmpty())
+            metadata.insert(bitrateKey, qint64(description.bitRate));
+        if (!exact)
+            metadata.insert(meta::bitrate, QString::number(description.bitRate / 1000));
+    }
+}
+
+AudioBlock planarBlock(std::span<const std::byte> interleaved, int channels, AudioBuffer& buffer)
+{
+    const auto* samples = reinterpret_cast<const float*>(interleaved.data());
+    const Frame frames = Frame(interleaved.size() / sizeof(float)) / channels;
+    const AudioBlock block = buffer.reshape(channels, frames);
+    for (int channel = 0; channel < channels; ++channel) {
+        const auto out = block.channel(channel);
+        for (Frame index = 0; index < frames; ++index)
+            out[index] = samples[index * channels + channel];
+    }
+    return block;
+}
+
+} // namespace mediaSource

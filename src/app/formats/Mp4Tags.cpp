@@ -1,0 +1,241 @@
+#include "app/formats/Mp4Tags.h"
+
+#include "framework/core/Strings.h"
+#include "framework/core/ZVError.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <optional>
+
+namespace {
+
+struct Item {
+    const char* atom;
+    const char* key;
+};
+
+// The text items, in the order in which they are written.
+constexpr Item textItems[] = {
+    {"\xA9nam", meta::title},
+    {"\xA9"
+     "ART",
+     meta::artist},
+    {"\xA9"
+     "alb",
+     meta::album},
+    {"aART", meta::albumArtist},
+    {"\xA9wrt", meta::composer},
+    {"\xA9"
+     "con",
+     meta::conductor},
+    {"\xA9prd", meta::producer},
+    {"\xA9pub", meta::publisher},
+    {"\xA9"
+     "day",
+     meta::year},
+    {"\xA9gen", meta::genre},
+    {"\xA9"
+     "cmt",
+     meta::comment},
+    {"desc", meta::description},
+    {"\xA9lyr", meta::lyrics},
+    {"cprt", meta::copyright},
+};
+
+constexpr quint32 typeImplicit = 0;
+constexpr quint32 typeText = 1;
+constexpr quint32 typeJPEG = 13;
+constexpr quint32 typePNG = 14;
+constexpr quint32 typeInteger = 21;
+
+QByteArray atomName(const char* name)
+{
+    return QByteArray(name, 4);
+}
+
+QByteArray atom(const QByteArray& name, const QByteArray& body)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size() + 8), bytes.data());
+    return bytes + name + body;
+}
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray be16(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray dataItem(const char* name, quint32 type, const QByteArray& payload)
+{
+    return atom(atomName(name), atom("data", be32(type) + be32(0) + payload));
+}
+
+/// One atom inside a range of bytes, bounds-checked.
+struct Atom {
+    QByteArray name;
+    qsizetype start = 0;
+    qsizetype bodyStart = 0;
+    qsizetype end = 0;
+};
+
+std::optional<Atom> atomAt(const QByteArray& bytes, qsizetype position, qsizetype end)
+{
+    if (end - position < 8)
+        return std::nullopt;
+    quint64 size = qFromBigEndian<quint32>(bytes.constData() + position);
+    qsizetype header = 8;
+    if (size == 1) {
+        if (end - position < 16)
+            return std::nullopt;
+        size = qFromBigEndian<quint64>(bytes.constData() + position + 8);
+        header = 16;
+    } else if (size == 0) {
+        size = quint64(end - position);
+    }
+    if (size < quint64(header) || size > quint64(end - position))
+        return std::nullopt;
+    return Atom{bytes.mid(position + 4, 4), position, position + header, position + qsizetype(size)};
+}
+
+std::optional<Atom> child(const QByteArray& bytes, qsizetype start, qsizetype end, const char* name)
+{
+    for (auto found = atomAt(bytes, start, end); found; found = atomAt(bytes, found->end, end))
+        if (found->name == atomName(name))
+            return found;
+    return std::nullopt;
+}
+
+QString trackText(const QByteArray& payload)
+{
+    if (payload.size() < 6)
+        return {};
+    const int number = qFromBigEndian<quint16>(payload.constData() + 2);
+    const int total = qFromBigEndian<quint16>(payload.constData() + 4);
+    if (total != 0)
+        return QString("%1 / %2").arg(number).arg(total);
+    return number != 0 ? QString::number(number) : QString();
+}
+
+QByteArray trackBytes(const QString& text)
+{
+    const QStringList parts = text.split('/');
+    const auto number = quint16(parts.value(0).trimmed().toInt());
+    const auto total = quint16(parts.size() > 1 ? parts.value(1).trimmed().toInt() : 0);
+    return be16(0) + be16(number) + be16(total) + be16(0);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZVError::errorWithCode(ENOENT);
+    return file.readAll();
+}
+
+} // namespace
+
+namespace mp4Tags {
+
+QByteArray itemList(const Metadata& metadata)
+{
+    QByteArray items;
+    for (const auto& [name, key] : textItems)
+        if (const QString text = metadata.value(key).toString(); !text.isEmpty())
+            items += dataItem(name, typeText, text.toUtf8());
+    if (const QString beats = metadata.value(meta::beats).toString(); !beats.isEmpty())
+        items += dataItem("tmpo", typeInteger, be16(quint16(beats.toInt())));
+    if (const QString track = metadata.value(meta::track).toString(); !track.isEmpty())
+        items += dataItem("trkn", typeImplicit, trackBytes(track));
+    if (const QByteArray cover = metadata.value(meta::artwork).toByteArray(); !cover.isEmpty())
+        items += dataItem("covr", cover.startsWith("\x89PNG") ? typePNG : typeJPEG, cover);
+    return atom("ilst", items);
+}
+
+Metadata parseItemList(const QByteArray& list)
+{
+    Metadata metadata;
+    const auto ilst = atomAt(list, 0, list.size());
+    if (!ilst || ilst->name != "ilst")
+        return metadata;
+    for (auto item = atomAt(list, ilst->bodyStart, ilst->end); item;
+         item = atomAt(list, item->end, ilst->end)) {
+        const auto data = child(list, item->bodyStart, item->end, "data");
+        if (!data || data->end - data->bodyStart < 8)
+            continue;
+        const QByteArray payload = list.mid(data->bodyStart + 8, data->end - data->bodyStart - 8);
+        for (const auto& [name, key] : textItems)
+            if (item->name == atomName(name))
+                metadata.insert(key, QString::fromUtf8(payload));
+        if (item->name == "tmpo" && payload.size() >= 2)
+            metadata.insert(meta::beats, QString::number(qFromBigEndian<quint16>(payload.constData())));
+        else if (item->name == "trkn" && !trackText(payload).isEmpty())
+            metadata.insert(meta::track, trackText(payload));
+        else if (item->name == "covr" && !payload.isEmpty() && !metadata.contains(meta::artwork))
+            metadata.insert(meta::artwork, payload);
+    }
+    return metadata;
+}
+
+Metadata read(const QString& path)
+{
+    const QByteArray bytes = readAll(path);
+    const auto moov = child(bytes, 0, bytes.size(), "moov");
+    if (!moov)
+        return {};
+    const auto udta = child(bytes, moov->bodyStart, moov->end, "udta");
+    if (!udta)
+        return {};
+    const auto meta = child(bytes, udta->bodyStart, udta->end, "meta");
+    // The item atom is a full box: a version and flags come first.
+    if (!meta || meta->end - meta->bodyStart < 4)
+        return {};
+    const auto ilst = child(bytes, meta->bodyStart + 4, meta->end, "ilst");
+    return ilst ? parseItemList(bytes.mid(ilst->start, ilst->end - ilst->start)) : Metadata{};
+}
+
+void write(const QString& path, const Metadata& metadata)
+{
+    QByteArray bytes = readAll(path);
+    std::optional<Atom> moov;
+    for (auto found = atomAt(bytes, 0, bytes.size()); found; found = atomAt(bytes, found->end, bytes.size()))
+        if (found->name == "moov")
+            moov = found;
+    if (!moov || moov->end != bytes.size())
+        throw ZVError(localized("Unspecified error while writing file."));
+
+    // Everything of the movie stays but the old tags.
+    QByteArray body = bytes.mid(moov->bodyStart, moov->end - moov->bodyStart);
+    QByteArray kept;
+    QByteArray userData;
+    for (auto part = atomAt(body, 0, body.size()); part; part = atomAt(body, part->end, body.size())) {
+        const QByteArray whole = body.mid(part->start, part->end - part->start);
+        if (part->name != "udta") {
+            kept += whole;
+            continue;
+        }
+        for (auto inner = atomAt(body, part->bodyStart, part->end); inner;
+             inner = atomAt(body, inner->end, part->end))
+            if (inner->name != "meta")
+                userData += body.mid(inner->start, inner->end - inner->start);
+    }
+    const QByteArray handler = atom("hdlr", be32(0) + be32(0) + "mdir" + "appl" + be32(0) + be32(0) + '\0');
+    userData += atom("meta", be32(0) + handler + itemList(metadata));
+    const QByteArray movie = atom("moov", kept + atom("udta", userData));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.resize(moov->start) || !file.seek(moov->start)
+        || file.write(movie) != movie.size() || !file.flush())
+        throw ZVError::errorWithCode(EIO);
+}
+
+} // namespace mp4Tags

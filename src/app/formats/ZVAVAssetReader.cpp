@@ -1,0 +1,42 @@
+#include "app/formats/ZVAVAssetReader.h"
+
+#include "app/formats/MediaSource.h"
+#include "app/formats/Mp4Tags.h"
+#include "app/formats/ZVAVFormat.h"
+#include "framework/core/Strings.h"
+#include "framework/core/ZVError.h"
+
+#include <QFileInfo>
+
+ZVAVAssetReader::ZVAVAssetReader(const ZVAVFormat& format)
+    : ZVSoundFormatReader(format)
+    , avFormat_(format)
+{
+}
+
+SoundFile ZVAVAssetReader::readSoundFromFile(const QString& path, ZVProcessing& task)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    std::optional<MediaReader> reader;
+    try {
+        reader.emplace(absolute.toStdString());
+    } catch (const CodecError&) {
+        throw ZVError(localized("QuickTime cannot open file"));
+    }
+    const MediaDescription& description = reader->description();
+
+    Metadata metadata = avFormat_.row().itemTags ? mp4Tags::read(absolute) : Metadata{};
+    mediaSource::describe(description, avFormat_.codecKey(), avFormat_.bitrateKey(), metadata);
+    if (description.hasVideo)
+        metadata.insert(meta::quickTimeMovie, absolute);
+
+    Markers markers;
+    for (const auto& chapter : description.chapters)
+        // A movie's chapters begin with an empty one up to the first marker.
+        if (chapter.start > 0 || !chapter.title.empty())
+            markers.push_back({chapter.start, QString::fromStdString(chapter.title)});
+    if (!markers.empty())
+        setMarkers(metadata, markers);
+
+    return {mediaSource::readTracks(*reader, task), metadata};
+}

@@ -1,0 +1,99 @@
+#include "app/formats/ZVAVAssetWriter.h"
+
+#include "app/formats/MediaSource.h"
+#include "app/formats/Mp4Tags.h"
+#include "framework/core/Strings.h"
+#include "framework/core/ZVError.h"
+
+#include <QFile>
+
+namespace {
+
+[[noreturn]] void failed(const CodecError& error)
+{
+    throw ZVError(localized("Unspecified error while writing file.") + " (" + QString::fromUtf8(error.what())
+                  + ")");
+}
+
+} // namespace
+
+ZVAVAssetWriter::ZVAVAssetWriter(const ZVAVFormat& format)
+    : ZVSoundFormatWriter(format)
+    , avFormat_(format)
+{
+}
+
+ZVAVAssetWriter::~ZVAVAssetWriter() = default;
+
+std::vector<MediaChapter> ZVAVAssetWriter::chaptersFor(Markers markers)
+{
+    std::vector<MediaChapter> chapters;
+    if (markers.empty())
+        return chapters;
+    std::ranges::stable_sort(markers, {}, &ZVMarker::position);
+    if (markers.front().position > 0)
+        chapters.push_back({0, ""});
+    for (const auto& marker : markers)
+        chapters.push_back({std::max<Frame>(marker.position, 0), marker.name.toStdString()});
+    return chapters;
+}
+
+void ZVAVAssetWriter::startWriteFile(const QString& path, const Metadata& metadata)
+{
+    path_ = path;
+    metadata_ = metadata;
+}
+
+DKStreamDescription ZVAVAssetWriter::blockFormat(const DKStreamDescription& sound)
+{
+    encoding_ = avFormat_.encodingFor(metadata_, ZVSoundQuality::qualityWithFormat(sound));
+    const double rate = ZVAVFormat::encodableRate(encoding_.codec, sound.sampleRate);
+    return DKStreamDescription{rate, std::clamp(sound.channelsPerFrame, 1, 2), SampleType::Float32}.native();
+}
+
+void ZVAVAssetWriter::startWriteData(Frame, const DKStreamDescription& blocks)
+{
+    MediaLayout layout{.muxer = avFormat_.row().muxer,
+                       .codec = encoding_.codec,
+                       .sampleRate = blocks.sampleRate,
+                       .channels = blocks.channelsPerFrame,
+                       .bitsPerSample = encoding_.bitDepth,
+                       .bitRate = encoding_.bitRate,
+                       .bigEndian = std::string_view(avFormat_.row().muxer) == "au"};
+    if (avFormat_.row().canMarkers)
+        layout.chapters = chaptersFor(markersIn(metadata_));
+    if (avFormat_.row().canMovie)
+        layout.videoFrom = metadata_.value(meta::quickTimeMovie).toString().toStdString();
+    channels_ = blocks.channelsPerFrame;
+    try {
+        writer_.emplace(path_.toStdString(), layout);
+    } catch (const CodecError& error) {
+        failed(error);
+    }
+}
+
+void ZVAVAssetWriter::writeBlock(std::span<const std::byte> bytes)
+{
+    try {
+        writer_->write(mediaSource::planarBlock(bytes, channels_, planar_));
+    } catch (const CodecError& error) {
+        failed(error);
+    }
+}
+
+void ZVAVAssetWriter::endWriteData()
+{
+    try {
+        writer_->finish();
+    } catch (const CodecError& error) {
+        failed(error);
+    }
+    writer_.reset();
+    if (avFormat_.row().itemTags)
+        mp4Tags::write(path_, metadata_);
+}
+
+void ZVAVAssetWriter::endWrite() noexcept
+{
+    writer_.reset();
+}

@@ -1,0 +1,258 @@
+#include "app/formats/ZVAVFormat.h"
+
+#include "app/formats/Mp4Tags.h"
+#include "app/formats/ZVAVAssetReader.h"
+#include "app/formats/ZVAVAssetWriter.h"
+#include "framework/core/Strings.h"
+#include "framework/core/ZVError.h"
+#include "framework/ui/ZVEffectController.h"
+#include "platform/codecs/MediaFile.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QComboBox>
+#include <QFile>
+
+#include <cmath>
+
+namespace {
+
+constexpr CodecID aac = codec::named("aac ");
+constexpr CodecID alac = codec::named("alac");
+
+constexpr auto formatIDSetting = "formatID";
+constexpr auto bitrateSetting = "bitrate";
+constexpr auto bitdepthSetting = "bitdepth";
+
+QString nameOf(CodecID codec)
+{
+    if (codec == codec::linearPCM)
+        return localized("Uncompressed");
+    return codec == aac ? "AAC" : codec == alac ? "Apple Lossless" : ZVSoundFormat::stringForFormat(codec);
+}
+
+/// Codec, bit rate and bit depth of a save.
+class ZVAVFormatController final : public ZVEffectController {
+public:
+    ZVAVFormatController(const ZVAVFormat& format)
+        : ZVEffectController(format.localizedFormatName(), "ZVAudioFileSettings2")
+    {
+        std::vector<SettingsForm::Choice> codecs;
+        for (const CodecID codec : format.codecs())
+            codecs.push_back({nameOf(codec), codec});
+        form().addChoice(formatIDSetting, "Codec", codecs);
+
+        std::vector<SettingsForm::Choice> rates;
+        for (const auto rate : ZVAVFormat::aacBitRates())
+            rates.push_back({QString("%1 kbit/s").arg(rate / 1000), qint64(rate)});
+        form().enableWhen(form().addChoice(bitrateSetting, "Bit rate", rates),
+                          [this] { return codec() == aac; });
+        form().enableWhen(form().addChoice(bitdepthSetting, "Bit depth",
+                                           {{"16 bits", 16}, {"24 bits", 24}, {"32-bit float", 32}}),
+                          [this] { return codec() != aac; });
+    }
+
+private:
+    CodecID codec() const { return settings().value(formatIDSetting).toUInt(); }
+};
+
+/// The rate in the list nearest to the one asked for.
+std::int64_t nearestBitRate(std::int64_t wanted)
+{
+    const auto rates = ZVAVFormat::aacBitRates();
+    return *std::ranges::min_element(rates, {}, [&](auto rate) { return std::llabs(rate - wanted); });
+}
+
+} // namespace
+
+std::vector<std::unique_ptr<ZVAVFormat>> ZVAVFormat::all()
+{
+    const std::vector<CodecID> movie{aac, alac, codec::linearPCM};
+    const std::vector<CodecID> family{aac, alac};
+    const Row rows[] = {
+        {"ZVAVFormat-qt", {"mov", "qt"}, "mov", "QuickTime", true, true, movie},
+        {"ZVAVFormat-mp4", {"mp4", "mpg4"}, "mp4", "MPEG-4 (.mp4)", true, false, family},
+        {"ZVAVFormat-m4a", {"m4a"}, "ipod", "Apple AAC (.m4a)", false, false, family},
+        {"ZVAVFormat-m4b", {"m4b"}, "ipod", "Bookmarkable AAC", false, false, family},
+        {"ZVAVFormat-m4r", {"m4r"}, "ipod", "iPhone Ringtone", false, false, family},
+        {"ZVAVFormat-m4v", {"m4v"}, "mp4", "iPhone Movie", true, false, family},
+        {"ZVAVFormat-ac3", {"ac3"}, "", "AC-3", false, false, {}, false},
+        {"AAC/ADTS-AudioFile", {"aac", "adts"}, "adts", "AAC (ADTS)", false, false, {aac}, false},
+        {"AMR-AudioFile", {"amr", "amrf"}, "", "AMR", false, false, {}, false},
+        {"NeXT-AudioFile",
+         {"au", "ulaw", "snd"},
+         "au",
+         "Sun / NeXT",
+         false,
+         false,
+         {codec::linearPCM, codec::muLaw, codec::aLaw},
+         false},
+        {"3GP-AudioFile", {"3gp"}, "3gp", "3GP", false, false, {aac}},
+        {"3GP2-AudioFile", {"3g2"}, "3g2", "3GP2", false, false, {aac}},
+    };
+    std::vector<std::unique_ptr<ZVAVFormat>> formats;
+    for (const Row& row : rows)
+        formats.push_back(std::make_unique<ZVAVFormat>(row));
+    return formats;
+}
+
+ZVAVFormat::ZVAVFormat(Row row)
+    : row_(std::move(row))
+{
+}
+
+QString ZVAVFormat::localizedFormatName() const
+{
+    return localized(row_.localName);
+}
+
+ZVSoundFormat::Properties ZVAVFormat::properties() const
+{
+    const bool writes = *row_.muxer != '\0';
+    return {.canWrite = writes,
+            .canMultiChannel = false,
+            .hasSettings = writes,
+            .canEditMetadata = writes,
+            .maximalChannels = 2};
+}
+
+ZVSoundFormat::Signature ZVAVFormat::checkSignature(const QByteArray& head) const
+{
+    if (head.size() < 8)
+        return Signature::Unknown;
+    const std::string_view muxer = row_.muxer;
+    const auto matches = [](bool match) { return match ? Signature::Matches : Signature::Differs; };
+    if (std::string_view(row_.name) == "ZVAVFormat-ac3")
+        return matches(head.startsWith("\x0B\x77"));
+    if (std::string_view(row_.name) == "AMR-AudioFile")
+        return matches(head.startsWith("#!AMR"));
+    if (muxer == "adts")
+        return matches(quint8(head[0]) == 0xFF && (quint8(head[1]) & 0xF6) == 0xF0);
+    if (muxer == "au")
+        return matches(head.startsWith(".snd"));
+    const QByteArray type = head.mid(4, 4);
+    return matches(type == "ftyp" || type == "moov" || type == "mdat" || type == "wide" || type == "free");
+}
+
+std::unique_ptr<ZVSoundFormatReader> ZVAVFormat::reader() const
+{
+    return std::make_unique<ZVAVAssetReader>(*this);
+}
+
+std::unique_ptr<ZVSoundFormatWriter> ZVAVFormat::writer() const
+{
+    if (!properties().canWrite)
+        return nullptr;
+    return std::make_unique<ZVAVAssetWriter>(*this);
+}
+
+std::vector<CodecID> ZVAVFormat::codecs() const
+{
+    std::vector<CodecID> offered = row_.offered;
+    std::erase_if(offered, [](CodecID codec) { return !canEncodeMedia(codec); });
+    return offered;
+}
+
+std::vector<std::int64_t> ZVAVFormat::aacBitRates()
+{
+    return {32000, 48000, 64000, 96000, 128000, 160000, 192000, 256000, 320000};
+}
+
+double ZVAVFormat::encodableRate(CodecID codec, double rate)
+{
+    const double wanted = std::clamp(rate, 8000.0, 192000.0);
+    if (codec != aac)
+        return wanted;
+    constexpr double rates[] = {8000,  11025, 12000, 16000, 22050, 24000,
+                                32000, 44100, 48000, 64000, 88200, 96000};
+    double up = 10 * wanted;
+    double down = 0;
+    for (const double listed : rates) {
+        if (listed <= up && listed >= wanted)
+            up = listed;
+        if (listed >= down && listed <= wanted)
+            down = listed;
+    }
+    if (up > rates[std::size(rates) - 1])
+        return down;
+    return 1.7 * (wanted - down) > up - wanted ? up : down;
+}
+
+ZVAVFormat::Encoding ZVAVFormat::encodingFor(const Metadata& metadata, const ZVSoundQuality& quality) const
+{
+    Encoding encoding;
+    const auto offered = codecs();
+    const QVariant codec =
+        metadata.contains(codecKey()) ? metadata.value(codecKey()) : defaults().value(lastCodecKey());
+    encoding.codec = codec.toUInt();
+    if (std::ranges::find(offered, encoding.codec) == offered.end())
+        encoding.codec = offered.empty() ? 0 : offered.front();
+
+    // The tag of a file that was read may be text or a number.
+    QVariant rate = metadata.value(bitrateKey());
+    if (!rate.isValid())
+        rate = defaults().value(lastBitrateKey());
+    if (!rate.isValid() && metadata.contains(meta::bitrate))
+        rate = qint64(metadata.value(meta::bitrate).toString().trimmed().toDouble() * 1000);
+    if (rate.toLongLong() > 0)
+        encoding.bitRate = rate.toLongLong();
+    encoding.bitRate = nearestBitRate(encoding.bitRate);
+
+    encoding.bitDepth = metadata.value(meta::bitdepth, quality.bytes * 8).toInt();
+    encoding.bitDepth = encoding.bitDepth > 24 ? 32 : encoding.bitDepth > 16 ? 24 : 16;
+    if (encoding.codec == alac && encoding.bitDepth > 24)
+        encoding.bitDepth = 24;
+    return encoding;
+}
+
+bool ZVAVFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality& quality) const
+{
+    const Encoding encoding = encodingFor(metadata, quality);
+    ZVAVFormatController dialog(*this);
+    dialog.doSetSettings({{formatIDSetting, encoding.codec},
+                          {bitrateSetting, qint64(encoding.bitRate)},
+                          {bitdepthSetting, encoding.bitDepth}});
+    if (!dialog.runModal())
+        return false;
+    const auto settings = dialog.settings();
+    metadata[codecKey()] = settings.value(formatIDSetting);
+    metadata[bitrateKey()] = settings.value(bitrateSetting);
+    metadata[meta::bitdepth] = settings.value(bitdepthSetting);
+    defaults().setValue(lastCodecKey(), settings.value(formatIDSetting));
+    defaults().setValue(lastBitrateKey(), settings.value(bitrateSetting));
+    return true;
+}
+
+QStringList ZVAVFormat::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
+{
+    QStringList reasons;
+    if (tracks.size() > 1)
+        reasons << localized("multitrack structure alteration");
+    reasons << cannotRepresentEditsForTracks(tracks);
+    if (!row_.canMovie)
+        reasons << cannotRepresentMovie(metadata);
+    if (!row_.canMarkers)
+        reasons << cannotRepresentMarkers(metadata);
+    if (!row_.itemTags)
+        reasons << cannotRepresentMetadata(metadata) << cannotRepresentArtwork(metadata);
+    return reasons;
+}
+
+bool ZVAVFormat::copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
+                                  ZVProcessing& task) const
+{
+    if (!properties().canWrite || !row_.itemTags)
+        return false;
+    std::vector<MediaChapter> chapters;
+    if (row_.canMarkers)
+        chapters = ZVAVAssetWriter::chaptersFor(markersIn(metadata));
+    try {
+        if (!remuxMedia(file.toStdString(), copy.toStdString(), row_.muxer, chapters,
+                        [&](double fraction) { return task.progressTask(float(fraction)); }))
+            return false;
+    } catch (const CodecError&) {
+        QFile::remove(copy);
+        return false;
+    }
+    mp4Tags::write(copy, metadata);
+    return true;
+}

@@ -1,0 +1,634 @@
+#include "platform/codecs/MediaFile.h"
+
+#include "platform/codecs/CodecSession.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <optional>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+struct FreeInput {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using Input = std::unique_ptr<AVFormatContext, FreeInput>;
+
+struct FreeOutput {
+    void operator()(AVFormatContext* context) const
+    {
+        if (context->pb)
+            avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+using Output = std::unique_ptr<AVFormatContext, FreeOutput>;
+
+void silenceLibrary()
+{
+    static std::once_flag silenced;
+    std::call_once(silenced, av_log_set_level, AV_LOG_QUIET);
+}
+
+/// Paths are taken as files, whatever characters they hold.
+std::string urlFor(const std::string& path)
+{
+    return "file:" + path;
+}
+
+Input openInput(const std::string& path)
+{
+    silenceLibrary();
+    AVFormatContext* context = nullptr;
+    CodecSession::check(avformat_open_input(&context, urlFor(path).c_str(), nullptr, nullptr));
+    Input input(context);
+    CodecSession::check(avformat_find_stream_info(context, nullptr));
+    return input;
+}
+
+bool isVideo(const AVStream& stream)
+{
+    return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+           && !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+CodecID codecIDFor(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_AAC: return codec::named("aac ");
+    case AV_CODEC_ID_ALAC: return codec::named("alac");
+    case AV_CODEC_ID_AC3: return codec::named("ac-3");
+    case AV_CODEC_ID_EAC3: return codec::named("ec-3");
+    case AV_CODEC_ID_AMR_NB: return codec::named("samr");
+    case AV_CODEC_ID_AMR_WB: return codec::named("sawb");
+    case AV_CODEC_ID_MP3: return codec::named(".mp3");
+    case AV_CODEC_ID_PCM_ALAW: return codec::aLaw;
+    case AV_CODEC_ID_PCM_MULAW: return codec::muLaw;
+    default:
+        return avcodec_descriptor_get(id) && (avcodec_descriptor_get(id)->props & AV_CODEC_PROP_LOSSLESS)
+                       && std::string_view(avcodec_get_name(id)).starts_with("pcm_")
+                   ? codec::linearPCM
+                   : 0;
+    }
+}
+
+/// The encoder for our four characters, with linear PCM at the depth asked for.
+const AVCodec* encoderFor(CodecID codec, int bits, bool bigEndian = false)
+{
+    if (codec == codec::muLaw)
+        return avcodec_find_encoder_by_name("pcm_mulaw");
+    if (codec == codec::aLaw)
+        return avcodec_find_encoder_by_name("pcm_alaw");
+    if (codec == codec::linearPCM && bigEndian)
+        return avcodec_find_encoder_by_name(bits <= 16   ? "pcm_s16be"
+                                            : bits <= 24 ? "pcm_s24be"
+                                                         : "pcm_f32be");
+    if (codec == codec::named("aac "))
+        return avcodec_find_encoder_by_name("aac");
+    if (codec == codec::named("alac"))
+        return avcodec_find_encoder_by_name("alac");
+    if (codec == codec::linearPCM)
+        return avcodec_find_encoder_by_name(bits <= 16   ? "pcm_s16le"
+                                            : bits <= 24 ? "pcm_s24le"
+                                                         : "pcm_f32le");
+    return nullptr;
+}
+
+/// Chapters as the muxer takes them; it frees them with the context.
+void setChapters(AVFormatContext& output, const std::vector<MediaChapter>& chapters, int rate, Frame end)
+{
+    if (chapters.empty())
+        return;
+    output.chapters = static_cast<AVChapter**>(av_calloc(chapters.size(), sizeof(AVChapter*)));
+    if (!output.chapters)
+        throw std::bad_alloc();
+    for (std::size_t index = 0; index < chapters.size(); ++index) {
+        auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!chapter)
+            throw std::bad_alloc();
+        output.chapters[output.nb_chapters++] = chapter;
+        chapter->id = std::int64_t(index + 1);
+        chapter->time_base = {1, rate};
+        chapter->start = chapters[index].start;
+        chapter->end =
+            index + 1 < chapters.size() ? chapters[index + 1].start : std::max(end, chapter->start);
+        av_dict_set(&chapter->metadata, "title", chapters[index].title.c_str(), 0);
+    }
+}
+
+Output openOutput(const std::string& muxer)
+{
+    silenceLibrary();
+    AVFormatContext* context = nullptr;
+    CodecSession::check(avformat_alloc_output_context2(&context, nullptr, muxer.c_str(), nullptr));
+    return Output(context);
+}
+
+void startOutput(AVFormatContext& output, const std::string& path, int timeScale)
+{
+    CodecSession::check(avio_open(&output.pb, urlFor(path).c_str(), AVIO_FLAG_WRITE));
+    AVDictionary* options = nullptr;
+    // Only in the sample rate are the chapters exact.
+    av_dict_set_int(&options, "movie_timescale", timeScale, 0);
+    const int status = avformat_write_header(&output, &options);
+    av_dict_free(&options);
+    CodecSession::check(status);
+}
+
+void endOutput(AVFormatContext& output)
+{
+    CodecSession::check(av_write_trailer(&output));
+    CodecSession::check(avio_closep(&output.pb));
+}
+
+AVStream* copyStream(AVFormatContext& output, const AVStream& stream)
+{
+    AVStream* copy = avformat_new_stream(&output, nullptr);
+    if (!copy)
+        throw std::bad_alloc();
+    CodecSession::check(avcodec_parameters_copy(copy->codecpar, stream.codecpar));
+    copy->codecpar->codec_tag = 0;
+    copy->time_base = stream.time_base;
+    copy->disposition = stream.disposition;
+    return copy;
+}
+
+struct FreePacket {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using Packet = std::unique_ptr<AVPacket, FreePacket>;
+
+Packet newPacket()
+{
+    Packet packet(av_packet_alloc());
+    if (!packet)
+        throw std::bad_alloc();
+    return packet;
+}
+
+} // namespace
+
+// Reading
+
+struct MediaReader::State {
+    Input input;
+    std::unique_ptr<CodecSession> session;
+    int streamIndex = -1;
+    int fileChannels = 0;
+    Frame delivered = 0;
+    Frame length = -1;
+    Frame skip = 0;
+    bool flushed = false;
+    bool ended = false;
+    AudioBuffer decoded;
+    AudioBuffer mixed;
+    std::vector<AudioBlock> ready;
+    double progress = 0;
+};
+
+MediaReader::MediaReader(const std::string& path)
+    : state_(std::make_unique<State>())
+{
+    auto& state = *state_;
+    state.input = openInput(path);
+    AVFormatContext& input = *state.input;
+    const AVCodec* decoder = nullptr;
+    state.streamIndex = av_find_best_stream(&input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    CodecSession::check(state.streamIndex);
+    const AVStream& stream = *input.streams[state.streamIndex];
+    const AVCodecParameters& parameters = *stream.codecpar;
+
+    AVCodecContext* context = avcodec_alloc_context3(decoder);
+    if (!context)
+        throw std::bad_alloc();
+    state.session = std::make_unique<CodecSession>(context);
+    CodecSession::check(avcodec_parameters_to_context(context, &parameters));
+    context->pkt_timebase = stream.time_base;
+    CodecSession::check(avcodec_open2(context, decoder, nullptr));
+    if (context->sample_rate <= 0 || context->ch_layout.nb_channels <= 0)
+        throw CodecError(AVERROR_INVALIDDATA);
+
+    for (unsigned index = 0; index < input.nb_streams; ++index)
+        description_.hasVideo = description_.hasVideo || isVideo(*input.streams[index]);
+    for (int index = 0; index < state.streamIndex; ++index)
+        input.streams[index]->discard = AVDISCARD_ALL;
+    for (unsigned index = state.streamIndex + 1; index < input.nb_streams; ++index)
+        input.streams[index]->discard = AVDISCARD_ALL;
+
+    description_.codecName = avcodec_get_name(parameters.codec_id);
+    description_.codec = codecIDFor(parameters.codec_id);
+    description_.sampleRate = context->sample_rate;
+    state.fileChannels = context->ch_layout.nb_channels;
+    description_.channels = std::min(state.fileChannels, 2);
+    description_.bitsPerSample = parameters.bits_per_raw_sample > 0       ? parameters.bits_per_raw_sample
+                                 : description_.codec == codec::linearPCM ? parameters.bits_per_coded_sample
+                                                                          : 0;
+    description_.bitRate =
+        parameters.bit_rate > 0 ? parameters.bit_rate : std::max<std::int64_t>(input.bit_rate, 0);
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+        description_.frames = av_rescale_q(stream.duration, stream.time_base, {1, context->sample_rate});
+    state.length = description_.frames;
+
+    for (unsigned index = 0; index < input.nb_chapters; ++index) {
+        const AVChapter& chapter = *input.chapters[index];
+        const auto* title = av_dict_get(chapter.metadata, "title", nullptr, 0);
+        description_.chapters.push_back(
+            {av_rescale_q_rnd(chapter.start, chapter.time_base, {1, context->sample_rate},
+                              AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX)),
+             title ? title->value : ""});
+    }
+}
+
+MediaReader::~MediaReader() = default;
+
+void MediaReader::trim(Frame priming, Frame length)
+{
+    state_->skip = std::max<Frame>(priming, 0);
+    state_->length = length;
+    description_.frames = length;
+}
+
+double MediaReader::progress() const
+{
+    return state_->progress;
+}
+
+AudioBlock MediaReader::read()
+{
+    auto& state = *state_;
+    const auto& [context, packet, frame] = *state.session;
+    AVFormatContext& input = *state.input;
+    const AVStream& stream = *input.streams[state.streamIndex];
+
+    while (!state.ended) {
+        const int received = avcodec_receive_frame(context.get(), frame.get());
+        if (received == AVERROR_EOF) {
+            state.ended = true;
+            break;
+        }
+        if (CodecSession::received(received)) {
+            if (frame->ch_layout.nb_channels != state.fileChannels)
+                throw CodecError(AVERROR_INVALIDDATA);
+            Frame first = std::min<Frame>(state.skip, frame->nb_samples);
+            state.skip -= first;
+            Frame frames = frame->nb_samples - first;
+            // A codec's last packet is padded; the stream's duration is the true length.
+            if (state.length >= 0)
+                frames = std::clamp<Frame>(state.length - state.delivered, 0, frames);
+            if (frames == 0)
+                continue;
+            AudioBlock all = state.decoded.reshape(state.fileChannels, frame->nb_samples);
+            state.session->readFrame(all);
+            AudioBlock block = all.slice(first, frames);
+            if (state.fileChannels > 2) {
+                // Wider layouts come in as stereo: the even channels left, the odd right.
+                AudioBlock stereo = state.mixed.reshape(2, frames);
+                for (int side = 0; side < 2; ++side) {
+                    float* out = stereo.channel(side).data();
+                    std::fill_n(out, frames, 0.0f);
+                    int count = 0;
+                    for (int channel = side; channel < state.fileChannels; channel += 2, ++count)
+                        for (Frame index = 0; index < frames; ++index)
+                            out[index] += block.channel(channel)[index];
+                    for (Frame index = 0; index < frames; ++index)
+                        out[index] /= float(count);
+                }
+                block = stereo;
+            }
+            state.delivered += frames;
+            return block;
+        }
+        if (state.flushed)
+            continue;
+        av_packet_unref(packet.get());
+        const int status = av_read_frame(&input, packet.get());
+        if (status == AVERROR_EOF) {
+            state.flushed = true;
+            CodecSession::check(avcodec_send_packet(context.get(), nullptr));
+            continue;
+        }
+        CodecSession::check(status);
+        if (packet->stream_index != state.streamIndex)
+            continue;
+        if (input.pb && avio_size(input.pb) > 0)
+            state.progress = std::clamp(double(avio_tell(input.pb)) / double(avio_size(input.pb)), 0.0, 1.0);
+        const int sent = avcodec_send_packet(context.get(), packet.get());
+        if (sent != AVERROR(EAGAIN))
+            CodecSession::check(sent);
+        (void)stream;
+    }
+    state.progress = 1;
+    return {};
+}
+
+// Encoding
+
+struct MediaEncoder::State {
+    std::unique_ptr<CodecSession> session;
+    Sink sink;
+    AudioBuffer gathered;
+    Frame gatheredFrames = 0;
+    Frame sentFrames = 0;
+    Frame frameSize = 0;
+    // The encoder's last packet claims its padding too; it waits to be cut to the true end.
+    Packet held = newPacket();
+    bool holding = false;
+
+    void sendGathered();
+    void send(bool ended);
+    void hand(const AVPacket& packet) const
+    {
+        sink({std::as_bytes(std::span(packet.data, std::size_t(packet.size))), packet.pts, packet.duration});
+    }
+};
+
+void MediaEncoder::State::sendGathered()
+{
+    session->fillNewFrame(gathered.block().first(gatheredFrames), sentFrames);
+    sentFrames += std::exchange(gatheredFrames, 0);
+    send(false);
+}
+
+void MediaEncoder::State::send(bool ended)
+{
+    const auto& [context, packet, frame] = *session;
+    CodecSession::check(avcodec_send_frame(context.get(), ended ? nullptr : frame.get()));
+    while (CodecSession::received(avcodec_receive_packet(context.get(), packet.get()))) {
+        if (holding)
+            hand(*held);
+        av_packet_unref(held.get());
+        av_packet_move_ref(held.get(), packet.get());
+        holding = true;
+    }
+    if (ended && holding) {
+        if (held->pts != AV_NOPTS_VALUE && sentFrames > held->pts && held->duration > sentFrames - held->pts)
+            held->duration = sentFrames - held->pts;
+        hand(*held);
+        holding = false;
+    }
+}
+
+MediaEncoder::MediaEncoder(const EncoderSettings& settings, bool globalHeader, Sink sink)
+    : state_(std::make_unique<State>())
+{
+    silenceLibrary();
+    auto& state = *state_;
+    state.sink = std::move(sink);
+    const int rate = int(std::lround(settings.sampleRate));
+    const AVCodec* encoder = encoderFor(settings.codec, settings.bitsPerSample, settings.bigEndian);
+    if (!encoder)
+        throw CodecError(AVERROR_ENCODER_NOT_FOUND);
+    AVCodecContext* context = avcodec_alloc_context3(encoder);
+    if (!context)
+        throw std::bad_alloc();
+    state.session = std::make_unique<CodecSession>(context);
+    context->sample_rate = rate;
+    context->time_base = {1, rate};
+    av_channel_layout_default(&context->ch_layout, settings.channels);
+    context->sample_fmt = encoder->sample_fmts[0];
+    if (settings.codec == codec::named("alac")) {
+        const bool deep = settings.bitsPerSample > 16;
+        context->sample_fmt = deep ? AV_SAMPLE_FMT_S32P : AV_SAMPLE_FMT_S16P;
+        context->bits_per_raw_sample = deep ? 24 : 16;
+    }
+    if (settings.codec == codec::named("aac "))
+        context->bit_rate = settings.bitRate;
+    if (globalHeader)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    CodecSession::check(avcodec_open2(context, encoder, nullptr));
+    state.frameSize = context->frame_size > 0 ? context->frame_size : 4096;
+    state.gathered.reshape(settings.channels, state.frameSize);
+}
+
+MediaEncoder::~MediaEncoder() = default;
+
+std::vector<std::byte> MediaEncoder::extradata() const
+{
+    const AVCodecContext& context = *state_->session->context;
+    const auto* bytes = reinterpret_cast<const std::byte*>(context.extradata);
+    return {bytes, bytes + std::max(context.extradata_size, 0)};
+}
+
+Frame MediaEncoder::primingFrames() const
+{
+    return state_->session->context->initial_padding;
+}
+
+Frame MediaEncoder::framesPerPacket() const
+{
+    return state_->session->context->frame_size;
+}
+
+Frame MediaEncoder::framesWritten() const
+{
+    return state_->sentFrames + state_->gatheredFrames;
+}
+
+void MediaEncoder::write(AudioBlock samples)
+{
+    auto& state = *state_;
+    while (samples.frames() > 0) {
+        const AudioBlock room = state.gathered.block().from(state.gatheredFrames);
+        const Frame frames = std::min(samples.frames(), room.frames());
+        room.copyFrom(samples.first(frames));
+        samples = samples.from(frames);
+        state.gatheredFrames += frames;
+        if (state.gatheredFrames == state.frameSize)
+            state.sendGathered();
+    }
+}
+
+void MediaEncoder::finish()
+{
+    if (state_->gatheredFrames > 0)
+        state_->sendGathered();
+    state_->send(true);
+}
+
+// Writing
+
+struct MediaWriter::State {
+    Output output;
+    std::optional<MediaEncoder> encoder;
+    AVStream* audio = nullptr;
+    Packet packet = newPacket();
+
+    Input video;
+    std::vector<std::pair<int, AVStream*>> videoStreams;
+    Packet videoPacket = newPacket();
+    bool videoPending = false;
+    bool videoEnded = false;
+
+    void writeAudio(const EncodedPacket& encoded);
+    void writeVideoUntil(double seconds);
+};
+
+void MediaWriter::State::writeAudio(const EncodedPacket& encoded)
+{
+    av_packet_unref(packet.get());
+    CodecSession::check(av_new_packet(packet.get(), int(encoded.bytes.size())));
+    std::ranges::copy(encoded.bytes, reinterpret_cast<std::byte*>(packet->data));
+    packet->pts = packet->dts = encoded.pts;
+    packet->duration = encoded.duration;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    const int rate = audio->codecpar->sample_rate;
+    av_packet_rescale_ts(packet.get(), {1, rate}, audio->time_base);
+    packet->stream_index = audio->index;
+    writeVideoUntil(double(encoded.pts) / rate);
+    CodecSession::check(av_interleaved_write_frame(output.get(), packet.get()));
+}
+
+void MediaWriter::State::writeVideoUntil(double seconds)
+{
+    while (video && !videoEnded) {
+        if (!videoPending) {
+            const int status = av_read_frame(video.get(), videoPacket.get());
+            if (status == AVERROR_EOF) {
+                videoEnded = true;
+                return;
+            }
+            CodecSession::check(status);
+            const auto found =
+                std::ranges::find(videoStreams, videoPacket->stream_index, &std::pair<int, AVStream*>::first);
+            if (found == videoStreams.end()) {
+                av_packet_unref(videoPacket.get());
+                continue;
+            }
+            videoPending = true;
+        }
+        const AVStream& from = *video->streams[videoPacket->stream_index];
+        const std::int64_t stamp = videoPacket->dts != AV_NOPTS_VALUE ? videoPacket->dts : videoPacket->pts;
+        if (stamp != AV_NOPTS_VALUE && double(stamp) * av_q2d(from.time_base) > seconds)
+            return;
+        AVStream* to =
+            std::ranges::find(videoStreams, videoPacket->stream_index, &std::pair<int, AVStream*>::first)
+                ->second;
+        av_packet_rescale_ts(videoPacket.get(), from.time_base, to->time_base);
+        videoPacket->stream_index = to->index;
+        videoPacket->pos = -1;
+        CodecSession::check(av_interleaved_write_frame(output.get(), videoPacket.get()));
+        videoPending = false;
+    }
+}
+
+MediaWriter::MediaWriter(const std::string& path, const MediaLayout& layout)
+    : state_(std::make_unique<State>())
+{
+    auto& state = *state_;
+    state.output = openOutput(layout.muxer);
+    AVFormatContext& output = *state.output;
+    const int rate = int(std::lround(layout.sampleRate));
+
+    state.encoder.emplace(EncoderSettings{layout.codec, layout.sampleRate, layout.channels,
+                                          layout.bitsPerSample, layout.bitRate, layout.bigEndian},
+                          (output.oformat->flags & AVFMT_GLOBALHEADER) != 0,
+                          [&state](const EncodedPacket& packet) { state.writeAudio(packet); });
+    state.audio = avformat_new_stream(&output, nullptr);
+    if (!state.audio)
+        throw std::bad_alloc();
+    CodecSession::check(avcodec_parameters_from_context(state.audio->codecpar,
+                                                        state.encoder->state_->session->context.get()));
+    state.audio->time_base = {1, rate};
+
+    if (!layout.videoFrom.empty()) {
+        try {
+            state.video = openInput(layout.videoFrom);
+            for (unsigned index = 0; index < state.video->nb_streams; ++index) {
+                AVStream& stream = *state.video->streams[index];
+                if (isVideo(stream))
+                    state.videoStreams.emplace_back(int(index), copyStream(output, stream));
+                else
+                    stream.discard = AVDISCARD_ALL;
+            }
+        } catch (const CodecError&) {
+            // The movie has gone; the sound is saved without it.
+            state.video.reset();
+        }
+        if (state.videoStreams.empty())
+            state.video.reset();
+    }
+    setChapters(output, layout.chapters, rate, -1);
+    startOutput(output, path, rate);
+}
+
+MediaWriter::~MediaWriter() = default;
+
+bool MediaWriter::copiesVideo() const
+{
+    return state_->video != nullptr;
+}
+
+void MediaWriter::write(AudioBlock samples)
+{
+    state_->encoder->write(samples);
+}
+
+void MediaWriter::finish()
+{
+    auto& state = *state_;
+    state.encoder->finish();
+    state.writeVideoUntil(INFINITY);
+    // The last chapter lasts to the end of the sound.
+    AVFormatContext& output = *state.output;
+    if (output.nb_chapters > 0)
+        output.chapters[output.nb_chapters - 1]->end = state.encoder->framesWritten();
+    endOutput(output);
+}
+
+bool remuxMedia(const std::string& source, const std::string& target, const std::string& muxer,
+                const std::vector<MediaChapter>& chapters, const std::function<bool(double)>& progress)
+{
+    Input input = openInput(source);
+    Output output = openOutput(muxer);
+    std::vector<AVStream*> copies(input->nb_streams, nullptr);
+    int rate = 0;
+    Frame length = 0;
+    for (unsigned index = 0; index < input->nb_streams; ++index) {
+        AVStream& stream = *input->streams[index];
+        const bool audio = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        if (audio && rate == 0) {
+            rate = stream.codecpar->sample_rate;
+            if (stream.duration > 0)
+                length = av_rescale_q(stream.duration, stream.time_base, {1, std::max(rate, 1)});
+        }
+        if (audio || isVideo(stream))
+            copies[index] = copyStream(*output, stream);
+        else
+            stream.discard = AVDISCARD_ALL;
+    }
+    if (rate <= 0)
+        throw CodecError(AVERROR_STREAM_NOT_FOUND);
+    setChapters(*output, chapters, rate, length);
+    startOutput(*output, target, rate);
+
+    const std::int64_t size = avio_size(input->pb);
+    Packet packet = newPacket();
+    while (true) {
+        const int status = av_read_frame(input.get(), packet.get());
+        if (status == AVERROR_EOF)
+            break;
+        CodecSession::check(status);
+        AVStream* copy = copies.at(packet->stream_index);
+        if (!copy) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        if (progress(size > 0 ? double(avio_tell(input->pb)) / double(size) : 0))
+            return false;
+        av_packet_rescale_ts(packet.get(), input->streams[packet->stream_index]->time_base, copy->time_base);
+        packet->stream_index = copy->index;
+        packet->pos = -1;
+        CodecSession::check(av_interleaved_write_frame(output.get(), packet.get()));
+    }
+    endOutput(*output);
+    return true;
+}
+
+bool canEncodeMedia(CodecID codec)
+{
+    return encoderFor(codec, 16) != nullptr;
+}

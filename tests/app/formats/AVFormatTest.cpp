@@ -1,0 +1,260 @@
+#include "OutsideTools.h"
+#include "app/formats/Mp4Tags.h"
+#include "app/formats/ZVAVFormat.h"
+#include "support/Files.h"
+#include "support/Testing.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace {
+
+struct Folder {
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+const ZVAVFormat& formatNamed(const QString& name)
+{
+    static const auto formats = ZVAVFormat::all();
+    for (const auto& format : formats)
+        if (format->formatName() == name)
+            return *format;
+    throw std::logic_error("no such format");
+}
+
+SoundFile readMedia(const ZVAVFormat& format, const QString& path)
+{
+    return format.reader()->readSoundFromFile(path, ZVProcessing::none());
+}
+
+void writeMedia(const ZVAVFormat& format, const Tracks& tracks, const QString& path, const Metadata& metadata)
+{
+    format.writeTracks(ReadableTracks(tracks.begin(), tracks.end()), path, metadata, ZVProcessing::none());
+}
+
+QByteArray pngCover()
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+/// Every packet of the selected streams, as ffprobe sees them: times, sizes and a hash of the data.
+QByteArray packetsOf(const QString& path, const QString& streams)
+{
+    return outputOf("ffprobe",
+                    {"-v", "error", "-select_streams", streams, "-show_entries",
+                     "packet=pts,dts,duration,size,data_hash", "-show_data_hash", "MD5", "-of", "csv", path});
+}
+
+const std::pair<const char*, QString> sixteenTags[] = {
+    {meta::title, "Titel é"},     {meta::artist, "Band"},     {meta::album, "Album"},
+    {meta::albumArtist, "Many"},  {meta::composer, "Writer"}, {meta::conductor, "Leader"},
+    {meta::producer, "Maker"},    {meta::publisher, "House"}, {meta::year, "2024"},
+    {meta::track, "3 / 12"},      {meta::genre, "Ambient"},   {meta::comment, "Said"},
+    {meta::description, "About"}, {meta::lyrics, "La la"},    {meta::copyright, "Someone"},
+    {meta::beats, "120"},
+};
+
+} // namespace
+
+TEST(AVFormat, M4aKeepsItsLengthTagsAndCoverForUsAndForOutsideTools)
+{
+    const Folder folder;
+    const QString path = folder.path("song.m4a");
+    Metadata metadata;
+    for (const auto& [key, value] : sixteenTags)
+        metadata.insert(key, value);
+    metadata.insert(meta::artwork, pngCover());
+    const Frame frames = 44'100 + 777;
+    const auto track = trackOf({sine(int(frames), 440), sine(int(frames), 660)});
+    writeMedia(formatNamed("ZVAVFormat-m4a"), {track}, path, metadata);
+
+    // ffmpeg decodes the padding of the last packet too; the stream's duration is the length.
+    EXPECT_EQ(probeStream(path, "duration_ts"), QString::number(frames));
+    Planes decoded = planesFromFFmpeg(path);
+    ASSERT_EQ(decoded.size(), 2u);
+    for (auto& plane : decoded)
+        plane.resize(std::min(plane.size(), std::size_t(frames)));
+    // A lossy codec is near the sound once it has settled; our decoding is the one that ffmpeg makes.
+    expectNear(planesOf(*track), decoded);
+    EXPECT_EQ(probeStream(path, "codec_name"), "aac");
+    EXPECT_EQ(probeTag(path, "title"), "Titel é");
+
+    const QString script = "import mutagen.mp4, sys\n"
+                           "t = mutagen.mp4.MP4(sys.argv[1]).tags\n"
+                           "print(len([k for k in t.keys() if k != 'covr']), t['\\xa9con'][0], t['trkn'][0],"
+                           " t['tmpo'][0], len(t['covr'][0]), t['covr'][0].imageformat)\n";
+    EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, path}).trimmed(),
+              QString("16 Leader (3, 12) 120 %1 14").arg(pngCover().size()).toUtf8());
+
+    const SoundFile file = readMedia(formatNamed("ZVAVFormat-m4a"), path);
+    ASSERT_EQ(file.tracks.size(), 1u);
+    EXPECT_EQ(file.tracks[0]->sound().length(), frames);
+    expectSameChannels(planesOfTracks(file.tracks), decoded, 1e-6f);
+    for (const auto& [key, value] : sixteenTags)
+        EXPECT_EQ(file.metadata.value(key).toString(), value) << key;
+    EXPECT_EQ(file.metadata.value(meta::artwork).toByteArray(), pngCover());
+    EXPECT_EQ(file.metadata.value(meta::codec).toString(),
+              ZVSoundFormat::stringForFormat(codec::named("aac ")));
+    EXPECT_GT(file.metadata.value("ZVAVFormat-m4a-Bitrate").toLongLong(), 0);
+}
+
+TEST(AVFormat, EachOfferedCodecDecodesInFFmpegToTheSound)
+{
+    const Folder folder;
+    const Frame frames = 10'000;
+    // Stored in 24 bits, so that a lossless codec must give them back exactly.
+    const auto track = trackOf({sine(int(frames), 440), sine(int(frames), 1000)}, 48000, 3);
+    for (const char* name : {"ZVAVFormat-m4a", "ZVAVFormat-qt", "ZVAVFormat-mp4", "ZVAVFormat-m4b",
+                             "3GP-AudioFile", "3GP2-AudioFile", "AAC/ADTS-AudioFile"}) {
+        const ZVAVFormat& format = formatNamed(name);
+        for (const CodecID codec : format.codecs()) {
+            for (const int depth : {16, 24}) {
+                SCOPED_TRACE(std::string(name) + " " + ZVSoundFormat::stringForFormat(codec).toStdString()
+                             + " " + std::to_string(depth));
+                const QString path =
+                    folder.path(QString("%1-%2.%3").arg(codec).arg(depth).arg(format.defaultExtension()));
+                writeMedia(format, {track}, path, {{format.codecKey(), codec}, {meta::bitdepth, depth}});
+                Planes theirs = planesFromFFmpeg(path);
+                ASSERT_EQ(theirs.size(), 2u);
+                const bool lossless = codec == codec::named("alac") || codec == codec::linearPCM;
+                // A bare AAC stream tells neither the codec's priming nor the sound's length.
+                const bool framed = format.row().itemTags;
+                if (!framed) {
+                    const SoundFile file = readMedia(format, path);
+                    EXPECT_GE(file.tracks.at(0)->sound().length(), frames);
+                    continue;
+                }
+                for (auto& plane : theirs)
+                    plane.resize(std::min(plane.size(), std::size_t(frames)));
+                EXPECT_EQ(probeStream(path, "duration_ts"), QString::number(frames));
+                if (lossless)
+                    expectSameChannels(planesOf(*track), theirs, depth == 16 ? 1.0f / 32768 : 0);
+                else
+                    expectNear(planesOf(*track), theirs);
+                EXPECT_EQ(readMedia(format, path).tracks.at(0)->sound().length(), frames);
+            }
+        }
+    }
+}
+
+TEST(AVFormat, MovieKeepsMarkersExactlyAndItsVideoThroughAnEdit)
+{
+    const Folder folder;
+    const QString made = folder.path("made.mov");
+    makeWith("ffmpeg",
+             "-f lavfi -i testsrc=size=64x48:rate=10:duration=3 -f lavfi -i sine=f=440:r=44100:d=3 "
+             "-c:v mpeg4 -c:a pcm_s16le OUT",
+             made);
+    const ZVAVFormat& movie = formatNamed("ZVAVFormat-qt");
+    SoundFile file = readMedia(movie, made);
+    EXPECT_EQ(file.metadata.value(meta::quickTimeMovie).toString(), made);
+
+    setMarkers(file.metadata, {{12'345, "First"}, {88'200, "Second é"}});
+    // An edit of the sound: another tone in place of the movie's.
+    const auto edited = trackOf({sine(3 * 44'100, 660)});
+    const QString saved = folder.path("saved.mov");
+    writeMedia(movie, {edited}, saved, file.metadata);
+    EXPECT_EQ(packetsOf(saved, "v"), packetsOf(made, "v"));
+
+    const SoundFile reopened = readMedia(movie, saved);
+    const Markers expected{{12'345, "First"}, {88'200, "Second é"}};
+    EXPECT_EQ(markersIn(reopened.metadata), expected);
+    EXPECT_EQ(reopened.tracks.at(0)->sound().length(), 3 * 44'100);
+    expectSameChannels(planesOfTracks(reopened.tracks), planesOf(*edited), 1.0f / 32768);
+}
+
+TEST(AVFormat, ATagsOnlySaveCopiesThePacketsAsTheyAre)
+{
+    const Folder folder;
+    const QString made = folder.path("made.m4a");
+    makeWith("ffmpeg", "-f lavfi -i sine=f=440:r=44100:d=2 -c:a aac -b:a 96k -metadata title=Old OUT", made);
+    const ZVAVFormat& format = formatNamed("ZVAVFormat-m4a");
+    SoundFile file = readMedia(format, made);
+    EXPECT_EQ(file.metadata.value(meta::title), "Old");
+    const QByteArray packets = packetsOf(made, "a");
+    file.metadata[meta::title] = "New";
+    file.metadata[meta::conductor] = "Leader";
+    ASSERT_TRUE(format.setMetadata(file.metadata, made, made, ZVProcessing::none()));
+
+    EXPECT_EQ(probeTag(made, "title"), "New");
+    EXPECT_EQ(packetsOf(made, "a"), packets);
+    const SoundFile reopened = readMedia(format, made);
+    EXPECT_EQ(reopened.metadata.value(meta::conductor), "Leader");
+    EXPECT_EQ(planesOf(*reopened.tracks.at(0)), planesOf(*file.tracks.at(0)));
+}
+
+TEST(AVFormat, LossesNameWhatTheContainerCannotHold)
+{
+    const auto track = trackOf({ramp(10, 0.1f)});
+    Metadata metadata;
+    setMarkers(metadata, {{5, "A"}});
+    metadata.insert(meta::quickTimeMovie, "/somewhere.mov");
+    EXPECT_TRUE(formatNamed("ZVAVFormat-qt").lossesFor({track}, metadata).isEmpty());
+    EXPECT_EQ(formatNamed("ZVAVFormat-m4a").lossesFor({track, track}, metadata).size(), 3);
+    EXPECT_EQ(formatNamed("ZVAVFormat-mp4").lossesFor({track}, metadata).size(), 1);
+    EXPECT_FALSE(formatNamed("ZVAVFormat-ac3").properties().canWrite);
+}
+
+TEST(AVFormat, DamagedItemListsAreReadWithinTheirBounds)
+{
+    QByteArray list = mp4Tags::itemList({{meta::title, "Song"}, {meta::track, "7"}});
+    EXPECT_EQ(mp4Tags::parseItemList(list).value(meta::title), "Song");
+    EXPECT_EQ(mp4Tags::parseItemList(list).value(meta::track), "7");
+    // An item that claims more than the list holds ends the reading, and nothing is read past the end.
+    list[11] = char(0x7f);
+    for (qsizetype cut = 0; cut < list.size(); ++cut)
+        mp4Tags::parseItemList(list.left(cut));
+    EXPECT_FALSE(mp4Tags::parseItemList(list).contains(meta::title));
+}
+
+TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
+{
+    const Folder folder;
+    const ZVAVFormat& format = formatNamed("NeXT-AudioFile");
+    const auto track = trackOf({sine(5000, 440), sine(5000, 220)}, 8000, 2);
+    const struct {
+        CodecID codec;
+        const char* name;
+        float tolerance;
+    } cases[] = {{codec::linearPCM, "pcm_s16be", 1.0f / 32768},
+                 {codec::muLaw, "pcm_mulaw", 0.02f},
+                 {codec::aLaw, "pcm_alaw", 0.02f}};
+    for (const auto& [codec, name, tolerance] : cases) {
+        const QString path = folder.path(QString(name) + ".au");
+        writeMedia(format, {track}, path, {{format.codecKey(), codec}});
+        EXPECT_EQ(probeStream(path, "codec_name"), name);
+        expectSameChannels(planesOf(*track), planesFromFFmpeg(path), tolerance);
+        EXPECT_EQ(readMedia(format, path).tracks.at(0)->sound().length(), 5000) << name;
+    }
+}
+
+TEST(AVFormat, AC3IsReadOnly)
+{
+    const Folder folder;
+    const struct {
+        const char* name;
+        const char* extension;
+        const char* arguments;
+        double rate;
+    } cases[] = {
+        {"ZVAVFormat-ac3", "ac3", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a ac3 OUT", 48000},
+    };
+    for (const auto& [name, extension, arguments, rate] : cases) {
+        const QString path = folder.path(QString("made.") + extension);
+        makeWith("ffmpeg", arguments, path);
+        const ZVAVFormat& format = formatNamed(name);
+        EXPECT_FALSE(format.properties().canWrite);
+        EXPECT_EQ(format.writer(), nullptr);
+        EXPECT_EQ(format.checkSignature(contentsOf(path).left(64)), ZVSoundFormat::Signature::Matches)
+            << name;
+        const SoundFile file = readMedia(format, path);
+        EXPECT_NEAR(double(file.tracks.at(0)->sound().length()), rate, rate / 10) << name;
+    }
+}

@@ -1,0 +1,70 @@
+#include "OutsideTools.h"
+#include "app/formats/ZVWMAFormat.h"
+#include "support/Files.h"
+#include "support/Testing.h"
+
+namespace {
+
+const ZVWMAFormat format;
+
+} // namespace
+
+TEST(WMAFormat, SavesWhatFFmpegDecodesAndOpensFilesWhoseTagsLookLikeErrors)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("song.wma");
+    const auto track = trackOf({sine(44'100, 440), sine(44'100, 660)});
+    const Metadata metadata{{meta::title, "Human Error é"}, {meta::bitrate, "96"}, {"ZVWMACodec", 2}};
+    format.writeTracks({track}, path, metadata, ZVProcessing::none());
+    EXPECT_EQ(probeStream(path, "codec_name"), "wmav2");
+    EXPECT_EQ(probeTag(path, "title"), "Human Error é");
+
+    const SoundFile file = format.reader()->readSoundFromFile(path, ZVProcessing::none());
+    ASSERT_EQ(file.tracks.size(), 1u);
+    const Planes ours = planesOfTracks(file.tracks);
+    Planes theirs = planesFromFFmpeg(path);
+    expectSameChannels(ours, theirs, 1e-6f);
+    EXPECT_EQ(file.metadata.value("ZVWMACodec"), 2);
+    EXPECT_EQ(file.metadata.value(meta::bitdepth), 16);
+}
+
+TEST(WMAFormat, WiderLayoutsComeInAsStereoAndFailuresAreReported)
+{
+    const QTemporaryDir folder;
+    const QString wide = folder.filePath("wide.asf");
+    makeWith("ffmpeg",
+             "-f lavfi -i sine=f=440:r=48000:d=0.5 -af pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0 "
+             "-c:a ac3 -f asf OUT",
+             wide);
+    const SoundFile file = format.reader()->readSoundFromFile(wide, ZVProcessing::none());
+    EXPECT_EQ(file.tracks.at(0)->sound().quality().channels, 2);
+    EXPECT_NEAR(double(file.tracks.at(0)->sound().length()), 24'000, 1536);
+
+    const QString damaged = folder.filePath("damaged.wma");
+    writeFile(damaged, QByteArray(2000, 'x'));
+    EXPECT_THROW(format.reader()->readSoundFromFile(damaged, ZVProcessing::none()), ZVError);
+}
+
+TEST(WMAFormat, OnlyTheInputsStreamLinesCount)
+{
+    const QString forged =
+        "Input #0, asf, from 'file:/a.wma':\n"
+        "  Metadata:\n"
+        "    title           : x Stream #0:0: Audio: wmav1, 8000 Hz, mono, s16, 8 kb/s\n"
+        "                    :   Stream #0:0: Audio: wmav1, 8000 Hz, mono, s16, 8 kb/s\n"
+        "  Duration: 00:00:01.00, bitrate: 128 kb/s\n"
+        "  Stream #0:0: Audio: wmav2 (a1[0][0] / 0x0161), 44100 Hz, stereo, fltp, 128 kb/s\n"
+        "Output #0, null, to 'pipe:':\n"
+        "  Stream #0:0: Audio: pcm_s16le, 8000 Hz, mono, s16, 128 kb/s\n";
+    const auto stream = ZVWMAFormat::parseStreamLine(forged);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->codec, "wmav2");
+    EXPECT_EQ(stream->rate, 44100);
+    EXPECT_EQ(stream->channels, 2);
+    EXPECT_EQ(stream->kilobits, 128);
+    EXPECT_FALSE(ZVWMAFormat::parseStreamLine("Error opening input"));
+
+    EXPECT_EQ(ZVWMAFormat::outputOptions({{meta::bitrate, 9}}).value(1), "128000");
+    EXPECT_EQ(ZVWMAFormat::outputOptions({{meta::bitrate, " 64"}, {"ZVWMACodec", 1}}),
+              QStringList({"-b:a", "64000", "-f", "asf", "-acodec", "wmav1"}));
+}
