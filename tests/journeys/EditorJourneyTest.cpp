@@ -49,6 +49,14 @@ QByteArray screen()
     });
 }
 
+/// What the screen shows once it holds still, so that the next step's change is that step's own.
+QByteArray stillScreen()
+{
+    QByteArray last = screen();
+    EXPECT_TRUE(eventually([&] { return std::exchange(last, screen()) == last; }));
+    return last;
+}
+
 /// The program, with one file to open, and its window.
 class Program {
 public:
@@ -73,9 +81,19 @@ private:
     QProcess process_;
 };
 
+/// Once the window manager has taken the window on and given it the focus; keys sent before are lost.
+[[nodiscard]] bool activated(const QString& window)
+{
+    return eventually([&] {
+        xdotool({"windowactivate", window});
+        return xdotool({"getactivewindow"}) == window;
+    });
+}
+
+/// Typed into the window as the keyboard would, once it has the focus.
 void key(const QString& window, const QString& keys)
 {
-    xdotool({"key", "--window", window, "--clearmodifiers", keys});
+    xdotool({"windowactivate", "--sync", window, "key", "--clearmodifiers", keys});
 }
 
 } // namespace
@@ -95,8 +113,8 @@ TEST(EditorJourney, OpenPlayCutPasteUndoSaveAsAiffAndQuit)
     Program program(original);
     QString window;
     ASSERT_TRUE(eventually([&] { return !(window = windowNamed("sweep.wav")).isEmpty(); }));
-    xdotool({"windowactivate", "--sync", window});
-    ASSERT_TRUE(screenChangesFrom({}));
+    ASSERT_TRUE(activated(window));
+    stillScreen();
 
     // Space plays it all, and the sink carries the sweep itself.
     key(window, "space");
@@ -109,13 +127,13 @@ TEST(EditorJourney, OpenPlayCutPasteUndoSaveAsAiffAndQuit)
                  }).empty());
 
     // Drag across both channels, between their lanes, from a quarter to a half of the width.
-    QByteArray before = screen();
-    xdotool({"mousemove", "--window", window, "300", "166", "mousedown", "1", "mousemove", "--window", window,
-             "450", "166", "mousemove", "--window", window, "600", "166", "mouseup", "1"});
+    QByteArray before = stillScreen();
+    xdotool({"mousemove", "--window", window, "300", "331", "mousedown", "1", "mousemove", "--window", window,
+             "450", "331", "mousemove", "--window", window, "600", "331", "mouseup", "1"});
     ASSERT_TRUE(screenChangesFrom(before));
 
     for (const char* step : {"ctrl+x", "ctrl+v", "ctrl+z"}) {
-        before = screen();
+        before = stillScreen();
         key(window, step);
         ASSERT_TRUE(screenChangesFrom(before)) << step;
     }
@@ -123,9 +141,9 @@ TEST(EditorJourney, OpenPlayCutPasteUndoSaveAsAiffAndQuit)
     key(window, "ctrl+shift+s");
     QString dialog;
     ASSERT_TRUE(eventually([&] { return !(dialog = windowNamed("Save As")).isEmpty(); }));
-    xdotool({"windowactivate", "--sync", dialog});
+    ASSERT_TRUE(activated(dialog));
     // The name field has the focus, its text selected: typing replaces it, and the extension picks AIFF.
-    xdotool({"type", "--window", dialog, saved});
+    xdotool({"windowactivate", "--sync", dialog, "type", saved});
     key(dialog, "Return");
     ASSERT_TRUE(eventually([&] { return !windowNamed("edited.aiff").isEmpty(); }));
 

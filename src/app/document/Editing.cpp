@@ -3,6 +3,8 @@
 #include "app/document/ZVSoundDocument.h"
 #include "framework/core/Strings.h"
 #include "framework/model/TrackEdit.h"
+#include "framework/model/ZVSoundReader.h"
+#include "framework/pipeline/ZVMixerSource.h"
 #include "framework/playback/ZVTrackVolumeReader.h"
 #include "framework/ui/CommandTable.h"
 #include "platform/system/Threads.h"
@@ -78,8 +80,151 @@ void ZVSoundDocument::registerEditCommands()
         withSelection);
 
     editing(
+        command::deleteAll, [this] { deleteAll(); }, withSelection);
+    editing(
+        command::deleteTrack, [this] { removeTrack(currentTrack_); },
+        [this] { return currentTrack_ && tracks_.size() > 1; });
+    const auto withEnvelope = [this] {
+        if (!currentTrack_ || currentTrack_->sound().length() == 0)
+            return false;
+        const QList<ZVVolume> points = currentTrack_->volumes().volumes();
+        return points.size() > 2
+               || (points.size() == 2 && (points[0].volume < 0.999f || points[1].volume < 0.999f));
+    };
+    editing(
+        command::clearEnvelope, [this] { clearEnvelopes(); }, withEnvelope);
+    editing(
+        command::applyEnvelope, [this] { applyEnvelopes(); }, withEnvelope);
+    editing(
+        command::duplicateTrack,
+        [this] {
+            copyTrack(currentTrack_, int(std::ranges::find(tracks_, currentTrack_) - tracks_.begin()));
+        },
+        [this] { return currentTrack_ && currentTrack_->sound().length() > 0; });
+    editing(
+        command::flattenToNew, [this] { bounceToNewDocument(); }, [this] { return length() > 0; });
+    editing(
         command::flattenTrack, [this] { bounceTrack(); },
         [this] { return currentTrack_ && currentTrack_->sound().length() > 0; });
+}
+
+void ZVSoundDocument::deleteAll()
+{
+    if (!currentTrack_)
+        return;
+    const ZVSoundSelection chosen = currentTrack_->sound().selection();
+    const Frame from = currentTrack_->offset() + chosen.start();
+    const Frame to = currentTrack_->offset() + chosen.end();
+    const Tracks tracks = tracks_;
+    runTask(localized("Delete all tracks"), [tracks, from, to](ZVProcessing& task) {
+        std::vector<std::unique_ptr<TrackEdit>> edits;
+        for (const TrackPtr& track : tracks) {
+            // From where the range meets the track's sound, to the range's end or its clip's.
+            const ClipLayout clips = track->clips();
+            Frame start = from - track->offset();
+            if (clips.posInGap(start))
+                start = start < 0 ? 0 : clips.gapBoundaryAfter(start);
+            const Frame length = to - (start + track->offset());
+            if (start >= track->sound().length() || length <= 0)
+                continue;
+            ZVSoundSelection range = clips.extendSelection(ZVSoundSelection::caret(start), length);
+            range.setStart(start);
+            auto edit = std::make_unique<TrackEdit>(track, range, task);
+            edit->clear(range);
+            edits.push_back(std::move(edit));
+        }
+        TrackEdit::commit(edits, localized("Delete all tracks"));
+    });
+}
+
+void ZVSoundDocument::applyEnvelopes()
+{
+    const TrackPtr track = currentTrack_;
+    if (!track)
+        return;
+    runTask(localized("Apply envelope"), [this, track](ZVProcessing& task) {
+        SoundData rendered =
+            SoundData::fromSource(ZVTrackVolumeReader::readTrack(*track), track->sound().quality(), task);
+        task.throwIfCancelled();
+        const ZVSoundSelection all(0, track->sound().length());
+        TrackEdit edit(track, all, task);
+        edit.replace(all, rendered);
+        // The samples now carry the envelope, which starts anew, flat: one step for both.
+        inMain([&] {
+            const UndoGroup step(&undo_, localized("Apply Envelopes"));
+            edit.commit(localized("Apply Envelopes"));
+            track->setEnvelopes(Envelopes().pinnedTo(track->clips()), localized("Apply Envelopes"));
+        });
+    });
+}
+
+void ZVSoundDocument::clearEnvelopes()
+{
+    if (currentTrack_)
+        currentTrack_->setEnvelopes(Envelopes().pinnedTo(currentTrack_->clips()),
+                                    localized("Clear Envelopes"));
+}
+
+void ZVSoundDocument::copyTrack(const TrackPtr& source, int index)
+{
+    if (!source)
+        return;
+    // In the document's rate and sample size, which its last track sets.
+    ZVSoundQuality quality = source->sound().quality();
+    const double oldRate = quality.rate;
+    quality.rate = float(rate());
+    quality.bytes = tracks_.back()->sound().quality().bytes;
+    runTask(localized("Copy track"), [this, source, index, quality, oldRate](ZVProcessing& task) {
+        SoundData sound =
+            SoundData::fromSource(ZVSoundReader::readSound(source->sound().data()), quality, task);
+        task.throwIfCancelled();
+        const double ratio = quality.rate / oldRate;
+        inMain([&] {
+            if (isClosed())
+                return;
+            const TrackPtr copy = ZVTrack::trackForSound(sound);
+            copy->metadata().setObjects(source->metadataObjects());
+            copy->setOffset(Frame(double(source->offset()) * ratio + 0.5));
+            copy->setEnvelopes(source->envelopes().scaled(source->sound().length(), sound.length()));
+            copy->setGaps(source->clips().scaledTo(sound.length()).gaps());
+            addTrack(copy, index);
+        });
+    });
+}
+
+void ZVSoundDocument::bounceToNewDocument()
+{
+    const Tracks tracks = tracks_;
+    const Frame end = length();
+    if (tracks.empty() || end == 0)
+        return;
+    int channels = 1;
+    for (const TrackPtr& track : tracks)
+        channels = std::max(channels, track->sound().quality().channels);
+    const bool stereo = channels == 2;
+    const DKStreamDescription format{rate(), stereo ? 2 : channels};
+    runTask(localized("Bounce to New Document"), [this, tracks, end, format, stereo](ZVProcessing& task) {
+        std::vector<SourcePtr> sources;
+        for (const TrackPtr& track : tracks) {
+            auto reader = ZVTrackVolumeReader::readTrack(*track, 0, end, stereo);
+            reader->setApplyEffects(true);
+            sources.push_back(reader);
+        }
+        auto mix = std::make_shared<ZVMixerSource>(format, std::move(sources));
+        SoundPtr sound =
+            ZVSound::soundFromSource(mix, ZVSoundQuality::qualityWithFormat(mix->format()), task);
+        task.throwIfCancelled();
+        inMain([&] {
+            if (isClosed())
+                return;
+            // Copies, so that neither document's later changes reach the other.
+            auto document =
+                std::make_unique<ZVSoundDocument>(Tracks{ZVTrack::trackForSound(sound)}, metadata_);
+            document->markers().replaceMarkersWith(markers_.markers());
+            document->undo_.removeAllActions();
+            emit show(std::move(document)).fitSoundToView();
+        });
+    });
 }
 
 void ZVSoundDocument::bounceTrack()

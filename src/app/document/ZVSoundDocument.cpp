@@ -222,6 +222,8 @@ std::unique_ptr<ZVSoundDocument> ZVSoundDocument::startReading(const QString& pa
             const AccessGuard access = document.access_.accessWithTask(work);
             const ReadSlots::Slot slot(ReadSlots::shared(), path, work);
             try {
+                if (const ZVSoundFormat* format = ZVSoundFormatManager::sharedInstance().formatForFile(path))
+                    work.setTaskName(localized("Import from format: %@", format->localizedFormatName()));
                 auto opened = ZVSoundFormatManager::sharedInstance().readFile(path, work);
                 opened.contents.tracks = mixedDown(std::move(opened.contents.tracks), work);
                 *contents = std::move(opened);

@@ -56,6 +56,15 @@ public:
     /// One undo step; new tracks go where the first old one stood.
     void replaceTracks(const Tracks& old, const Tracks& replacements, const QString& undoName);
     void moveTrack(const TrackPtr& track, int index);
+    /// A copy in the document's rate and sample size, made in the background and added at the index.
+    void copyTrack(const TrackPtr& source, int index);
+    /// The current selection's time range, out of every track, as one undo step.
+    void deleteAll();
+    void clearEnvelopes();
+    /// Renders the volume and panning envelopes into the samples, and leaves them flat.
+    void applyEnvelopes();
+    /// Opens the mix of all tracks, with the document's tags and markers, as a new document.
+    void bounceToNewDocument();
 
     TrackPtr currentTrack() const { return currentTrack_; }
     void setCurrentTrack(const TrackPtr& track);

@@ -49,6 +49,7 @@ void fillEditMenu(Menu& menu)
     menu.add(command::cutToNew);
     menu.addSeparator();
     menu.add(command::clear);
+    menu.add(command::deleteAll);
     menu.add(command::crop);
     menu.add(command::silence);
 }
@@ -80,7 +81,12 @@ void fillSoundMenu(Menu& menu)
 
 void fillTracksMenu(Menu& menu)
 {
+    menu.add(command::duplicateTrack);
+    menu.add(command::deleteTrack);
+    menu.add(command::applyEnvelope);
+    menu.add(command::clearEnvelope);
     menu.add(command::flattenTrack);
+    menu.add(command::flattenToNew);
     menu.addSeparator();
     menu.add(command::insertGap);
     menu.add(command::joinClipBefore);
@@ -103,6 +109,9 @@ void fillViewMenu(Menu& menu)
     menu.add(command::zoomIn);
     menu.add(command::zoomOut);
     menu.add(command::fitSoundToView);
+    menu.add(command::jumpToSelection);
+    menu.add(command::jumpToPlaypos);
+    menu.add(command::resetVerticalZoom);
     menu.add(command::toggleWholeView);
     menu.addSeparator();
     menu.add(command::toggleShowMarkers);
@@ -118,6 +127,7 @@ void fillWindowMenu(Menu& menu)
 {
     menu.add(command::minimizeWindow);
     menu.add(command::zoomWindow);
+    menu.add(command::goFullScreen);
     menu.addSeparator();
     listOpenDocuments(menu);
 }

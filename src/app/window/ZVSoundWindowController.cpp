@@ -14,15 +14,12 @@
 #include "platform/system/UserDefaults.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -35,47 +32,11 @@
 
 namespace {
 
-constexpr auto toolbarKey = "ZVSoundDocumentToolbar";
 constexpr auto minSizeView = "ZVMinSizeView";
 constexpr auto frameKey = "ZVSoundDocumentFrame";
 constexpr auto hideWholeSoundKey = "ZVHideWholeSound";
 constexpr int wholeSoundHeight = 48;
 constexpr int collapsedHeight = 28;
-
-/// What a toolbar item that is no command shows.
-enum class ToolbarView { None, PlayPosition, Selection, SelectionStart, SelectionEnd, SelectionLength };
-
-/// The toolbar's items, by the identifier under which a configuration stores them.
-struct ToolbarItem {
-    const char* identifier;
-    const Command* command;
-    ToolbarView view = ToolbarView::None;
-    const char* label = nullptr;
-    const char* toolTip = nullptr;
-};
-const ToolbarItem toolbarItems[] = {
-    {"ZVSoundDocumentSave", &command::saveDocument},
-    {"ZVSoundDocumentPrint", &command::printDocument},
-    {"ZVFastRewind", &command::fastRewind},
-    {"ZVSoundDocumentPlayPause", &command::togglePause},
-    {"ZVFastForward", &command::fastForward},
-    {"ZVSoundDocumentWholeSound", &command::toggleWholeView},
-    {"ZVToolbarSplitClip", &command::insertGap},
-    {"ZVZoomIn", &command::zoomIn},
-    {"ZVZoomOut", &command::zoomOut},
-    {"ZVToolbarSelection", nullptr, ToolbarView::Selection, "Selection",
-     "Shows start and end of current selection"},
-    {"ZVToolbarSelectionStart", nullptr, ToolbarView::SelectionStart, "Selection start",
-     "Shows the start position of the current selection"},
-    {"ZVToolbarSelectionEnd", nullptr, ToolbarView::SelectionEnd, "Selection end",
-     "Shows the end position of the current selection"},
-    {"ZVToolbarSelectionLength", nullptr, ToolbarView::SelectionLength, "Selection length",
-     "Shows the length of the current selection"},
-    {"ZVSoundDocumentPlayPos", nullptr, ToolbarView::PlayPosition, "Playback Position",
-     "Shows the current position of the playback head"},
-};
-const QStringList defaultToolbar = {"ZVFastRewind", "ZVSoundDocumentPlayPause", "ZVFastForward", "ZVZoomOut",
-                                    "ZVZoomIn",     "ZVSoundDocumentPlayPos"};
 
 } // namespace
 
@@ -194,6 +155,8 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     connect(&document, &ZVSoundDocument::currentTrackChanged, this,
             &ZVSoundWindowController::showCurrentTrack);
 
+    durationView_ = new QLabel(this);
+    statusBar()->addWidget(durationView_);
     qualityView_ = new QLabel(this);
     statusBar()->addPermanentWidget(qualityView_);
 
@@ -203,6 +166,9 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     const QSize size =
         storedWidth > 100 ? QSize(storedWidth, stored.value(1).trimmed().toInt()) : QSize(1030, 600);
     resize(size.width(), size.height() + wholeViewSize());
+    // A new window steps down and to the right of the one in front, so that both can be seen.
+    if (const auto* front = qobject_cast<ZVSoundWindowController*>(QApplication::activeWindow()))
+        move(front->pos() + QPoint(24, 24));
 
     for (const TrackPtr& track : document.tracks())
         addTrack(track, int(trackViews_.size()));
@@ -212,6 +178,9 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     connect(&document, &ZVSoundDocument::changed, this, [this] {
         computeLength();
         qualityView_->setText(document_.documentQualityString());
+        durationView_->setText(localized("%@ %@", localized("Duration"),
+                                         ZVSoundUnitManager::sharedInstance().stringForLength(
+                                             document_.length(), document_.rate(), document_.beats())));
         ruler_->setRate(document_.rate());
         transport_->setRate(float(document_.rate()));
     });
@@ -251,30 +220,6 @@ void ZVSoundWindowController::computeLength()
 {
     length_ = document_.length();
     scrollable_->setLength(double(length_));
-}
-
-void ZVSoundWindowController::showPositions()
-{
-    if (!toolbar_)
-        return;
-    const TrackPtr track = document_.currentTrack();
-    const ZVSoundSelection selection = track ? track->sound().selection() : ZVSoundSelection();
-    const auto text = [&](Frame frames) {
-        return ZVSoundUnitManager::sharedInstance().stringForLength(frames, document_.rate(),
-                                                                    document_.beats());
-    };
-    for (auto* view : toolbar_->findChildren<QToolButton*>()) {
-        switch (ToolbarView(view->property("toolbarView").toInt())) {
-        case ToolbarView::None: break;
-        case ToolbarView::PlayPosition: view->setText(transport_->positionText()); break;
-        case ToolbarView::Selection:
-            view->setText(text(selection.start()) + " – " + text(selection.end()));
-            break;
-        case ToolbarView::SelectionStart: view->setText(text(selection.start())); break;
-        case ToolbarView::SelectionEnd: view->setText(text(selection.end())); break;
-        case ToolbarView::SelectionLength: view->setText(text(selection.length())); break;
-        }
-    }
 }
 
 void ZVSoundWindowController::scrollTo(double first, double zoom)
@@ -319,7 +264,16 @@ void ZVSoundWindowController::setZoomLevel(double zoom)
 void ZVSoundWindowController::setWheelZoomLevel(double zoom, double pointerX)
 {
     const double zoomed = zoom::levelFor(zoom, document_.length(), width());
-    const double anchor = zoom_ * pointerX + offset_;
+    double anchor = zoom_ * pointerX + offset_;
+    // With the setting, the wheel zooms about the caret while it is in view.
+    if (const TrackPtr track = document_.currentTrack(); track && defaults().boolForKey("ZVZoomInsertion")) {
+        const double caret = double(track->sound().selection().center() + track->offset());
+        const double at = (caret - offset_) / zoom_;
+        if (at > 0 && at < viewWidth()) {
+            anchor = caret;
+            pointerX = at;
+        }
+    }
     if (pointerX >= 0 && pointerX < viewWidth() && anchor <= double(document_.length()))
         scrollTo(anchor - pointerX * zoomed, zoomed);
     else
@@ -393,6 +347,7 @@ void ZVSoundWindowController::addTrack(const TrackPtr& track, int index)
     wholeView_->addTrack(track, index);
     scrollable_->keepInStep(row);
     row->soundView()->setRate(track->sound().quality().rate);
+    row->soundView()->setMagnification(std::exp(magnification_));
     connect(row, &ZVTrackView::collapseChanged, this, &ZVSoundWindowController::reshuffleViews);
     reshuffleViews();
     showCurrentTrack();
@@ -435,12 +390,19 @@ ZVTrackView* ZVSoundWindowController::viewForTrack(const TrackPtr& track) const
 
 void ZVSoundWindowController::reshuffleViews()
 {
+    // The rows that show their waveform share the height equally, none under the minimum; collapsed
+    // ones keep to their header; what is left over stays below the last.
     const int minimum = std::max(collapsedHeight, defaults().intForKey(minSizeView, 100));
+    auto* column = static_cast<QBoxLayout*>(tracksView_->layout());
+    for (int index = 0; index < column->count(); ++index)
+        if (!column->itemAt(index)->widget())
+            column->setStretch(index, 0);
     for (const auto& [track, view] : trackViews_) {
         const bool collapsed = view->collapsed();
         view->setMinimumHeight(collapsed ? ZVTrackView::headerHeight : minimum);
         view->setMaximumHeight(collapsed ? ZVTrackView::headerHeight : QWIDGETSIZE_MAX);
         view->setSizePolicy(QSizePolicy::Preferred, collapsed ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+        column->setStretchFactor(view, collapsed ? 0 : 1);
     }
 }
 
@@ -502,8 +464,13 @@ ZVMarkerList* ZVSoundWindowController::markers() const
 
 void ZVSoundWindowController::performTrackCommand(TrackCommand command, const TrackPtr& track)
 {
-    if (command == TrackCommand::Delete)
-        document_.removeTrack(track);
+    // The row has made the track current.
+    switch (command) {
+    case TrackCommand::Delete: return document_.removeTrack(track);
+    case TrackCommand::ApplyEnvelope: return document_.applyEnvelopes();
+    case TrackCommand::ClearEnvelope: return document_.clearEnvelopes();
+    default: break;
+    }
 }
 
 std::optional<std::pair<TrackPtr, bool>> ZVSoundWindowController::mergingTrackFor(const TrackPtr&) const
@@ -583,9 +550,11 @@ bool ZVSoundWindowController::focusNextPrevChild(bool next)
 
 void ZVSoundWindowController::setMagnification(float magnification)
 {
-    magnification_ = std::max(0.5f, magnification);
+    // The natural logarithm of the factor, which goes from 1 to 64.
+    magnification_ = std::clamp(magnification, 0.0f, float(std::log(64.0)));
+    defaults().setValue("ZVSoundViewMagnification", magnification_);
     for (const auto& [track, view] : trackViews_) {
-        view->soundView()->setMagnification(magnification_);
+        view->soundView()->setMagnification(std::exp(magnification_));
         view->soundView()->update();
     }
 }
@@ -636,6 +605,14 @@ void ZVSoundWindowController::wheelEvent(QWheelEvent* event)
     }
 }
 
+void ZVSoundWindowController::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The keys go to the current track's waveform, not to a track's name.
+    if (ZVTrackView* view = viewForTrack(document_.currentTrack()))
+        view->soundView()->setFocus();
+}
+
 void ZVSoundWindowController::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
@@ -657,6 +634,24 @@ void ZVSoundWindowController::registerCommands()
     handleCommand(
         this, command::fitSoundToView, [this] { fitSoundToView(); }, withSound);
     handleCommand(this, command::printDocument, [this] { printDocument(); });
+    handleCommand(
+        this, command::resetVerticalZoom, [this] { setMagnification(0); },
+        [this] { return magnification_ > 0; });
+    handleCommand(
+        this, command::jumpToSelection,
+        [this] {
+            if (const TrackPtr track = document_.currentTrack())
+                jumpTo(track->sound().selection(), track->offset());
+        },
+        [this] {
+            return document_.currentTrack() && !document_.currentTrack()->sound().selection().isEmpty();
+        });
+    handleCommand(
+        this, command::jumpToPlaypos,
+        [this] { scrollTo(double(transport_->playerPos()) - std::trunc(display() * 0.5)); }, withSound);
+    handleCommand(
+        this, command::goFullScreen, [this] { isFullScreen() ? showNormal() : showFullScreen(); },
+        [this] { return CommandState(true).checkedIf(isFullScreen()); });
     handleCommand(
         this, command::toggleWholeView, [this] { toggleWholeView(true); },
         [this] {
@@ -686,96 +681,6 @@ void ZVSoundWindowController::registerCommands()
         });
 }
 
-void ZVSoundWindowController::setupToolbar()
-{
-    toolbar_ = addToolBar(localized("Toolbar"));
-    toolbar_->setObjectName(toolbarKey);
-    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    const auto build = [this] {
-        toolbar_->clear();
-        const QVariant stored = defaults().value(toolbarKey);
-        const QStringList chosen = stored.isValid() ? stored.toStringList() : defaultToolbar;
-        for (const QString& identifier : chosen) {
-            const auto item = std::ranges::find_if(
-                toolbarItems, [&](const ToolbarItem& each) { return identifier == each.identifier; });
-            if (item == std::end(toolbarItems))
-                continue;
-            if (item->command) {
-                QAction* action = createCommandAction(*item->command, toolbar_);
-                toolbar_->addAction(action);
-                // Held down, the play head keeps moving.
-                if (item->command == &command::fastForward || item->command == &command::fastRewind) {
-                    if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action))) {
-                        button->setAutoRepeat(true);
-                        button->setAutoRepeatDelay(100);
-                        button->setAutoRepeatInterval(100);
-                    }
-                }
-            } else {
-                auto* view = new QToolButton(toolbar_);
-                view->setAutoRaise(true);
-                view->setToolTip(localized(item->toolTip));
-                view->setAccessibleName(localized(item->label));
-                view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-                view->setProperty("toolbarView", int(item->view));
-                toolbar_->addWidget(view);
-                // The play position toggles between the time played and the time left.
-                if (item->view == ToolbarView::PlayPosition)
-                    connect(view, &QToolButton::clicked, transport_,
-                            &ZVPlaybackController::toggleRemainDisplay);
-            }
-        }
-        showPositions();
-    };
-    build();
-    // The person chooses the items from the toolbar's context menu, and the choice is kept.
-    connect(toolbar_, &QWidget::customContextMenuRequested, this, [this, build](const QPoint& at) {
-        QMenu menu;
-        const QVariant stored = defaults().value(toolbarKey);
-        const QStringList chosen = stored.isValid() ? stored.toStringList() : defaultToolbar;
-        for (const ToolbarItem& item : toolbarItems) {
-            QAction* entry =
-                menu.addAction(localized(item.command ? QString(item.command->title) : item.label));
-            entry->setCheckable(true);
-            entry->setChecked(chosen.contains(item.identifier));
-            connect(entry, &QAction::toggled, this, [=](bool on) {
-                QStringList changed = chosen;
-                on ? changed.append(item.identifier) : void(changed.removeAll(item.identifier));
-                defaults().setValue(toolbarKey, changed);
-                build();
-            });
-        }
-        menu.addSeparator();
-        connect(menu.addAction(localized("Use Default Set")), &QAction::triggered, this, [=] {
-            defaults().remove(toolbarKey);
-            build();
-        });
-        menu.exec(toolbar_->mapToGlobal(at));
-    });
-}
-
-void ZVSoundWindowController::setupTransportBar()
-{
-    // What a touch bar would carry: play, the zoom as a slider, and full screen. Hidden at first.
-    transportBar_ = new QToolBar(localized("Transport Bar"), this);
-    transportBar_->setObjectName("ZVSoundTouchBar");
-    addToolBar(Qt::BottomToolBarArea, transportBar_);
-    transportBar_->addAction(createCommandAction(command::togglePause, transportBar_));
-    zoomSlider_ = new QSlider(Qt::Horizontal, transportBar_);
-    zoomSlider_->setRange(int(std::log(zoom::minZoom) * 100), 1200);
-    zoomSlider_->setAccessibleName(localized("Zoom"));
-    zoomSlider_->setToolTip(localized("Zoom"));
-    connect(zoomSlider_, &QSlider::valueChanged, this,
-            [this](int value) { setZoomLevel(std::exp(value / 100.0)); });
-    transportBar_->addWidget(zoomSlider_);
-    QAction* full = transportBar_->addAction(localized("Full Screen"));
-    full->setCheckable(true);
-    connect(full, &QAction::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });
-    transportBar_->hide();
-}
-
 bool ZVSoundWindowController::wholeViewShown() const
 {
     return !wholeView_->isHidden();
@@ -798,18 +703,4 @@ void ZVSoundWindowController::toggleWholeView(bool remember)
         resize(width(), height() + (show ? change : -change));
     if (remember)
         defaults().setValue(hideWholeSoundKey, !show);
-}
-
-void ZVSoundWindowController::printDocument()
-{
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QPainter painter(&printer);
-    const QRect page = painter.viewport();
-    const QSize size = tracksView_->size();
-    const double scale = std::min(double(page.width()) / size.width(), double(page.height()) / size.height());
-    painter.scale(scale, scale);
-    tracksView_->render(&painter);
 }

@@ -82,7 +82,9 @@ public:
     /// The caret goes where the play head is: a little earlier while playing, for the ear's delay.
     void insertionToPlayHead();
     void playHeadToInsertion();
+    /// Vertical, as the natural logarithm of the factor: 0 to ln 64.
     void setMagnification(float magnification);
+    float magnification() const { return magnification_; }
 
     QToolBar* toolbar() const { return toolbar_; }
     QToolBar* transportBar() const { return transportBar_; }
@@ -95,6 +97,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -126,6 +129,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QToolBar* transportBar_ = nullptr;
     QLabel* qualityView_ = nullptr;
+    QLabel* durationView_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
     QTimer followTimer_;
     double zoom_ = 1;
@@ -133,5 +137,5 @@ private:
     Frame length_ = 0;
     Frame playbackPos_ = 0;
     bool firstRound_ = true;
-    float magnification_ = 1;
+    float magnification_ = 0;
 };

@@ -245,6 +245,17 @@ void TrackEdit::commit(const QString& undoName)
     });
 }
 
+void TrackEdit::commit(const std::vector<std::unique_ptr<TrackEdit>>& edits, const QString& undoName)
+{
+    if (edits.empty())
+        return;
+    inMain([&] {
+        const UndoGroup group(edits.front()->track_->undoManager(), undoName);
+        for (const auto& edit : edits)
+            edit->install();
+    });
+}
+
 void TrackEdit::install()
 {
     ZVTrack::Contents previous = track_->contents();

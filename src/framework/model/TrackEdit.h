@@ -43,6 +43,8 @@ public:
 
     /// Once, from any thread; waits for the main thread. The name is already localized.
     void commit(const QString& undoName);
+    /// The edits of several tracks as one undo step, the same way.
+    static void commit(const std::vector<std::unique_ptr<TrackEdit>>& edits, const QString& undoName);
 
 private:
     /// What a step did to the timeline. The person may move envelope points and markers while the draft

@@ -35,6 +35,7 @@ inline constexpr Command copyToNew{"copyToNew", "Copy to New"};
 inline constexpr Command cutToNew{"cutToNew", "Cut to New"};
 inline constexpr Command silence{"silence", "Generate Silence", "Ctrl+L"};
 inline constexpr Command crop{"crop", "Crop", "Ctrl+K"};
+inline constexpr Command deleteAll{"deleteAll", "Delete in All Tracks", "Ctrl+Shift+Del"};
 
 // Selection
 inline constexpr Command selectAll{"selectAll", "Select All", "Ctrl+A"};
@@ -55,11 +56,16 @@ inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion P
 inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to Insertion Point"};
 
 // Tracks
+inline constexpr Command duplicateTrack{"duplicateTrack", "Duplicate Track"};
+inline constexpr Command deleteTrack{"deleteTrack", "Delete Track"};
+inline constexpr Command clearEnvelope{"clearEnvelope", "Clear Envelope"};
+inline constexpr Command applyEnvelope{"applyEnvelope", "Apply Envelope"};
 inline constexpr Command insertGap{"insertGap", "Split Clip"};
 inline constexpr Command joinClipBefore{"mergeClipBefore", "Join with Clip Before"};
 inline constexpr Command joinClipAfter{"mergeClipAfter", "Join with Clip After"};
 inline constexpr Command joinAllClips{"mergeAllClips", "Join All Clips"};
 inline constexpr Command flattenTrack{"flattenTrack", "Bounce Track"};
+inline constexpr Command flattenToNew{"flattenToNew", "Bounce to New Document"};
 
 // Effects
 inline constexpr Command lastAction{"lastAction", "Repeat", "Ctrl+R"};
@@ -78,10 +84,14 @@ inline constexpr Command zoomIn{"zoomIn", "Zoom In", "Ctrl++; Ctrl+="};
 inline constexpr Command zoomOut{"zoomOut", "Zoom Out", "Ctrl+-"};
 inline constexpr Command fitSoundToView{"fitSoundToView", "Zoom to Whole Sound"};
 inline constexpr Command toggleWholeView{"toggleWholeView", "Hide Whole Sound"};
+inline constexpr Command jumpToSelection{"jumpToSelection", "Zoom to Selection", "Ctrl+E"};
+inline constexpr Command jumpToPlaypos{"jumpToPlaypos", "Show Playback Position"};
+inline constexpr Command resetVerticalZoom{"resetVerticalZoom", "Reset Vertical Zoom"};
 
 // Window
 inline constexpr Command minimizeWindow{"performMiniaturize", "Minimize"};
 inline constexpr Command zoomWindow{"performZoom", "Maximize"};
+inline constexpr Command goFullScreen{"goFullScreen", "Full Screen", "F11"};
 /// In no menu: the front window is sent it just before it gets an Escape key.
 inline constexpr Command makeCurrentTrackKey{"makeCurrentTrackKey", ""};
 

@@ -61,7 +61,20 @@ class FloatsFormat final : public ZVSoundFormat {
 public:
     QString formatName() const override { return "floats"; }
     QStringList validExtensions() const override { return {"floats"}; }
-    Properties properties() const override { return {.maximalChannels = 1}; }
+    Properties properties() const override { return {.canEditMetadata = true, .maximalChannels = 1}; }
+
+    /// How often a save took the short way, which copies the samples as they lie.
+    static inline int metadataCopies = 0;
+
+protected:
+    bool copyWithMetadata(const Metadata&, const QString& file, const QString& copy,
+                          ZVProcessing&) const override
+    {
+        ++metadataCopies;
+        return QFile::copy(file, copy);
+    }
+
+public:
     std::unique_ptr<ZVSoundFormatReader> reader() const override { return std::make_unique<Reader>(*this); }
     std::unique_ptr<ZVSoundFormatWriter> writer() const override { return std::make_unique<Writer>(*this); }
 };
@@ -199,6 +212,8 @@ TEST_F(SoundDocument, CutToNewOpensTheCutWithItsMarkersAndPasteToNewTrackPlacesI
     EXPECT_EQ(planesOf(*made->currentTrack()), (Planes{{0.3f, 0.4f}}));
     EXPECT_EQ(made->markers().markers(), (Markers{{.position = 1, .name = "In"}}));
     EXPECT_FALSE(made->undoManager().canUndo());
+    // Never saved, so closing it asks.
+    EXPECT_TRUE(made->isDocumentEdited());
     // The clipboard still holds what was copied before.
     EXPECT_EQ(planesOf(ZVPasteboard::sharedInstance().content()->withoutMargins()), (Planes{{0.3f, 0.4f}}));
 
@@ -322,6 +337,115 @@ TEST_F(SoundDocument, ThePlayRangeFollowsTheSelectionAndTheSettings)
         track->sound().setSelection(selection);
         EXPECT_EQ(document.playRange(), range) << selection.start() << "-" << selection.end();
     }
+}
+
+TEST_F(SoundDocument, ACopiedTrackTakesTheDocumentsRateAndABouncedOneItsEnvelope)
+{
+    const TrackPtr slow = trackOf({Samples(1000, 0.5f)}, 22050);
+    slow->setOffset(100);
+    slow->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 0.5f}, {1000, 0.5f}}));
+    const TrackPtr fast = trackOf({Samples(10, 0.25f)}, 44100);
+    ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{slow, fast}));
+
+    document.copyTrack(slow, 0);
+    ASSERT_TRUE(finished(document, localized("Add Track")));
+    const TrackPtr copy = document.tracks().front();
+    EXPECT_EQ(copy->sound().quality().rate, 44100);
+    EXPECT_EQ(copy->sound().length(), 2000);
+    EXPECT_EQ(copy->offset(), 200);
+    EXPECT_EQ(copy->volumes().volumes().back(), (ZVVolume{2000, 0.5f}));
+
+    document.setCurrentTrack(slow);
+    ASSERT_TRUE(performCommand(command::flattenTrack, document.mainWindow()));
+    ASSERT_TRUE(finished(document, localized("Bounce Track")));
+    const TrackPtr bounced = document.tracks().at(1);
+    EXPECT_NE(bounced, slow);
+    EXPECT_EQ(bounced->offset(), 100);
+    EXPECT_EQ(planesOf(*bounced), (Planes{Samples(1000, 0.25f)}));
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks().at(1), slow);
+}
+
+TEST_F(SoundDocument, ATagAloneIsSavedWithoutWritingTheSamplesAgain)
+{
+    ZVSoundDocument& document = ZVSoundDocument::openFile(fileWith({0.5f, 0.25f}));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    const auto save = [&] {
+        bool saved = false;
+        document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+        return eventually([&] { return saved; });
+    };
+    Metadata tagged = document.metadata();
+    tagged[meta::title] = "Evening";
+    document.setUndoMetadata(tagged);
+    const int before = FloatsFormat::metadataCopies;
+    ASSERT_TRUE(save());
+    EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
+    EXPECT_FALSE(document.isDocumentEdited());
+
+    // Once a sample has changed, the whole sound is written.
+    document.currentTrack()->sound().setSelection({0, 1});
+    ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+    ASSERT_TRUE(finished(document, "Delete"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
+    EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 4);
+}
+
+TEST_F(SoundDocument, DeletingInAllTracksStartsAfterGapsAndSparesTracksThatEndBefore)
+{
+    const ScopedSetting hardEdges(ZVSmartEdits::enabledKey, false);
+    const Samples ten{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const TrackPtr plain = trackOf({ten});
+    const TrackPtr gapped = trackOf({ten});
+    gapped->setGaps({{.pos = 2, .length = 2}});
+    const TrackPtr shorter = trackOf({{0, 1, 2}});
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{plain, gapped, shorter}));
+    document.setCurrentTrack(plain);
+    plain->sound().setSelection({3, 6});
+    ASSERT_TRUE(performCommand(command::deleteAll, document.mainWindow()));
+    ASSERT_TRUE(finished(document, localized("Delete all tracks")));
+    EXPECT_EQ(planesOf(*plain), (Planes{{0, 1, 2, 6, 7, 8, 9}}));
+    EXPECT_EQ(planesOf(*gapped), (Planes{{0, 1, 2, 3, 6, 7, 8, 9}}));
+    EXPECT_EQ(planesOf(*shorter), (Planes{{0, 1, 2}}));
+    document.undoManager().undo();
+    EXPECT_EQ(planesOf(*plain), (Planes{ten}));
+    EXPECT_EQ(planesOf(*gapped), (Planes{ten}));
+}
+
+TEST_F(SoundDocument, BouncingToANewDocumentMixesEveryTrackAndCopiesTagsAndMarkers)
+{
+    const TrackPtr first = trackOf({Samples(10, 0.25f)});
+    const TrackPtr later = trackOf({Samples(5, 0.5f)});
+    later->setOffset(5);
+    ZVSoundDocument& source = ZVSoundDocument::show(
+        std::make_unique<ZVSoundDocument>(Tracks{first, later}, Metadata{{meta::title, "Duet"}}));
+    source.markers().addMarker({.position = 7, .name = "Both"});
+    ASSERT_TRUE(performCommand(command::flattenToNew, source.mainWindow()));
+    ASSERT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().size() == 2; }));
+    auto* made = static_cast<ZVSoundDocument*>(ZVDocumentController::sharedInstance().documents().back());
+    Samples mixed(10, 0.25f);
+    std::fill(mixed.begin() + 5, mixed.end(), 0.75f);
+    EXPECT_EQ(planesOf(*made->currentTrack()), (Planes{mixed}));
+    EXPECT_EQ(made->metadata().value(meta::title), "Duet");
+    EXPECT_TRUE(made->isDocumentEdited());
+    source.markers().addMarker({.position = 2, .name = "Later"});
+    EXPECT_EQ(made->markers().markers(), (Markers{{.position = 7, .name = "Both"}}));
+}
+
+TEST_F(SoundDocument, ApplyingTheEnvelopeRendersItAndLeavesItFlatInOneStep)
+{
+    ZVSoundDocument& document = documentWith({Samples(100, 0.5f)});
+    const TrackPtr track = document.currentTrack();
+    track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 0.5f}, {100, 0.5f}}));
+    ASSERT_TRUE(performCommand(command::applyEnvelope, document.mainWindow()));
+    ASSERT_TRUE(finished(document, localized("Apply Envelopes")));
+    EXPECT_EQ(planesOf(*track), (Planes{Samples(100, 0.25f)}));
+    EXPECT_FALSE(validateCommand(command::clearEnvelope, document.mainWindow()).enabled);
+    document.undoManager().undo();
+    EXPECT_EQ(planesOf(*track), (Planes{Samples(100, 0.5f)}));
+    EXPECT_EQ(track->volumes().volumes().front().volume, 0.5f);
 }
 
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)

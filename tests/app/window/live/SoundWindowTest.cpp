@@ -5,10 +5,18 @@
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVTrackView.h"
+#include "framework/core/Strings.h"
+#include "framework/playback/ZVMixerPlayer.h"
+#include "framework/ui/CommandTable.h"
+#include "framework/ui/ZVSoundUnitManager.h"
 #include "platform/system/UserDefaults.h"
+
 #include "support/AlertAnswerer.h"
+#include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -120,4 +128,60 @@ TEST_F(SoundWindow, HidingTheOverviewShrinksTheWindowAndIsRemembered)
     EXPECT_TRUE(eventually([&] { return window.height() == height; }));
     EXPECT_TRUE(
         defaults().stringForKey("ZVSoundDocumentFrame").endsWith(QString(" %1}").arg(height - strip - 1)));
+}
+
+TEST_F(SoundWindow, TheToolbarShowsTheStoredItemsInTheirOrder)
+{
+    const ScopedSetting chosen("ZVSoundDocumentToolbar",
+                               QStringList{"ZVZoomIn", "ZVNoSuchItem", "ZVToolbarSelectionLength"});
+    ZVSoundWindowController& window = windowFor(1);
+    window.document().currentTrack()->sound().setSelection({0, 44100});
+    const QList<QAction*> items = window.toolbar()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), localized("Zoom In"));
+    auto* length = qobject_cast<QToolButton*>(window.toolbar()->widgetForAction(items[1]));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length->text(), ZVSoundUnitManager::sharedInstance().stringForLength(44100, 44100));
+}
+
+TEST_F(SoundWindow, VerticalMagnificationStaysBetweenOneAndSixtyFour)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    EXPECT_EQ(window.magnification(), 0);
+    window.setMagnification(-1);
+    EXPECT_EQ(window.magnification(), 0);
+    window.setMagnification(10);
+    EXPECT_FLOAT_EQ(window.magnification(), 4.158883f);
+    EXPECT_FLOAT_EQ(defaults().floatForKey("ZVSoundViewMagnification"), 4.158883f);
+}
+
+TEST_F(SoundWindow, LoopPlaybackGoesRoundUntilStopped)
+{
+    ZVSoundWindowController& window = windowFor(0.2);
+    ZVSoundDocument& document = window.document();
+    ASSERT_TRUE(performCommand(command::loopPlayback, &window));
+    EXPECT_TRUE(document.loopPlayback());
+    document.playSound();
+    // Three times round, and still going.
+    ASSERT_TRUE(eventually([&] { return document.player().playedSamplesNow() > 3 * 8820; }));
+    EXPECT_TRUE(document.isPlaying());
+    EXPECT_TRUE(window.transport().isRunning());
+    document.stopSound();
+    EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
+}
+
+TEST_F(SoundWindow, PlayingFromTheCaretSoundsOnlyTheCurrentTrackFromThere)
+{
+    SinkMonitor monitor;
+    const TrackPtr current = trackOf({Samples(44100, 0.25f)});
+    const TrackPtr other = trackOf({Samples(44100, 0.5f)});
+    auto& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{current, other}));
+    document.setCurrentTrack(current);
+    current->sound().setSelection(ZVSoundSelection::caret(22050));
+    document.playFromCurrent();
+    const Planes heard = monitor.awaitSound();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_NEAR(*std::ranges::max_element(heard[0]), 0.25f, 0.001f);
+    // Half a second, give or take the fades and the server's blocks.
+    EXPECT_NEAR(double(std::ssize(heard[0])), 22050, 2205);
 }

@@ -1,0 +1,193 @@
+// The sound window's toolbar, its transport bar, and printing.
+
+#include "app/window/ZVSoundWindowController.h"
+
+#include "app/document/ZVSoundDocument.h"
+#include "app/views/ZVPlaybackController.h"
+#include "app/views/ZVScrollableView.h"
+#include "framework/core/Strings.h"
+#include "framework/ui/CommandTable.h"
+#include "framework/ui/ZVSoundUnitManager.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QFontDatabase>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSlider>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+constexpr auto toolbarKey = "ZVSoundDocumentToolbar";
+
+/// What a toolbar item that is no command shows.
+enum class ToolbarView { None, PlayPosition, Selection, SelectionStart, SelectionEnd, SelectionLength };
+
+/// The toolbar's items, by the identifier under which a configuration stores them.
+struct ToolbarItem {
+    const char* identifier;
+    const Command* command;
+    ToolbarView view = ToolbarView::None;
+    const char* label = nullptr;
+    const char* toolTip = nullptr;
+};
+const ToolbarItem toolbarItems[] = {
+    {"ZVSoundDocumentSave", &command::saveDocument, ToolbarView::None, nullptr, "Saves this sound"},
+    {"ZVSoundDocumentPrint", &command::printDocument, ToolbarView::None, nullptr, "Prints this sound"},
+    {"ZVFastRewind", &command::fastRewind, ToolbarView::None, nullptr, "Moves playback head backwards"},
+    {"ZVSoundDocumentPlayPause", &command::togglePause, ToolbarView::None, nullptr, "Starts playback"},
+    {"ZVFastForward", &command::fastForward, ToolbarView::None, nullptr, "Moves playback head forward"},
+    {"ZVSoundDocumentWholeSound", &command::toggleWholeView, ToolbarView::None, nullptr,
+     "Shows / Hides whole sound"},
+    {"ZVToolbarSplitClip", &command::insertGap, ToolbarView::None, nullptr, "Split Clip Description"},
+    {"ZVZoomIn", &command::zoomIn, ToolbarView::None, nullptr, "Zooms into the sound display"},
+    {"ZVZoomOut", &command::zoomOut, ToolbarView::None, nullptr, "Zooms out from the sound display"},
+    {"ZVToolbarSelection", nullptr, ToolbarView::Selection, "Selection",
+     "Shows start and end of current selection"},
+    {"ZVToolbarSelectionStart", nullptr, ToolbarView::SelectionStart, "Selection start",
+     "Shows the start position of the current selection"},
+    {"ZVToolbarSelectionEnd", nullptr, ToolbarView::SelectionEnd, "Selection end",
+     "Shows the end position of the current selection"},
+    {"ZVToolbarSelectionLength", nullptr, ToolbarView::SelectionLength, "Selection length",
+     "Shows the length of the current selection"},
+    {"ZVSoundDocumentPlayPos", nullptr, ToolbarView::PlayPosition, "Playback Position",
+     "Shows the current position of the playback head"},
+};
+const QStringList defaultToolbar = {"ZVFastRewind", "ZVSoundDocumentPlayPause", "ZVFastForward", "ZVZoomOut",
+                                    "ZVZoomIn",     "ZVSoundDocumentPlayPos"};
+
+} // namespace
+
+void ZVSoundWindowController::showPositions()
+{
+    if (!toolbar_)
+        return;
+    const TrackPtr track = document_.currentTrack();
+    const ZVSoundSelection selection = track ? track->sound().selection() : ZVSoundSelection();
+    const auto text = [&](Frame frames) {
+        return ZVSoundUnitManager::sharedInstance().stringForLength(frames, document_.rate(),
+                                                                    document_.beats());
+    };
+    for (auto* view : toolbar_->findChildren<QToolButton*>()) {
+        switch (ToolbarView(view->property("toolbarView").toInt())) {
+        case ToolbarView::None: break;
+        case ToolbarView::PlayPosition: view->setText(transport_->positionText()); break;
+        case ToolbarView::Selection:
+            view->setText(text(selection.start()) + " – " + text(selection.end()));
+            break;
+        case ToolbarView::SelectionStart: view->setText(text(selection.start())); break;
+        case ToolbarView::SelectionEnd: view->setText(text(selection.end())); break;
+        case ToolbarView::SelectionLength: view->setText(text(selection.length())); break;
+        }
+    }
+}
+
+void ZVSoundWindowController::setupToolbar()
+{
+    toolbar_ = addToolBar(localized("Toolbar"));
+    toolbar_->setObjectName(toolbarKey);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    const auto build = [this] {
+        toolbar_->clear();
+        const QVariant stored = defaults().value(toolbarKey);
+        const QStringList chosen = stored.isValid() ? stored.toStringList() : defaultToolbar;
+        for (const QString& identifier : chosen) {
+            const auto item = std::ranges::find_if(
+                toolbarItems, [&](const ToolbarItem& each) { return identifier == each.identifier; });
+            if (item == std::end(toolbarItems))
+                continue;
+            if (item->command) {
+                QAction* action = createCommandAction(*item->command, toolbar_);
+                action->setToolTip(localized(item->toolTip));
+                toolbar_->addAction(action);
+                // Held down, the play head keeps moving.
+                if (item->command == &command::fastForward || item->command == &command::fastRewind) {
+                    if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action))) {
+                        button->setAutoRepeat(true);
+                        button->setAutoRepeatDelay(100);
+                        button->setAutoRepeatInterval(100);
+                    }
+                }
+            } else {
+                auto* view = new QToolButton(toolbar_);
+                view->setAutoRaise(true);
+                view->setToolTip(localized(item->toolTip));
+                view->setAccessibleName(localized(item->label));
+                view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                view->setProperty("toolbarView", int(item->view));
+                toolbar_->addWidget(view);
+                // The play position toggles between the time played and the time left.
+                if (item->view == ToolbarView::PlayPosition)
+                    connect(view, &QToolButton::clicked, transport_,
+                            &ZVPlaybackController::toggleRemainDisplay);
+            }
+        }
+        showPositions();
+    };
+    build();
+    // The person chooses the items from the toolbar's context menu, and the choice is kept.
+    connect(toolbar_, &QWidget::customContextMenuRequested, this, [this, build](const QPoint& at) {
+        QMenu menu;
+        const QVariant stored = defaults().value(toolbarKey);
+        const QStringList chosen = stored.isValid() ? stored.toStringList() : defaultToolbar;
+        for (const ToolbarItem& item : toolbarItems) {
+            QAction* entry =
+                menu.addAction(localized(item.command ? QString(item.command->title) : item.label));
+            entry->setCheckable(true);
+            entry->setChecked(chosen.contains(item.identifier));
+            connect(entry, &QAction::toggled, this, [=](bool on) {
+                QStringList changed = chosen;
+                on ? changed.append(item.identifier) : void(changed.removeAll(item.identifier));
+                defaults().setValue(toolbarKey, changed);
+                build();
+            });
+        }
+        menu.addSeparator();
+        connect(menu.addAction(localized("Use Default Set")), &QAction::triggered, this, [=] {
+            defaults().remove(toolbarKey);
+            build();
+        });
+        menu.exec(toolbar_->mapToGlobal(at));
+    });
+}
+
+void ZVSoundWindowController::setupTransportBar()
+{
+    // What a touch bar would carry: play, the zoom as a slider, and full screen. Hidden at first.
+    transportBar_ = new QToolBar(localized("Transport Bar"), this);
+    transportBar_->setObjectName("ZVSoundTouchBar");
+    addToolBar(Qt::BottomToolBarArea, transportBar_);
+    transportBar_->addAction(createCommandAction(command::togglePause, transportBar_));
+    zoomSlider_ = new QSlider(Qt::Horizontal, transportBar_);
+    zoomSlider_->setRange(int(std::log(zoom::minZoom) * 100), 1200);
+    zoomSlider_->setAccessibleName(localized("Zoom"));
+    zoomSlider_->setToolTip(localized("Zoom"));
+    connect(zoomSlider_, &QSlider::valueChanged, this,
+            [this](int value) { setZoomLevel(std::exp(value / 100.0)); });
+    transportBar_->addWidget(zoomSlider_);
+    QAction* full = transportBar_->addAction(localized("Full Screen"));
+    full->setCheckable(true);
+    connect(full, &QAction::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });
+    transportBar_->hide();
+}
+
+void ZVSoundWindowController::printDocument()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter(&printer);
+    const QRect page = painter.viewport();
+    const QSize size = tracksView_->size();
+    const double scale = std::min(double(page.width()) / size.width(), double(page.height()) / size.height());
+    painter.scale(scale, scale);
+    tracksView_->render(&painter);
+}
