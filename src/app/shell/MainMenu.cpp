@@ -54,7 +54,13 @@ void fillEditMenu(Menu& menu)
     menu.add(command::silence);
 }
 
-void fillMarkersMenu([[maybe_unused]] Menu& menu) {}
+void fillMarkersMenu(Menu& menu)
+{
+    menu.add(command::markSelection);
+    menu.add(command::modifyMarkers);
+    menu.add(command::clearMarkersInSelection);
+    menu.add(command::clearAllMarkers);
+}
 
 void fillSelectionMenu(Menu& menu)
 {
@@ -62,6 +68,7 @@ void fillSelectionMenu(Menu& menu)
     menu.add(command::mapToAll);
     menu.add(command::goTo);
     menu.add(command::extendTo);
+    menu.add(command::extendToCrossing);
     menu.addSeparator();
     fillMarkersMenu(menu.addSubmenu("Markers"));
 }

@@ -626,6 +626,7 @@ void ZVSoundWindowController::resizeEvent(QResizeEvent* event)
 
 void ZVSoundWindowController::registerCommands()
 {
+    registerMarkerCommands();
     const auto withSound = [this] { return document_.length() > 0; };
     handleCommand(
         this, command::zoomIn, [this] { zoomIn(); }, withSound);

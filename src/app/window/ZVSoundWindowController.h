@@ -74,11 +74,17 @@ public:
     ZVMarkerList* markers() const override;
     void performTrackCommand(TrackCommand command, const TrackPtr& track) override;
     std::optional<std::pair<TrackPtr, bool>> mergingTrackFor(const TrackPtr& track) const override;
+    void showPosition(Frame frame, double proportion) override;
+    bool isPlaying() const override;
+    Frame playerPos() const override;
+    void playFromCurrent() override;
+    void editMarker(const ZVMarker& marker, bool deleteWhenCancel) override;
+    void setOverviewPaused(bool paused) override;
 
     /// While playing, jumps ahead; stopped, the play head does not move.
-    void fastForward();
+    void fastForward() override;
     /// While playing, jumps back; stopped, goes back to the selection's start, or from there to the start.
-    void fastRewind();
+    void fastRewind() override;
     /// The caret goes where the play head is: a little earlier while playing, for the ear's delay.
     void insertionToPlayHead();
     void playHeadToInsertion();
@@ -115,6 +121,9 @@ private:
     void setupTransportBar();
     void printDocument();
     void registerCommands();
+    void registerMarkerCommands();
+    /// Where a marker's flag lies, in global coordinates.
+    QRect flagRect(Frame position) const;
 
     ZVSoundDocument& document_;
     QScrollArea* scrollView_;

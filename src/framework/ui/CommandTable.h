@@ -44,6 +44,11 @@ inline constexpr Command goTo{"goTo", "Go to...", "Ctrl+G"};
 inline constexpr Command extendTo{"extendTo", "Extend Selection to...", "Ctrl+Shift+G"};
 
 // Markers
+inline constexpr Command markSelection{"markSelection", "Mark Selection"};
+inline constexpr Command clearMarkersInSelection{"clearMarkersInSelection", "Clear Markers in Selection"};
+inline constexpr Command clearAllMarkers{"clearAllMarkers", "Clear All Markers"};
+inline constexpr Command modifyMarkers{"modifyMarkers", "Modify Markers..."};
+inline constexpr Command extendToCrossing{"extendToCrossing", "Extend Selection to Zero Crossings"};
 
 // Sound
 inline constexpr Command togglePause{"togglePause", "Start Playback"};
