@@ -3,6 +3,7 @@
 #include "app/document/Markers.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/views/ZVMarkerPopover.h"
+#include "app/views/ZVMarkerView.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVTrackView.h"
@@ -20,13 +21,17 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 
 namespace {
 
 constexpr auto modifyMarkersKey = "ZVModifyMarkers";
+constexpr auto selectionToMarkerKey = "ZVSelectionToMarker";
 /// Past every marker a document can have.
 constexpr Frame allMarkersEnd = 0x0FFF000000000000;
 
@@ -129,8 +134,29 @@ void ZVSoundWindowController::setOverviewPaused(bool paused)
 
 QRect ZVSoundWindowController::flagRect(Frame position) const
 {
-    const double x = std::trunc(ruler_->posToScreen(double(position) - 0.5)) - 9;
-    return QRect(ruler_->mapToGlobal(QPoint(int(x), 1)), QSize(20, ruler_->height()));
+    const QRect flag = markerStrip_->boundsForLocation(position);
+    return {markerStrip_->mapToGlobal(flag.topLeft()), flag.size()};
+}
+
+QLayout* ZVSoundWindowController::setupMarkerStrip()
+{
+    markerStrip_ = new ZVMarkerView(this);
+    markerStrip_->setFixedHeight(22);
+    markerStrip_->setMarkers(&document_.markers());
+    connect(markerStrip_, &ZVMarkerView::editMarkerRequested, this,
+            [this](const ZVMarker& marker, bool deleteWhenCancel) { editMarker(marker, deleteWhenCancel); });
+    connect(markerStrip_, &ZVMarkerView::markerPlaced, this, [this](const ZVMarker& marker) {
+        const TrackPtr track = document_.currentTrack();
+        if (!track || !defaults().boolForKey(selectionToMarkerKey, true))
+            return;
+        // Marker positions are the document's; the caret is the track's.
+        const Frame caret = std::clamp<Frame>(marker.position - track->offset(), 0, track->sound().length());
+        track->sound().setSelection(ZVSoundSelection::caret(caret, track->sound().selection().mask()));
+    });
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, scrollView_->verticalScrollBar()->sizeHint().width(), 0);
+    row->addWidget(markerStrip_);
+    return row;
 }
 
 void ZVSoundWindowController::editMarker(const ZVMarker& marker, bool deleteWhenCancel)

@@ -1,6 +1,7 @@
 #include "app/window/ZVSoundWindowController.h"
 
 #include "app/document/ZVSoundDocument.h"
+#include "app/views/ZVMarkerView.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVScrollableController.h"
@@ -116,6 +117,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
             &ZVSoundWindowController::moveToSelection);
     column->addWidget(wholeView_);
     column->addLayout(rulerRow);
+    column->addLayout(setupMarkerStrip());
     column->addWidget(scrollView_, 1);
     column->addWidget(scroller_);
     setCentralWidget(content);
@@ -124,6 +126,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     scrollable_->setScroller(scroller_);
     scrollable_->setContentWidget(scrollView_->viewport());
     scrollable_->keepInStep(ruler_);
+    scrollable_->keepInStep(markerStrip_);
     ruler_->setRate(document.rate());
     transport_->setRate(float(document.rate()));
     transport_->setPlayer(&document.player());

@@ -8,11 +8,13 @@
 #include <QTimer>
 
 class QLabel;
+class QLayout;
 class QScrollArea;
 class QScrollBar;
 class QSlider;
 class QToolBar;
 class ZVPlaybackController;
+class ZVMarkerView;
 class ZVScaleView;
 class ZVSoundDocument;
 class ZVTrackListView;
@@ -66,6 +68,7 @@ public:
     void toggleWholeView(bool remember);
     ZVPlaybackController& transport() const { return *transport_; }
     ZVScaleView* ruler() const { return ruler_; }
+    ZVMarkerView* markerStrip() const { return markerStrip_; }
 
     // What the track rows ask of their window
     Tracks tracks() const override;
@@ -122,6 +125,8 @@ private:
     void printDocument();
     void registerCommands();
     void registerMarkerCommands();
+    /// The strip of marker flags under the ruler, in a row of its own.
+    QLayout* setupMarkerStrip();
     /// Where a marker's flag lies, in global coordinates.
     QRect flagRect(Frame position) const;
 
@@ -129,6 +134,7 @@ private:
     QScrollArea* scrollView_;
     ZVTrackListView* tracksView_;
     ZVScaleView* ruler_;
+    ZVMarkerView* markerStrip_ = nullptr;
     QScrollBar* scroller_;
     WindowScroller* scrollable_;
     ZVPlaybackController* transport_;
