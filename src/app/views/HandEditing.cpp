@@ -2,6 +2,7 @@
 
 #include "framework/core/Strings.h"
 #include "framework/model/ZVMarkerList.h"
+#include "framework/playback/Panning.h"
 
 #include <cmath>
 #include <cstring>
@@ -159,9 +160,9 @@ QString envelopeLabel(EnvelopeType type, float value)
 
 std::pair<float, float> panGains(float pan, float volume)
 {
-    const float unity = 0.70710677f - 0.8284271f * pan * pan;
-    const float scale = 1.4142135f * volume;
-    return {(unity + pan) * scale, (unity - pan) * scale};
+    // As playback pans, so that what is drawn is what is heard.
+    const StereoGain gain = panGain(pan);
+    return {gain.left * volume, gain.right * volume};
 }
 
 } // namespace hand
