@@ -95,10 +95,14 @@ void fillTracksMenu(Menu& menu)
     menu.add(command::flattenTrack);
     menu.add(command::flattenToNew);
     menu.addSeparator();
-    menu.add(command::insertGap);
-    menu.add(command::joinClipBefore);
-    menu.add(command::joinClipAfter);
-    menu.add(command::joinAllClips);
+    Menu& clip = menu.addSubmenu("Clip");
+    clip.add(command::insertGap);
+    clip.add(command::joinClipBefore);
+    clip.add(command::joinClipAfter);
+    clip.add(command::joinAllClips);
+    clip.addSeparator();
+    clip.add(command::lockGap);
+    clip.add(command::deleteClip);
 }
 
 void fillEffectsMenu(Menu& menu)

@@ -2,8 +2,10 @@
 
 #include "app/support/ZVValueDisplayer.h"
 #include "app/views/HandEditing.h"
+#include "app/views/MarkerColors.h"
 #include "app/views/TrackViewHost.h"
 #include "framework/core/SettingKeys.h"
+#include "framework/model/ZVMarkerList.h"
 #include "framework/ui/ZVKorvaneController.h"
 #include "platform/system/UserDefaults.h"
 
@@ -74,6 +76,56 @@ std::function<void(CollectedWaveform&)> ZVDocumentSoundView::collectionAdjustmen
             }
         }
     };
+}
+
+void ZVDocumentSoundView::drawClipsAndMarkers(QPainter& painter)
+{
+    const TrackPtr current = track();
+    if (!current)
+        return;
+    const Frame length = current->sound().length();
+    // One outline around the whole sound; its ends are locked, so it has no handles.
+    const double x0 = std::floor(std::max(posToScreen(0), -10.0) + 0.5) + 0.5;
+    const double x1 = std::floor(std::min(posToScreen(double(length)), width() + 10.0) + 0.5) + 0.5;
+    painter.save();
+    if (x0 < x1 && x0 < width() && x1 > 0) {
+        painter.setPen(QPen(Qt::darkGray, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(x0, 0.5, x1 - x0, height() - 1));
+    }
+    // A lock on every locked gap.
+    const QColor lockColour = soundIsDark() ? palette().color(QPalette::WindowText) : QColor(Qt::darkGray);
+    for (const Gap& gap : current->gaps()) {
+        if (!gap.locked)
+            continue;
+        const double centre = posToScreen(double(gap.pos) + double(gap.length) / 2);
+        if (centre < -20 || centre > width() + 20)
+            continue;
+        painter.setOpacity(0.5);
+        painter.setPen(QPen(lockColour, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        const QPointF middle(centre, height() / 2.0);
+        painter.drawArc(QRectF(middle.x() - 4, middle.y() - 9, 8, 10), 0, 180 * 16);
+        painter.setBrush(lockColour);
+        painter.drawRoundedRect(QRectF(middle.x() - 6, middle.y() - 4, 12, 10), 2, 2);
+        painter.setOpacity(1);
+    }
+    // The document's markers, faint where they lie outside this track.
+    const ZVMarkerList* list = host_.markers();
+    if (list && defaults().boolForKey(setting::showMarkers, true)) {
+        const Frame a = current->offset();
+        for (const ZVMarker& marker :
+             list->markersFrom(Frame(std::floor(screenToPos(-10))) + a,
+                               Frame(std::ceil(screenToPos(width() + 10))) + a + 1)) {
+            const double x = std::trunc(posToScreen(double(marker.position) - 0.5 - double(a)) + 0.5);
+            QColor colour = markerColor(marker.colorIndex);
+            if (!(a < marker.position && marker.position < a + length))
+                colour.setAlphaF(0.3f);
+            painter.setPen(QPen(colour, 1));
+            painter.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, height()));
+        }
+    }
+    painter.restore();
 }
 
 void ZVDocumentSoundView::drawEnvelope(QPainter& painter)
@@ -151,6 +203,8 @@ void ZVDocumentSoundView::setTrack(const TrackPtr& track)
                         setShift(current->offset());
                 }),
     };
+    if (ZVMarkerList* markers = host_.markers())
+        trackConnections_.push_back(connect(markers, &ZVMarkerList::changed, this, [this] { redisplay(); }));
     setShift(track->offset());
     setSound(track->sharedSound());
     setAccessibleName(tr("Waveform of %1").arg(track->metadata().value(trackKey::name).toString()));
@@ -187,6 +241,7 @@ bool ZVDocumentSoundView::soundIsDark() const
 void ZVDocumentSoundView::drawDecorations(QPainter& painter)
 {
     ZVSoundView::drawDecorations(painter);
+    drawClipsAndMarkers(painter);
     drawEnvelope(painter);
     if (dropLocation_ == noDropLocation)
         return;

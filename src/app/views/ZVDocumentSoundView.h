@@ -82,6 +82,7 @@ private:
     void dragPointTo(QPointF point);
     void autoScroll();
     void drawEnvelope(QPainter& painter);
+    void drawClipsAndMarkers(QPainter& painter);
 
     bool editing_ = false;
     QPointF pencilPrevious_;

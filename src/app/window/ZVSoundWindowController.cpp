@@ -630,6 +630,7 @@ void ZVSoundWindowController::resizeEvent(QResizeEvent* event)
 void ZVSoundWindowController::registerCommands()
 {
     registerMarkerCommands();
+    registerClipCommands();
     const auto withSound = [this] { return document_.length() > 0; };
     handleCommand(
         this, command::zoomIn, [this] { zoomIn(); }, withSound);

@@ -125,6 +125,7 @@ private:
     void printDocument();
     void registerCommands();
     void registerMarkerCommands();
+    void registerClipCommands();
     /// The strip of marker flags under the ruler, in a row of its own.
     QLayout* setupMarkerStrip();
     /// Where a marker's flag lies, in global coordinates.

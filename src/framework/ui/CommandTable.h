@@ -69,6 +69,8 @@ inline constexpr Command insertGap{"insertGap", "Split Clip"};
 inline constexpr Command joinClipBefore{"mergeClipBefore", "Join with Clip Before"};
 inline constexpr Command joinClipAfter{"mergeClipAfter", "Join with Clip After"};
 inline constexpr Command joinAllClips{"mergeAllClips", "Join All Clips"};
+inline constexpr Command lockGap{"lockGap", "Lock Gap"};
+inline constexpr Command deleteClip{"deleteClip", "Delete Clip"};
 inline constexpr Command flattenTrack{"flattenTrack", "Bounce Track"};
 inline constexpr Command flattenToNew{"flattenToNew", "Bounce to New Document"};
 
