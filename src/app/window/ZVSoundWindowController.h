@@ -126,6 +126,8 @@ private:
     void registerCommands();
     void registerMarkerCommands();
     void registerClipCommands();
+    /// The strip of the whole document in the transport bar.
+    QWidget* makeScrubber();
     /// The strip of marker flags under the ruler, in a row of its own.
     QLayout* setupMarkerStrip();
     /// Where a marker's flag lies, in global coordinates.
