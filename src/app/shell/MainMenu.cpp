@@ -70,6 +70,11 @@ void fillSelectionMenu(Menu& menu)
     menu.add(command::extendTo);
     menu.add(command::extendToCrossing);
     menu.addSeparator();
+    menu.add(command::previewSelectionStart);
+    menu.add(command::previewSelectionEnd);
+    menu.add(command::previewWithSelection);
+    menu.add(command::previewWithoutSelection);
+    menu.addSeparator();
     fillMarkersMenu(menu.addSubmenu("Markers"));
 }
 

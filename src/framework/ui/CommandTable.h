@@ -48,6 +48,10 @@ inline constexpr Command markSelection{"markSelection", "Mark Selection"};
 inline constexpr Command clearMarkersInSelection{"clearMarkersInSelection", "Clear Markers in Selection"};
 inline constexpr Command clearAllMarkers{"clearAllMarkers", "Clear All Markers"};
 inline constexpr Command modifyMarkers{"modifyMarkers", "Modify Markers..."};
+inline constexpr Command previewSelectionStart{"previewSelectionStart", "Hear the Selection's Start"};
+inline constexpr Command previewSelectionEnd{"previewSelectionEnd", "Hear the Selection's End"};
+inline constexpr Command previewWithSelection{"previewWithSelection", "Hear Around the Selection"};
+inline constexpr Command previewWithoutSelection{"previewWithoutSelection", "Hear Without the Selection"};
 inline constexpr Command extendToCrossing{"extendToCrossing", "Extend Selection to Zero Crossings"};
 
 // Sound

@@ -1,4 +1,5 @@
 #include "app/document/Markers.h"
+#include "app/document/Previews.h"
 
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -61,4 +62,33 @@ TEST(ModifyMarkers, AnUnchangedMarkerRecordsNoUndo)
     EXPECT_EQ(list.markers(), (Markers{{200, "B", 2}}));
     replaceMarker(list, ZVMarker{200, "B", 2}, std::nullopt);
     EXPECT_TRUE(list.markers().empty());
+}
+
+TEST(EditPreviews, PiecesAndFades)
+{
+    // At the end of a selection that ends at 1000: from the start.
+    const PreviewPlan end = selectionPreview(100'000, 44100, {500, 1000}, true, 0.5);
+    EXPECT_EQ(end.ranges, (std::vector<std::pair<Frame, Frame>>{{0, 1000}}));
+    EXPECT_EQ(end.fadeIn, 220);
+
+    // A 30-frame piece fades over a third of it at each end.
+    const PreviewPlan shortOne = selectionPreview(1030, 44100, {1000, 1000}, false, 0.5);
+    EXPECT_EQ(shortOne.ranges, (std::vector<std::pair<Frame, Frame>>{{1000, 1030}}));
+    EXPECT_EQ(shortOne.fadeIn, 10);
+    EXPECT_EQ(shortOne.fadeOut, 10);
+
+    const PreviewPlan without = editPreview(100'000, 1000, {10'000, 20'000}, true, 0.5);
+    EXPECT_EQ(without.ranges, (std::vector<std::pair<Frame, Frame>>{{9'500, 10'000}, {20'000, 20'500}}));
+    EXPECT_EQ(without.total(), 1000);
+    EXPECT_EQ(without.fadeIn, 166);
+    const PreviewPlan with = editPreview(100'000, 1000, {10'000, 20'000}, false, 0.5);
+    EXPECT_EQ(with.total(), 11'000);
+}
+
+TEST(EditPreviews, ASizeOfNoneIsHalfASecond)
+{
+    const ScopedSetting none("ZVEditPreviewSize", 0.01);
+    EXPECT_EQ(editPreviewSeconds(), 0.5);
+    const ScopedSetting set("ZVEditPreviewSize", 2.0);
+    EXPECT_EQ(editPreviewSeconds(), 2.0);
 }

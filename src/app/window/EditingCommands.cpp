@@ -1,6 +1,7 @@
-// What the track rows ask of the window for editing by hand, and the window's marker commands.
+// What the track rows ask of the window for editing by hand, and its marker, preview and crossing commands.
 
 #include "app/document/Markers.h"
+#include "app/document/Previews.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/views/ZVMarkerPopover.h"
 #include "app/views/ZVMarkerView.h"
@@ -11,6 +12,7 @@
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CMark.h"
 #include "framework/core/Strings.h"
+#include "framework/playback/ZVSoundPlayer.h"
 #include "framework/ui/CommandTable.h"
 #include "platform/system/UserDefaults.h"
 
@@ -265,6 +267,36 @@ void ZVSoundWindowController::registerMarkerCommands()
             list.replaceMarkers(old, changed);
         },
         withTrack);
+    const auto preview = [this](std::function<PreviewPlan(const TrackPtr&)> plan) {
+        return [this, plan] {
+            const TrackPtr track = document_.currentTrack();
+            if (!track)
+                return;
+            // A player of its own, apart from the document's playback; it goes when it has played.
+            auto* player = new ZVSoundPlayer(previewSource(track, plan(track)), this);
+            connect(player, &DevicePlayer::playingChanged, player, [player](bool playing) {
+                if (!playing)
+                    player->deleteLater();
+            });
+            player->start();
+        };
+    };
+    const auto previewPlan = [](bool atEnd) {
+        return [atEnd](const TrackPtr& track) {
+            return selectionPreview(track->sound().length(), track->sound().data().quality().rate,
+                                    track->sound().selection(), atEnd, editPreviewSeconds());
+        };
+    };
+    const auto editPlan = [](bool without) {
+        return [without](const TrackPtr& track) {
+            return editPreview(track->sound().length(), track->sound().data().quality().rate,
+                               track->sound().selection(), without, editPreviewSeconds());
+        };
+    };
+    handleCommand(this, command::previewSelectionStart, preview(previewPlan(false)), withTrack);
+    handleCommand(this, command::previewSelectionEnd, preview(previewPlan(true)), withTrack);
+    handleCommand(this, command::previewWithSelection, preview(editPlan(false)), withTrack);
+    handleCommand(this, command::previewWithoutSelection, preview(editPlan(true)), withTrack);
     handleCommand(
         this, command::extendToCrossing,
         [this] {
