@@ -69,6 +69,10 @@ void fillSelectionMenu(Menu& menu)
     menu.add(command::goTo);
     menu.add(command::extendTo);
     menu.add(command::extendToCrossing);
+    menu.add(command::extendToPreviousMarker);
+    menu.add(command::extendToNextMarker);
+    menu.add(command::extendSelectionToStart);
+    menu.add(command::extendSelectionToEnd);
     menu.addSeparator();
     menu.add(command::previewSelectionStart);
     menu.add(command::previewSelectionEnd);

@@ -86,7 +86,8 @@ void ZVDocumentSoundView::moveArrow(bool right, Qt::KeyboardModifiers modifiers)
         extendBy(
             right, [this, right](Frame p) { return right ? nextMarker(p) : previousMarker(p); },
             right ? 0.8 : 0.2);
-    } else if (modifiers == Qt::MetaModifier) {
+    } else if (modifiers == ctrl) {
+        // Usually the menu's shortcut for winding takes this first.
         selectionToMarker(right);
     }
 }

@@ -297,6 +297,33 @@ void ZVSoundWindowController::registerMarkerCommands()
     handleCommand(this, command::previewSelectionEnd, preview(previewPlan(true)), withTrack);
     handleCommand(this, command::previewWithSelection, preview(editPlan(false)), withTrack);
     handleCommand(this, command::previewWithoutSelection, preview(editPlan(true)), withTrack);
+    const auto toMarker = [this](bool towardsEnd) {
+        return [this, towardsEnd] {
+            if (const TrackPtr track = document_.currentTrack())
+                if (ZVTrackView* row = viewForTrack(track))
+                    row->soundView()->selectionToMarker(towardsEnd);
+        };
+    };
+    handleCommand(this, command::extendToPreviousMarker, toMarker(false), withTrack);
+    handleCommand(this, command::extendToNextMarker, toMarker(true), withTrack);
+    const auto toClipEdge = [this](bool towardsEnd) {
+        return [this, towardsEnd] {
+            const TrackPtr track = document_.currentTrack();
+            if (!track)
+                return;
+            ZVSoundSelection selection = track->sound().selection();
+            const ClipLayout clips = track->clips();
+            if (towardsEnd)
+                selection.setEnd(clips.gapStartAfter(selection.end()));
+            else
+                selection = {clips.gapEndBefore(selection.start()), selection.end(), selection.mask()};
+            track->sound().setSelection(selection);
+            showPosition(towardsEnd ? track->sound().length() + track->offset() : track->offset(),
+                         towardsEnd ? 0.9 : 0.1);
+        };
+    };
+    handleCommand(this, command::extendSelectionToStart, toClipEdge(false), withTrack);
+    handleCommand(this, command::extendSelectionToEnd, toClipEdge(true), withTrack);
     handleCommand(
         this, command::extendToCrossing,
         [this] {

@@ -48,6 +48,12 @@ inline constexpr Command markSelection{"markSelection", "Mark Selection"};
 inline constexpr Command clearMarkersInSelection{"clearMarkersInSelection", "Clear Markers in Selection"};
 inline constexpr Command clearAllMarkers{"clearAllMarkers", "Clear All Markers"};
 inline constexpr Command modifyMarkers{"modifyMarkers", "Modify Markers..."};
+inline constexpr Command extendToPreviousMarker{"extendToPreviousMarker", "Extend to Previous Marker",
+                                                "Ctrl+Shift+Left"};
+inline constexpr Command extendToNextMarker{"extendToNextMarker", "Extend to Next Marker",
+                                            "Ctrl+Shift+Right"};
+inline constexpr Command extendSelectionToStart{"extendSelectionToStart", "Extend to Start of Clip"};
+inline constexpr Command extendSelectionToEnd{"extendSelectionToEnd", "Extend to End of Clip"};
 inline constexpr Command previewSelectionStart{"previewSelectionStart", "Hear the Selection's Start"};
 inline constexpr Command previewSelectionEnd{"previewSelectionEnd", "Hear the Selection's End"};
 inline constexpr Command previewWithSelection{"previewWithSelection", "Hear Around the Selection"};
