@@ -3,6 +3,7 @@
 #include "app/views/ZVDocumentSoundView.h"
 
 #include "framework/model/ZVMarkerList.h"
+#include "framework/playback/MixTracks.h"
 #include "platform/system/UserDefaults.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -194,6 +195,12 @@ TEST(Envelopes, TheWaveformIsScaledAsItWillSound)
     const auto [left, right] = hand::panGains(0.25f, 1);
     EXPECT_NEAR(left, 1.2803, 1e-4);
     EXPECT_NEAR(right, 0.5732, 1e-4);
+    // Playback measures the same.
+    const TrackPtr panned = trackOf({Samples(100, 1.0f), Samples(100, 1.0f)});
+    panned->setEnvelope(ZVVolumeList(EnvelopeType::Panning, {{0, 0.25f}, {99, 0.25f}}));
+    const Planes heard = pullAll(*mixTracks({panned}));
+    EXPECT_NEAR(heard.at(0).at(50), left, 1e-4);
+    EXPECT_NEAR(heard.at(1).at(50), right, 1e-4);
     const auto [centreLeft, centreRight] = hand::panGains(0, 1);
     EXPECT_NEAR(centreLeft, 1, 1e-6);
     EXPECT_NEAR(centreRight, 1, 1e-6);
@@ -233,4 +240,32 @@ TEST_F(HandEditing, DraggingAnEnvelopePointIsOneUndoStep)
     host.owner.undo.undo();
     EXPECT_EQ(host.track->envelopes()[EnvelopeType::Volume].volumes()[1], (ZVVolume{5000, 1}));
     EXPECT_EQ(host.owner.undo.undoActionName(), "Set");
+}
+
+namespace {
+
+struct ScalingView : ZVDocumentSoundView {
+    using ZVDocumentSoundView::collectionAdjustment;
+    using ZVDocumentSoundView::ZVDocumentSoundView;
+};
+
+} // namespace
+
+TEST(Envelopes, TheDrawnValuesArePannedAsTheyPlay)
+{
+    EditingHost host;
+    host.track = host.owner.own(trackOf({Samples(10'000, 1.0f), Samples(10'000, 1.0f)}));
+    host.track->setEnvelope(ZVVolumeList(EnvelopeType::Panning, {{0, 0.25f}, {9'999, 0.25f}}));
+    ScalingView view(host);
+    view.resize(400, 200);
+    view.setTrack(host.track);
+    view.setZoomLevelAndOffset(10, 0);
+    CollectedWaveform values;
+    values.left.assign(800, 1.0f);
+    values.right.assign(800, 1.0f);
+    const auto adjust = view.collectionAdjustment();
+    ASSERT_TRUE(adjust);
+    adjust(values);
+    EXPECT_NEAR(values.left[123], 1.2803, 1e-4);
+    EXPECT_NEAR(values.right[456], 0.5732, 1e-4);
 }
