@@ -108,6 +108,12 @@ void ZVDocumentSoundView::keyPressEvent(QKeyEvent* event)
     const bool playing = host().isPlaying();
 
     switch (event->key()) {
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Shift:
+    case Qt::Key_Control: showCursorFor(modifiers); break;
     case Qt::Key_Up:
     case Qt::Key_Down: {
         if (playing || chans() != 2)

@@ -8,6 +8,7 @@
 #include "framework/core/Strings.h"
 #include "framework/model/ZVMarkerList.h"
 #include "framework/ui/CommandTable.h"
+#include "framework/ui/Icons.h"
 #include "framework/ui/ZVActionController.h"
 #include "platform/system/UserDefaults.h"
 
@@ -28,6 +29,16 @@ constexpr double pencilZoom = 0.2;
 bool altHeld(Qt::KeyboardModifiers modifiers)
 {
     return modifiers & (Qt::AltModifier | Qt::MetaModifier);
+}
+
+/// The sample pencil, its tip at the bottom left.
+QCursor pencilCursor()
+{
+    static const QCursor cursor = [] {
+        QPixmap image = tintedIcon("pencil", Qt::black).pixmap(24, 24);
+        return QCursor(image, 3, 21);
+    }();
+    return cursor;
 }
 
 } // namespace
@@ -65,11 +76,11 @@ bool ZVDocumentSoundView::nearEnvelopeLine(QPointF point) const
     return std::abs(point.y() - y) <= 2;
 }
 
-Qt::CursorShape ZVDocumentSoundView::cursorAt(QPointF point, Qt::KeyboardModifiers modifiers) const
+QCursor ZVDocumentSoundView::cursorAt(QPointF point, Qt::KeyboardModifiers modifiers) const
 {
     const TrackPtr current = track();
     if (editing_ || (altHeld(modifiers) && zoomLevel() < pencilZoom))
-        return Qt::CrossCursor;
+        return pencilCursor();
     if (!current)
         return Qt::ArrowCursor;
     const double x0 = posToScreen(0), x1 = posToScreen(double(current->sound().length()));
@@ -203,6 +214,20 @@ void ZVDocumentSoundView::mouseDoubleClickEvent(QMouseEvent* event)
     }
 }
 
+void ZVDocumentSoundView::keyReleaseEvent(QKeyEvent* event)
+{
+    showCursorFor(event->modifiers());
+    ZVSoundView::keyReleaseEvent(event);
+}
+
+void ZVDocumentSoundView::showCursorFor(Qt::KeyboardModifiers modifiers)
+{
+    // A modifier pressed or let go changes what a click would do.
+    const QPointF point = mapFromGlobal(QCursor::pos());
+    if (!editing_ && rect().contains(point.toPoint()))
+        setCursor(cursorAt(point, modifiers));
+}
+
 void ZVDocumentSoundView::leaveEvent(QEvent* event)
 {
     unsetCursor();
@@ -290,7 +315,7 @@ void ZVDocumentSoundView::startPencil(QPointF point)
     editing_ = true;
     pencilPrevious_ = point;
     drawPencil(point);
-    setCursor(Qt::CrossCursor);
+    setCursor(pencilCursor());
 }
 
 void ZVDocumentSoundView::drawPencil(QPointF point)

@@ -58,6 +58,7 @@ protected:
     std::function<void(CollectedWaveform&)> collectionAdjustment() const override;
 
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -72,7 +73,8 @@ private:
     void moveArrow(bool right, Qt::KeyboardModifiers modifiers);
 
     // Mouse
-    Qt::CursorShape cursorAt(QPointF point, Qt::KeyboardModifiers modifiers) const;
+    QCursor cursorAt(QPointF point, Qt::KeyboardModifiers modifiers) const;
+    void showCursorFor(Qt::KeyboardModifiers modifiers);
     /// The index of the shown envelope's point near the point, if any.
     std::optional<qsizetype> pointNear(QPointF point) const;
     bool nearEnvelopeLine(QPointF point) const;
