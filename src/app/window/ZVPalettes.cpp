@@ -29,6 +29,7 @@ constexpr Command toggleNavigator{"toggleNavigator", "Navigator"};
 constexpr Command toggleMarkerPalette{"toggleMarkerPalette", "Markers"};
 constexpr auto navigatorVisibleKey = "ZVNavigatorVisible";
 constexpr auto markersVisibleKey = "ZVMarkerPaletteVisible";
+constexpr auto adjustSelectionKey = "ZVMarkerAdjustSelection";
 
 template <typename Palette>
 void addPaletteItem(const Command& command, const char* visibleKey)
@@ -153,13 +154,12 @@ ZVMarkerPalette::ZVMarkerPalette()
     connect(plus, &QPushButton::clicked, this, [this] { addMarker(); });
     connect(minus, &QPushButton::clicked, this, [this] { removeMarkers(); });
     connect(table_, &QTableWidget::cellChanged, this, [this](int row, int column) { edited(row, column); });
-    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
-        const auto rows = table_->selectionModel()->selectedRows();
-        if (reloading_ || rows.isEmpty() || !window_)
-            return;
-        const auto marker = table_->item(rows.front().row(), 0)->data(Qt::UserRole).value<ZVMarker>();
-        window_->showPosition(marker.position, 0.5);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this, minus] {
+        minus->setEnabled(!selectedMarkers().empty());
+        if (!reloading_)
+            showSelected();
     });
+    minus->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(plus);
     buttons->addWidget(minus);
@@ -237,17 +237,60 @@ void ZVMarkerPalette::addMarker()
     if (!track)
         return;
     ZVMarkerList& list = window_->document().markers();
-    list.addMarker(list.markerAt(track->sound().selection().start() + track->offset()));
+    const ZVSoundSelection selection = track->sound().selection();
+    const ZVMarker made = list.markerAt((selection.start() + selection.end()) / 2 + track->offset());
+    list.addMarker(made);
+    reload();
+    raise();
+    // Named at once, in its row.
+    for (int row = 0; row < table_->rowCount(); ++row)
+        if (table_->item(row, 0)->data(Qt::UserRole).value<ZVMarker>() == made) {
+            table_->setCurrentCell(row, 0);
+            table_->editItem(table_->item(row, 0));
+            break;
+        }
+}
+
+Markers ZVMarkerPalette::selectedMarkers() const
+{
+    Markers chosen;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        chosen.push_back(table_->item(index.row(), 0)->data(Qt::UserRole).value<ZVMarker>());
+    return chosen;
+}
+
+void ZVMarkerPalette::showSelected()
+{
+    const Markers chosen = selectedMarkers();
+    if (!window_ || chosen.empty())
+        return;
+    const auto [low, high] = std::ranges::minmax(chosen, {}, &ZVMarker::position);
+    const Frame l = low.position, h = high.position;
+    if (defaults().boolForKey(adjustSelectionKey))
+        if (const TrackPtr track = window_->document().currentTrack()) {
+            // Markers are the document's frames; the selection is the track's.
+            const Frame length = track->sound().length();
+            track->sound().setSelection({std::clamp<Frame>(l - track->offset(), 0, length),
+                                         std::clamp<Frame>(h - track->offset(), 0, length)});
+        }
+    if (h == l) {
+        window_->scrollTo(double(h - Frame(window_->display()) / 2));
+        return;
+    }
+    Frame from = Frame(double(l) - 0.2 * double(h - l));
+    Frame to = Frame(double(h) + 0.2 * double(h - l));
+    if (const Frame width = window_->width(); to - from < width) {
+        const Frame widen = (width + from - to) / 2;
+        from -= widen;
+        to += widen;
+    }
+    window_->scrollToRange(double(from), double(to));
 }
 
 void ZVMarkerPalette::removeMarkers()
 {
-    if (!window_)
-        return;
-    Markers chosen;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
-        chosen.push_back(table_->item(index.row(), 0)->data(Qt::UserRole).value<ZVMarker>());
-    window_->document().markers().removeMarkers(chosen);
+    if (window_)
+        window_->document().markers().removeMarkers(selectedMarkers());
 }
 
 void ZVMarkerPalette::showEvent(QShowEvent* event)

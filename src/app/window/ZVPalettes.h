@@ -51,6 +51,9 @@ private:
     void edited(int row, int column);
     void addMarker();
     void removeMarkers();
+    Markers selectedMarkers() const;
+    /// Brings the selected markers into view.
+    void showSelected();
 
     QTableWidget* table_;
     QPointer<ZVSoundWindowController> window_;
