@@ -269,3 +269,44 @@ TEST(Envelopes, TheDrawnValuesArePannedAsTheyPlay)
     EXPECT_NEAR(values.left[123], 1.2803, 1e-4);
     EXPECT_NEAR(values.right[456], 0.5732, 1e-4);
 }
+
+TEST_F(HandEditing, ThePencilInTheUpperHalfOfAStereoSoundDrawsOnlyTheFirstChannel)
+{
+    use({Samples(1000, 0.0f), Samples(1000, 0.0f)});
+    view.setZoomLevelAndOffset(0.1, 0);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::MetaModifier, QPoint(100, 20));
+    QTest::mouseMove(&view, QPoint(200, 20));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::MetaModifier, QPoint(200, 20));
+    const Planes drawn = planesOf(sound());
+    for (const std::size_t frame : {10, 15, 20})
+        EXPECT_NEAR(drawn[0][frame], 0.6f, 1e-6) << frame;
+    EXPECT_EQ(drawn[1], Samples(1000, 0.0f));
+
+    // Not at 0.3 frames per point: a click selects.
+    view.setZoomLevelAndOffset(0.3, 0);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::MetaModifier, QPoint(300, 50));
+    EXPECT_EQ(planesOf(sound()), drawn);
+}
+
+TEST_F(HandEditing, ArrowsChooseChannelsAndShiftDeleteTakesEnvelopePoints)
+{
+    use({Samples(1000, 0.0f), Samples(1000, 0.0f)});
+    view.setZoomLevelAndOffset(1, 0);
+    sound().setSelection({100, 900});
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(sound().selection().mask(), 1);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(sound().selection().mask(), 1);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(sound().selection().mask(), ZVSoundSelection::allChannels);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(sound().selection().mask(), 2);
+
+    const ScopedSetting shown("ZVShowEnvelope", 1);
+    host.track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 1}, {50, 0.5f}, {500, 2}, {600, 0.2f}}));
+    QTest::keyClick(&view, Qt::Key_Delete, Qt::ShiftModifier);
+    const auto& points = host.track->envelopes()[EnvelopeType::Volume].volumes();
+    EXPECT_TRUE(
+        std::ranges::none_of(points, [](const ZVVolume& p) { return p.position > 100 && p.position < 900; }));
+    EXPECT_TRUE(std::ranges::any_of(points, [](const ZVVolume& p) { return p.position == 50; }));
+}
