@@ -55,7 +55,13 @@ void fillEditMenu(Menu& menu)
     menu.add(command::silence);
 }
 
-void fillMarkersMenu([[maybe_unused]] Menu& menu) {}
+void fillMarkersMenu(Menu& menu)
+{
+    menu.add(command::markSelection);
+    menu.add(command::modifyMarkers);
+    menu.add(command::clearMarkersInSelection);
+    menu.add(command::clearAllMarkers);
+}
 
 void fillSelectionMenu(Menu& menu)
 {
@@ -63,6 +69,16 @@ void fillSelectionMenu(Menu& menu)
     menu.add(command::mapToAll);
     menu.add(command::goTo);
     menu.add(command::extendTo);
+    menu.add(command::extendToCrossing);
+    menu.add(command::extendToPreviousMarker);
+    menu.add(command::extendToNextMarker);
+    menu.add(command::extendSelectionToStart);
+    menu.add(command::extendSelectionToEnd);
+    menu.addSeparator();
+    menu.add(command::previewSelectionStart);
+    menu.add(command::previewSelectionEnd);
+    menu.add(command::previewWithSelection);
+    menu.add(command::previewWithoutSelection);
     menu.addSeparator();
     fillMarkersMenu(menu.addSubmenu("Markers"));
 }
@@ -89,10 +105,14 @@ void fillTracksMenu(Menu& menu)
     menu.add(command::flattenTrack);
     menu.add(command::flattenToNew);
     menu.addSeparator();
-    menu.add(command::insertGap);
-    menu.add(command::joinClipBefore);
-    menu.add(command::joinClipAfter);
-    menu.add(command::joinAllClips);
+    Menu& clip = menu.addSubmenu("Clip");
+    clip.add(command::insertGap);
+    clip.add(command::joinClipBefore);
+    clip.add(command::joinClipAfter);
+    clip.add(command::joinAllClips);
+    clip.addSeparator();
+    clip.add(command::lockGap);
+    clip.add(command::deleteClip);
 }
 
 void fillEffectsMenu(Menu& menu)

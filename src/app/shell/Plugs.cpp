@@ -2,6 +2,7 @@
 
 #include "app/effects/EffectPlugs.h"
 #include "app/formats/BuiltInFormats.h"
+#include "app/window/ZVPalettes.h"
 #include "framework/formats/Plugins.h"
 #include "framework/ui/ZVActionController.h"
 
@@ -10,6 +11,8 @@ void loadPlugins()
     // One to a line. The order is that of their formats in the lists, and of their items in the menus.
     loadBuiltInFormats();
     ZVActionController::loadPlug();
+    ZVMarkerPalette::loadPlug();
+    ZVNavigationPalette::loadPlug();
     loadNormalizePlug();
     loadFadingsPlug();
     loadReversePlug();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/ZVMarker.h"
 #include "framework/model/ZVTrack.h"
 
 #include <optional>
@@ -33,4 +34,18 @@ public:
     virtual void performTrackCommand(TrackCommand command, const TrackPtr& track) = 0;
     /// The track to merge with, and whether it comes before; none with fewer than two tracks.
     virtual std::optional<std::pair<TrackPtr, bool>> mergingTrackFor(const TrackPtr& track) const = 0;
+
+    // What editing by hand asks of the window. Frames here are the document's.
+
+    /// Scrolls so that the frame shows at that fraction of the visible width.
+    virtual void showPosition(Frame frame, double proportion) = 0;
+    virtual bool isPlaying() const = 0;
+    virtual Frame playerPos() const = 0;
+    virtual void fastForward() = 0;
+    virtual void fastRewind() = 0;
+    virtual void playFromCurrent() = 0;
+    /// Opens the marker's editor at its flag; with `deleteWhenCancel` a cancel takes the marker away again.
+    virtual void editMarker(const ZVMarker& marker, bool deleteWhenCancel) = 0;
+    /// The overview stops following the samples while the pencil changes them, and catches up after.
+    virtual void setOverviewPaused(bool paused) = 0;
 };

@@ -203,6 +203,7 @@ void ZVSoundWindowController::setupTransportBar()
     connect(zoomSlider_, &QSlider::valueChanged, this,
             [this](int value) { setZoomLevel(std::exp(value / 100.0)); });
     transportBar_->addWidget(zoomSlider_);
+    transportBar_->addWidget(makeScrubber());
     QAction* full = transportBar_->addAction(localized("Full Screen"));
     full->setCheckable(true);
     connect(full, &QAction::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });

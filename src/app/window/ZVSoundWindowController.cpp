@@ -1,6 +1,7 @@
 #include "app/window/ZVSoundWindowController.h"
 
 #include "app/document/ZVSoundDocument.h"
+#include "app/views/ZVMarkerView.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVScrollableController.h"
@@ -128,6 +129,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
             &ZVSoundWindowController::moveToSelection);
     column->addWidget(wholeView_);
     column->addLayout(rulerRow);
+    column->addLayout(setupMarkerStrip());
     column->addWidget(scrollView_, 1);
     column->addWidget(scroller_);
     setCentralWidget(content);
@@ -136,6 +138,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     scrollable_->setScroller(scroller_);
     scrollable_->setContentWidget(scrollView_->viewport());
     scrollable_->keepInStep(ruler_);
+    scrollable_->keepInStep(markerStrip_);
     ruler_->setRate(document.rate());
     transport_->setRate(float(document.rate()));
     transport_->setPlayer(&document.player());
@@ -662,6 +665,8 @@ void ZVSoundWindowController::resizeEvent(QResizeEvent* event)
 
 void ZVSoundWindowController::registerCommands()
 {
+    registerMarkerCommands();
+    registerClipCommands();
     const auto withSound = [this] { return document_.length() > 0; };
     handleCommand(
         this, command::zoomIn, [this] { zoomIn(); }, withSound);

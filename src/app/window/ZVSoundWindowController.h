@@ -8,11 +8,13 @@
 #include <QTimer>
 
 class QLabel;
+class QLayout;
 class QScrollArea;
 class QScrollBar;
 class QSlider;
 class QToolBar;
 class ZVPlaybackController;
+class ZVMarkerView;
 class ZVScaleView;
 class ZVSoundDocument;
 class ZVTrackListView;
@@ -66,6 +68,7 @@ public:
     void toggleWholeView(bool remember);
     ZVPlaybackController& transport() const { return *transport_; }
     ZVScaleView* ruler() const { return ruler_; }
+    ZVMarkerView* markerStrip() const { return markerStrip_; }
 
     // What the track rows ask of their window
     Tracks tracks() const override;
@@ -74,11 +77,17 @@ public:
     ZVMarkerList* markers() const override;
     void performTrackCommand(TrackCommand command, const TrackPtr& track) override;
     std::optional<std::pair<TrackPtr, bool>> mergingTrackFor(const TrackPtr& track) const override;
+    void showPosition(Frame frame, double proportion) override;
+    bool isPlaying() const override;
+    Frame playerPos() const override;
+    void playFromCurrent() override;
+    void editMarker(const ZVMarker& marker, bool deleteWhenCancel) override;
+    void setOverviewPaused(bool paused) override;
 
     /// While playing, jumps ahead; stopped, the play head does not move.
-    void fastForward();
+    void fastForward() override;
     /// While playing, jumps back; stopped, goes back to the selection's start, or from there to the start.
-    void fastRewind();
+    void fastRewind() override;
     /// The caret goes where the play head is: a little earlier while playing, for the ear's delay.
     void insertionToPlayHead();
     void playHeadToInsertion();
@@ -117,11 +126,20 @@ private:
     void setupTransportBar();
     void printDocument();
     void registerCommands();
+    void registerMarkerCommands();
+    void registerClipCommands();
+    /// The strip of the whole document in the transport bar.
+    QWidget* makeScrubber();
+    /// The strip of marker flags under the ruler, in a row of its own.
+    QLayout* setupMarkerStrip();
+    /// Where a marker's flag lies, in global coordinates.
+    QRect flagRect(Frame position) const;
 
     ZVSoundDocument& document_;
     QScrollArea* scrollView_;
     ZVTrackListView* tracksView_;
     ZVScaleView* ruler_;
+    ZVMarkerView* markerStrip_ = nullptr;
     QScrollBar* scroller_;
     WindowScroller* scrollable_;
     ZVPlaybackController* transport_;

@@ -45,6 +45,21 @@ inline constexpr Command goTo{"goTo", "Go to...", "Ctrl+G"};
 inline constexpr Command extendTo{"extendTo", "Extend Selection to...", "Ctrl+Shift+G"};
 
 // Markers
+inline constexpr Command markSelection{"markSelection", "Mark Selection"};
+inline constexpr Command clearMarkersInSelection{"clearMarkersInSelection", "Clear Markers in Selection"};
+inline constexpr Command clearAllMarkers{"clearAllMarkers", "Clear All Markers"};
+inline constexpr Command modifyMarkers{"modifyMarkers", "Modify Markers..."};
+inline constexpr Command extendToPreviousMarker{"extendToPreviousMarker", "Extend to Previous Marker",
+                                                "Ctrl+Shift+Left"};
+inline constexpr Command extendToNextMarker{"extendToNextMarker", "Extend to Next Marker",
+                                            "Ctrl+Shift+Right"};
+inline constexpr Command extendSelectionToStart{"extendSelectionToStart", "Extend to Start of Clip"};
+inline constexpr Command extendSelectionToEnd{"extendSelectionToEnd", "Extend to End of Clip"};
+inline constexpr Command previewSelectionStart{"previewSelectionStart", "Hear the Selection's Start"};
+inline constexpr Command previewSelectionEnd{"previewSelectionEnd", "Hear the Selection's End"};
+inline constexpr Command previewWithSelection{"previewWithSelection", "Hear Around the Selection"};
+inline constexpr Command previewWithoutSelection{"previewWithoutSelection", "Hear Without the Selection"};
+inline constexpr Command extendToCrossing{"extendToCrossing", "Extend Selection to Zero Crossings"};
 
 // Sound
 inline constexpr Command togglePause{"togglePause", "Start Playback", "", "play"};
@@ -65,6 +80,8 @@ inline constexpr Command insertGap{"insertGap", "Split Clip", "", "split-clip"};
 inline constexpr Command joinClipBefore{"mergeClipBefore", "Join with Clip Before"};
 inline constexpr Command joinClipAfter{"mergeClipAfter", "Join with Clip After"};
 inline constexpr Command joinAllClips{"mergeAllClips", "Join All Clips"};
+inline constexpr Command lockGap{"lockGap", "Lock Gap"};
+inline constexpr Command deleteClip{"deleteClip", "Delete Clip"};
 inline constexpr Command flattenTrack{"flattenTrack", "Bounce Track"};
 inline constexpr Command flattenToNew{"flattenToNew", "Bounce to New Document"};
 

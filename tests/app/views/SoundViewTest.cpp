@@ -22,6 +22,14 @@ public:
             return std::nullopt;
         return std::pair(tracks_[0] == track ? tracks_[1] : tracks_[0], tracks_[0] != track);
     }
+    void showPosition(Frame, double) override {}
+    bool isPlaying() const override { return false; }
+    Frame playerPos() const override { return 0; }
+    void fastForward() override {}
+    void fastRewind() override {}
+    void playFromCurrent() override {}
+    void editMarker(const ZVMarker&, bool) override {}
+    void setOverviewPaused(bool) override {}
 
     Tracks tracks_;
     TrackPtr current;

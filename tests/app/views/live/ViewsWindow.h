@@ -26,6 +26,14 @@ public:
     ZVMarkerList* markers() const override { return markers_.get(); }
     void performTrackCommand(TrackCommand, const TrackPtr&) override {}
     std::optional<std::pair<TrackPtr, bool>> mergingTrackFor(const TrackPtr&) const override { return {}; }
+    void showPosition(Frame, double) override {}
+    bool isPlaying() const override { return false; }
+    Frame playerPos() const override { return 0; }
+    void fastForward() override {}
+    void fastRewind() override {}
+    void playFromCurrent() override {}
+    void editMarker(const ZVMarker&, bool) override {}
+    void setOverviewPaused(bool) override {}
 
     ZVScrollableController& zoom() { return zoom_; }
     ZVPlaybackController& transport() { return transport_; }

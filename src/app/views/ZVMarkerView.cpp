@@ -1,0 +1,249 @@
+#include "app/views/ZVMarkerView.h"
+
+#include "app/support/ZVValueDisplayer.h"
+#include "app/views/MarkerColors.h"
+#include "framework/core/Strings.h"
+#include "framework/model/ZVMarkerList.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+constexpr auto fontSizeKey = "ZVFontSize";
+
+QColor blendedTowardsWhite(const QColor& colour, float share)
+{
+    return QColor::fromRgbF(float(colour.redF()) * (1 - share) + share,
+                            float(colour.greenF()) * (1 - share) + share,
+                            float(colour.blueF()) * (1 - share) + share, float(colour.alphaF()));
+}
+
+} // namespace
+
+ZVMarkerView::ZVMarkerView(QWidget* parent)
+    : ZVShadedScrollableView(parent)
+{
+    setMouseTracking(true);
+    setAccessibleName(localized("Markers"));
+    defaults().observe({fontSizeKey}, this, [this] { update(); });
+}
+
+ZVMarkerView::~ZVMarkerView()
+{
+    if (dragger_)
+        dragger_->deleteLater();
+}
+
+void ZVMarkerView::setMarkers(ZVMarkerList* markers)
+{
+    disconnect(changed_);
+    markers_ = markers;
+    if (markers)
+        changed_ = connect(markers, &ZVMarkerList::changed, this, [this] { update(); });
+    update();
+}
+
+QPixmap ZVMarkerView::flagImage(int colorIndex)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1;
+    QPixmap image(QSize(20, 20) * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    // A drop with its point at the bottom centre, drawn y upwards.
+    QPainterPath drop(QPointF(10.5, 1.5));
+    drop.lineTo(5.5, 6.5);
+    drop.cubicTo(QPointF(2.5, 9.5), QPointF(7.5, 11.5), QPointF(10.5, 11.5));
+    drop.cubicTo(QPointF(13.5, 11.5), QPointF(18.5, 9.5), QPointF(15.5, 6.5));
+    drop.lineTo(10.5, 1.5);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, 20);
+    painter.scale(1, -1);
+    const QColor colour = markerColor(colorIndex);
+    QLinearGradient fill(QPointF(0, 11.5), QPointF(0, 1.5));
+    fill.setColorAt(0.25, blendedTowardsWhite(colour, 0.3f));
+    fill.setColorAt(0.6, colour);
+    painter.fillPath(drop, fill);
+    return image;
+}
+
+QRect ZVMarkerView::boundsForLocation(Frame frame) const
+{
+    return {int(std::trunc(posToScreen(double(frame) - 0.5))) - 9, 1, 20, 20};
+}
+
+std::optional<ZVMarker> ZVMarkerView::markerAt(double x, double before, double after) const
+{
+    if (!markers_)
+        return std::nullopt;
+    const Markers hit = markers_->markersFrom(Frame(std::trunc(screenToPos(x - before) + 1)),
+                                              Frame(std::trunc(screenToPos(x + after) + 1)));
+    if (hit.empty())
+        return std::nullopt;
+    return hit.back();
+}
+
+bool ZVMarkerView::insideStrip(QPointF point) const
+{
+    return point.y() > -8 && point.y() < height() + 8 && point.x() > 10 && point.x() < width() - 10;
+}
+
+void ZVMarkerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawShade(painter);
+    if (!markers_)
+        return;
+    QFont font = painter.font();
+    const int size =
+        std::clamp(defaults().intForKey(fontSizeKey) > 0 ? defaults().intForKey(fontSizeKey) : 11, 9, 14);
+    font.setPixelSize(size);
+    painter.setFont(font);
+    Markers shown =
+        markers_->markersFrom(Frame(std::floor(screenToPos(-10))), Frame(screenToPos(width() + 10)) + 1);
+    // The marker being dragged shows where it is going, and not at all once it is out of the strip.
+    if (original_)
+        std::erase(shown, *original_);
+    if (current_ && inside_)
+        shown.push_back(*current_);
+    for (const ZVMarker& marker : shown) {
+        const QRect flag = boundsForLocation(marker.position);
+        painter.drawPixmap(flag.topLeft(), flagImage(marker.colorIndex));
+        painter.setPen(markerColor(marker.colorIndex));
+        painter.drawText(QPointF(std::trunc(posToScreen(double(marker.position))) + 9, 5 + size),
+                         marker.name);
+    }
+}
+
+void ZVMarkerView::placeDragger(QPoint global)
+{
+    if (!dragger_ || !dragger_->parentWidget())
+        return;
+    dragger_->move(dragger_->parentWidget()->mapFromGlobal(global) - QPoint(10, 18));
+}
+
+void ZVMarkerView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !markers_ || event->position().y() > 17) {
+        ZVShadedScrollableView::mousePressEvent(event);
+        return;
+    }
+    const double x = event->position().x();
+    original_ = markerAt(x, 5, 5);
+    // A click before the document's start makes its marker at the start.
+    current_ = original_ ? *original_
+                         : markers_->markerAt(std::max<Frame>(0, Frame(std::trunc(screenToPos(x) + 1))));
+    diff_ = double(current_->position) - screenToPos(x);
+    moved_ = !original_;
+    inside_ = true;
+    dragger_ = new QLabel(window());
+    dragger_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dragger_->setPixmap(flagImage(current_->colorIndex));
+    dragger_->resize(20, 20);
+    placeDragger(event->globalPosition().toPoint());
+    dragger_->hide();
+    update();
+}
+
+void ZVMarkerView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF point = event->position();
+    if (!current_) {
+        setCursor(markerAt(point.x(), 5, 7) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        return;
+    }
+    placeDragger(event->globalPosition().toPoint());
+    const Frame position = std::max<Frame>(0, Frame(std::trunc(screenToPos(point.x()) + diff_ + 0.5)));
+    if (position != current_->position) {
+        current_->position = position;
+        moved_ = true;
+    }
+    const bool inside = insideStrip(point);
+    if (inside != inside_) {
+        inside_ = inside;
+        moved_ = true;
+        dragger_->setVisible(!inside);
+        if (!inside)
+            dragger_->raise();
+        setCursor(inside ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+    }
+    update();
+}
+
+void ZVMarkerView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!current_ || !markers_) {
+        ZVShadedScrollableView::mouseReleaseEvent(event);
+        return;
+    }
+    const std::optional<ZVMarker> original = std::exchange(original_, std::nullopt);
+    const ZVMarker marker = *std::exchange(current_, std::nullopt);
+    const bool created = !original;
+    const bool inside = inside_;
+    inside_ = true;
+    unsetCursor();
+    if (dragger_) {
+        if (!inside && dragger_->isVisible())
+            fadeAway(dragger_, 250);
+        else
+            dragger_->deleteLater();
+    }
+    // One change for the whole drag, so one undo takes it back.
+    if (created && inside)
+        markers_->addMarker(marker);
+    else if (!created && !inside)
+        markers_->removeMarker(*original);
+    else if (!created && marker != *original)
+        markers_->replaceMarker(*original, marker);
+    update();
+
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (created && inside) {
+        emit markerPlaced(marker);
+        if (!ctrl)
+            emit editMarkerRequested(marker, true);
+    } else if (!created && !moved_ && !ctrl) {
+        emit editMarkerRequested(marker, false);
+    }
+}
+
+void ZVMarkerView::leaveEvent(QEvent* event)
+{
+    if (!current_)
+        unsetCursor();
+    ZVShadedScrollableView::leaveEvent(event);
+}
+
+void ZVMarkerView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!markers_)
+        return;
+    QMenu menu;
+    const double x = event->pos().x();
+    if (const auto marker = markerAt(x, 5, 7)) {
+        connect(menu.addAction(localized("Clear Marker %@", marker->name)), &QAction::triggered, this,
+                [this, marker] { markers_->removeMarker(*marker); });
+        connect(menu.addAction(localized("Edit Marker %@", marker->name)), &QAction::triggered, this,
+                [this, marker] { emit editMarkerRequested(*marker, false); });
+    } else {
+        const Frame frame = std::max<Frame>(0, Frame(std::trunc(screenToPos(x))));
+        connect(menu.addAction(localized("Create Marker")), &QAction::triggered, this, [this, frame] {
+            const ZVMarker made = markers_->markerAt(frame);
+            markers_->addMarker(made);
+            emit editMarkerRequested(made, false);
+        });
+    }
+    menu.addSeparator();
+    QAction* clearAll = menu.addAction(localized("Clear All Markers"));
+    clearAll->setEnabled(markers_->count() > 0);
+    connect(clearAll, &QAction::triggered, this, [this] { markers_->replaceMarkersWith({}); });
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,310 @@
+#include "app/window/ZVPalettes.h"
+
+#include "app/document/Markers.h"
+#include "app/document/ZVSoundDocument.h"
+#include "app/views/MarkerColors.h"
+#include "app/views/ValueTransformers.h"
+#include "app/views/ZVPlaybackController.h"
+#include "app/window/ZVSoundWindowController.h"
+#include "framework/core/Strings.h"
+#include "framework/ui/CommandTable.h"
+#include "framework/ui/ZVKorvaneController.h"
+#include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr Command toggleNavigator{"toggleNavigator", "Navigator"};
+constexpr Command toggleMarkerPalette{"toggleMarkerPalette", "Markers"};
+constexpr auto navigatorVisibleKey = "ZVNavigatorVisible";
+constexpr auto markersVisibleKey = "ZVMarkerPaletteVisible";
+constexpr auto adjustSelectionKey = "ZVMarkerAdjustSelection";
+
+template <typename Palette>
+void addPaletteItem(const Command& command, const char* visibleKey)
+{
+    ZVKorvaneController::sharedInstance().createMenuItem(
+        MenuPlace::Tools, command,
+        [] {
+            Palette& palette = Palette::sharedInstance();
+            palette.setVisible(!palette.isVisible());
+        },
+        [] { return CommandState().checkedIf(Palette::sharedInstance().isVisible()); });
+    inMainAfter(0, qApp, [visibleKey] {
+        if (defaults().boolForKey(visibleKey))
+            Palette::sharedInstance().show();
+    });
+}
+
+} // namespace
+
+ZVSoundWindowController* frontSoundWindow()
+{
+    return qobject_cast<ZVSoundWindowController*>(frontWindow());
+}
+
+// Navigator
+
+ZVNavigationPalette& ZVNavigationPalette::sharedInstance()
+{
+    static auto* palette = new ZVNavigationPalette;
+    return *palette;
+}
+
+void ZVNavigationPalette::loadPlug()
+{
+    addPaletteItem<ZVNavigationPalette>(toggleNavigator, navigatorVisibleKey);
+}
+
+ZVNavigationPalette::ZVNavigationPalette()
+    : position_(new QLabel(this))
+    , poll_(new QTimer(this))
+{
+    setWindowFlags(Qt::Tool);
+    setWindowTitle(localized("Navigator"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const Command* command : {&command::fastRewind, &command::togglePause, &command::fastForward}) {
+        QAction* action = createCommandAction(*command, this);
+        bar->addAction(action);
+        // Held down, winding goes on every tenth of a second.
+        if (command != &command::togglePause)
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+                button->setAutoRepeat(true);
+                button->setAutoRepeatDelay(100);
+                button->setAutoRepeatInterval(100);
+            }
+    }
+    position_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    position_->setToolTip(localized("Shows the current position of the playback head"));
+    position_->setAccessibleName(localized("Playback Position"));
+    position_->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(bar);
+    layout->addWidget(position_);
+    poll_->setInterval(100);
+    connect(poll_, &QTimer::timeout, this, [this] { follow(); });
+    follow();
+}
+
+void ZVNavigationPalette::follow()
+{
+    const ZVSoundWindowController* window = frontSoundWindow();
+    position_->setText(window ? window->transport().positionText() : QString("--"));
+}
+
+void ZVNavigationPalette::showEvent(QShowEvent* event)
+{
+    defaults().setValue(navigatorVisibleKey, true);
+    poll_->start();
+    QWidget::showEvent(event);
+}
+
+void ZVNavigationPalette::hideEvent(QHideEvent* event)
+{
+    if (!QApplication::closingDown())
+        defaults().setValue(navigatorVisibleKey, false);
+    poll_->stop();
+    QWidget::hideEvent(event);
+}
+
+// Markers
+
+ZVMarkerPalette& ZVMarkerPalette::sharedInstance()
+{
+    static auto* palette = new ZVMarkerPalette;
+    return *palette;
+}
+
+void ZVMarkerPalette::loadPlug()
+{
+    addPaletteItem<ZVMarkerPalette>(toggleMarkerPalette, markersVisibleKey);
+}
+
+ZVMarkerPalette::ZVMarkerPalette()
+    : table_(new QTableWidget(0, 2, this))
+    , poll_(new QTimer(this))
+{
+    setWindowFlags(Qt::Tool);
+    setWindowTitle(localized("Markers"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    table_->setHorizontalHeaderLabels({localized("Name"), localized("Location")});
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->hide();
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setAccessibleName(localized("Markers"));
+    auto* plus = new QPushButton("+", this);
+    plus->setToolTip(localized("Add Marker"));
+    plus->setAccessibleName(localized("Add Marker"));
+    auto* minus = new QPushButton("−", this);
+    minus->setToolTip(localized("Remove Markers"));
+    minus->setAccessibleName(localized("Remove Markers"));
+    connect(plus, &QPushButton::clicked, this, [this] { addMarker(); });
+    connect(minus, &QPushButton::clicked, this, [this] { removeMarkers(); });
+    connect(table_, &QTableWidget::cellChanged, this, [this](int row, int column) { edited(row, column); });
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this, minus] {
+        minus->setEnabled(!selectedMarkers().empty());
+        if (!reloading_)
+            showSelected();
+    });
+    minus->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(plus);
+    buttons->addWidget(minus);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table_);
+    layout->addLayout(buttons);
+    resize(280, 320);
+    // The window in front can change at any click; a light poll follows it.
+    poll_->setInterval(250);
+    connect(poll_, &QTimer::timeout, this, [this] { follow(); });
+}
+
+void ZVMarkerPalette::follow()
+{
+    ZVSoundWindowController* front = frontSoundWindow();
+    if (!front && window_)
+        return;
+    if (front == window_)
+        return;
+    disconnect(changed_);
+    window_ = front;
+    if (front)
+        changed_ = connect(&front->document().markers(), &ZVMarkerList::changed, this, [this] { reload(); });
+    reload();
+}
+
+void ZVMarkerPalette::reload()
+{
+    reloading_ = true;
+    table_->setRowCount(0);
+    if (window_) {
+        const Markers& markers = window_->document().markers().markers();
+        table_->setRowCount(int(markers.size()));
+        for (int row = 0; row < int(markers.size()); ++row) {
+            const ZVMarker& marker = markers[std::size_t(row)];
+            auto* name = new QTableWidgetItem(marker.name);
+            // Each row holds its marker, so that an edit finds it however the list was sorted meanwhile.
+            name->setData(Qt::UserRole, QVariant::fromValue(marker));
+            name->setForeground(markerColor(marker.colorIndex));
+            table_->setItem(row, 0, name);
+            table_->setItem(
+                row, 1,
+                new QTableWidgetItem(
+                    ZVSelectionTransformer::sharedInstance().transformedValue(marker.position).value_or("")));
+        }
+    }
+    reloading_ = false;
+}
+
+void ZVMarkerPalette::edited(int row, int column)
+{
+    if (reloading_ || !window_)
+        return;
+    const auto marker = table_->item(row, 0)->data(Qt::UserRole).value<ZVMarker>();
+    ZVMarker changed = marker;
+    const QString text = table_->item(row, column)->text();
+    if (column == 0) {
+        changed.name = text;
+    } else if (const auto position = ZVSelectionTransformer::sharedInstance().reverseTransformedValue(text)) {
+        changed.position = std::max<Frame>(0, *position);
+    }
+    ZVMarkerList& list = window_->document().markers();
+    replaceMarker(list, marker, changed);
+    // Unchanged or unreadable: the row shows the marker as it is.
+    if (changed == marker || column == 1)
+        QTimer::singleShot(0, this, [this] { reload(); });
+}
+
+void ZVMarkerPalette::addMarker()
+{
+    if (!window_)
+        return;
+    const TrackPtr track = window_->document().currentTrack();
+    if (!track)
+        return;
+    ZVMarkerList& list = window_->document().markers();
+    const ZVSoundSelection selection = track->sound().selection();
+    const ZVMarker made = list.markerAt((selection.start() + selection.end()) / 2 + track->offset());
+    list.addMarker(made);
+    reload();
+    raise();
+    // Named at once, in its row.
+    for (int row = 0; row < table_->rowCount(); ++row)
+        if (table_->item(row, 0)->data(Qt::UserRole).value<ZVMarker>() == made) {
+            table_->setCurrentCell(row, 0);
+            table_->editItem(table_->item(row, 0));
+            break;
+        }
+}
+
+Markers ZVMarkerPalette::selectedMarkers() const
+{
+    Markers chosen;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        chosen.push_back(table_->item(index.row(), 0)->data(Qt::UserRole).value<ZVMarker>());
+    return chosen;
+}
+
+void ZVMarkerPalette::showSelected()
+{
+    const Markers chosen = selectedMarkers();
+    if (!window_ || chosen.empty())
+        return;
+    const auto [low, high] = std::ranges::minmax(chosen, {}, &ZVMarker::position);
+    const Frame l = low.position, h = high.position;
+    if (defaults().boolForKey(adjustSelectionKey))
+        if (const TrackPtr track = window_->document().currentTrack()) {
+            // Markers are the document's frames; the selection is the track's.
+            const Frame length = track->sound().length();
+            track->sound().setSelection({std::clamp<Frame>(l - track->offset(), 0, length),
+                                         std::clamp<Frame>(h - track->offset(), 0, length)});
+        }
+    if (h == l) {
+        window_->scrollTo(double(h - Frame(window_->display()) / 2));
+        return;
+    }
+    Frame from = Frame(double(l) - 0.2 * double(h - l));
+    Frame to = Frame(double(h) + 0.2 * double(h - l));
+    if (const Frame width = window_->width(); to - from < width) {
+        const Frame widen = (width + from - to) / 2;
+        from -= widen;
+        to += widen;
+    }
+    window_->scrollToRange(double(from), double(to));
+}
+
+void ZVMarkerPalette::removeMarkers()
+{
+    if (window_)
+        window_->document().markers().removeMarkers(selectedMarkers());
+}
+
+void ZVMarkerPalette::showEvent(QShowEvent* event)
+{
+    defaults().setValue(markersVisibleKey, true);
+    poll_->start();
+    follow();
+    QWidget::showEvent(event);
+}
+
+void ZVMarkerPalette::hideEvent(QHideEvent* event)
+{
+    if (!QApplication::closingDown())
+        defaults().setValue(markersVisibleKey, false);
+    poll_->stop();
+    QWidget::hideEvent(event);
+}

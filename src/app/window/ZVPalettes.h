@@ -1,0 +1,63 @@
+#pragma once
+
+#include "framework/core/ZVMarker.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QTableWidget;
+class ZVMarkerList;
+class ZVSoundWindowController;
+
+/// The sound window in front, which the palettes act on; none when no sound window is open.
+ZVSoundWindowController* frontSoundWindow();
+
+/// A floating palette that plays, stops and winds the sound in front, and shows where it plays.
+class ZVNavigationPalette final : public QWidget {
+    Q_OBJECT
+
+public:
+    static ZVNavigationPalette& sharedInstance();
+    /// Adds its item to the Tools menu.
+    static void loadPlug();
+
+private:
+    ZVNavigationPalette();
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void follow();
+
+    QLabel* position_;
+    QTimer* poll_;
+};
+
+/// The "Markers" palette: a table of the markers of the document in front, whose names and locations can
+/// be edited; selecting one shows it in its window.
+class ZVMarkerPalette final : public QWidget {
+    Q_OBJECT
+
+public:
+    static ZVMarkerPalette& sharedInstance();
+    static void loadPlug();
+
+private:
+    ZVMarkerPalette();
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    /// Follows the window in front and its markers.
+    void follow();
+    void reload();
+    void edited(int row, int column);
+    void addMarker();
+    void removeMarkers();
+    Markers selectedMarkers() const;
+    /// Brings the selected markers into view.
+    void showSelected();
+
+    QTableWidget* table_;
+    QPointer<ZVSoundWindowController> window_;
+    QMetaObject::Connection changed_;
+    QTimer* poll_;
+    bool reloading_ = false;
+};

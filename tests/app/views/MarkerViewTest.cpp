@@ -1,0 +1,88 @@
+#include "app/views/ZVMarkerView.h"
+
+#include "framework/model/ZVMarkerList.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class MarkerStrip : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner.markers.addMarker({1000, "A", 2});
+        owner.undo.removeAllActions();
+        strip.setMarkers(&owner.markers);
+        strip.resize(800, 22);
+        strip.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+        strip.setZoomLevelAndOffset(10, 0);
+    }
+
+    std::vector<Frame> positions() const
+    {
+        std::vector<Frame> found;
+        for (const ZVMarker& marker : owner.markers.markers())
+            found.push_back(marker.position);
+        return found;
+    }
+
+    TestOwner owner;
+    ZVMarkerView strip;
+};
+
+} // namespace
+
+TEST_F(MarkerStrip, DraggingAFlagIsOneUndoStep)
+{
+    const int x = int(strip.posToScreen(1000));
+    QTest::mousePress(&strip, Qt::LeftButton, {}, QPoint(x, 8));
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(&strip, QPoint(x + 10 * step, 8));
+    QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(x + 100, 8));
+    EXPECT_EQ(positions(), (std::vector<Frame>{2000}));
+    owner.undo.undo();
+    EXPECT_EQ(positions(), (std::vector<Frame>{1000}));
+    EXPECT_FALSE(owner.undo.canUndo());
+}
+
+TEST_F(MarkerStrip, OutOfTheStripAndBackInLeavesOneMarker)
+{
+    const int x = int(strip.posToScreen(1000));
+    QTest::mousePress(&strip, Qt::LeftButton, {}, QPoint(x, 8));
+    QTest::mouseMove(&strip, QPoint(x + 50, 60));
+    QTest::mouseMove(&strip, QPoint(x + 50, 8));
+    QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(x + 50, 8));
+    EXPECT_EQ(positions(), (std::vector<Frame>{1500}));
+
+    // Out, and let go: gone, and one undo brings it back.
+    QTest::mousePress(&strip, Qt::LeftButton, {}, QPoint(x + 50, 8));
+    QTest::mouseMove(&strip, QPoint(x + 50, 60));
+    QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(x + 50, 60));
+    EXPECT_TRUE(positions().empty());
+    owner.undo.undo();
+    EXPECT_EQ(positions(), (std::vector<Frame>{1500}));
+}
+
+TEST_F(MarkerStrip, AClickMakesAMarkerToNameAndOneOnAFlagOpensIt)
+{
+    QSignalSpy edits(&strip, &ZVMarkerView::editMarkerRequested);
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(int(strip.posToScreen(5000)), 8));
+    EXPECT_EQ(positions(), (std::vector<Frame>{1000, 5001}));
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_TRUE(edits[0][1].toBool());
+
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(int(strip.posToScreen(1000)), 8));
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(edits[1][0].value<ZVMarker>().position, 1000);
+    EXPECT_FALSE(edits[1][1].toBool());
+    EXPECT_EQ(positions().size(), 2u);
+
+    // Before the start: at frame 0.
+    strip.setZoomLevelAndOffset(10, -1000);
+    QTest::mouseClick(&strip, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 8));
+    EXPECT_EQ(positions().front(), 0);
+}
