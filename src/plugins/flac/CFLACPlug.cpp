@@ -436,7 +436,10 @@ private:
 
 int flac::bitsToWrite(const Metadata& metadata, int soundBits)
 {
-    const QVariant stored = storedSetting(metadata, meta::bitdepth);
+    // A depth the document asks for is written as it is; a stored default goes no deeper than the sound.
+    if (metadata.contains(meta::bitdepth))
+        return std::clamp(metadata.value(meta::bitdepth).toInt(), 12, 24);
+    const QVariant stored = defaults().value(settingsKey).toMap().value(meta::bitdepth);
     const int bits = stored.isValid() ? stored.toInt() : defaultBits;
     return std::clamp(std::min(bits, std::max(soundBits, 12)), 12, 24);
 }

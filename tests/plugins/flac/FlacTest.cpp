@@ -60,6 +60,18 @@ TEST(FlacFormat, EveryIntegerSampleSurvivesSavingAndOpeningBitForBit)
     }
 }
 
+TEST(FlacFormat, WritesTheBitDepthTheDocumentAsksFor)
+{
+    QTemporaryDir folder;
+    const Samples plane(4096, 0.25f);
+    for (const auto& [bytes, asked, written] : std::vector<std::tuple<int, int, QByteArray>>{
+             {2, 24, "24"}, {3, 12, "12"}, {2, 8, "12"}, {3, 32, "24"}}) {
+        const QString path = folder.filePath(QString("%1-%2.flac").arg(bytes).arg(asked));
+        save(flacFormat(), trackOf({plane}, 44100, bytes), path, {{meta::bitdepth, asked}});
+        EXPECT_EQ(run("metaflac", {"--show-bps", path}).output.trimmed(), written) << bytes << " " << asked;
+    }
+}
+
 TEST(FlacFormat, CommentsAndCoverReachOtherReadersAndComeBack)
 {
     QTemporaryDir folder;
