@@ -92,11 +92,12 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
         defaults().setValue(setting::defaultFormat, accessory.format()->formatName());
     else
         defaults().setValue(saveToFormat, accessory.format()->formatName());
-    write(target, operation, accessory.format(), accessory.metadata(), completion);
+    write(target, operation, accessory.format(), accessory.metadata(), completion,
+          accessory.settingsChosen());
 }
 
 void ZVSoundDocument::write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,
-                            Metadata metadata, const Completion& completion)
+                            Metadata metadata, const Completion& completion, bool reencode)
 {
     if (!format || !format->properties().canWrite) {
         ZVErrorPresenter::showMessage(localized("Korvane cannot write in this file format"), {},
@@ -105,7 +106,7 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
     }
     const QString existing = filePath();
     // Tags and markers alone may go into a copy of the file, if nothing audible changed since it was read.
-    const bool onlyMetadata = undo_.onlyMetadata() && format == format_ && !existing.isEmpty()
+    const bool onlyMetadata = !reencode && undo_.onlyMetadata() && format == format_ && !existing.isEmpty()
                               && format->properties().canEditMetadata;
     auto checkpoint = std::make_shared<decltype(undo_.checkpoint())>();
     auto tracks = std::make_shared<ReadableTracks>();

@@ -133,9 +133,10 @@ QString ZVSoundSaveController::warningStringForWarnings(const QStringList& warni
 
 void ZVSoundSaveController::settings()
 {
-    if (format_)
-        format_->settingsForMetadata(metadata_,
-                                     tracks_.empty() ? ZVSoundQuality() : tracks_.front()->sound().quality());
+    if (format_
+        && format_->settingsForMetadata(metadata_, tracks_.empty() ? ZVSoundQuality()
+                                                                   : tracks_.front()->sound().quality()))
+        settingsChosen_ = true;
 }
 
 void ZVSoundSaveController::showWarning() const

@@ -23,6 +23,8 @@ public:
     const ZVSoundFormat* format() const { return format_; }
     void setFormat(const ZVSoundFormat* format);
     const Metadata& metadata() const { return metadata_; }
+    /// Whether the person confirmed the format's settings, which then have to be encoded anew.
+    bool settingsChosen() const { return settingsChosen_; }
     /// What the format would lose; empty when it is faithful.
     const QStringList& warning() const { return warning_; }
 
@@ -46,6 +48,7 @@ private:
     QFileDialog* panel_ = nullptr;
     const ZVSoundFormat* format_ = nullptr;
     Metadata metadata_;
+    bool settingsChosen_ = false;
     ReadableTracks tracks_;
     QStringList warning_;
 };
