@@ -393,6 +393,26 @@ TEST_F(SoundDocument, ATagAloneIsSavedWithoutWritingTheSamplesAgain)
     EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 4);
 }
 
+TEST_F(SoundDocument, ASaveGivenDuringAnEditWritesTheSamplesThatItMarksSaved)
+{
+    ZVSoundDocument& document = ZVSoundDocument::openFile(fileWith(Samples(3'000'000, 0.25f)));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    Metadata tagged = document.metadata();
+    tagged[meta::title] = "Evening";
+    document.setUndoMetadata(tagged);
+    // The crop cannot reach the undo before the event loop runs, so the save is asked for first.
+    document.currentTrack()->sound().setSelection({0, 1'000'000});
+    ASSERT_TRUE(performCommand(command::crop, document.mainWindow()));
+    bool saved = false;
+    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+    ASSERT_TRUE(eventually([&] { return saved && !document.access().beingAccessed(); }));
+    ASSERT_TRUE(finished(document, "Crop"));
+    // Whichever ran first, a document that counts as saved has its samples in the file.
+    if (!document.isDocumentEdited()) {
+        EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 1'000'000 * 4);
+    }
+}
+
 TEST_F(SoundDocument, DeletingInAllTracksStartsAfterGapsAndSparesTracksThatEndBefore)
 {
     const ScopedSetting hardEdges(ZVSmartEdits::enabledKey, false);
