@@ -16,6 +16,7 @@
 #include "support/Testing.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -142,6 +143,31 @@ TEST_F(SoundDocument, PasteOverDucksTheTrackUnderThePastedSound)
     EXPECT_NEAR(after[0][22050], 0.408114, 1e-6);
     EXPECT_FLOAT_EQ(after[0][0], 0.5f);
     EXPECT_FLOAT_EQ(after[0][60000], 0.5f);
+}
+
+TEST_F(SoundDocument, PasteOversFadeDurationCanBeSetOnlyWhenItDucks)
+{
+    ZVSoundDocument& document = documentWith({Samples(1000, 0.5f)});
+    ZVPasteboard::sharedInstance().setContent({.sound = dataOf({Samples(100, 0.25f)})});
+    ASSERT_TRUE(performCommand(command::pasteOver, document.mainWindow()));
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        for (QWidget* each : QApplication::topLevelWidgets())
+            if (each->isVisible() && each->findChild<QCheckBox*>("duck"))
+                dialog = each;
+        return dialog != nullptr;
+    }));
+    auto* duck = dialog->findChild<QCheckBox*>("duck");
+    for (const bool ducking : {false, true}) {
+        if (duck->isChecked() != ducking)
+            duck->click();
+        for (const char* key : {"duckingAmount", "duckingDuration"}) {
+            auto* field = dialog->findChild<QWidget*>(key);
+            ASSERT_NE(field, nullptr) << key;
+            EXPECT_EQ(field->isEnabled(), ducking) << key;
+        }
+    }
+    dialog->close();
 }
 
 TEST_F(SoundDocument, EachEditIsOneTaskAndOneUndoStep)
