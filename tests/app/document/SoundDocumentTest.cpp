@@ -343,6 +343,41 @@ TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForget
     EXPECT_EQ(document.filePath(), aiff);
 }
 
+TEST_F(SoundDocument, ASaveThatWouldLoseTheClipsAsksFirst)
+{
+    loadBuiltInFormats();
+    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    const QString wave = folder.filePath("clips.wav");
+    {
+        const auto opened = documentWith({Samples(100, 0.25f)}).tracks();
+        ZVSoundFormatManager::sharedInstance().formatForExtension("wav")->writeTracks(
+            readable(opened), wave, {}, ZVProcessing::none());
+    }
+    ZVSoundDocument& document = ZVSoundDocument::openFile(wave);
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    document.currentTrack()->sound().setSelection({20, 40});
+    ASSERT_TRUE(performCommand(command::insertGap, document.mainWindow()));
+    const auto save = [&] {
+        bool done = false;
+        bool saved = false;
+        document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) {
+            done = true;
+            saved = succeeded;
+        });
+        EXPECT_TRUE(eventually([&] { return done; }));
+        return saved;
+    };
+
+    AlertAnswerer answerer({localized("No"), localized("Yes")});
+    EXPECT_FALSE(save());
+    EXPECT_TRUE(document.isDocumentEdited());
+    ASSERT_EQ(answerer.alerts().size(), 1u);
+    EXPECT_EQ(answerer.alerts().front().message, localized("Unfaithful representation proceed"));
+    EXPECT_TRUE(save());
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_EQ(answerer.alerts().size(), 2u);
+}
+
 TEST_F(SoundDocument, ThePlayRangeFollowsTheSelectionAndTheSettings)
 {
     ZVSoundDocument& document = documentWith({Samples(1000)});
