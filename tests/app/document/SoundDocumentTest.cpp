@@ -117,6 +117,17 @@ protected:
         return path;
     }
 
+    /// A WAVE file of 100 frames of 0.25.
+    QString waveWith(const QString& name)
+    {
+        loadBuiltInFormats();
+        const QString path = folder.filePath(name);
+        const auto opened = documentWith({Samples(100, 0.25f)}).tracks();
+        ZVSoundFormatManager::sharedInstance().formatForExtension("wav")->writeTracks(
+            readable(opened), path, {}, ZVProcessing::none());
+        return path;
+    }
+
     /// Once the task has also let go of the access.
     static bool finished(ZVSoundDocument& document, const QString& undoName)
     {
@@ -304,13 +315,7 @@ QByteArray fileStart(const QString& path)
 
 TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForgetsItsChoice)
 {
-    loadBuiltInFormats();
-    const QString wave = folder.filePath("tone.wav");
-    {
-        const auto opened = documentWith({Samples(100, 0.25f)}).tracks();
-        ZVSoundFormatManager::sharedInstance().formatForExtension("wav")->writeTracks(
-            readable(opened), wave, {}, ZVProcessing::none());
-    }
+    const QString wave = waveWith("tone.wav");
     ZVSoundDocument& document = ZVSoundDocument::openFile(wave);
     ASSERT_TRUE(eventually([&] { return document.isReady(); }));
 
@@ -345,15 +350,8 @@ TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForget
 
 TEST_F(SoundDocument, ASaveThatWouldLoseTheClipsAsksFirst)
 {
-    loadBuiltInFormats();
     const ScopedSetting checking("ZVCheckFaithfulness", true);
-    const QString wave = folder.filePath("clips.wav");
-    {
-        const auto opened = documentWith({Samples(100, 0.25f)}).tracks();
-        ZVSoundFormatManager::sharedInstance().formatForExtension("wav")->writeTracks(
-            readable(opened), wave, {}, ZVProcessing::none());
-    }
-    ZVSoundDocument& document = ZVSoundDocument::openFile(wave);
+    ZVSoundDocument& document = ZVSoundDocument::openFile(waveWith("clips.wav"));
     ASSERT_TRUE(eventually([&] { return document.isReady(); }));
     document.currentTrack()->sound().setSelection({20, 40});
     ASSERT_TRUE(performCommand(command::insertGap, document.mainWindow()));
