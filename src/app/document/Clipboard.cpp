@@ -83,7 +83,10 @@ public:
         form().enableWhen(form().addNumber("duckingAmount", "Ducking level",
                                            {.minimum = -60, .maximum = 0, .decimals = 1, .unit = "dB"}),
                           "duck");
-        form().addNumber("duckingDuration", "Fade duration", {.minimum = 0, .maximum = 5000, .unit = "ms"});
+        // Without ducking the pasted sound fades over the smart-edit margins instead.
+        form().enableWhen(form().addNumber("duckingDuration", "Fade duration",
+                                           {.minimum = 0, .maximum = 5000, .unit = "ms"}),
+                          "duck");
     }
 };
 

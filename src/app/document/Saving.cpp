@@ -105,9 +105,8 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
         return completion(false);
     }
     const QString existing = filePath();
-    // Tags and markers alone may go into a copy of the file, if nothing audible changed since it was read.
-    const bool onlyMetadata = !reencode && undo_.onlyMetadata() && format == format_ && !existing.isEmpty()
-                              && format->properties().canEditMetadata;
+    const bool sameFile =
+        !reencode && format == format_ && !existing.isEmpty() && format->properties().canEditMetadata;
     auto checkpoint = std::make_shared<decltype(undo_.checkpoint())>();
     auto tracks = std::make_shared<ReadableTracks>();
     auto task = std::make_shared<ZVFileTaskController>(path, mainWindow());
@@ -117,12 +116,16 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
 
     ::runTask(
         localized("Write file '%@'", QFileInfo(path).fileName()), task,
-        [this, path, existing, format, metadata, onlyMetadata, tracks, checkpoint](ZVProcessing& work) {
+        [this, path, existing, format, metadata, sameFile, tracks, checkpoint](ZVProcessing& work) {
             const AccessGuard access = access_.accessWithTask(work);
             // What is written is what is marked saved, as no edit can come between while the access is held.
+            // Tags and markers alone may go into a copy of the file, if nothing audible changed since it
+            // was read; an edit that ran while this save waited counts too.
+            bool onlyMetadata = false;
             inMain([&] {
                 *tracks = snapshots(tracks_);
                 *checkpoint = undo_.checkpoint();
+                onlyMetadata = sameFile && undo_.onlyMetadata();
             });
             work.setTaskName(localized("Export to format: %@", format->localizedFormatName()));
             if (onlyMetadata && format->setMetadata(metadata, existing, path, work))

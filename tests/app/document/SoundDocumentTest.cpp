@@ -16,6 +16,7 @@
 #include "support/Testing.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -116,6 +117,17 @@ protected:
         return path;
     }
 
+    /// A WAVE file of 100 frames of 0.25.
+    QString waveWith(const QString& name)
+    {
+        loadBuiltInFormats();
+        const QString path = folder.filePath(name);
+        const auto opened = documentWith({Samples(100, 0.25f)}).tracks();
+        ZVSoundFormatManager::sharedInstance().formatForExtension("wav")->writeTracks(
+            readable(opened), path, {}, ZVProcessing::none());
+        return path;
+    }
+
     /// Once the task has also let go of the access.
     static bool finished(ZVSoundDocument& document, const QString& undoName)
     {
@@ -142,6 +154,31 @@ TEST_F(SoundDocument, PasteOverDucksTheTrackUnderThePastedSound)
     EXPECT_NEAR(after[0][22050], 0.408114, 1e-6);
     EXPECT_FLOAT_EQ(after[0][0], 0.5f);
     EXPECT_FLOAT_EQ(after[0][60000], 0.5f);
+}
+
+TEST_F(SoundDocument, PasteOversFadeDurationCanBeSetOnlyWhenItDucks)
+{
+    ZVSoundDocument& document = documentWith({Samples(1000, 0.5f)});
+    ZVPasteboard::sharedInstance().setContent({.sound = dataOf({Samples(100, 0.25f)})});
+    ASSERT_TRUE(performCommand(command::pasteOver, document.mainWindow()));
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        for (QWidget* each : QApplication::topLevelWidgets())
+            if (each->isVisible() && each->findChild<QCheckBox*>("duck"))
+                dialog = each;
+        return dialog != nullptr;
+    }));
+    auto* duck = dialog->findChild<QCheckBox*>("duck");
+    for (const bool ducking : {false, true}) {
+        if (duck->isChecked() != ducking)
+            duck->click();
+        for (const char* key : {"duckingAmount", "duckingDuration"}) {
+            auto* field = dialog->findChild<QWidget*>(key);
+            ASSERT_NE(field, nullptr) << key;
+            EXPECT_EQ(field->isEnabled(), ducking) << key;
+        }
+    }
+    dialog->close();
 }
 
 TEST_F(SoundDocument, EachEditIsOneTaskAndOneUndoStep)
@@ -278,13 +315,7 @@ QByteArray fileStart(const QString& path)
 
 TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForgetsItsChoice)
 {
-    loadBuiltInFormats();
-    const QString wave = folder.filePath("tone.wav");
-    {
-        const auto opened = documentWith({Samples(100, 0.25f)}).tracks();
-        ZVSoundFormatManager::sharedInstance().formatForExtension("wav")->writeTracks(
-            readable(opened), wave, {}, ZVProcessing::none());
-    }
+    const QString wave = waveWith("tone.wav");
     ZVSoundDocument& document = ZVSoundDocument::openFile(wave);
     ASSERT_TRUE(eventually([&] { return document.isReady(); }));
 
@@ -315,6 +346,34 @@ TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForget
     ASSERT_TRUE(eventually([&] { return saved; }));
     EXPECT_EQ(fileStart(aiff), "FORM");
     EXPECT_EQ(document.filePath(), aiff);
+}
+
+TEST_F(SoundDocument, ASaveThatWouldLoseTheClipsAsksFirst)
+{
+    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    ZVSoundDocument& document = ZVSoundDocument::openFile(waveWith("clips.wav"));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    document.currentTrack()->sound().setSelection({20, 40});
+    ASSERT_TRUE(performCommand(command::insertGap, document.mainWindow()));
+    const auto save = [&] {
+        bool done = false;
+        bool saved = false;
+        document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) {
+            done = true;
+            saved = succeeded;
+        });
+        EXPECT_TRUE(eventually([&] { return done; }));
+        return saved;
+    };
+
+    AlertAnswerer answerer({localized("No"), localized("Yes")});
+    EXPECT_FALSE(save());
+    EXPECT_TRUE(document.isDocumentEdited());
+    ASSERT_EQ(answerer.alerts().size(), 1u);
+    EXPECT_EQ(answerer.alerts().front().message, localized("Unfaithful representation proceed"));
+    EXPECT_TRUE(save());
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_EQ(answerer.alerts().size(), 2u);
 }
 
 TEST_F(SoundDocument, ThePlayRangeFollowsTheSelectionAndTheSettings)
@@ -391,6 +450,26 @@ TEST_F(SoundDocument, ATagAloneIsSavedWithoutWritingTheSamplesAgain)
     ASSERT_TRUE(save());
     EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
     EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 4);
+}
+
+TEST_F(SoundDocument, ASaveGivenDuringAnEditWritesTheSamplesThatItMarksSaved)
+{
+    ZVSoundDocument& document = ZVSoundDocument::openFile(fileWith(Samples(3'000'000, 0.25f)));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    Metadata tagged = document.metadata();
+    tagged[meta::title] = "Evening";
+    document.setUndoMetadata(tagged);
+    // The crop cannot reach the undo before the event loop runs, so the save is asked for first.
+    document.currentTrack()->sound().setSelection({0, 1'000'000});
+    ASSERT_TRUE(performCommand(command::crop, document.mainWindow()));
+    bool saved = false;
+    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+    ASSERT_TRUE(eventually([&] { return saved && !document.access().beingAccessed(); }));
+    ASSERT_TRUE(finished(document, "Crop"));
+    // Whichever ran first, a document that counts as saved has its samples in the file.
+    if (!document.isDocumentEdited()) {
+        EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 1'000'000 * 4);
+    }
 }
 
 TEST_F(SoundDocument, DeletingInAllTracksStartsAfterGapsAndSparesTracksThatEndBefore)

@@ -256,6 +256,23 @@ TEST_F(SoundWindow, AnItemChosenFromTheToolbarsMenuIsKeptForTheNextWindow)
     EXPECT_EQ(next.toolbar()->actions()[1]->text(), localized("Zoom Out"));
 }
 
+TEST_F(SoundWindow, TheTransportBarIsShownFromTheToolbarsMenu)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    ASSERT_FALSE(window.transportBar()->isVisible());
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const auto entries = menu->actions();
+        const auto entry = std::ranges::find(entries, localized("Transport Bar"), &QAction::text);
+        if (entry != entries.end())
+            (*entry)->trigger();
+        menu->close();
+    });
+    emit window.toolbar()->customContextMenuRequested({10, 10});
+    EXPECT_TRUE(window.transportBar()->isVisible());
+}
+
 TEST_F(SoundWindow, TheTrackMenuOffersOnlyWhatTheWindowCarriesOut)
 {
     ZVSoundWindowController& window = windowFor(1);
