@@ -2,9 +2,11 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/views/ValueTransformers.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVTrackView.h"
+#include "app/window/ZVPalettes.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -285,4 +288,36 @@ TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)
     EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
     // Back where playing started: the caret, since it lies before the play head.
     EXPECT_EQ(window.transport().playerPos(), 1000);
+}
+
+TEST_F(SoundWindow, TheMarkersPaletteEditsTheMarkerOfEachRowAfterTheListIsResorted)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    ZVSoundDocument& document = window.document();
+    ZVMarkerList& list = document.markers();
+    const Markers before{{1000, "a", 0}, {5000, "b", 0}};
+    list.addMarkers(before);
+    document.undoManager().removeAllActions();
+
+    ZVMarkerPalette& palette = ZVMarkerPalette::sharedInstance();
+    palette.show();
+    auto* table = palette.findChild<QTableWidget*>();
+    ASSERT_TRUE(table);
+    const auto nameInRow = [&](int row) {
+        return table->rowCount() > row && table->item(row, 0) ? table->item(row, 0)->text() : QString();
+    };
+    ASSERT_TRUE(eventually([&] { return nameInRow(0) == "a" && nameInRow(1) == "b"; }));
+
+    // Moving "a" past "b" sorts it below; the first row is then "b", and a new name goes to "b".
+    table->item(0, 1)->setText(ZVSelectionTransformer::sharedInstance().transformedValue(8820).value());
+    ASSERT_TRUE(eventually([&] { return nameInRow(0) == "b" && nameInRow(1) == "a"; }));
+    table->item(0, 0)->setText("c");
+    EXPECT_EQ(list.markers(), (Markers{{5000, "c", 0}, {8820, "a", 0}}));
+
+    document.undoManager().undo();
+    EXPECT_EQ(list.markers(), (Markers{{5000, "b", 0}, {8820, "a", 0}}));
+    document.undoManager().undo();
+    EXPECT_EQ(list.markers(), before);
+    EXPECT_TRUE(eventually([&] { return nameInRow(0) == "a" && nameInRow(1) == "b"; }));
+    palette.hide();
 }
