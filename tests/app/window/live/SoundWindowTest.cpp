@@ -5,6 +5,7 @@
 #include "app/views/ValueTransformers.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
+#include "app/views/ZVScrubberView.h"
 #include "app/views/ZVTrackView.h"
 #include "app/window/ZVPalettes.h"
 #include "framework/core/Strings.h"
@@ -320,4 +321,24 @@ TEST_F(SoundWindow, TheMarkersPaletteEditsTheMarkerOfEachRowAfterTheListIsResort
     EXPECT_EQ(list.markers(), before);
     EXPECT_TRUE(eventually([&] { return nameInRow(0) == "a" && nameInRow(1) == "b"; }));
     palette.hide();
+}
+
+TEST_F(SoundWindow, TheToolbarsMenuShowsTheTransportBarWithItsScrubber)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    ASSERT_FALSE(window.transportBar()->isVisible());
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const auto entries = menu->actions();
+        const auto entry = std::ranges::find(entries, localized("Transport Bar"), &QAction::text);
+        ASSERT_NE(entry, entries.end());
+        (*entry)->trigger();
+        menu->close();
+    });
+    emit window.toolbar()->customContextMenuRequested({10, 10});
+    EXPECT_TRUE(eventually([&] { return window.transportBar()->isVisible(); }));
+    auto* scrubber = window.transportBar()->findChild<ZVScrubberView*>();
+    ASSERT_TRUE(scrubber);
+    EXPECT_TRUE(eventually([&] { return scrubber->isVisible() && scrubber->barCount() > 0; }));
 }
