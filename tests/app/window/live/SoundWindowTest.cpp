@@ -58,6 +58,21 @@ protected:
     }
 };
 
+/// Opens the toolbar's menu and chooses the entry titled `title`.
+void chooseFromToolbarMenu(ZVSoundWindowController& window, const QString& title)
+{
+    QTimer::singleShot(0, [title] {
+        ASSERT_TRUE(eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const auto entries = menu->actions();
+        const auto entry = std::ranges::find(entries, title, &QAction::text);
+        ASSERT_NE(entry, entries.end());
+        (*entry)->trigger();
+        menu->close();
+    });
+    emit window.toolbar()->customContextMenuRequested({10, 10});
+}
+
 } // namespace
 
 TEST_F(SoundWindow, ZoomStopsAtItsLimitsAndEveryViewFollows)
@@ -240,16 +255,7 @@ TEST_F(SoundWindow, AnItemChosenFromTheToolbarsMenuIsKeptForTheNextWindow)
 {
     const ScopedSetting chosen("ZVSoundDocumentToolbar", QStringList{"ZVZoomIn"});
     ZVSoundWindowController& window = windowFor(1);
-    QTimer::singleShot(0, [] {
-        ASSERT_TRUE(eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        const auto entries = menu->actions();
-        const auto entry = std::ranges::find(entries, localized("Zoom Out"), &QAction::text);
-        ASSERT_NE(entry, entries.end());
-        (*entry)->trigger();
-        menu->close();
-    });
-    emit window.toolbar()->customContextMenuRequested({10, 10});
+    chooseFromToolbarMenu(window, localized("Zoom Out"));
     EXPECT_EQ(defaults().value("ZVSoundDocumentToolbar").toStringList(),
               (QStringList{"ZVZoomIn", "ZVZoomOut"}));
     EXPECT_EQ(window.toolbar()->actions().size(), 2);
@@ -327,16 +333,7 @@ TEST_F(SoundWindow, TheToolbarsMenuShowsTheTransportBarWithItsScrubber)
 {
     ZVSoundWindowController& window = windowFor(1);
     ASSERT_FALSE(window.transportBar()->isVisible());
-    QTimer::singleShot(0, [] {
-        ASSERT_TRUE(eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        const auto entries = menu->actions();
-        const auto entry = std::ranges::find(entries, localized("Transport Bar"), &QAction::text);
-        ASSERT_NE(entry, entries.end());
-        (*entry)->trigger();
-        menu->close();
-    });
-    emit window.toolbar()->customContextMenuRequested({10, 10});
+    chooseFromToolbarMenu(window, localized("Transport Bar"));
     EXPECT_TRUE(eventually([&] { return window.transportBar()->isVisible(); }));
     auto* scrubber = window.transportBar()->findChild<ZVScrubberView*>();
     ASSERT_TRUE(scrubber);
