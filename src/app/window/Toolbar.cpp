@@ -186,6 +186,9 @@ void ZVSoundWindowController::setupToolbar()
             defaults().remove(toolbarKey);
             build();
         });
+        // The transport bar, with the scrubber, is shown and hidden from here.
+        menu.addSeparator();
+        menu.addAction(transportBar_->toggleViewAction());
         menu.exec(toolbar_->mapToGlobal(at));
     });
 }

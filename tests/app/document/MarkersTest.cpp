@@ -16,10 +16,12 @@ TEST(ZeroCrossings, TheSelectionGrowsToTheRisingCrossingsAround)
     EXPECT_EQ(selectionToCrossings(sound, {1030, 2030}), ZVSoundSelection(1000, 2100));
 
     // Near the ends the search reads silence, and never leaves the sound.
-    const SoundData rising = dataOf({Samples(300, 0.5f)});
-    const ZVSoundSelection near = selectionToCrossings(rising, {10, 290});
-    EXPECT_GE(near.start(), 0);
-    EXPECT_LE(near.end(), 300);
+    for (const float level : {0.5f, -0.5f}) {
+        const SoundData flat = dataOf({Samples(300, level)});
+        const ZVSoundSelection near = selectionToCrossings(flat, {10, 290});
+        EXPECT_GE(near.start(), 0) << level;
+        EXPECT_LE(near.end(), 300) << level;
+    }
 }
 
 TEST(ZeroCrossings, StereoFindsACrossingOfBothMixes)

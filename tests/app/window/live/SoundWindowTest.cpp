@@ -2,9 +2,12 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/views/ValueTransformers.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
+#include "app/views/ZVScrubberView.h"
 #include "app/views/ZVTrackView.h"
+#include "app/window/ZVPalettes.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
@@ -20,6 +23,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -53,6 +57,21 @@ protected:
         return *window;
     }
 };
+
+/// Opens the toolbar's menu and chooses the entry titled `title`.
+void chooseFromToolbarMenu(ZVSoundWindowController& window, const QString& title)
+{
+    QTimer::singleShot(0, [title] {
+        ASSERT_TRUE(eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const auto entries = menu->actions();
+        const auto entry = std::ranges::find(entries, title, &QAction::text);
+        ASSERT_NE(entry, entries.end());
+        (*entry)->trigger();
+        menu->close();
+    });
+    emit window.toolbar()->customContextMenuRequested({10, 10});
+}
 
 } // namespace
 
@@ -236,16 +255,7 @@ TEST_F(SoundWindow, AnItemChosenFromTheToolbarsMenuIsKeptForTheNextWindow)
 {
     const ScopedSetting chosen("ZVSoundDocumentToolbar", QStringList{"ZVZoomIn"});
     ZVSoundWindowController& window = windowFor(1);
-    QTimer::singleShot(0, [] {
-        ASSERT_TRUE(eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        const auto entries = menu->actions();
-        const auto entry = std::ranges::find(entries, localized("Zoom Out"), &QAction::text);
-        ASSERT_NE(entry, entries.end());
-        (*entry)->trigger();
-        menu->close();
-    });
-    emit window.toolbar()->customContextMenuRequested({10, 10});
+    chooseFromToolbarMenu(window, localized("Zoom Out"));
     EXPECT_EQ(defaults().value("ZVSoundDocumentToolbar").toStringList(),
               (QStringList{"ZVZoomIn", "ZVZoomOut"}));
     EXPECT_EQ(window.toolbar()->actions().size(), 2);
@@ -302,4 +312,47 @@ TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)
     EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
     // Back where playing started: the caret, since it lies before the play head.
     EXPECT_EQ(window.transport().playerPos(), 1000);
+}
+
+TEST_F(SoundWindow, TheMarkersPaletteEditsTheMarkerOfEachRowAfterTheListIsResorted)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    ZVSoundDocument& document = window.document();
+    ZVMarkerList& list = document.markers();
+    const Markers before{{1000, "a", 0}, {5000, "b", 0}};
+    list.addMarkers(before);
+    document.undoManager().removeAllActions();
+
+    ZVMarkerPalette& palette = ZVMarkerPalette::sharedInstance();
+    palette.show();
+    auto* table = palette.findChild<QTableWidget*>();
+    ASSERT_TRUE(table);
+    const auto nameInRow = [&](int row) {
+        return table->rowCount() > row && table->item(row, 0) ? table->item(row, 0)->text() : QString();
+    };
+    ASSERT_TRUE(eventually([&] { return nameInRow(0) == "a" && nameInRow(1) == "b"; }));
+
+    // Moving "a" past "b" sorts it below; the first row is then "b", and a new name goes to "b".
+    table->item(0, 1)->setText(ZVSelectionTransformer::sharedInstance().transformedValue(8820).value());
+    ASSERT_TRUE(eventually([&] { return nameInRow(0) == "b" && nameInRow(1) == "a"; }));
+    table->item(0, 0)->setText("c");
+    EXPECT_EQ(list.markers(), (Markers{{5000, "c", 0}, {8820, "a", 0}}));
+
+    document.undoManager().undo();
+    EXPECT_EQ(list.markers(), (Markers{{5000, "b", 0}, {8820, "a", 0}}));
+    document.undoManager().undo();
+    EXPECT_EQ(list.markers(), before);
+    EXPECT_TRUE(eventually([&] { return nameInRow(0) == "a" && nameInRow(1) == "b"; }));
+    palette.hide();
+}
+
+TEST_F(SoundWindow, TheToolbarsMenuShowsTheTransportBarWithItsScrubber)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    ASSERT_FALSE(window.transportBar()->isVisible());
+    chooseFromToolbarMenu(window, localized("Transport Bar"));
+    EXPECT_TRUE(eventually([&] { return window.transportBar()->isVisible(); }));
+    auto* scrubber = window.transportBar()->findChild<ZVScrubberView*>();
+    ASSERT_TRUE(scrubber);
+    EXPECT_TRUE(eventually([&] { return scrubber->isVisible() && scrubber->barCount() > 0; }));
 }
