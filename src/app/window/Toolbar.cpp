@@ -181,7 +181,6 @@ void ZVSoundWindowController::setupToolbar()
             });
         }
         menu.addSeparator();
-        menu.addAction(transportBar_->toggleViewAction());
         connect(menu.addAction(localized("Use Default Set")), &QAction::triggered, this, [=] {
             defaults().remove(toolbarKey);
             build();
