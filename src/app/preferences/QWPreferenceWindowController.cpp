@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -124,8 +125,13 @@ void QWPreferenceWindowController::showEvent(QShowEvent* event)
         const QSize corner = sizeFromString(defaults().stringForKey(positionKey()));
         if (defaults().value(positionKey()).isValid())
             move(corner.width(), corner.height());
-        else if (const QScreen* screen = this->screen())
-            move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+        else
+            // The panes' layouts settle their size only after the first show.
+            QTimer::singleShot(0, this, [this] {
+                if (const QScreen* screen = this->screen())
+                    move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+                keepOnScreen();
+            });
     }
     QMainWindow::showEvent(event);
 }
@@ -221,7 +227,7 @@ void QWPreferenceWindowController::changeContentView(QWidget* view)
     const QSize decoration = size() - content_->size();
     resize(QSize(width, height)
            + (isVisible() ? decoration : QSize(0, toolbar_ ? toolbar_->sizeHint().height() : 0)));
-    keepOnScreen();
+    QTimer::singleShot(0, this, [this] { keepOnScreen(); });
 }
 
 void QWPreferenceWindowController::keepOnScreen()
