@@ -9,6 +9,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -224,6 +225,10 @@ void QWPreferenceWindowController::changeContentView(QWidget* view)
             content_->widget(index) == view ? QSizePolicy::Preferred : QSizePolicy::Ignored,
             content_->widget(index) == view ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     content_->setMinimumSize(view->minimumSizeHint().expandedTo(QSize(0, 0)));
+    // The window's own minimum is still the last pane's until its layout hears of the new one, and would
+    // stop a shorter pane from shrinking it.
+    if (QLayout* frame = layout())
+        frame->activate();
     const QSize decoration = size() - content_->size();
     resize(QSize(width, height)
            + (isVisible() ? decoration : QSize(0, toolbar_ ? toolbar_->sizeHint().height() : 0)));
