@@ -9,8 +9,10 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -124,8 +126,13 @@ void QWPreferenceWindowController::showEvent(QShowEvent* event)
         const QSize corner = sizeFromString(defaults().stringForKey(positionKey()));
         if (defaults().value(positionKey()).isValid())
             move(corner.width(), corner.height());
-        else if (const QScreen* screen = this->screen())
-            move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+        else
+            // The panes' layouts settle their size only after the first show.
+            QTimer::singleShot(0, this, [this] {
+                if (const QScreen* screen = this->screen())
+                    move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+                keepOnScreen();
+            });
     }
     QMainWindow::showEvent(event);
 }
@@ -218,10 +225,14 @@ void QWPreferenceWindowController::changeContentView(QWidget* view)
             content_->widget(index) == view ? QSizePolicy::Preferred : QSizePolicy::Ignored,
             content_->widget(index) == view ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     content_->setMinimumSize(view->minimumSizeHint().expandedTo(QSize(0, 0)));
+    // The window's own minimum is still the last pane's until its layout hears of the new one, and would
+    // stop a shorter pane from shrinking it.
+    if (QLayout* frame = layout())
+        frame->activate();
     const QSize decoration = size() - content_->size();
     resize(QSize(width, height)
            + (isVisible() ? decoration : QSize(0, toolbar_ ? toolbar_->sizeHint().height() : 0)));
-    keepOnScreen();
+    QTimer::singleShot(0, this, [this] { keepOnScreen(); });
 }
 
 void QWPreferenceWindowController::keepOnScreen()

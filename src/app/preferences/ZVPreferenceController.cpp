@@ -84,12 +84,14 @@ void ZVPreferenceController::build()
     QObject::connect(window_.get(), &QWPreferenceWindowController::closing, window_.get(),
                      [this] { windowWillClose(); });
     window_->setSortByCategory(true);
-    // Showing selects the first pane in the toolbar; the one last shown takes over from it.
-    window_->show();
+    // Placed before it is shown: once shown, a move before the desktop has framed the window would put
+    // its inside where its frame belongs.
     if (const QRect frame = rectFromString(defaults().stringForKey(frameKey)); frame.isValid()) {
         window_->move(frame.topLeft());
         window_->resize(frame.size());
     }
+    // Showing selects the first pane in the toolbar; the one last shown takes over from it.
+    window_->show();
     if (const QString last = defaults().stringForKey(selectedPaneKey); !last.isEmpty())
         window_->selectPaneWithIdentifier(last, false);
 }

@@ -20,10 +20,11 @@ namespace {
 /// A pane that says which of its hooks ran.
 class RecordingPane final : public ZVBasicPrefsPanel {
 public:
-    RecordingPane(QString identifier, QStringList& log, bool hasView = true)
+    RecordingPane(QString identifier, QStringList& log, bool hasView = true, int minimumHeight = 100)
         : identifier_(std::move(identifier))
         , log_(log)
         , hasView_(hasView)
+        , minimumHeight_(minimumHeight)
     {
     }
 
@@ -41,7 +42,7 @@ protected:
         if (!hasView_)
             return nullptr;
         auto* view = new QLabel(identifier_);
-        view->setMinimumSize(identifier_.size() * 40, 100);
+        view->setMinimumSize(identifier_.size() * 40, minimumHeight_);
         return view;
     }
 
@@ -49,6 +50,7 @@ private:
     QString identifier_;
     QStringList& log_;
     bool hasView_;
+    int minimumHeight_;
 };
 
 class PaneWindow : public testing::Test {
@@ -126,6 +128,24 @@ TEST_F(PaneWindow, RemembersEachPanesSizeAndItsPlace)
     // Reopened, it shows the same pane, which learns of it again.
     window.show();
     EXPECT_EQ(log.back(), "didSelect ZVZAdvancedPrefsPanel");
+}
+
+TEST_F(PaneWindow, AShortPaneAfterATallOneTakesItsOwnHeight)
+{
+    RecordingPane tall{"ZVTallPrefsPanel", log, true, 500};
+    window.addPane(&tall, tall.identifier());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.selectPaneWithIdentifier("ZVBSoundPrefsPanel");
+    const int shortHeight = window.centralWidget()->height();
+    window.selectPaneWithIdentifier("ZVTallPrefsPanel");
+    ASSERT_GE(window.centralWidget()->height(), 500);
+    // The window's minimum still held the tall pane's, which then stuck as the short pane's own size.
+    window.selectPaneWithIdentifier("ZVBSoundPrefsPanel");
+    EXPECT_EQ(window.centralWidget()->height(), shortHeight);
+    window.selectPaneWithIdentifier("ZVAGeneralPrefsPanel");
+    window.selectPaneWithIdentifier("ZVBSoundPrefsPanel");
+    EXPECT_EQ(window.centralWidget()->height(), shortHeight);
 }
 
 TEST(PaneIconGrid, BandsByCategoryOrAlphabetically)

@@ -30,11 +30,14 @@ TEST(TapTempo, SteadyHalfSecondsGive120AtTheFifthTap)
     const auto published = tapped(tap, {500'000, 500'000, 500'000, 500'000, 500'000});
     for (std::size_t index = 0; index < 4; ++index)
         EXPECT_FALSE(published[index]) << "tap " << index + 1;
-    // Perfectly steady taps must not trip over a variance a hair below zero.
     EXPECT_EQ(published[4], 120.0);
     EXPECT_EQ(published[5], 120.0);
     EXPECT_THAT(signalled, testing::ElementsAre(120.0, 120.0));
     EXPECT_EQ(field.value(), 120.0);
+
+    // At this spacing the sum of squares of five equal tempos rounds below the square of their mean.
+    ZVTapController uneven;
+    EXPECT_EQ(tapped(uneven, {499'999, 499'999, 499'999, 499'999, 499'999}).back(), 120.0);
 }
 
 TEST(TapTempo, TruncatesPausesAndIrregularTapsPublishNothing)

@@ -1,8 +1,10 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/preferences/ColorPrefsPanel.h"
+#include "app/preferences/QWPreferenceWindowController.h"
 #include "app/preferences/SoundPrefsPanel.h"
 #include "app/preferences/UnitsPrefsPanel.h"
+#include "app/preferences/ZVPreferenceController.h"
 #include "app/preferences/ZVSoundDeviceController.h"
 #include "app/views/ZVSoundView.h"
 #include "app/window/ZVSoundWindowController.h"
@@ -15,6 +17,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 #include <cmath>
 
@@ -168,4 +171,25 @@ TEST(ColorPane, APresetRecoloursTheWaveformAtOnce)
     pane.doSetSettings(pane.factorySettings().at(1).toMap().value("value").toMap());
     EXPECT_TRUE(eventually([&] { return shows(contrast); }));
     pane.doSetSettings(before);
+}
+
+TEST(PreferencesWindow, FirstOpensWhollyOnTheScreen)
+{
+    auto& controller = ZVPreferenceController::sharedInstance();
+    controller.addBuiltInPanels();
+    for (const QString& key : {QString(ZVPreferenceController::frameKey),
+                               QString("ZVWindowPos-") + ZVPreferenceController::autosaveName,
+                               QString(ZVPreferenceController::selectedPaneKey)})
+        defaults().remove(key);
+    controller.showWindow();
+    QWPreferenceWindowController& window = *controller.prefsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The first pane is a tall one; centred by the size it had before its layout settled, it hung off
+    // the bottom of the screen.
+    EXPECT_TRUE(eventually([&] {
+        return window.frameGeometry().top() > 0
+               && window.screen()->availableGeometry().contains(window.frameGeometry());
+    })) << window.frameGeometry().top()
+        << " " << window.frameGeometry().bottom();
+    window.close();
 }
