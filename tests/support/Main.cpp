@@ -9,6 +9,9 @@
 
 #include <csignal>
 
+#include <dlfcn.h>
+#include <link.h>
+
 namespace {
 
 /// Keeps the tests away from the person's own settings, files, display and sound server.
@@ -23,6 +26,19 @@ void isolate(const QString& home)
     qputenv("PULSE_SERVER", "unix:/nonexistent");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
+}
+
+/// Keeps every library that is loaded now mapped until the process ends: the graphics driver is
+/// otherwise unloaded first, and what it keeps until exit would be reported as leaks of nobody's.
+void keepLibrariesLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* library, std::size_t, void*) {
+            if (library->dlpi_name && *library->dlpi_name)
+                dlopen(library->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 } // namespace
@@ -42,5 +58,6 @@ int main(int argc, char** argv)
 
     const int result = RUN_ALL_TESTS();
     finishAsyncWork();
+    keepLibrariesLoaded();
     return result;
 }
