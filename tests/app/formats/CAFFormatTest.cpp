@@ -121,6 +121,28 @@ TEST(CAFFormat, RetitlingAFileOfFFmpegKeepsItsPacketsAndDropsOnlyTheOldTags)
     EXPECT_EQ(infos, 1);
 }
 
+TEST(CAFFormat, MarkersKeepTheirMomentsWhenTheCodecTakesAnotherRate)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("moved.caf");
+    // AAC takes no 50 kHz, so the file is at 48 kHz.
+    Metadata metadata{{"ZVAVFormat-caf-CodecID", codec::named("aac ")}};
+    setMarkers(metadata, {{12'500, "A", 0}, {50'000, "B", 1}});
+    writeCAF({trackOf({sine(100'000, 440)}, 50'000)}, path, metadata);
+    ASSERT_EQ(probeStream(path, "sample_rate"), "48000");
+    const Markers atFileRate{{12'000, "A", 0}, {48'000, "B", 1}};
+    EXPECT_EQ(markersIn(readCAF(path).metadata), atFileRate);
+
+    // The document still holds the sound at its own rate when only its tags are saved again.
+    metadata[meta::title] = "Later";
+    metadata[meta::originalSampleRate] = 50'000.0;
+    ASSERT_TRUE(format.setMetadata(metadata, path, path, ZVProcessing::none()));
+    const SoundFile after = readCAF(path);
+    EXPECT_EQ(after.metadata.value(meta::title), "Later");
+    EXPECT_EQ(markersIn(after.metadata), atFileRate);
+    EXPECT_FALSE(after.metadata.contains(meta::originalSampleRate));
+}
+
 TEST(CAFFormat, DamagedChunksGiveWhatCanBeRead)
 {
     caf::Bodies bodies;
