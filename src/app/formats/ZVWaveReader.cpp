@@ -13,7 +13,6 @@
 
 #include <QtEndian>
 
-
 namespace {
 
 using Chunk = CStream::Chunk;
