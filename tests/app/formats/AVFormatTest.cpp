@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QtEndian>
 
 namespace {
 
@@ -89,9 +90,11 @@ TEST(AVFormat, M4aKeepsItsLengthTagsAndCoverForUsAndForOutsideTools)
     const QString script = "import mutagen.mp4, sys\n"
                            "t = mutagen.mp4.MP4(sys.argv[1]).tags\n"
                            "print(len([k for k in t.keys() if k != 'covr']), t['\\xa9con'][0], t['trkn'][0],"
-                           " t['tmpo'][0], len(t['covr'][0]), t['covr'][0].imageformat)\n";
+                           " t['tmpo'][0], len(t['covr'][0]), t['covr'][0].imageformat,"
+                           " t['\\xa9gen'][0])\n";
+    // A genre of the ID3 list goes by number; mutagen shows it by name.
     EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, path}).trimmed(),
-              QString("16 Leader (3, 12) 120 %1 14").arg(pngCover().size()).toUtf8());
+              QString("16 Leader (3, 12) 120 %1 14 Ambient").arg(pngCover().size()).toUtf8());
 
     const SoundFile file = readMedia(formatNamed("ZVAVFormat-m4a"), path);
     ASSERT_EQ(file.tracks.size(), 1u);
@@ -212,6 +215,38 @@ TEST(AVFormat, DamagedItemListsAreReadWithinTheirBounds)
     for (qsizetype cut = 0; cut < list.size(); ++cut)
         mp4Tags::parseItemList(list.left(cut));
     EXPECT_FALSE(mp4Tags::parseItemList(list).contains(meta::title));
+}
+
+TEST(AVFormat, GenresOfTheID3ListGoByNumberAndOthersByName)
+{
+    const auto genreItem = [](const char* name, const QByteArray& payload) {
+        const auto atom = [](const QByteArray& type, const QByteArray& body) {
+            QByteArray size(4, '\0');
+            qToBigEndian(quint32(body.size() + 8), size.data());
+            return size + type + body;
+        };
+        const quint32 type = QByteArrayView(name) == "gnre" ? 0 : 1;
+        QByteArray header(8, '\0');
+        qToBigEndian(type, header.data());
+        return atom("ilst", atom(QByteArray(name, 4), atom("data", header + payload)));
+    };
+    EXPECT_EQ(mp4Tags::itemList({{meta::genre, "Ambient"}}), genreItem("gnre", QByteArray::fromHex("001b")));
+    EXPECT_EQ(mp4Tags::itemList({{meta::genre, "Blues"}}), genreItem("gnre", QByteArray::fromHex("0001")));
+    const struct {
+        const char* name;
+        QByteArray payload;
+        QString genre;
+    } cases[] = {
+        {"gnre", QByteArray::fromHex("001b"), "Ambient"}, {"gnre", QByteArray::fromHex("0011"), "Reggae"},
+        {"gnre", QByteArray::fromHex("0000"), ""},        {"gnre", QByteArray::fromHex("7fff"), ""},
+        {"\xA9gen", "Trip Ostinato", "Trip Ostinato"},
+    };
+    for (const auto& [name, payload, genre] : cases)
+        EXPECT_EQ(mp4Tags::parseItemList(genreItem(name, payload)).value(meta::genre).toString(), genre)
+            << payload.toHex().constData();
+    const QByteArray named = mp4Tags::itemList({{meta::genre, "Trip Ostinato"}});
+    EXPECT_TRUE(named.contains("\xA9gen") && !named.contains("gnre"));
+    EXPECT_EQ(mp4Tags::parseItemList(named).value(meta::genre), "Trip Ostinato");
 }
 
 TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
