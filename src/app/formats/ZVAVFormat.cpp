@@ -157,6 +157,11 @@ std::vector<std::int64_t> ZVAVFormat::aacBitRates()
     return {32000, 48000, 64000, 96000, 128000, 160000, 192000, 256000, 320000};
 }
 
+QString ZVAVFormat::key(const char* audioFilePattern, const char* pattern) const
+{
+    return QString(formatName().endsWith("-AudioFile") ? audioFilePattern : pattern).arg(formatName());
+}
+
 double ZVAVFormat::encodableRate(CodecID codec, double rate)
 {
     const double wanted = std::clamp(rate, 8000.0, 192000.0);

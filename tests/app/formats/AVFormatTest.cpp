@@ -263,10 +263,12 @@ TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
                  {codec::aLaw, "pcm_alaw", 0.02f}};
     for (const auto& [codec, name, tolerance] : cases) {
         const QString path = folder.path(QString(name) + ".au");
-        writeMedia(format, {track}, path, {{format.codecKey(), codec}});
+        writeMedia(format, {track}, path, {{"ZVAFCodecID - NeXT-AudioFile", codec}});
         EXPECT_EQ(probeStream(path, "codec_name"), name);
         expectSameChannels(planesOf(*track), planesFromFFmpeg(path), tolerance);
-        EXPECT_EQ(readMedia(format, path).tracks.at(0)->sound().length(), 5000) << name;
+        const SoundFile file = readMedia(format, path);
+        EXPECT_EQ(file.tracks.at(0)->sound().length(), 5000) << name;
+        EXPECT_EQ(file.metadata.value("ZVAFCodecID - NeXT-AudioFile").toUInt(), codec) << name;
     }
 }
 
