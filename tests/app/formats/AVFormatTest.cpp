@@ -173,6 +173,41 @@ TEST(AVFormat, MovieKeepsMarkersExactlyAndItsVideoThroughAnEdit)
     expectSameChannels(planesOfTracks(reopened.tracks), planesOf(*edited), 1.0f / 32768);
 }
 
+TEST(AVFormat, AMovieWithACoverShowsItAsOnePictureForTheWholeSound)
+{
+    const Folder folder;
+    const auto track = trackOf({sine(2 * 44'100, 440)});
+    const Metadata metadata{{meta::artwork, pngCover()}};
+    for (const char* name : {"ZVAVFormat-qt", "ZVAVFormat-mp4", "ZVAVFormat-m4a"}) {
+        SCOPED_TRACE(name);
+        const ZVAVFormat& format = formatNamed(name);
+        const QString path = folder.path(QString("cover.%1").arg(format.defaultExtension()));
+        writeMedia(format, {track}, path, metadata);
+        // ffprobe shows the cover item as a stream of its own, after the picture track.
+        const QStringList pictures =
+            QString(
+                outputOf("ffprobe",
+                         {"-v", "error", "-select_streams", "v", "-count_packets", "-show_entries",
+                          "stream=codec_name,width,height,nb_read_packets,duration", "-of", "csv=p=0", path})
+                    .trimmed())
+                .split('\n');
+        const QImage cover = QImage::fromData(pngCover());
+        const QString item = QString("png,%1,%2").arg(cover.width()).arg(cover.height());
+        // Songs keep only the cover item.
+        if (QByteArrayView(name) == "ZVAVFormat-m4a") {
+            ASSERT_EQ(pictures.size(), 1);
+            EXPECT_TRUE(pictures[0].startsWith(item)) << pictures[0].toStdString();
+            continue;
+        }
+        ASSERT_EQ(pictures.size(), 2);
+        EXPECT_EQ(pictures[0], QString("mjpeg,%1,%2,2.000000,1").arg(cover.width()).arg(cover.height()));
+        EXPECT_TRUE(pictures[1].startsWith(item)) << pictures[1].toStdString();
+        const SoundFile file = readMedia(format, path);
+        EXPECT_EQ(file.tracks.at(0)->sound().length(), 2 * 44'100);
+        EXPECT_EQ(file.metadata.value(meta::artwork).toByteArray(), pngCover());
+    }
+}
+
 TEST(AVFormat, ATagsOnlySaveCopiesThePacketsAsTheyAre)
 {
     const Folder folder;
