@@ -203,13 +203,7 @@ QByteArray metadataChunks(const Metadata& metadata, double fileRate)
     append<quint32>(count, entries + 1);
     QByteArray chunks = chunk("info", count + info);
 
-    Markers markers = markersIn(metadata);
-    // A sound saved at a rate the codec takes keeps its markers at the same moments.
-    if (const double soundRate = metadata.value(meta::originalSampleRate).toDouble();
-        soundRate >= 1 && fileRate >= 1 && soundRate != fileRate)
-        for (ZVMarker& marker : markers)
-            marker.multiplyBy(fileRate / soundRate);
-    if (!markers.empty()) {
+    if (const Markers markers = markersAtRate(metadata, fileRate); !markers.empty()) {
         QByteArray marks;
         QByteArray colours;
         QByteArray table;

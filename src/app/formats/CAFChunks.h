@@ -35,8 +35,7 @@ QByteArray packetTableBody(const PacketTable& table);
 std::optional<PacketTable> readPacketTable(QByteArrayView body);
 
 /// 'info', then 'mark', 'CLST' and 'strg' when there are markers, then "ID3 ": whole chunks.
-/// The markers are placed at `fileRate`; `ZVOriginalSampleRate`, when given, is the rate at which they
-/// stand in the metadata.
+/// The markers are placed at `fileRate` (`markersAtRate`).
 QByteArray metadataChunks(const Metadata& metadata, double fileRate);
 /// The sample rate in a 'desc' body; 0 if it is damaged.
 double sampleRateOf(QByteArrayView description);

@@ -49,6 +49,7 @@ void ZVAVAssetWriter::startWriteFile(const QString& path, const Metadata& metada
 DKStreamDescription ZVAVAssetWriter::blockFormat(const DKStreamDescription& sound)
 {
     encoding_ = avFormat_.encodingFor(metadata_, ZVSoundQuality::qualityWithFormat(sound));
+    metadata_[meta::originalSampleRate] = sound.sampleRate;
     const double rate = ZVAVFormat::encodableRate(encoding_.codec, sound.sampleRate);
     return DKStreamDescription{rate, std::clamp(sound.channelsPerFrame, 1, 2), SampleType::Float32}.native();
 }
@@ -63,7 +64,7 @@ void ZVAVAssetWriter::startWriteData(Frame, const DKStreamDescription& blocks)
                        .bitRate = encoding_.bitRate,
                        .bigEndian = std::string_view(avFormat_.row().muxer) == "au"};
     if (avFormat_.row().canMarkers)
-        layout.chapters = chaptersFor(markersIn(metadata_));
+        layout.chapters = chaptersFor(markersAtRate(metadata_, blocks.sampleRate));
     if (avFormat_.row().canMovie) {
         layout.videoFrom = metadata_.value(meta::quickTimeMovie).toString().toStdString();
         // Players of movies show the cover as a picture track.

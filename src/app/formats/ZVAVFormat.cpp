@@ -248,9 +248,10 @@ bool ZVAVFormat::copyWithMetadata(const Metadata& metadata, const QString& file,
     if (!properties().canWrite || !row_.itemTags)
         return false;
     std::vector<MediaChapter> chapters;
-    if (row_.canMarkers)
-        chapters = ZVAVAssetWriter::chaptersFor(markersIn(metadata));
     try {
+        if (row_.canMarkers)
+            chapters = ZVAVAssetWriter::chaptersFor(
+                markersAtRate(metadata, MediaReader(file.toStdString()).description().sampleRate));
         if (!remuxMedia(file.toStdString(), copy.toStdString(), row_.muxer, chapters,
                         [&](double fraction) { return task.progressTask(float(fraction)); }))
             return false;

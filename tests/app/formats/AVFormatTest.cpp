@@ -208,6 +208,28 @@ TEST(AVFormat, AMovieWithACoverShowsItAsOnePictureForTheWholeSound)
     }
 }
 
+TEST(AVFormat, ChaptersKeepTheirMomentsWhenTheCodecTakesAnotherRate)
+{
+    const Folder folder;
+    const ZVAVFormat& movie = formatNamed("ZVAVFormat-qt");
+    const QString path = folder.path("moved.mov");
+    // AAC takes no 50 kHz, so the movie is at 48 kHz.
+    Metadata metadata{{movie.codecKey(), codec::named("aac ")}};
+    setMarkers(metadata, {{12'500, "A"}, {50'000, "B"}});
+    writeMedia(movie, {trackOf({sine(100'000, 440)}, 50'000)}, path, metadata);
+    ASSERT_EQ(probeStream(path, "sample_rate"), "48000");
+    const Markers atFileRate{{12'000, "A"}, {48'000, "B"}};
+    EXPECT_EQ(markersIn(readMedia(movie, path).metadata), atFileRate);
+
+    // The document still holds the sound at its own rate when only its tags are saved again.
+    metadata[meta::title] = "Later";
+    metadata[meta::originalSampleRate] = 50'000.0;
+    ASSERT_TRUE(movie.setMetadata(metadata, path, path, ZVProcessing::none()));
+    const SoundFile after = readMedia(movie, path);
+    EXPECT_EQ(after.metadata.value(meta::title), "Later");
+    EXPECT_EQ(markersIn(after.metadata), atFileRate);
+}
+
 TEST(AVFormat, ATagsOnlySaveCopiesThePacketsAsTheyAre)
 {
     const Folder folder;
