@@ -128,8 +128,13 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
                 onlyMetadata = sameFile && undo_.onlyMetadata();
             });
             work.setTaskName(localized("Export to format: %@", format->localizedFormatName()));
-            if (onlyMetadata && format->setMetadata(metadata, existing, path, work))
-                return;
+            if (onlyMetadata && !tracks->empty()) {
+                // The copy keeps the file's rate, which a format may have chosen over the sound's.
+                Metadata tags = metadata;
+                tags[meta::originalSampleRate] = tracks->front()->sound().format().sampleRate;
+                if (format->setMetadata(tags, existing, path, work))
+                    return;
+            }
             format->writeTracks(*tracks, path, metadata, work);
         },
         [=, this](TaskOutcome outcome) {

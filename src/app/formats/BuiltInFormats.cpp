@@ -1,5 +1,6 @@
 #include "app/formats/BuiltInFormats.h"
 
+#include "app/formats/ForeignCodecs.h"
 #include "app/formats/MediaSource.h"
 #include "app/formats/ZVAIFFFormat.h"
 #include "app/formats/ZVAVFormat.h"
@@ -7,7 +8,6 @@
 #include "app/formats/ZVSoundDesignerFormat.h"
 #include "app/formats/ZVWMAFormat.h"
 #include "app/formats/ZVWaveFormat.h"
-#include "app/formats/ZVWaveReader.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 
@@ -29,18 +29,13 @@ void loadBuiltInFormats()
         manager.addFormat(std::make_unique<ZVSoundDesignerFormat>());
         manager.addFormat(std::make_unique<ZVWMAFormat>());
 
-        // WAVE files in codecs of their own, such as MPEG or GSM, go to the media codecs.
-        ZVWaveReader::setForeignCodecReader([](const QString& path, ZVProcessing& task) {
-            std::optional<MediaReader> reader;
-            try {
-                reader.emplace(QFileInfo(path).absoluteFilePath().toStdString());
-            } catch (const CodecError&) {
-                throw ZVError(localized("Unsupported Wave"));
-            }
+        // WAVE and AIFC files in codecs of their own, such as MPEG, GSM or G.722, go to the media codecs.
+        foreignCodecs::install([](const QString& path, ZVProcessing& task) {
+            MediaReader reader(QFileInfo(path).absoluteFilePath().toStdString());
             Metadata metadata;
             // Only for showing: a save chooses a codec of its own.
-            mediaSource::describe(reader->description(), {}, {}, metadata);
-            return SoundFile{mediaSource::readTracks(*reader, task), metadata};
+            mediaSource::describe(reader.description(), {}, {}, metadata);
+            return SoundFile{mediaSource::readTracks(reader, task), metadata};
         });
     });
 }

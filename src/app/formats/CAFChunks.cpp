@@ -179,7 +179,15 @@ bool isMetadataChunk(const QByteArray& type)
     return false;
 }
 
-QByteArray metadataChunks(const Metadata& metadata)
+double sampleRateOf(QByteArrayView description)
+{
+    if (description.size() < 8)
+        return 0;
+    const double rate = std::bit_cast<double>(qFromBigEndian<quint64>(description.data()));
+    return qIsFinite(rate) && rate >= 1 ? rate : 0;
+}
+
+QByteArray metadataChunks(const Metadata& metadata, double fileRate)
 {
     QByteArray info;
     quint32 entries = 0;
@@ -195,7 +203,7 @@ QByteArray metadataChunks(const Metadata& metadata)
     append<quint32>(count, entries + 1);
     QByteArray chunks = chunk("info", count + info);
 
-    if (const Markers markers = markersIn(metadata); !markers.empty()) {
+    if (const Markers markers = markersAtRate(metadata, fileRate); !markers.empty()) {
         QByteArray marks;
         QByteArray colours;
         QByteArray table;
@@ -226,6 +234,8 @@ QByteArray metadataChunks(const Metadata& metadata)
     }
     Metadata tags = metadata;
     tags.remove(meta::markerList);
+    // The markers are in the file's frames, so no other rate is kept.
+    tags.remove(meta::originalSampleRate);
     return chunks + chunk("ID3 ", ZVid3Converter::dataFromTags(tags));
 }
 

@@ -35,7 +35,10 @@ QByteArray packetTableBody(const PacketTable& table);
 std::optional<PacketTable> readPacketTable(QByteArrayView body);
 
 /// 'info', then 'mark', 'CLST' and 'strg' when there are markers, then "ID3 ": whole chunks.
-QByteArray metadataChunks(const Metadata& metadata);
+/// The markers are placed at `fileRate` (`markersAtRate`).
+QByteArray metadataChunks(const Metadata& metadata, double fileRate);
+/// The sample rate in a 'desc' body; 0 if it is damaged.
+double sampleRateOf(QByteArrayView description);
 /// Tags and markers from the chunks that `metadataChunks` writes; what is damaged is left out.
 Metadata readMetadata(const Bodies& bodies);
 

@@ -1,5 +1,6 @@
 #include "app/formats/Mp4Tags.h"
 
+#include "framework/core/Id3Genres.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 
@@ -34,7 +35,6 @@ constexpr Item textItems[] = {
     {"\xA9"
      "day",
      meta::year},
-    {"\xA9gen", meta::genre},
     {"\xA9"
      "cmt",
      meta::comment},
@@ -42,6 +42,8 @@ constexpr Item textItems[] = {
     {"\xA9lyr", meta::lyrics},
     {"cprt", meta::copyright},
 };
+
+constexpr const char* userGenre = "\xA9gen";
 
 constexpr quint32 typeImplicit = 0;
 constexpr quint32 typeText = 1;
@@ -152,6 +154,13 @@ QByteArray itemList(const Metadata& metadata)
     for (const auto& [name, key] : textItems)
         if (const QString text = metadata.value(key).toString(); !text.isEmpty())
             items += dataItem(name, typeText, text.toUtf8());
+    // A genre of the ID3 list goes by its number, as players show it in their own language.
+    if (const QString genre = metadata.value(meta::genre).toString(); !genre.isEmpty()) {
+        if (const int number = id3GenreNumber(genre); number >= 0)
+            items += dataItem("gnre", typeImplicit, be16(quint16(number + 1)));
+        else
+            items += dataItem(userGenre, typeText, genre.toUtf8());
+    }
     if (const QString beats = metadata.value(meta::beats).toString(); !beats.isEmpty())
         items += dataItem("tmpo", typeInteger, be16(quint16(beats.toInt())));
     if (const QString track = metadata.value(meta::track).toString(); !track.isEmpty())
@@ -164,6 +173,7 @@ QByteArray itemList(const Metadata& metadata)
 Metadata parseItemList(const QByteArray& list)
 {
     Metadata metadata;
+    bool predefinedGenre = false;
     const auto ilst = atomAt(list, 0, list.size());
     if (!ilst || ilst->name != "ilst")
         return metadata;
@@ -176,7 +186,16 @@ Metadata parseItemList(const QByteArray& list)
         for (const auto& [name, key] : textItems)
             if (item->name == atomName(name))
                 metadata.insert(key, QString::fromUtf8(payload));
-        if (item->name == "tmpo" && payload.size() >= 2)
+        if (item->name == atomName(userGenre) && !predefinedGenre)
+            metadata.insert(meta::genre, QString::fromUtf8(payload));
+        if (item->name == "gnre" && payload.size() == 2) {
+            predefinedGenre = true;
+            const QString name = id3GenreName(qFromBigEndian<quint16>(payload.constData()) - 1);
+            if (name.isEmpty())
+                metadata.remove(meta::genre);
+            else
+                metadata.insert(meta::genre, name);
+        } else if (item->name == "tmpo" && payload.size() >= 2)
             metadata.insert(meta::beats, QString::number(qFromBigEndian<quint16>(payload.constData())));
         else if (item->name == "trkn" && !trackText(payload).isEmpty())
             metadata.insert(meta::track, trackText(payload));

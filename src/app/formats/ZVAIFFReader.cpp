@@ -2,6 +2,7 @@
 
 #include "app/formats/AIFFChunks.h"
 #include "app/formats/ExtendedFloat.h"
+#include "app/formats/ForeignCodecs.h"
 #include "app/formats/MarkerChunks.h"
 #include "app/formats/ZVFileReader.h"
 #include "framework/core/CFile.h"
@@ -53,6 +54,8 @@ Common readCommon(CStream& stream, bool compressed)
 struct Coding {
     DKStreamDescription layout;
     CodecID codec = codec::linearPCM;
+    /// A compression type that only the media codecs know.
+    bool foreign = false;
 };
 
 Coding codingOf(const Common& common)
@@ -87,7 +90,7 @@ Coding codingOf(const Common& common)
     } else if (type == ChunkID("ima4")) {
         return {layout, codec::ima4};
     } else {
-        unsupported();
+        return {layout, CodecID(type.code), true};
     }
     return {layout, codec::linearPCM};
 }
@@ -137,6 +140,11 @@ SoundFile ZVAIFFReader::readSoundFromFile(const QString& path, ZVProcessing& tas
 
     const Common common = readCommon(stream, formType == ChunkID("AIFC"));
     const Coding coding = codingOf(common);
+    if (coding.foreign) {
+        SoundFile decoded = foreignCodecs::read(path, task, "Unsupported AIFF");
+        decoded.metadata.insert(metadata);
+        return decoded;
+    }
     describe(common, coding, metadata);
 
     const auto sound = stream.OpenFirstChunk("SSND");

@@ -5,7 +5,9 @@
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -47,6 +49,7 @@ void ZVAVAssetWriter::startWriteFile(const QString& path, const Metadata& metada
 DKStreamDescription ZVAVAssetWriter::blockFormat(const DKStreamDescription& sound)
 {
     encoding_ = avFormat_.encodingFor(metadata_, ZVSoundQuality::qualityWithFormat(sound));
+    metadata_[meta::originalSampleRate] = sound.sampleRate;
     const double rate = ZVAVFormat::encodableRate(encoding_.codec, sound.sampleRate);
     return DKStreamDescription{rate, std::clamp(sound.channelsPerFrame, 1, 2), SampleType::Float32}.native();
 }
@@ -61,9 +64,23 @@ void ZVAVAssetWriter::startWriteData(Frame, const DKStreamDescription& blocks)
                        .bitRate = encoding_.bitRate,
                        .bigEndian = std::string_view(avFormat_.row().muxer) == "au"};
     if (avFormat_.row().canMarkers)
-        layout.chapters = chaptersFor(markersIn(metadata_));
-    if (avFormat_.row().canMovie)
+        layout.chapters = chaptersFor(markersAtRate(metadata_, blocks.sampleRate));
+    if (avFormat_.row().canMovie) {
         layout.videoFrom = metadata_.value(meta::quickTimeMovie).toString().toStdString();
+        // Players of movies show the cover as a picture track.
+        if (const QImage cover = QImage::fromData(metadata_.value(meta::artwork).toByteArray());
+            !cover.isNull()) {
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            if (cover.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90)) {
+                const auto* bytes = reinterpret_cast<const std::byte*>(jpeg.constData());
+                layout.stillJPEG.assign(bytes, bytes + jpeg.size());
+                layout.stillWidth = cover.width();
+                layout.stillHeight = cover.height();
+            }
+        }
+    }
     channels_ = blocks.channelsPerFrame;
     try {
         writer_.emplace(path_.toStdString(), layout);

@@ -157,6 +157,11 @@ std::vector<std::int64_t> ZVAVFormat::aacBitRates()
     return {32000, 48000, 64000, 96000, 128000, 160000, 192000, 256000, 320000};
 }
 
+QString ZVAVFormat::key(const char* audioFilePattern, const char* pattern) const
+{
+    return QString(formatName().endsWith("-AudioFile") ? audioFilePattern : pattern).arg(formatName());
+}
+
 double ZVAVFormat::encodableRate(CodecID codec, double rate)
 {
     const double wanted = std::clamp(rate, 8000.0, 192000.0);
@@ -243,9 +248,10 @@ bool ZVAVFormat::copyWithMetadata(const Metadata& metadata, const QString& file,
     if (!properties().canWrite || !row_.itemTags)
         return false;
     std::vector<MediaChapter> chapters;
-    if (row_.canMarkers)
-        chapters = ZVAVAssetWriter::chaptersFor(markersIn(metadata));
     try {
+        if (row_.canMarkers)
+            chapters = ZVAVAssetWriter::chaptersFor(
+                markersAtRate(metadata, MediaReader(file.toStdString()).description().sampleRate));
         if (!remuxMedia(file.toStdString(), copy.toStdString(), row_.muxer, chapters,
                         [&](double fraction) { return task.progressTask(float(fraction)); }))
             return false;

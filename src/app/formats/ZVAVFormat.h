@@ -51,11 +51,13 @@ public:
     };
     Encoding encodingFor(const Metadata& metadata, const ZVSoundQuality& quality) const;
 
-    // The keys of the save settings in the metadata and of the last choice in the user defaults.
-    QString codecKey() const { return formatName() + "-CodecID"; }
-    QString bitrateKey() const { return formatName() + "-Bitrate"; }
-    QString lastCodecKey() const { return formatName() + "-AudioFileCodec"; }
-    QString lastBitrateKey() const { return formatName() + "-AudioFileBitrate"; }
+    // The keys of the save settings in the metadata and of the last choice in the user defaults. The
+    // formats named "…-AudioFile" keep theirs under keys of an older pattern, which stored documents and
+    // settings hold.
+    QString codecKey() const { return key("ZVAFCodecID - %1", "%1-CodecID"); }
+    QString bitrateKey() const { return key("ZVAFBitrate - %1", "%1-Bitrate"); }
+    QString lastCodecKey() const { return key("ZVAudioFileCodec - %1", "%1-AudioFileCodec"); }
+    QString lastBitrateKey() const { return key("ZVAudioFileBitrate - %1", "%1-AudioFileBitrate"); }
 
     /// The bit rates offered for AAC, in bits per second.
     static std::vector<std::int64_t> aacBitRates();
@@ -67,5 +69,7 @@ protected:
                           ZVProcessing& task) const override;
 
 private:
+    QString key(const char* audioFilePattern, const char* pattern) const;
+
     Row row_;
 };

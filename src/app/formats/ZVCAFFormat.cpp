@@ -97,6 +97,7 @@ private:
     DKStreamDescription blockFormat(const DKStreamDescription& sound) override
     {
         encoding_ = settingsFormat().encodingFor(metadata_, ZVSoundQuality::qualityWithFormat(sound));
+        metadata_[meta::originalSampleRate] = sound.sampleRate;
         const double rate = ZVAVFormat::encodableRate(encoding_.codec, sound.sampleRate);
         return DKStreamDescription{rate, std::clamp(sound.channelsPerFrame, 1, 2), SampleType::Float32}
             .native();
@@ -105,6 +106,7 @@ private:
     void startWriteData(Frame, const DKStreamDescription& blocks) override
     {
         channels_ = blocks.channelsPerFrame;
+        fileRate_ = blocks.sampleRate;
         try {
             encoder_.emplace(EncoderSettings{encoding_.codec, blocks.sampleRate, channels_,
                                              encoding_.bitDepth, encoding_.bitRate},
@@ -171,7 +173,7 @@ private:
             table.sizes = sizes_;
             put(caf::chunk("pakt", caf::packetTableBody(table)));
         }
-        put(caf::metadataChunks(metadata_));
+        put(caf::metadataChunks(metadata_, fileRate_));
         if (!file_.flush())
             throw ZVError::errorWithCode(EIO);
         file_.close();
@@ -198,6 +200,7 @@ private:
     std::vector<qint64> sizes_;
     AudioBuffer planar_;
     int channels_ = 2;
+    double fileRate_ = 0;
     qint64 dataStart_ = 0;
 };
 
@@ -285,6 +288,7 @@ bool ZVCAFFormat::copyWithMetadata(const Metadata& metadata, const QString& file
     put(QByteArray("caff\0\x01\0\0", 8));
     // Other programs put their tags before the sound too: those alone are left behind.
     constexpr qint64 piece = 4 * 1024 * 1024;
+    double fileRate = 0;
     for (const auto& chunk : chunks) {
         if (caf::isMetadataChunk(chunk.type))
             continue;
@@ -303,8 +307,10 @@ bool ZVCAFFormat::copyWithMetadata(const Metadata& metadata, const QString& file
             put(bytes);
             done += bytes.size();
         }
+        if (chunk.type == "desc" && source.seek(chunk.start))
+            fileRate = caf::sampleRateOf(source.read(std::min<qint64>(chunk.length, 8)));
     }
-    put(caf::metadataChunks(metadata));
+    put(caf::metadataChunks(metadata, fileRate));
     if (!target.flush())
         throw ZVError::errorWithCode(EIO);
     return true;

@@ -1,5 +1,7 @@
 #include "app/formats/ZVWaveReader.h"
 
+#include "app/formats/ForeignCodecs.h"
+
 #include "app/formats/ImaAdpcm.h"
 #include "app/formats/WaveChunks.h"
 #include "app/formats/ZVFileReader.h"
@@ -11,17 +13,12 @@
 
 #include <QtEndian>
 
-#include <mutex>
-
 namespace {
 
 using Chunk = CStream::Chunk;
 
 /// Past any real file's channels, and low enough that nothing overflows.
 constexpr int maximalChannels = 1024;
-
-std::mutex foreignMutex;
-ZVWaveReader::ForeignCodecReader foreignReader;
 
 [[noreturn]] void notWave()
 {
@@ -214,12 +211,6 @@ qint64 readLeadingTag(CStream& stream, Metadata& metadata)
 
 } // namespace
 
-void ZVWaveReader::setForeignCodecReader(ForeignCodecReader reader)
-{
-    const std::scoped_lock lock(foreignMutex);
-    foreignReader = std::move(reader);
-}
-
 SoundFile ZVWaveReader::readSoundFromFile(const QString& path, ZVProcessing& task)
 {
     const auto file = std::make_shared<CFile>(path);
@@ -278,14 +269,9 @@ SoundFile ZVWaveReader::readSoundFromFile(const QString& path, ZVProcessing& tas
     const FormatChunk format = readFormat(stream);
     if (format.tag != wave::tag::pcm && format.tag != wave::tag::ieeeFloat && format.tag != wave::tag::aLaw
         && format.tag != wave::tag::muLaw && format.tag != wave::tag::imaAdpcm) {
-        ForeignCodecReader foreign;
-        {
-            const std::scoped_lock lock(foreignMutex);
-            foreign = foreignReader;
-        }
-        if (!foreign)
-            unsupported();
-        return foreign(path, task);
+        SoundFile decoded = foreignCodecs::read(path, task, "Unsupported Wave");
+        decoded.metadata.insert(metadata);
+        return decoded;
     }
     PacketLayout layout = dataLayout(format, metadata);
 

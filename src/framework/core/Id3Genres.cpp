@@ -25,3 +25,11 @@ QString id3GenreName(int number)
     // clang-format on
     return number >= 0 && number < std::ssize(names) ? names[number] : "";
 }
+
+int id3GenreNumber(const QString& name)
+{
+    for (int number = 0; !name.isEmpty() && !id3GenreName(number).isEmpty(); ++number)
+        if (id3GenreName(number).compare(name, Qt::CaseInsensitive) == 0)
+            return number;
+    return -1;
+}

@@ -463,6 +463,9 @@ struct MediaWriter::State {
     bool videoPending = false;
     bool videoEnded = false;
 
+    AVStream* still = nullptr;
+    std::vector<std::byte> stillJPEG;
+
     void writeAudio(const EncodedPacket& encoded);
     void writeVideoUntil(double seconds);
 };
@@ -551,6 +554,18 @@ MediaWriter::MediaWriter(const std::string& path, const MediaLayout& layout)
         if (state.videoStreams.empty())
             state.video.reset();
     }
+    if (!state.video && !layout.stillJPEG.empty() && layout.stillWidth > 0 && layout.stillHeight > 0) {
+        state.still = avformat_new_stream(&output, nullptr);
+        if (!state.still)
+            throw std::bad_alloc();
+        AVCodecParameters& picture = *state.still->codecpar;
+        picture.codec_type = AVMEDIA_TYPE_VIDEO;
+        picture.codec_id = AV_CODEC_ID_MJPEG;
+        picture.width = layout.stillWidth;
+        picture.height = layout.stillHeight;
+        state.still->time_base = {1, rate};
+        state.stillJPEG = layout.stillJPEG;
+    }
     setChapters(output, layout.chapters, rate, -1);
     startOutput(output, path, rate);
 }
@@ -572,6 +587,19 @@ void MediaWriter::finish()
     auto& state = *state_;
     state.encoder->finish();
     state.writeVideoUntil(INFINITY);
+    if (state.still) {
+        // The picture lasts as long as the sound, which is known only now.
+        Packet picture = newPacket();
+        CodecSession::check(av_new_packet(picture.get(), int(state.stillJPEG.size())));
+        std::ranges::copy(state.stillJPEG, reinterpret_cast<std::byte*>(picture->data));
+        picture->pts = picture->dts = 0;
+        const int rate = state.audio->codecpar->sample_rate;
+        picture->duration = av_rescale_q(std::max<std::int64_t>(state.encoder->framesWritten(), 1), {1, rate},
+                                         state.still->time_base);
+        picture->flags |= AV_PKT_FLAG_KEY;
+        picture->stream_index = state.still->index;
+        CodecSession::check(av_interleaved_write_frame(state.output.get(), picture.get()));
+    }
     // The last chapter lasts to the end of the sound.
     AVFormatContext& output = *state.output;
     if (output.nb_chapters > 0)

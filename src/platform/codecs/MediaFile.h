@@ -118,6 +118,11 @@ struct MediaLayout {
     bool bigEndian = false;
     /// A file whose video streams are copied packet for packet; empty for none.
     std::string videoFrom;
+    /// One JPEG picture shown for the whole sound as a video track, where no video is copied; empty for
+    /// none.
+    std::vector<std::byte> stillJPEG;
+    int stillWidth = 0;
+    int stillHeight = 0;
 };
 
 /// Encodes one audio stream into a new file, and copies the video of another beside it. The tags are

@@ -111,15 +111,8 @@ QByteArray id3v1Block(const Metadata& metadata)
     if (const int track = metadata.value(meta::track).toString().section('/', 0, 0).toInt();
         track > 0 && track < 256)
         block[126] = char(track);
-    int genre = 255;
-    const QString name = metadata.value(meta::genre).toString();
-    for (int number = 0; number < 255 && !name.isEmpty(); ++number) {
-        if (id3GenreName(number).compare(name, Qt::CaseInsensitive) == 0) {
-            genre = number;
-            break;
-        }
-    }
-    block[127] = char(genre);
+    const int genre = id3GenreNumber(metadata.value(meta::genre).toString());
+    block[127] = char(genre >= 0 && genre < 255 ? genre : 255);
     return block;
 }
 

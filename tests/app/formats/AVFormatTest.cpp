@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QtEndian>
 
 namespace {
 
@@ -89,9 +90,11 @@ TEST(AVFormat, M4aKeepsItsLengthTagsAndCoverForUsAndForOutsideTools)
     const QString script = "import mutagen.mp4, sys\n"
                            "t = mutagen.mp4.MP4(sys.argv[1]).tags\n"
                            "print(len([k for k in t.keys() if k != 'covr']), t['\\xa9con'][0], t['trkn'][0],"
-                           " t['tmpo'][0], len(t['covr'][0]), t['covr'][0].imageformat)\n";
+                           " t['tmpo'][0], len(t['covr'][0]), t['covr'][0].imageformat,"
+                           " t['\\xa9gen'][0])\n";
+    // A genre of the ID3 list goes by number; mutagen shows it by name.
     EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, path}).trimmed(),
-              QString("16 Leader (3, 12) 120 %1 14").arg(pngCover().size()).toUtf8());
+              QString("16 Leader (3, 12) 120 %1 14 Ambient").arg(pngCover().size()).toUtf8());
 
     const SoundFile file = readMedia(formatNamed("ZVAVFormat-m4a"), path);
     ASSERT_EQ(file.tracks.size(), 1u);
@@ -170,6 +173,63 @@ TEST(AVFormat, MovieKeepsMarkersExactlyAndItsVideoThroughAnEdit)
     expectSameChannels(planesOfTracks(reopened.tracks), planesOf(*edited), 1.0f / 32768);
 }
 
+TEST(AVFormat, AMovieWithACoverShowsItAsOnePictureForTheWholeSound)
+{
+    const Folder folder;
+    const auto track = trackOf({sine(2 * 44'100, 440)});
+    const Metadata metadata{{meta::artwork, pngCover()}};
+    for (const char* name : {"ZVAVFormat-qt", "ZVAVFormat-mp4", "ZVAVFormat-m4a"}) {
+        SCOPED_TRACE(name);
+        const ZVAVFormat& format = formatNamed(name);
+        const QString path = folder.path(QString("cover.%1").arg(format.defaultExtension()));
+        writeMedia(format, {track}, path, metadata);
+        // ffprobe shows the cover item as a stream of its own, after the picture track.
+        const QStringList pictures =
+            QString(
+                outputOf("ffprobe",
+                         {"-v", "error", "-select_streams", "v", "-count_packets", "-show_entries",
+                          "stream=codec_name,width,height,nb_read_packets,duration", "-of", "csv=p=0", path})
+                    .trimmed())
+                .split('\n');
+        const QImage cover = QImage::fromData(pngCover());
+        const QString item = QString("png,%1,%2").arg(cover.width()).arg(cover.height());
+        // Songs keep only the cover item.
+        if (QByteArrayView(name) == "ZVAVFormat-m4a") {
+            ASSERT_EQ(pictures.size(), 1);
+            EXPECT_TRUE(pictures[0].startsWith(item)) << pictures[0].toStdString();
+            continue;
+        }
+        ASSERT_EQ(pictures.size(), 2);
+        EXPECT_EQ(pictures[0], QString("mjpeg,%1,%2,2.000000,1").arg(cover.width()).arg(cover.height()));
+        EXPECT_TRUE(pictures[1].startsWith(item)) << pictures[1].toStdString();
+        const SoundFile file = readMedia(format, path);
+        EXPECT_EQ(file.tracks.at(0)->sound().length(), 2 * 44'100);
+        EXPECT_EQ(file.metadata.value(meta::artwork).toByteArray(), pngCover());
+    }
+}
+
+TEST(AVFormat, ChaptersKeepTheirMomentsWhenTheCodecTakesAnotherRate)
+{
+    const Folder folder;
+    const ZVAVFormat& movie = formatNamed("ZVAVFormat-qt");
+    const QString path = folder.path("moved.mov");
+    // AAC takes no 50 kHz, so the movie is at 48 kHz.
+    Metadata metadata{{movie.codecKey(), codec::named("aac ")}};
+    setMarkers(metadata, {{12'500, "A"}, {50'000, "B"}});
+    writeMedia(movie, {trackOf({sine(100'000, 440)}, 50'000)}, path, metadata);
+    ASSERT_EQ(probeStream(path, "sample_rate"), "48000");
+    const Markers atFileRate{{12'000, "A"}, {48'000, "B"}};
+    EXPECT_EQ(markersIn(readMedia(movie, path).metadata), atFileRate);
+
+    // The document still holds the sound at its own rate when only its tags are saved again.
+    metadata[meta::title] = "Later";
+    metadata[meta::originalSampleRate] = 50'000.0;
+    ASSERT_TRUE(movie.setMetadata(metadata, path, path, ZVProcessing::none()));
+    const SoundFile after = readMedia(movie, path);
+    EXPECT_EQ(after.metadata.value(meta::title), "Later");
+    EXPECT_EQ(markersIn(after.metadata), atFileRate);
+}
+
 TEST(AVFormat, ATagsOnlySaveCopiesThePacketsAsTheyAre)
 {
     const Folder folder;
@@ -214,6 +274,38 @@ TEST(AVFormat, DamagedItemListsAreReadWithinTheirBounds)
     EXPECT_FALSE(mp4Tags::parseItemList(list).contains(meta::title));
 }
 
+TEST(AVFormat, GenresOfTheID3ListGoByNumberAndOthersByName)
+{
+    const auto genreItem = [](const char* name, const QByteArray& payload) {
+        const auto atom = [](const QByteArray& type, const QByteArray& body) {
+            QByteArray size(4, '\0');
+            qToBigEndian(quint32(body.size() + 8), size.data());
+            return size + type + body;
+        };
+        const quint32 type = QByteArrayView(name) == "gnre" ? 0 : 1;
+        QByteArray header(8, '\0');
+        qToBigEndian(type, header.data());
+        return atom("ilst", atom(QByteArray(name, 4), atom("data", header + payload)));
+    };
+    EXPECT_EQ(mp4Tags::itemList({{meta::genre, "Ambient"}}), genreItem("gnre", QByteArray::fromHex("001b")));
+    EXPECT_EQ(mp4Tags::itemList({{meta::genre, "Blues"}}), genreItem("gnre", QByteArray::fromHex("0001")));
+    const struct {
+        const char* name;
+        QByteArray payload;
+        QString genre;
+    } cases[] = {
+        {"gnre", QByteArray::fromHex("001b"), "Ambient"}, {"gnre", QByteArray::fromHex("0011"), "Reggae"},
+        {"gnre", QByteArray::fromHex("0000"), ""},        {"gnre", QByteArray::fromHex("7fff"), ""},
+        {"\xA9gen", "Trip Ostinato", "Trip Ostinato"},
+    };
+    for (const auto& [name, payload, genre] : cases)
+        EXPECT_EQ(mp4Tags::parseItemList(genreItem(name, payload)).value(meta::genre).toString(), genre)
+            << payload.toHex().constData();
+    const QByteArray named = mp4Tags::itemList({{meta::genre, "Trip Ostinato"}});
+    EXPECT_TRUE(named.contains("\xA9gen") && !named.contains("gnre"));
+    EXPECT_EQ(mp4Tags::parseItemList(named).value(meta::genre), "Trip Ostinato");
+}
+
 TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
 {
     const Folder folder;
@@ -228,10 +320,12 @@ TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
                  {codec::aLaw, "pcm_alaw", 0.02f}};
     for (const auto& [codec, name, tolerance] : cases) {
         const QString path = folder.path(QString(name) + ".au");
-        writeMedia(format, {track}, path, {{format.codecKey(), codec}});
+        writeMedia(format, {track}, path, {{"ZVAFCodecID - NeXT-AudioFile", codec}});
         EXPECT_EQ(probeStream(path, "codec_name"), name);
         expectSameChannels(planesOf(*track), planesFromFFmpeg(path), tolerance);
-        EXPECT_EQ(readMedia(format, path).tracks.at(0)->sound().length(), 5000) << name;
+        const SoundFile file = readMedia(format, path);
+        EXPECT_EQ(file.tracks.at(0)->sound().length(), 5000) << name;
+        EXPECT_EQ(file.metadata.value("ZVAFCodecID - NeXT-AudioFile").toUInt(), codec) << name;
     }
 }
 

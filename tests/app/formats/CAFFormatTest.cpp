@@ -1,12 +1,14 @@
 #include "OutsideTools.h"
 #include "app/formats/BuiltInFormats.h"
 #include "app/formats/CAFChunks.h"
+#include "app/formats/ExtendedFloat.h"
 #include "app/formats/ZVCAFFormat.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "support/Files.h"
 #include "support/Testing.h"
 
 #include <QBuffer>
+#include <QtEndian>
 
 namespace {
 
@@ -121,6 +123,28 @@ TEST(CAFFormat, RetitlingAFileOfFFmpegKeepsItsPacketsAndDropsOnlyTheOldTags)
     EXPECT_EQ(infos, 1);
 }
 
+TEST(CAFFormat, MarkersKeepTheirMomentsWhenTheCodecTakesAnotherRate)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("moved.caf");
+    // AAC takes no 50 kHz, so the file is at 48 kHz.
+    Metadata metadata{{"ZVAVFormat-caf-CodecID", codec::named("aac ")}};
+    setMarkers(metadata, {{12'500, "A", 0}, {50'000, "B", 1}});
+    writeCAF({trackOf({sine(100'000, 440)}, 50'000)}, path, metadata);
+    ASSERT_EQ(probeStream(path, "sample_rate"), "48000");
+    const Markers atFileRate{{12'000, "A", 0}, {48'000, "B", 1}};
+    EXPECT_EQ(markersIn(readCAF(path).metadata), atFileRate);
+
+    // The document still holds the sound at its own rate when only its tags are saved again.
+    metadata[meta::title] = "Later";
+    metadata[meta::originalSampleRate] = 50'000.0;
+    ASSERT_TRUE(format.setMetadata(metadata, path, path, ZVProcessing::none()));
+    const SoundFile after = readCAF(path);
+    EXPECT_EQ(after.metadata.value(meta::title), "Later");
+    EXPECT_EQ(markersIn(after.metadata), atFileRate);
+    EXPECT_FALSE(after.metadata.contains(meta::originalSampleRate));
+}
+
 TEST(CAFFormat, DamagedChunksGiveWhatCanBeRead)
 {
     caf::Bodies bodies;
@@ -152,4 +176,44 @@ TEST(MediaCodecs, WaveFilesInCodecsOfTheirOwnOpenAsFFmpegDecodesThem)
     const SoundFile file = wave->reader()->readSoundFromFile(path, ZVProcessing::none());
     ASSERT_EQ(file.tracks.size(), 1u);
     expectSameChannels(planesOfTracks(file.tracks), planesFromFFmpeg(path), 0);
+}
+
+TEST(MediaCodecs, AIFCFilesInCodecsOfTheirOwnOpenAsFFmpegDecodesThemAndKeepTheirMarkers)
+{
+    loadBuiltInFormats();
+    const QTemporaryDir folder;
+    // ffmpeg writes G.722 only bare, so it goes into an AIFC here, as other programs make it.
+    const QString packets = folder.filePath("sine.g722");
+    makeWith("ffmpeg", "-f lavfi -i sine=f=440:r=16000:d=0.5 -c:a adpcm_g722 -f g722 OUT", packets);
+    QFile bare(packets);
+    ASSERT_TRUE(bare.open(QIODevice::ReadOnly));
+    const QByteArray data = bare.readAll();
+
+    const auto number = [](auto value) {
+        QByteArray bytes(sizeof value, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    const auto chunk = [&](const char* type, const QByteArray& body) {
+        return type + number(quint32(body.size())) + body + QByteArray(body.size() % 2, '\0');
+    };
+    const ExtendedFloat rate = ConvertToIeeeExtended(16000);
+    const QByteArray common = number(qint16(1)) + number(quint32(data.size() * 2)) + number(qint16(16))
+                              + QByteArray(reinterpret_cast<const char*>(rate.data()), qsizetype(rate.size()))
+                              + "G722" + QByteArray(2, '\0');
+    const QByteArray marker = number(quint16(1)) + number(quint16(1)) + number(quint32(4000)) + "\x04Half";
+    const QByteArray form = "AIFC" + chunk("FVER", number(quint32(0xA2805140))) + chunk("COMM", common)
+                            + chunk("MARK", marker) + chunk("SSND", QByteArray(8, '\0') + data);
+    const QString path = folder.filePath("g722.aifc");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(chunk("FORM", form));
+    file.close();
+
+    const auto* aiff = ZVSoundFormatManager::sharedInstance().formatForName("AIFF");
+    ASSERT_NE(aiff, nullptr);
+    const SoundFile read = aiff->reader()->readSoundFromFile(path, ZVProcessing::none());
+    ASSERT_EQ(read.tracks.size(), 1u);
+    expectSameChannels(planesOfTracks(read.tracks), planesFromFFmpeg(path), 0);
+    EXPECT_EQ(markersIn(read.metadata), Markers({{4000, "Half", 0}}));
 }
