@@ -65,6 +65,11 @@ public:
         const QString executable =
             QDir(QCoreApplication::applicationDirPath()).filePath("../KorvaneVell.app/KorvaneVell");
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Under the sanitizers the graphics driver, unloaded before the leak check, would be reported for
+        // what it keeps until exit; the unit tests check for leaks, the journey for behaviour.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        process_.setProcessEnvironment(environment);
         process_.start(executable, {file});
     }
     ~Program()

@@ -4,6 +4,7 @@
 #include "support/AlertAnswerer.h"
 #include "support/Testing.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 
 namespace {
@@ -187,15 +188,24 @@ TEST_F(DocumentControllerTest, ClosingAnEditedDocumentAsksFirst)
         document.markEdited(true);
         document.savesSucceed = savesSucceed;
         const AlertAnswerer person({button});
+        // A closed document goes once the present event is over, so it is read in the answer.
+        const QPointer alive(&document);
         std::optional<bool> closed;
-        document.requestClose([&](bool answer) { closed = answer; });
+        bool wasClosed = false;
+        std::size_t saveCount = 0;
+        document.requestClose([&](bool answer) {
+            closed = answer;
+            wasClosed = document.isClosed();
+            saveCount = document.saves.size();
+        });
         ASSERT_TRUE(eventually([&] { return closed.has_value(); })) << button.toStdString();
         EXPECT_EQ(*closed, closes) << button.toStdString();
-        EXPECT_EQ(document.isClosed(), closes) << button.toStdString();
-        EXPECT_EQ(document.saves.size(), saves ? 1U : 0U) << button.toStdString();
+        EXPECT_EQ(wasClosed, closes) << button.toStdString();
+        EXPECT_EQ(saveCount, saves ? 1U : 0U) << button.toStdString();
         ASSERT_EQ(person.alerts().size(), 1U);
         EXPECT_EQ(person.alerts()[0].message, "Do you want to save the changes made to 'c.wav'?");
-        document.close();
+        if (alive)
+            alive->close();
     }
 }
 

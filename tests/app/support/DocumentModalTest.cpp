@@ -38,6 +38,10 @@ struct Document {
         fields->addWidget(second);
         field->setFocus();
     }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    // The helper is the caller's, and comes back without a parent when the window goes.
+    ~Document() { delete helper; }
 
     void begin(DocumentModalOptions options = {})
     {
@@ -203,6 +207,7 @@ TEST(DocumentModal, ADestroyedDocumentLeavesTheHelperToItsCaller)
         document->window, *document->helper,
         {.preCompletion = [&](int) { called = true; }, .completion = [&](int) { called = true; }});
     const std::unique_ptr<QWidget> helper(document->helper.data());
+    document->helper = nullptr;
     document.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(helper->parentWidget(), nullptr);

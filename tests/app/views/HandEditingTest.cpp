@@ -305,7 +305,7 @@ TEST_F(HandEditing, ArrowsChooseChannelsAndShiftDeleteTakesEnvelopePoints)
     const ScopedSetting shown("ZVShowEnvelope", 1);
     host.track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 1}, {50, 0.5f}, {500, 2}, {600, 0.2f}}));
     QTest::keyClick(&view, Qt::Key_Delete, Qt::ShiftModifier);
-    const auto& points = host.track->envelopes()[EnvelopeType::Volume].volumes();
+    const auto points = host.track->envelopes()[EnvelopeType::Volume].volumes();
     EXPECT_TRUE(
         std::ranges::none_of(points, [](const ZVVolume& p) { return p.position > 100 && p.position < 900; }));
     EXPECT_TRUE(std::ranges::any_of(points, [](const ZVVolume& p) { return p.position == 50; }));
