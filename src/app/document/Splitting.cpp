@@ -1,7 +1,11 @@
 #include "app/document/Splitting.h"
 
+#include "app/document/ZVSoundDocument.h"
 #include "framework/core/MetadataKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormat.h"
+#include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +16,7 @@ namespace {
 
 /// Bytes of a name before its counter and extension, well within the 255 of a file name.
 constexpr qsizetype longestName = 200;
+constexpr auto nameTracksKey = "ZVNameTracks";
 
 } // namespace
 
@@ -86,4 +91,38 @@ Metadata segmentMetadata(Metadata metadata, const SplitPlan& plan, int index, bo
         }
     setMarkers(metadata, inside);
     return metadata;
+}
+
+void splitToFolder(ZVSoundDocument& document, const QString& folder, const ZVSoundFormat& format,
+                   const Metadata& metadata)
+{
+    const QFileInfo target(folder);
+    if (target.exists() || target.isSymLink()) {
+        if (!ZVErrorPresenter::doContinue(localized("Replace '%@'?", target.fileName()),
+                                          localized("It will be moved to the Trash.")))
+            return;
+        if (!QFile::moveToTrash(folder)) {
+            ZVErrorPresenter::showMessage(
+                localized("'%@' could not be moved to the Trash.", target.fileName()), {}, document.window());
+            return;
+        }
+    }
+    if (!QDir().mkpath(folder)) {
+        ZVErrorPresenter::showMessage(
+            localized("The directory %@ could not be created!", folder),
+            localized("Make sure that you have sufficient privileges to write to this location."),
+            document.window());
+        return;
+    }
+    const Markers markers = document.markers().markers();
+    const SplitPlan plan = planSplit(markers, document.length(), folder, format.defaultExtension());
+    const bool nameTracks = defaults().boolForKey(nameTracksKey);
+    document.runTask(localized("Split"), [&document, plan, markers, metadata, nameTracks,
+                                          &format](ZVProcessing& task) {
+        for (std::size_t n = 0; n < plan.segments.size(); ++n) {
+            task.setTaskName(localized("Write file '%@'", QFileInfo(plan.paths[n]).fileName()));
+            document.saveSegment(plan.segments[n].start(), plan.segments[n].end(), plan.paths[n],
+                                 segmentMetadata(metadata, plan, int(n), nameTracks, markers), format, task);
+        }
+    });
 }

@@ -29,3 +29,11 @@ SplitPlan planSplit(const Markers& markers, Frame length, const QString& folder,
 /// as the title; always the markers within it, counted from its start.
 Metadata segmentMetadata(Metadata metadata, const SplitPlan& plan, int index, bool nameTracks,
                          const Markers& markers);
+
+class ZVSoundDocument;
+class ZVSoundFormat;
+
+/// Writes the document's pieces between its markers into a new folder at `folder`, in the background.
+/// Something already there is moved to the Trash, once the person agrees to it.
+void splitToFolder(ZVSoundDocument& document, const QString& folder, const ZVSoundFormat& format,
+                   const Metadata& metadata);

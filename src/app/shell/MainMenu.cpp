@@ -59,8 +59,13 @@ void fillMarkersMenu(Menu& menu)
 {
     menu.add(command::markSelection);
     menu.add(command::modifyMarkers);
+    menu.add(command::generateMarkers);
     menu.add(command::clearMarkersInSelection);
     menu.add(command::clearAllMarkers);
+    menu.addSeparator();
+    menu.add(command::importMarkers);
+    menu.add(command::exportMarkers);
+    menu.add(command::splitAccordingToMarkers);
 }
 
 void fillSelectionMenu(Menu& menu)

@@ -666,6 +666,7 @@ void ZVSoundWindowController::resizeEvent(QResizeEvent* event)
 void ZVSoundWindowController::registerCommands()
 {
     registerMarkerCommands();
+    registerMarkerFileCommands();
     registerClipCommands();
     const auto withSound = [this] { return document_.length() > 0; };
     handleCommand(

@@ -127,6 +127,7 @@ private:
     void printDocument();
     void registerCommands();
     void registerMarkerCommands();
+    void registerMarkerFileCommands();
     void registerClipCommands();
     /// The strip of the whole document in the transport bar.
     QWidget* makeScrubber();

@@ -49,6 +49,10 @@ inline constexpr Command markSelection{"markSelection", "Mark Selection"};
 inline constexpr Command clearMarkersInSelection{"clearMarkersInSelection", "Clear Markers in Selection"};
 inline constexpr Command clearAllMarkers{"clearAllMarkers", "Clear All Markers"};
 inline constexpr Command modifyMarkers{"modifyMarkers", "Modify Markers..."};
+inline constexpr Command generateMarkers{"generateMarkers", "Generate Markers..."};
+inline constexpr Command importMarkers{"importMarkers", "Import Markers..."};
+inline constexpr Command exportMarkers{"exportMarkers", "Export Markers..."};
+inline constexpr Command splitAccordingToMarkers{"splitAccordingToMarkers", "Split at Markers..."};
 inline constexpr Command extendToPreviousMarker{"extendToPreviousMarker", "Extend to Previous Marker",
                                                 "Ctrl+Shift+Left"};
 inline constexpr Command extendToNextMarker{"extendToNextMarker", "Extend to Next Marker",

@@ -1,4 +1,6 @@
 #include "app/document/Clipboard.h"
+#include "app/document/CueSheet.h"
+#include "app/document/Splitting.h"
 #include "app/document/ZVSoundDocument.h"
 
 #include "app/document/ZVDocumentController.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -259,6 +262,57 @@ TEST_F(SoundDocument, ASegmentIsWrittenAsAFileOfItsOwn)
     ASSERT_EQ(file.GetEOF(), 12);
     file.ReadBlock(written.data(), 0, 12);
     EXPECT_EQ(written, (Samples{0.3f, 0.4f, 0.5f}));
+}
+
+/// The frames of a file as an outside tool counts them.
+qint64 framesBySoxi(const QString& path)
+{
+    QProcess soxi;
+    soxi.start("soxi", {"-s", path});
+    return soxi.waitForFinished() ? soxi.readAllStandardOutput().trimmed().toLongLong() : -1;
+}
+
+TEST_F(SoundDocument, SplittingAtMarkersWritesEachPieceIntoANewFolderAndReplacesOnlyWhenAsked)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    ZVSoundDocument& document = documentWith({Samples(100000, 0.25f)});
+    document.markers().addMarkers({{10000, "Verse"}, {40000, "Verse"}, {70000, "a/b:c"}});
+    const QString songs = folder.filePath("songs");
+    CFile(songs, CFile::Mode::create).WriteData("keep", 4);
+
+    {
+        AlertAnswerer answerer({localized("No")});
+        splitToFolder(document, songs, wave, {});
+        EXPECT_EQ(answerer.messages(), QStringList({localized("Replace '%@'?", QString("songs"))}));
+    }
+    EXPECT_TRUE(QFileInfo(songs).isFile());
+
+    AlertAnswerer answerer({localized("Yes")});
+    splitToFolder(document, songs, wave, {});
+    const QStringList names = {"Verse.wav", "Verse-1.wav", "a-b-c.wav"};
+    for (const QString& name : names)
+        EXPECT_TRUE(eventually([&] { return framesBySoxi(QDir(songs).filePath(name)) == 30000; }))
+            << name.toStdString();
+    EXPECT_EQ(QDir(songs).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(SoundDocument, MarkersGoThroughACueSheetAndBackInOneStep)
+{
+    ZVSoundDocument& document = documentWith({Samples(100000)});
+    document.markers().addMarkers({{600, "One", 1}, {70000, "Two", 4}});
+    const QString sheet = folder.filePath("marks.cue");
+    exportMarkersTo(document, sheet);
+    document.markers().removeMarkersFrom(0, 100000);
+    importMarkersFrom(document, sheet);
+    EXPECT_EQ(document.markers().markers(), Markers({{600, "One", 1}, {70000, "Two", 4}}));
+    EXPECT_EQ(document.undoManager().undoActionName(), localized("Add Markers"));
+
+    AlertAnswerer answerer;
+    importMarkersFrom(document, folder.filePath("missing.cue"));
+    EXPECT_TRUE(
+        eventually([&] { return answerer.messages() == QStringList({localized("No marker was found!")}); }));
+    EXPECT_EQ(document.markers().count(), 2);
 }
 
 /// Acts on the save panel once it is up, as a person would.
