@@ -99,6 +99,8 @@ void fillSoundMenu(Menu& menu)
     menu.add(command::fastForward);
     menu.add(command::insertionToPlayHead);
     menu.add(command::playHeadToInsertion);
+    menu.addSeparator();
+    menu.add(command::characteristics);
 }
 
 void fillTracksMenu(Menu& menu)

@@ -667,6 +667,7 @@ void ZVSoundWindowController::registerCommands()
 {
     registerMarkerCommands();
     registerMarkerFileCommands();
+    registerQualityCommand();
     registerClipCommands();
     const auto withSound = [this] { return document_.length() > 0; };
     handleCommand(

@@ -128,6 +128,7 @@ private:
     void registerCommands();
     void registerMarkerCommands();
     void registerMarkerFileCommands();
+    void registerQualityCommand();
     void registerClipCommands();
     /// The strip of the whole document in the transport bar.
     QWidget* makeScrubber();

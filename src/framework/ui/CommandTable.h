@@ -70,6 +70,7 @@ inline constexpr Command togglePause{"togglePause", "Start Playback", "", "play"
 inline constexpr Command playFromCurrent{"playFromCurrent", "Play from Insertion Point"};
 inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
 inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
+inline constexpr Command characteristics{"characteristics", "Sound Quality..."};
 inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right", "forward"};
 inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left", "rewind"};
 inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};

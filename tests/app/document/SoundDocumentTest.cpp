@@ -1,5 +1,6 @@
 #include "app/document/Clipboard.h"
 #include "app/document/CueSheet.h"
+#include "app/document/Quality.h"
 #include "app/document/Splitting.h"
 #include "app/document/ZVSoundDocument.h"
 
@@ -519,6 +520,39 @@ TEST_F(SoundDocument, TheUndoDepthFollowsTheSettingInOpenDocuments)
     }
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(document.metadata().value(meta::title), "One");
+}
+
+TEST_F(SoundDocument, ChangingTheRateConvertsEveryTrackAndIsOneStep)
+{
+    const TrackPtr first = trackOf({Samples(88200, 0.5f)});
+    const TrackPtr second = trackOf({Samples(44100, 0.5f), Samples(44100, 0.25f)});
+    second->setOffset(44100);
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{first, second}));
+    document.markers().addMarker({44100, "M"});
+    changeQuality(document, 22050, 24, 2);
+    ASSERT_TRUE(finished(document, localized("Change sound characteristics")));
+    ASSERT_EQ(document.tracks().size(), 2u);
+    const TrackPtr converted = document.tracks()[1];
+    EXPECT_EQ(document.tracks()[0]->sound().quality(), ZVSoundQuality(22050, 4, 1));
+    EXPECT_EQ(converted->sound().quality(), ZVSoundQuality(22050, 4, 2));
+    EXPECT_EQ(converted->offset(), 22050);
+    EXPECT_NEAR(double(document.tracks()[0]->sound().length()), 44100, 1);
+    EXPECT_EQ(document.markers().markers(), Markers({{22050, "M"}}));
+    EXPECT_EQ(document.bits(), 24);
+
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks(), Tracks({first, second}));
+    EXPECT_EQ(document.markers().markers(), Markers({{44100, "M"}}));
+    EXPECT_EQ(document.bits(), 32);
+    EXPECT_FALSE(document.undoManager().canUndo()
+                 && document.undoManager().undoActionName() == localized("Change sound characteristics"));
+
+    // The same rate and channels only set the sample size.
+    changeQuality(document, 44100.005f, 16, 2);
+    EXPECT_EQ(document.tracks(), Tracks({first, second}));
+    EXPECT_EQ(document.bits(), 16);
+    EXPECT_EQ(document.undoManager().undoActionName(), localized("Change Sampling Rate"));
 }
 
 TEST_F(SoundDocument, ShiftingATrackKeepsTheEarliestAtTheStart)
