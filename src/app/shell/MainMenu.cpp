@@ -101,6 +101,7 @@ void fillSoundMenu(Menu& menu)
     menu.add(command::playHeadToInsertion);
     menu.addSeparator();
     menu.add(command::characteristics);
+    menu.add(command::findMax);
 }
 
 void fillTracksMenu(Menu& menu)

@@ -1,11 +1,15 @@
-// The sound's quality: its rate and channels, which convert every track, and the sample size for saving.
+// The sound's quality: its rate and channels, which convert every track, and the sample size for saving;
+// and the search for its loudest or clipped samples.
 
+#include "app/document/Clipping.h"
 #include "app/document/Quality.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/Strings.h"
+#include "framework/tasks/RunTask.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVEffectController.h"
+#include "framework/ui/ZVErrorPresenter.h"
 
 namespace {
 
@@ -43,4 +47,49 @@ void ZVSoundWindowController::registerQualityCommand()
                 });
         },
         [this] { return !document_.tracks().empty(); });
+}
+
+void ZVSoundWindowController::registerFindMaxCommand()
+{
+    handleCommand(
+        this, command::findMax,
+        [this] {
+            const TrackPtr track = document_.currentTrack();
+            if (!track)
+                return;
+            // A snapshot: the search holds no access, and edits meanwhile do not disturb it.
+            const SoundData sound = track->sound().data();
+            const ZVSoundSelection selection = track->sound().selection();
+            const bool maximum = !selection.isEmpty();
+            if (!maximum && selection.start() >= sound.length() - 1) {
+                ZVErrorPresenter::showMessage(localized("No clipped sample was found!"), {}, this);
+                return;
+            }
+            auto found = std::make_shared<std::optional<Frame>>();
+            runTask(
+                localized(maximum ? "Find maximum" : "Find next clipped sample"), this,
+                [=](ZVProcessing& task) {
+                    task.setCanCancel(true);
+                    *found = findLoudest(sound, selection,
+                                         [&task](double done) { return task.progressTask(float(done)); });
+                },
+                [this, track, found](TaskOutcome outcome) {
+                    if (outcome != TaskOutcome::Completed)
+                        return;
+                    if (!*found) {
+                        ZVErrorPresenter::showMessage(localized("No clipped sample was found!"), {}, this);
+                        return;
+                    }
+                    // The track that was searched, even if another has become current meanwhile.
+                    const Frame position = std::min(**found, track->sound().length());
+                    track->sound().setSelection(ZVSoundSelection::caret(position));
+                    scrollTo(std::max(double(position + track->offset()) - viewWidth() * zoom_ / 2, 0.0));
+                });
+        },
+        [this] {
+            const TrackPtr track = document_.currentTrack();
+            const bool range = track && !track->sound().selection().isEmpty();
+            return CommandState(track != nullptr)
+                .titled(localized(range ? "Find Maximum" : "Find Next Clipped Sample"));
+        });
 }

@@ -668,6 +668,7 @@ void ZVSoundWindowController::registerCommands()
     registerMarkerCommands();
     registerMarkerFileCommands();
     registerQualityCommand();
+    registerFindMaxCommand();
     registerClipCommands();
     const auto withSound = [this] { return document_.length() > 0; };
     handleCommand(

@@ -129,6 +129,7 @@ private:
     void registerMarkerCommands();
     void registerMarkerFileCommands();
     void registerQualityCommand();
+    void registerFindMaxCommand();
     void registerClipCommands();
     /// The strip of the whole document in the transport bar.
     QWidget* makeScrubber();

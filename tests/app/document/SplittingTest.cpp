@@ -1,4 +1,5 @@
 #include "app/document/Splitting.h"
+#include "app/document/Clipping.h"
 #include "app/document/Silences.h"
 
 #include "framework/core/MetadataKeys.h"
@@ -102,4 +103,24 @@ TEST(Silences, EqualIntervals)
     EXPECT_TRUE(equallySpacedMarkers("x", 0, 199, 100000, 0).empty());
     EXPECT_TRUE(equallySpacedMarkers("x", 200000, 44100, 100000, 0).empty());
     EXPECT_EQ(equallySpacedMarkers("x", -50, 60000, 100000, 0), Markers({{0, "x"}, {60000, "x"}}));
+}
+
+TEST(Clipping, TheLoudestInTheSelectionOrTheNextClippedAfterTheCaret)
+{
+    Samples left(1000, 0.1f), right(1000, 0.1f);
+    left[100] = -0.7f;
+    right[300] = 0.7f;
+    right[500] = 1.0f;
+    left[600] = -1.0f;
+    left[900] = 0.99989f;
+    const SoundData sound = dataOf({left, right});
+    // The first of equal magnitudes; the first clipped one ends the search.
+    EXPECT_EQ(findLoudest(sound, {0, 400}), Frame(100));
+    EXPECT_EQ(findLoudest(sound, {0, 1000}), Frame(500));
+    EXPECT_EQ(findLoudest(sound, ZVSoundSelection::caret(0)), Frame(500));
+    // From a clipped sample on to the next.
+    EXPECT_EQ(findLoudest(sound, ZVSoundSelection::caret(500)), Frame(600));
+    EXPECT_EQ(findLoudest(sound, ZVSoundSelection::caret(600)), std::nullopt);
+    EXPECT_EQ(findLoudest(sound, ZVSoundSelection::caret(999)), std::nullopt);
+    EXPECT_EQ(findLoudest(sound, {0, 1000}, [](double) { return true; }), std::nullopt);
 }
