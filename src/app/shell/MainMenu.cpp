@@ -108,6 +108,7 @@ void fillTracksMenu(Menu& menu)
 {
     menu.add(command::duplicateTrack);
     menu.add(command::deleteTrack);
+    menu.add(command::splitTrack);
     menu.add(command::applyEnvelope);
     menu.add(command::clearEnvelope);
     menu.add(command::flattenTrack);

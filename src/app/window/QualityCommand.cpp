@@ -3,6 +3,7 @@
 
 #include "app/document/Clipping.h"
 #include "app/document/Quality.h"
+#include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/Strings.h"

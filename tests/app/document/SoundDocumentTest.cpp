@@ -2,6 +2,7 @@
 #include "app/document/CueSheet.h"
 #include "app/document/Quality.h"
 #include "app/document/Splitting.h"
+#include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
 
 #include "app/document/ZVDocumentController.h"
@@ -553,6 +554,26 @@ TEST_F(SoundDocument, ChangingTheRateConvertsEveryTrackAndIsOneStep)
     EXPECT_EQ(document.tracks(), Tracks({first, second}));
     EXPECT_EQ(document.bits(), 16);
     EXPECT_EQ(document.undoManager().undoActionName(), localized("Change Sampling Rate"));
+}
+
+TEST_F(SoundDocument, SplittingATrackMakesOneMonoTrackForEachChannel)
+{
+    const TrackPtr track = trackOf({Samples(100, 0.1f), Samples(100, 0.2f), Samples(100, 0.3f)});
+    track->setOffset(50);
+    ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{track}));
+    splitTrack(document, track);
+    ASSERT_TRUE(finished(document, localized("Split Track")));
+    ASSERT_EQ(document.tracks().size(), 3u);
+    const std::optional<int> codes[] = {0, 1, std::nullopt};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const TrackPtr& part = document.tracks()[c];
+        EXPECT_EQ(planesOf(*part), Planes({Samples(100, 0.1f * float(c + 1))})) << c;
+        EXPECT_EQ(part->offset(), 50);
+        EXPECT_EQ(part->placementCode(), codes[c]);
+    }
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks(), Tracks({track}));
+    EXPECT_EQ(splitPlacementCodes(3, 2), (std::vector<std::optional<int>>{2, 4}));
 }
 
 TEST_F(SoundDocument, ShiftingATrackKeepsTheEarliestAtTheStart)
