@@ -4,6 +4,8 @@
 #include "framework/core/Strings.h"
 #include "framework/model/ZVSoundReader.h"
 #include "framework/pipeline/ZVAudioConverter.h"
+#include "framework/pipeline/ZVMixerSource.h"
+#include "framework/playback/ZVTrackVolumeReader.h"
 #include "platform/system/Threads.h"
 
 std::vector<std::optional<int>> splitPlacementCodes(std::optional<int> code, int channels)
@@ -52,5 +54,70 @@ void splitTrack(ZVSoundDocument& document, const TrackPtr& track)
         [&document, track, made](TaskOutcome outcome) {
             if (outcome == TaskOutcome::Completed && !made->empty() && !document.isClosed())
                 document.replaceTracks({track}, *made, localized("Split Track"));
+        });
+}
+
+std::optional<MergePartner> mergePartner(const Tracks& tracks, std::size_t index)
+{
+    if (tracks.size() < 2 || index >= tracks.size())
+        return std::nullopt;
+    const auto channels = [&](std::size_t n) { return tracks[n]->sound().quality().channels; };
+    if (index + 1 == tracks.size())
+        return MergePartner{index - 1, true};
+    if (index > 0 && channels(index + 1) != channels(index) && channels(index - 1) == channels(index))
+        return MergePartner{index - 1, true};
+    return MergePartner{index + 1, false};
+}
+
+int mergedChannels(const Tracks& tracks, const ZVTrack& master)
+{
+    const int code = master.placementCode().value_or(0);
+    int channels = 1;
+    for (const TrackPtr& track : tracks)
+        if (track->placementCode().value_or(0) != code || code < track->sound().quality().channels)
+            channels = 2;
+    return channels;
+}
+
+void mergeTrack(ZVSoundDocument& document, const TrackPtr& master)
+{
+    const Tracks& all = document.tracks();
+    const auto at = std::ranges::find(all, master);
+    if (at == all.end())
+        return;
+    const auto partner = mergePartner(all, std::size_t(at - all.begin()));
+    if (!partner)
+        return;
+    const Tracks merged =
+        partner->before ? Tracks{all[partner->index], master} : Tracks{master, all[partner->index]};
+    auto made = std::make_shared<TrackPtr>();
+    document.runTask(
+        localized("Merge tracks"),
+        [merged, master, made](ZVProcessing& task) {
+            const int channels = mergedChannels(merged, *master);
+            Frame start = std::numeric_limits<Frame>::max();
+            for (const TrackPtr& track : merged)
+                start = std::min(start, track->offset());
+            ZVSoundQuality quality = master->sound().quality();
+            quality.channels = channels;
+            std::vector<SourcePtr> sources;
+            for (const TrackPtr& track : merged)
+                sources.push_back(
+                    ZVTrackVolumeReader::readTrack(*track, start, track->endPos(), channels == 2));
+            auto mix = std::make_shared<ZVMixerSource>(quality.format(), std::move(sources));
+            const TrackPtr track = ZVTrack::trackForSound(SoundData::fromSource(mix, quality, task));
+            QVariantMap objects = master->metadataObjects();
+            objects.remove(QStringLiteral("ZVGapsList"));
+            if (channels == 1)
+                objects.insert(trackKey::type, master->placementCode().value_or(0));
+            else
+                objects.remove(trackKey::type);
+            track->metadata().setObjects(objects);
+            track->setOffset(start);
+            *made = track;
+        },
+        [&document, merged, made](TaskOutcome outcome) {
+            if (outcome == TaskOutcome::Completed && *made && !document.isClosed())
+                document.replaceTracks(merged, {*made}, localized("Merge tracks"));
         });
 }

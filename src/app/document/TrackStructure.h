@@ -16,3 +16,20 @@ Tracks splitIntoChannels(const ZVTrack& track, ZVProcessing& task);
 
 /// Replaces a track of several channels by one track for each, as one undo step "Split Track".
 void splitTrack(ZVSoundDocument& document, const TrackPtr& track);
+
+struct MergePartner {
+    std::size_t index;
+    /// The partner stands before the track.
+    bool before;
+};
+
+/// The neighbour that a track merges with: the next, unless it is the last, or the next has other
+/// channels and the one before has the same.
+std::optional<MergePartner> mergePartner(const Tracks& tracks, std::size_t index);
+
+/// The channels of the merge of those tracks, in which the master's placement code decides: one when
+/// all share the code and it is not below any of their channel counts, else two.
+int mergedChannels(const Tracks& tracks, const ZVTrack& master);
+
+/// Mixes the current track with its partner into one track, as one undo step.
+void mergeTrack(ZVSoundDocument& document, const TrackPtr& master);

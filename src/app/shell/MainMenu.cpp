@@ -109,6 +109,7 @@ void fillTracksMenu(Menu& menu)
     menu.add(command::duplicateTrack);
     menu.add(command::deleteTrack);
     menu.add(command::splitTrack);
+    menu.add(command::mergeTrack);
     menu.add(command::applyEnvelope);
     menu.add(command::clearEnvelope);
     menu.add(command::flattenTrack);

@@ -81,6 +81,7 @@ inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to
 inline constexpr Command duplicateTrack{"duplicateTrack", "Duplicate Track"};
 inline constexpr Command deleteTrack{"deleteTrack", "Delete Track"};
 inline constexpr Command splitTrack{"splitTrack", "Split into Mono Tracks"};
+inline constexpr Command mergeTrack{"mergeTrack", "Merge with Next Track"};
 inline constexpr Command clearEnvelope{"clearEnvelope", "Clear Envelope"};
 inline constexpr Command applyEnvelope{"applyEnvelope", "Apply Envelope"};
 inline constexpr Command insertGap{"insertGap", "Split Clip", "", "split-clip"};

@@ -576,6 +576,41 @@ TEST_F(SoundDocument, SplittingATrackMakesOneMonoTrackForEachChannel)
     EXPECT_EQ(splitPlacementCodes(3, 2), (std::vector<std::optional<int>>{2, 4}));
 }
 
+TEST_F(SoundDocument, MergingMixesATrackWithItsNeighbourIntoOne)
+{
+    const TrackPtr left = trackOf({Samples(100, 0.5f)});
+    const TrackPtr right = trackOf({Samples(100, 0.25f)});
+    right->setOffset(20);
+    ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{left, right}));
+    mergeTrack(document, right);
+    ASSERT_TRUE(finished(document, localized("Merge tracks")));
+    ASSERT_EQ(document.tracks().size(), 1u);
+    const TrackPtr merged = document.tracks()[0];
+    EXPECT_EQ(merged->sound().quality().channels, 2);
+    EXPECT_EQ(merged->offset(), 0);
+    EXPECT_EQ(merged->sound().length(), 120);
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks(), Tracks({left, right}));
+
+    // Mono tracks of one placement stay mono and keep it.
+    left->metadata().setObjects({{trackKey::type, 1}});
+    right->metadata().setObjects({{trackKey::type, 1}});
+    EXPECT_EQ(mergedChannels({left, right}, *right), 1);
+    right->metadata().setObjects({{trackKey::type, 0}});
+    EXPECT_EQ(mergedChannels({left, right}, *right), 2);
+
+    const TrackPtr stereo = trackOf({Samples(10), Samples(10)});
+    const TrackPtr mono = trackOf({Samples(10)});
+    const auto partner = [](const Tracks& tracks, std::size_t index) {
+        const auto found = mergePartner(tracks, index);
+        return found ? int(found->index) : -1;
+    };
+    EXPECT_EQ(partner({mono, stereo, mono}, 1), 2);
+    EXPECT_EQ(partner({stereo, stereo, mono}, 1), 0);
+    EXPECT_EQ(partner({mono, mono}, 1), 0);
+    EXPECT_EQ(partner({mono}, 0), -1);
+}
+
 TEST_F(SoundDocument, ShiftingATrackKeepsTheEarliestAtTheStart)
 {
     const TrackPtr first = trackOf({Samples(10)});
