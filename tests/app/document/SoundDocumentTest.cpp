@@ -1,5 +1,6 @@
 #include "app/document/Clipboard.h"
 #include "app/document/CueSheet.h"
+#include "app/document/Joining.h"
 #include "app/document/Quality.h"
 #include "app/document/Splitting.h"
 #include "app/document/TrackStructure.h"
@@ -297,6 +298,26 @@ TEST_F(SoundDocument, SplittingAtMarkersWritesEachPieceIntoANewFolderAndReplaces
         EXPECT_TRUE(eventually([&] { return framesBySoxi(QDir(songs).filePath(name)) == 30000; }))
             << name.toStdString();
     EXPECT_EQ(QDir(songs).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(SoundDocument, JoiningPutsFilesEndToEndWithTheirMarkersAndNamesTheFailures)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    const QString first = folder.filePath("first.wav"), second = folder.filePath("second.wav");
+    wave.writeTracks({trackOf({Samples(48000, 0.25f)}, 48000)}, first, {}, ZVProcessing::none());
+    Metadata tagged;
+    setMarkers(tagged, {{22050, "Inside"}});
+    wave.writeTracks({trackOf({Samples(44100, 0.5f)}, 44100)}, second, tagged, ZVProcessing::none());
+    const QString broken = folder.filePath("broken.wav");
+    CFile(broken, CFile::Mode::create).WriteData("RIFFnonsense", 12);
+
+    const JoinResult joined = joinFiles({first, broken, second}, joinQuality(), ZVProcessing::none());
+    EXPECT_EQ(joined.sound.quality(), ZVSoundQuality(48000, 2, 2));
+    EXPECT_NEAR(double(joined.sound.length()), 96000, 2);
+    EXPECT_EQ(joined.markers, Markers({{0, "first"}, {72000, "Inside"}, {48000, "second"}}));
+    ASSERT_EQ(joined.failures.size(), 1);
+    EXPECT_TRUE(joined.failures[0].startsWith("broken.wav: "));
 }
 
 TEST_F(SoundDocument, MarkersGoThroughACueSheetAndBackInOneStep)
