@@ -25,6 +25,7 @@ void fillFileMenu(Menu& menu)
     menu.add(command::openDocument);
     listRecentFiles(menu.addSubmenu("Open Recent"));
     menu.add(command::importRawData);
+    menu.add(command::joinFiles);
     menu.addSeparator();
     menu.add(command::closeWindow);
     menu.add(command::saveDocument);
