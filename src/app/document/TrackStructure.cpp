@@ -121,3 +121,13 @@ void mergeTrack(ZVSoundDocument& document, const TrackPtr& master)
                 document.replaceTracks(merged, {*made}, localized("Merge tracks"));
         });
 }
+
+void addEmptyTrack(ZVSoundDocument& document, int channels)
+{
+    const TrackPtr model = document.currentTrack()     ? document.currentTrack()
+                           : document.tracks().empty() ? nullptr
+                                                       : document.tracks().front();
+    ZVSoundQuality quality = model ? model->sound().quality() : ZVSoundQuality::defaultQuality();
+    quality.channels = channels > 0 ? channels : (quality.channels == 1 ? 1 : 2);
+    document.addTrack(ZVTrack::trackForSound(ZVSound::soundWithQuality(quality)));
+}

@@ -33,3 +33,7 @@ int mergedChannels(const Tracks& tracks, const ZVTrack& master);
 
 /// Mixes the current track with its partner into one track, as one undo step.
 void mergeTrack(ZVSoundDocument& document, const TrackPtr& master);
+
+/// Adds an empty track of the current track's rate and sample size, or the first's, with 1 or 2
+/// channels; 0 takes the current track's count, as far as 2.
+void addEmptyTrack(ZVSoundDocument& document, int channels);

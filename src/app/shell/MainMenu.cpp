@@ -107,6 +107,9 @@ void fillSoundMenu(Menu& menu)
 
 void fillTracksMenu(Menu& menu)
 {
+    menu.add(command::newTrack);
+    menu.add(command::newMonoTrack);
+    menu.add(command::newStereoTrack);
     menu.add(command::duplicateTrack);
     menu.add(command::deleteTrack);
     menu.add(command::splitTrack);

@@ -79,6 +79,9 @@ inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion P
 inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to Insertion Point"};
 
 // Tracks
+inline constexpr Command newTrack{"newTrack", "New Track"};
+inline constexpr Command newMonoTrack{"newMonoTrack", "New Mono Track"};
+inline constexpr Command newStereoTrack{"newStereoTrack", "New Stereo Track"};
 inline constexpr Command duplicateTrack{"duplicateTrack", "Duplicate Track"};
 inline constexpr Command deleteTrack{"deleteTrack", "Delete Track"};
 inline constexpr Command splitTrack{"splitTrack", "Split into Mono Tracks"};

@@ -595,6 +595,14 @@ TEST_F(SoundDocument, SplittingATrackMakesOneMonoTrackForEachChannel)
     document.undoManager().undo();
     EXPECT_EQ(document.tracks(), Tracks({track}));
     EXPECT_EQ(splitPlacementCodes(3, 2), (std::vector<std::optional<int>>{2, 4}));
+
+    // New tracks follow the current track's rate, with the channels asked for.
+    addEmptyTrack(document, 2);
+    ASSERT_EQ(document.tracks().size(), 2u);
+    EXPECT_EQ(document.tracks()[1]->sound().quality().channels, 2);
+    EXPECT_EQ(document.tracks()[1]->sound().length(), 0);
+    addEmptyTrack(document, 0);
+    EXPECT_EQ(document.tracks()[2]->sound().quality().channels, 2);
 }
 
 TEST_F(SoundDocument, MergingMixesATrackWithItsNeighbourIntoOne)
