@@ -131,3 +131,34 @@ void addEmptyTrack(ZVSoundDocument& document, int channels)
     quality.channels = channels > 0 ? channels : (quality.channels == 1 ? 1 : 2);
     document.addTrack(ZVTrack::trackForSound(ZVSound::soundWithQuality(quality)));
 }
+
+int convertedPlacementCode(std::optional<int> code, bool stereo)
+{
+    const int old = code.value_or(-1);
+    if (stereo)
+        return old == 3 || old == 4 || old == 5 ? 1 : 0;
+    return old == 1 ? 5 : 2;
+}
+
+void convertTrackChannels(ZVSoundDocument& document, const TrackPtr& track, bool stereo)
+{
+    if (!track)
+        return;
+    const QString name = localized(stereo ? "Convert to Stereo" : "Convert to Mono");
+    auto made = std::make_shared<TrackPtr>();
+    document.runTask(
+        name,
+        [track, made, stereo](ZVProcessing& task) {
+            ZVSoundQuality quality = track->sound().quality();
+            quality.channels = stereo ? 2 : 1;
+            const TrackPtr converted = track->convertToQuality(quality, task);
+            QVariantMap objects = converted->metadataObjects();
+            objects.insert(trackKey::type, convertedPlacementCode(track->placementCode(), stereo));
+            converted->metadata().setObjects(objects);
+            *made = converted;
+        },
+        [&document, track, made, name](TaskOutcome outcome) {
+            if (outcome == TaskOutcome::Completed && *made && !document.isClosed())
+                document.replaceTracks({track}, {*made}, name);
+        });
+}

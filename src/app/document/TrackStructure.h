@@ -37,3 +37,9 @@ void mergeTrack(ZVSoundDocument& document, const TrackPtr& master);
 /// Adds an empty track of the current track's rate and sample size, or the first's, with 1 or 2
 /// channels; 0 takes the current track's count, as far as 2.
 void addEmptyTrack(ZVSoundDocument& document, int channels);
+
+/// The placement code of a track converted to stereo or mono from one of that code.
+int convertedPlacementCode(std::optional<int> code, bool stereo);
+
+/// Replaces the track by one of 1 or 2 channels, as one undo step.
+void convertTrackChannels(ZVSoundDocument& document, const TrackPtr& track, bool stereo);

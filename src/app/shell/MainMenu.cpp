@@ -114,6 +114,8 @@ void fillTracksMenu(Menu& menu)
     menu.add(command::deleteTrack);
     menu.add(command::splitTrack);
     menu.add(command::mergeTrack);
+    menu.add(command::convertToMono);
+    menu.add(command::convertToStereo);
     menu.add(command::applyEnvelope);
     menu.add(command::clearEnvelope);
     menu.add(command::flattenTrack);

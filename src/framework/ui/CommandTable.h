@@ -86,6 +86,8 @@ inline constexpr Command duplicateTrack{"duplicateTrack", "Duplicate Track"};
 inline constexpr Command deleteTrack{"deleteTrack", "Delete Track"};
 inline constexpr Command splitTrack{"splitTrack", "Split into Mono Tracks"};
 inline constexpr Command mergeTrack{"mergeTrack", "Merge with Next Track"};
+inline constexpr Command convertToMono{"convertToMono", "Convert to Mono"};
+inline constexpr Command convertToStereo{"convertToStereo", "Convert to Stereo"};
 inline constexpr Command clearEnvelope{"clearEnvelope", "Clear Envelope"};
 inline constexpr Command applyEnvelope{"applyEnvelope", "Apply Envelope"};
 inline constexpr Command insertGap{"insertGap", "Split Clip", "", "split-clip"};

@@ -603,6 +603,17 @@ TEST_F(SoundDocument, SplittingATrackMakesOneMonoTrackForEachChannel)
     EXPECT_EQ(document.tracks()[1]->sound().length(), 0);
     addEmptyTrack(document, 0);
     EXPECT_EQ(document.tracks()[2]->sound().quality().channels, 2);
+
+    // Three channels, placed right, become an ordinary stereo track.
+    const TrackPtr wide = document.tracks()[0];
+    wide->metadata().setObjects({{trackKey::type, 1}});
+    convertTrackChannels(document, wide, true);
+    ASSERT_TRUE(finished(document, localized("Convert to Stereo")));
+    EXPECT_EQ(document.tracks()[0]->sound().quality().channels, 2);
+    EXPECT_EQ(document.tracks()[0]->placementCode(), 0);
+    EXPECT_EQ(convertedPlacementCode(1, false), 5);
+    EXPECT_EQ(convertedPlacementCode(std::nullopt, false), 2);
+    EXPECT_EQ(convertedPlacementCode(4, true), 1);
 }
 
 TEST_F(SoundDocument, MergingMixesATrackWithItsNeighbourIntoOne)
