@@ -2,6 +2,7 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/shell/AboutWindow.h"
+#include "app/shell/JoinFiles.h"
 #include "app/shell/Opening.h"
 #include "app/shell/RawImport.h"
 #include "framework/core/SettingKeys.h"
@@ -33,6 +34,7 @@ void handleFileCommands()
         const ZVDocumentType* type = documents.defaultType();
         return type && type->documentFromSource;
     });
+    handleCommand(qApp, command::joinFiles, showJoinFiles);
     handleCommand(
         qApp, command::clearRecentDocuments, [&] { documents.clearRecentFiles(); },
         [&] { return !documents.recentFiles().isEmpty(); });

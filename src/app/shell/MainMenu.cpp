@@ -25,6 +25,7 @@ void fillFileMenu(Menu& menu)
     menu.add(command::openDocument);
     listRecentFiles(menu.addSubmenu("Open Recent"));
     menu.add(command::importRawData);
+    menu.add(command::joinFiles);
     menu.addSeparator();
     menu.add(command::closeWindow);
     menu.add(command::saveDocument);
@@ -59,8 +60,13 @@ void fillMarkersMenu(Menu& menu)
 {
     menu.add(command::markSelection);
     menu.add(command::modifyMarkers);
+    menu.add(command::generateMarkers);
     menu.add(command::clearMarkersInSelection);
     menu.add(command::clearAllMarkers);
+    menu.addSeparator();
+    menu.add(command::importMarkers);
+    menu.add(command::exportMarkers);
+    menu.add(command::splitAccordingToMarkers);
 }
 
 void fillSelectionMenu(Menu& menu)
@@ -94,12 +100,22 @@ void fillSoundMenu(Menu& menu)
     menu.add(command::fastForward);
     menu.add(command::insertionToPlayHead);
     menu.add(command::playHeadToInsertion);
+    menu.addSeparator();
+    menu.add(command::characteristics);
+    menu.add(command::findMax);
 }
 
 void fillTracksMenu(Menu& menu)
 {
+    menu.add(command::newTrack);
+    menu.add(command::newMonoTrack);
+    menu.add(command::newStereoTrack);
     menu.add(command::duplicateTrack);
     menu.add(command::deleteTrack);
+    menu.add(command::splitTrack);
+    menu.add(command::mergeTrack);
+    menu.add(command::convertToMono);
+    menu.add(command::convertToStereo);
     menu.add(command::applyEnvelope);
     menu.add(command::clearEnvelope);
     menu.add(command::flattenTrack);

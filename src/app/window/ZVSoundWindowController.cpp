@@ -666,6 +666,9 @@ void ZVSoundWindowController::resizeEvent(QResizeEvent* event)
 void ZVSoundWindowController::registerCommands()
 {
     registerMarkerCommands();
+    registerMarkerFileCommands();
+    registerQualityCommand();
+    registerFindMaxCommand();
     registerClipCommands();
     const auto withSound = [this] { return document_.length() > 0; };
     handleCommand(

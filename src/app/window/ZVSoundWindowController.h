@@ -127,6 +127,9 @@ private:
     void printDocument();
     void registerCommands();
     void registerMarkerCommands();
+    void registerMarkerFileCommands();
+    void registerQualityCommand();
+    void registerFindMaxCommand();
     void registerClipCommands();
     /// The strip of the whole document in the transport bar.
     QWidget* makeScrubber();

@@ -16,6 +16,7 @@ inline constexpr Command newDocument{"newDocument", "New", "Ctrl+N"};
 inline constexpr Command openDocument{"openDocument", "Open...", "Ctrl+O"};
 inline constexpr Command clearRecentDocuments{"clearRecentDocuments", "Clear Menu"};
 inline constexpr Command importRawData{"importRawData", "Import Raw Data..."};
+inline constexpr Command joinFiles{"joinFiles", "Join Files..."};
 inline constexpr Command closeWindow{"performClose", "Close", "Ctrl+W"};
 inline constexpr Command saveDocument{"saveDocument", "Save", "Ctrl+S"};
 inline constexpr Command saveDocumentAs{"saveDocumentAs", "Save As...", "Ctrl+Shift+S"};
@@ -49,6 +50,10 @@ inline constexpr Command markSelection{"markSelection", "Mark Selection"};
 inline constexpr Command clearMarkersInSelection{"clearMarkersInSelection", "Clear Markers in Selection"};
 inline constexpr Command clearAllMarkers{"clearAllMarkers", "Clear All Markers"};
 inline constexpr Command modifyMarkers{"modifyMarkers", "Modify Markers..."};
+inline constexpr Command generateMarkers{"generateMarkers", "Generate Markers..."};
+inline constexpr Command importMarkers{"importMarkers", "Import Markers..."};
+inline constexpr Command exportMarkers{"exportMarkers", "Export Markers..."};
+inline constexpr Command splitAccordingToMarkers{"splitAccordingToMarkers", "Split at Markers..."};
 inline constexpr Command extendToPreviousMarker{"extendToPreviousMarker", "Extend to Previous Marker",
                                                 "Ctrl+Shift+Left"};
 inline constexpr Command extendToNextMarker{"extendToNextMarker", "Extend to Next Marker",
@@ -66,14 +71,23 @@ inline constexpr Command togglePause{"togglePause", "Start Playback", "", "play"
 inline constexpr Command playFromCurrent{"playFromCurrent", "Play from Insertion Point"};
 inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
 inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
+inline constexpr Command characteristics{"characteristics", "Sound Quality..."};
+inline constexpr Command findMax{"findMax", "Find Next Clipped Sample"};
 inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right", "forward"};
 inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left", "rewind"};
 inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};
 inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to Insertion Point"};
 
 // Tracks
+inline constexpr Command newTrack{"newTrack", "New Track"};
+inline constexpr Command newMonoTrack{"newMonoTrack", "New Mono Track"};
+inline constexpr Command newStereoTrack{"newStereoTrack", "New Stereo Track"};
 inline constexpr Command duplicateTrack{"duplicateTrack", "Duplicate Track"};
 inline constexpr Command deleteTrack{"deleteTrack", "Delete Track"};
+inline constexpr Command splitTrack{"splitTrack", "Split into Mono Tracks"};
+inline constexpr Command mergeTrack{"mergeTrack", "Merge with Next Track"};
+inline constexpr Command convertToMono{"convertToMono", "Convert to Mono"};
+inline constexpr Command convertToStereo{"convertToStereo", "Convert to Stereo"};
 inline constexpr Command clearEnvelope{"clearEnvelope", "Clear Envelope"};
 inline constexpr Command applyEnvelope{"applyEnvelope", "Apply Envelope"};
 inline constexpr Command insertGap{"insertGap", "Split Clip", "", "split-clip"};

@@ -1,4 +1,9 @@
 #include "app/document/Clipboard.h"
+#include "app/document/CueSheet.h"
+#include "app/document/Joining.h"
+#include "app/document/Quality.h"
+#include "app/document/Splitting.h"
+#include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
 
 #include "app/document/ZVDocumentController.h"
@@ -20,6 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -298,6 +304,77 @@ TEST_F(SoundDocument, ASegmentIsWrittenAsAFileOfItsOwn)
     EXPECT_EQ(written, (Samples{0.3f, 0.4f, 0.5f}));
 }
 
+/// The frames of a file as an outside tool counts them.
+qint64 framesBySoxi(const QString& path)
+{
+    QProcess soxi;
+    soxi.start("soxi", {"-s", path});
+    return soxi.waitForFinished() ? soxi.readAllStandardOutput().trimmed().toLongLong() : -1;
+}
+
+TEST_F(SoundDocument, SplittingAtMarkersWritesEachPieceIntoANewFolderAndReplacesOnlyWhenAsked)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    ZVSoundDocument& document = documentWith({Samples(100000, 0.25f)});
+    document.markers().addMarkers({{10000, "Verse"}, {40000, "Verse"}, {70000, "a/b:c"}});
+    const QString songs = folder.filePath("songs");
+    CFile(songs, CFile::Mode::create).WriteData("keep", 4);
+
+    {
+        AlertAnswerer answerer({localized("No")});
+        splitToFolder(document, songs, wave, {});
+        EXPECT_EQ(answerer.messages(), QStringList({localized("Replace '%@'?", QString("songs"))}));
+    }
+    EXPECT_TRUE(QFileInfo(songs).isFile());
+
+    AlertAnswerer answerer({localized("Yes")});
+    splitToFolder(document, songs, wave, {});
+    const QStringList names = {"Verse.wav", "Verse-1.wav", "a-b-c.wav"};
+    for (const QString& name : names)
+        EXPECT_TRUE(eventually([&] { return framesBySoxi(QDir(songs).filePath(name)) == 30000; }))
+            << name.toStdString();
+    EXPECT_EQ(QDir(songs).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(SoundDocument, JoiningPutsFilesEndToEndWithTheirMarkersAndNamesTheFailures)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    const QString first = folder.filePath("first.wav"), second = folder.filePath("second.wav");
+    wave.writeTracks({trackOf({Samples(48000, 0.25f)}, 48000)}, first, {}, ZVProcessing::none());
+    Metadata tagged;
+    setMarkers(tagged, {{22050, "Inside"}});
+    wave.writeTracks({trackOf({Samples(44100, 0.5f)}, 44100)}, second, tagged, ZVProcessing::none());
+    const QString broken = folder.filePath("broken.wav");
+    CFile(broken, CFile::Mode::create).WriteData("RIFFnonsense", 12);
+
+    const JoinResult joined = joinFiles({first, broken, second}, joinQuality(), ZVProcessing::none());
+    EXPECT_EQ(joined.sound.quality(), ZVSoundQuality(48000, 2, 2));
+    EXPECT_NEAR(double(joined.sound.length()), 96000, 2);
+    EXPECT_EQ(joined.markers, Markers({{0, "first"}, {72000, "Inside"}, {48000, "second"}}));
+    ASSERT_EQ(joined.failures.size(), 1);
+    EXPECT_TRUE(joined.failures[0].startsWith("broken.wav: "));
+}
+
+TEST_F(SoundDocument, MarkersGoThroughACueSheetAndBackInOneStep)
+{
+    ZVSoundDocument& document = documentWith({Samples(100000)});
+    document.markers().addMarkers({{600, "One", 1}, {70000, "Two", 4}});
+    const QString sheet = folder.filePath("marks.cue");
+    exportMarkersTo(document, sheet);
+    document.markers().removeMarkersFrom(0, 100000);
+    importMarkersFrom(document, sheet);
+    EXPECT_EQ(document.markers().markers(), Markers({{600, "One", 1}, {70000, "Two", 4}}));
+    EXPECT_EQ(document.undoManager().undoActionName(), localized("Add Markers"));
+
+    AlertAnswerer answerer;
+    importMarkersFrom(document, folder.filePath("missing.cue"));
+    EXPECT_TRUE(
+        eventually([&] { return answerer.messages() == QStringList({localized("No marker was found!")}); }));
+    EXPECT_EQ(document.markers().count(), 2);
+}
+
 /// Acts on the save panel once it is up, as a person would.
 void inSavePanel(const std::function<void(QFileDialog&)>& act)
 {
@@ -544,6 +621,113 @@ TEST_F(SoundDocument, TheUndoDepthFollowsTheSettingInOpenDocuments)
     }
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(document.metadata().value(meta::title), "One");
+}
+
+TEST_F(SoundDocument, ChangingTheRateConvertsEveryTrackAndIsOneStep)
+{
+    const TrackPtr first = trackOf({Samples(88200, 0.5f)});
+    const TrackPtr second = trackOf({Samples(44100, 0.5f), Samples(44100, 0.25f)});
+    second->setOffset(44100);
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{first, second}));
+    document.markers().addMarker({44100, "M"});
+    changeQuality(document, 22050, 24, 2);
+    ASSERT_TRUE(finished(document, localized("Change sound characteristics")));
+    ASSERT_EQ(document.tracks().size(), 2u);
+    const TrackPtr converted = document.tracks()[1];
+    EXPECT_EQ(document.tracks()[0]->sound().quality(), ZVSoundQuality(22050, 4, 1));
+    EXPECT_EQ(converted->sound().quality(), ZVSoundQuality(22050, 4, 2));
+    EXPECT_EQ(converted->offset(), 22050);
+    EXPECT_NEAR(double(document.tracks()[0]->sound().length()), 44100, 1);
+    EXPECT_EQ(document.markers().markers(), Markers({{22050, "M"}}));
+    EXPECT_EQ(document.bits(), 24);
+
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks(), Tracks({first, second}));
+    EXPECT_EQ(document.markers().markers(), Markers({{44100, "M"}}));
+    EXPECT_EQ(document.bits(), 32);
+    EXPECT_FALSE(document.undoManager().canUndo()
+                 && document.undoManager().undoActionName() == localized("Change sound characteristics"));
+
+    // The same rate and channels only set the sample size.
+    changeQuality(document, 44100.005f, 16, 2);
+    EXPECT_EQ(document.tracks(), Tracks({first, second}));
+    EXPECT_EQ(document.bits(), 16);
+    EXPECT_EQ(document.undoManager().undoActionName(), localized("Change Sampling Rate"));
+}
+
+TEST_F(SoundDocument, SplittingATrackMakesOneMonoTrackForEachChannel)
+{
+    const TrackPtr track = trackOf({Samples(100, 0.1f), Samples(100, 0.2f), Samples(100, 0.3f)});
+    track->setOffset(50);
+    ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{track}));
+    splitTrack(document, track);
+    ASSERT_TRUE(finished(document, localized("Split Track")));
+    ASSERT_EQ(document.tracks().size(), 3u);
+    const std::optional<int> codes[] = {0, 1, std::nullopt};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const TrackPtr& part = document.tracks()[c];
+        EXPECT_EQ(planesOf(*part), Planes({Samples(100, 0.1f * float(c + 1))})) << c;
+        EXPECT_EQ(part->offset(), 50);
+        EXPECT_EQ(part->placementCode(), codes[c]);
+    }
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks(), Tracks({track}));
+    EXPECT_EQ(splitPlacementCodes(3, 2), (std::vector<std::optional<int>>{2, 4}));
+
+    // New tracks follow the current track's rate, with the channels asked for.
+    addEmptyTrack(document, 2);
+    ASSERT_EQ(document.tracks().size(), 2u);
+    EXPECT_EQ(document.tracks()[1]->sound().quality().channels, 2);
+    EXPECT_EQ(document.tracks()[1]->sound().length(), 0);
+    addEmptyTrack(document, 0);
+    EXPECT_EQ(document.tracks()[2]->sound().quality().channels, 2);
+
+    // Three channels, placed right, become an ordinary stereo track.
+    const TrackPtr wide = document.tracks()[0];
+    wide->metadata().setObjects({{trackKey::type, 1}});
+    convertTrackChannels(document, wide, true);
+    ASSERT_TRUE(finished(document, localized("Convert to Stereo")));
+    EXPECT_EQ(document.tracks()[0]->sound().quality().channels, 2);
+    EXPECT_EQ(document.tracks()[0]->placementCode(), 0);
+    EXPECT_EQ(convertedPlacementCode(1, false), 5);
+    EXPECT_EQ(convertedPlacementCode(std::nullopt, false), 2);
+    EXPECT_EQ(convertedPlacementCode(4, true), 1);
+}
+
+TEST_F(SoundDocument, MergingMixesATrackWithItsNeighbourIntoOne)
+{
+    const TrackPtr left = trackOf({Samples(100, 0.5f)});
+    const TrackPtr right = trackOf({Samples(100, 0.25f)});
+    right->setOffset(20);
+    ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{left, right}));
+    mergeTrack(document, right);
+    ASSERT_TRUE(finished(document, localized("Merge tracks")));
+    ASSERT_EQ(document.tracks().size(), 1u);
+    const TrackPtr merged = document.tracks()[0];
+    EXPECT_EQ(merged->sound().quality().channels, 2);
+    EXPECT_EQ(merged->offset(), 0);
+    EXPECT_EQ(merged->sound().length(), 120);
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks(), Tracks({left, right}));
+
+    // Mono tracks of one placement stay mono and keep it.
+    left->metadata().setObjects({{trackKey::type, 1}});
+    right->metadata().setObjects({{trackKey::type, 1}});
+    EXPECT_EQ(mergedChannels({left, right}, *right), 1);
+    right->metadata().setObjects({{trackKey::type, 0}});
+    EXPECT_EQ(mergedChannels({left, right}, *right), 2);
+
+    const TrackPtr stereo = trackOf({Samples(10), Samples(10)});
+    const TrackPtr mono = trackOf({Samples(10)});
+    const auto partner = [](const Tracks& tracks, std::size_t index) {
+        const auto found = mergePartner(tracks, index);
+        return found ? int(found->index) : -1;
+    };
+    EXPECT_EQ(partner({mono, stereo, mono}, 1), 2);
+    EXPECT_EQ(partner({stereo, stereo, mono}, 1), 0);
+    EXPECT_EQ(partner({mono, mono}, 1), 0);
+    EXPECT_EQ(partner({mono}, 0), -1);
 }
 
 TEST_F(SoundDocument, ShiftingATrackKeepsTheEarliestAtTheStart)

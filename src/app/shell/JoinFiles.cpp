@@ -1,0 +1,189 @@
+// The window that collects sound files in an order of the person's choosing and joins them end to end.
+
+#include "app/shell/JoinFiles.h"
+
+#include "app/document/Joining.h"
+#include "app/document/ZVSoundDocument.h"
+#include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/tasks/RunTask.h"
+#include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QCollator>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+/// Takes files dropped from outside, and is reordered by dragging its rows.
+class FileList final : public QListWidget {
+public:
+    FileList()
+    {
+        setSelectionMode(ExtendedSelection);
+        setDragDropMode(InternalMove);
+        setAcceptDrops(true);
+    }
+
+    void addFiles(QStringList paths)
+    {
+        QCollator collator;
+        collator.setNumericMode(true);
+        std::ranges::sort(paths,
+                          [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+        for (const QString& path : paths)
+            if (ZVSoundFormatManager::sharedInstance().formatForFile(path)) {
+                auto* item = new QListWidgetItem(QFileInfo(path).fileName(), this);
+                item->setData(Qt::UserRole, path);
+                item->setToolTip(path);
+            }
+    }
+
+    QStringList paths() const
+    {
+        QStringList all;
+        for (int n = 0; n < count(); ++n)
+            all.append(item(n)->data(Qt::UserRole).toString());
+        return all;
+    }
+
+    void removeSelected() { qDeleteAll(selectedItems()); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+            removeSelected();
+        else
+            QListWidget::keyPressEvent(event);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+        else
+            QListWidget::dragEnterEvent(event);
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+        else
+            QListWidget::dragMoveEvent(event);
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (!event->mimeData()->hasUrls())
+            return QListWidget::dropEvent(event);
+        QStringList paths;
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile())
+                paths.append(url.toLocalFile());
+        addFiles(paths);
+        event->acceptProposedAction();
+    }
+};
+
+class JoinFilesWindow final : public QWidget {
+public:
+    JoinFilesWindow()
+    {
+        setWindowTitle(localized("Join Files"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(list_);
+        auto* quality = new QHBoxLayout;
+        const auto choice = [&](const char* key, const QStringList& titles, const QVariantList& values,
+                                const QVariant& fallback) {
+            auto* box = new QComboBox;
+            const QVariant stored = defaults().value(key).isValid() ? defaults().value(key) : fallback;
+            for (qsizetype n = 0; n < titles.size(); ++n) {
+                box->addItem(localized(titles[n]), values[n]);
+                if (values[n] == stored)
+                    box->setCurrentIndex(int(n));
+            }
+            connect(box, &QComboBox::activated, box,
+                    [box, key] { defaults().setValue(key, box->currentData()); });
+            quality->addWidget(box);
+        };
+        choice("ZVJoinFilesRate", {"22050 Hz", "32000 Hz", "44100 Hz", "48000 Hz", "96000 Hz"},
+               {22050.0, 32000.0, 44100.0, 48000.0, 96000.0}, 48000.0);
+        choice("ZVJoinFilesBytes", {"8 Bit", "16 Bit", "24 Bit", "32 Bit"}, {0, 1, 2, 3}, 1);
+        choice("ZVJoinFilesChannels", {"Mono", "Stereo"}, {0, 1}, 1);
+        layout->addLayout(quality);
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton(localized("Add Files..."));
+        auto* remove = new QPushButton(localized("Remove"));
+        join_ = new QPushButton(localized("Join"));
+        join_->setDefault(true);
+        buttons->addWidget(add);
+        buttons->addWidget(remove);
+        buttons->addStretch();
+        buttons->addWidget(join_);
+        layout->addLayout(buttons);
+        connect(add, &QPushButton::clicked, this, [this] {
+            QStringList patterns;
+            for (const QString& type : ZVSoundFormatManager::sharedInstance().allFormatTypes())
+                patterns.append("*." + type);
+            list_->addFiles(
+                QFileDialog::getOpenFileNames(this, localized("Add Files..."), {},
+                                              localized("Sound files") + " (" + patterns.join(' ') + ")"));
+        });
+        connect(remove, &QPushButton::clicked, list_, &FileList::removeSelected);
+        connect(join_, &QPushButton::clicked, this, &JoinFilesWindow::join);
+        resize(420, 360);
+    }
+
+    void clear() { list_->clear(); }
+
+private:
+    void join()
+    {
+        if (joining_)
+            return;
+        joining_ = true;
+        join_->setEnabled(false);
+        const QStringList paths = list_->paths();
+        const ZVSoundQuality quality = joinQuality();
+        auto result = std::make_shared<JoinResult>();
+        runTask(
+            localized("Join files"), this,
+            [=](ZVProcessing& task) { *result = joinFiles(paths, quality, task); },
+            [this, result](TaskOutcome outcome) {
+                joining_ = false;
+                join_->setEnabled(true);
+                if (outcome != TaskOutcome::Completed)
+                    return;
+                if (!result->failures.isEmpty())
+                    ZVErrorPresenter::showMessage(localized("Some files could not be joined:"),
+                                                  result->failures.join('\n'));
+                close();
+                ZVSoundDocument& document = ZVSoundDocument::show(
+                    std::make_unique<ZVSoundDocument>(Tracks{ZVTrack::trackForSound(result->sound)}));
+                document.markers().addMarkers(result->markers);
+            });
+    }
+
+    FileList* list_ = new FileList;
+    QPushButton* join_;
+    bool joining_ = false;
+};
+
+} // namespace
+
+void showJoinFiles()
+{
+    static JoinFilesWindow* window = new JoinFilesWindow;
+    if (!window->isVisible())
+        window->clear();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

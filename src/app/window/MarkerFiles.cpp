@@ -1,0 +1,149 @@
+// The markers' commands that read or write files, and that make markers in bulk.
+
+#include "app/document/CueSheet.h"
+#include "app/document/Silences.h"
+#include "app/document/Splitting.h"
+#include "app/document/ZVSoundDocument.h"
+#include "app/document/ZVSoundSaveController.h"
+#include "app/window/ZVSoundWindowController.h"
+#include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/tasks/RunTask.h"
+#include "framework/ui/CommandTable.h"
+#include "framework/ui/ZVEffectController.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+constexpr auto splitFormatKey = "ZVSplitFormat";
+
+class GenerateMarkersDialog final : public ZVEffectController {
+public:
+    explicit GenerateMarkersDialog(double rate)
+        : ZVEffectController(localized("Generate Markers"), "ZVGenerateMarkers",
+                             {{"markerName", localized("Song 01")},
+                              {"colorIndex", 0},
+                              {"equallySpaced", false},
+                              {"firstMarker", qint64(0)},
+                              {"intervalMarkers", qint64(60 * rate)},
+                              {"minimalLength", qint64(rate)},
+                              {"silenceLevel", -20.0f}})
+    {
+        form().addText("markerName", "Marker name");
+        form().addChoice("colorIndex", "Color",
+                         {{"black", 0}, {"red", 1}, {"green", 2}, {"blue", 3}, {"cyan", 4}, {"magenta", 5}});
+        QCheckBox* spaced = form().addCheckBox("equallySpaced", "At equal intervals instead of at silences");
+        const auto atSilences = [spaced] { return !spaced->isChecked(); };
+        const NumberStyle frames{.minimum = 0, .maximum = 1e12, .unit = "frames"};
+        form().enableWhen(form().addNumber("minimalLength", "Minimal silence", frames), atSilences);
+        form().enableWhen(form().addNumber("silenceLevel", "Silence below",
+                                           {.minimum = -120, .maximum = 0, .decimals = 1, .unit = "dB"}),
+                          atSilences);
+        form().enableWhen(form().addNumber("firstMarker", "First marker at", frames), "equallySpaced");
+        form().enableWhen(form().addNumber("intervalMarkers", "Interval",
+                                           {.minimum = 200, .maximum = 1e12, .unit = "frames"}),
+                          "equallySpaced");
+    }
+};
+
+} // namespace
+
+void ZVSoundWindowController::registerMarkerFileCommands()
+{
+    const auto withMarkers = [this] { return document_.markers().count() > 0; };
+    handleCommand(
+        this, command::exportMarkers,
+        [this] {
+            const QString path = QFileDialog::getSaveFileName(this, localized("Export Markers"),
+                                                              document_.displayName() + ".cue",
+                                                              localized("Cue sheets (*.cue)"));
+            if (!path.isEmpty())
+                exportMarkersTo(document_, path);
+        },
+        withMarkers);
+    handleCommand(this, command::importMarkers, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, localized("Import Markers"), {},
+                                                          localized("Cue sheets (*.cue);;All files (*)"));
+        if (!path.isEmpty())
+            importMarkersFrom(document_, path);
+    });
+    handleCommand(
+        this, command::splitAccordingToMarkers,
+        [this] {
+            const ZVSoundFormat* format = document_.format();
+            if (const auto* remembered = ZVSoundFormatManager::sharedInstance().formatForName(
+                    defaults().stringForKey(splitFormatKey)))
+                format = remembered;
+            ReadableTracks tracks;
+            for (const TrackPtr& track : document_.tracks())
+                tracks.push_back(track->snapshot());
+            QFileDialog panel(this, localized("Split"));
+            panel.setAcceptMode(QFileDialog::AcceptSave);
+            panel.setFileMode(QFileDialog::AnyFile);
+            panel.setLabelText(QFileDialog::Accept, localized("Split"));
+            panel.setLabelText(QFileDialog::FileName, localized("Split To:"));
+            ZVSoundSaveController accessory(document_.metadata(), format, tracks);
+            accessory.setSavePanel(&panel);
+            // The name is a folder's: the panel must not give it an extension.
+            panel.setDefaultSuffix({});
+            panel.setOption(QFileDialog::DontConfirmOverwrite);
+            panel.selectFile(QFileInfo(document_.displayName()).completeBaseName());
+            if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty() || !accessory.format())
+                return;
+            defaults().setValue(splitFormatKey, accessory.format()->formatName());
+            splitToFolder(document_, panel.selectedFiles().front(), *accessory.format(),
+                          accessory.metadata());
+        },
+        withMarkers);
+    handleCommand(
+        this, command::generateMarkers,
+        [this] {
+            presentDialog(
+                std::make_unique<GenerateMarkersDialog>(document_.rate()), this,
+                [this](GenerateMarkersDialog& dialog) {
+                    const QVariantMap settings = dialog.settings();
+                    const int color = settings.value("colorIndex").toInt();
+                    const QString pattern = settings.value("markerName").toString();
+                    if (settings.value("equallySpaced").toBool()) {
+                        document_.markers().addMarkers(equallySpacedMarkers(
+                            pattern, std::max(0.0, settings.value("firstMarker").toDouble()),
+                            settings.value("intervalMarkers").toDouble(), document_.length(), color));
+                        return;
+                    }
+                    const TrackPtr track = document_.currentTrack();
+                    if (!track)
+                        return;
+                    const SilenceSearch search{
+                        .threshold =
+                            float(std::exp(settings.value("silenceLevel").toDouble() * std::log(10.0) / 20)),
+                        .minimalLength = std::max<qint64>(settings.value("minimalLength").toLongLong(), 0),
+                        .pattern = pattern,
+                        .colorIndex = color,
+                    };
+                    // A snapshot: edits made meanwhile do not disturb the search.
+                    const SoundData sound = track->sound().data();
+                    const ZVSoundSelection range = track->sound().selection();
+                    const Frame origin = track->offset();
+                    auto found = std::make_shared<std::optional<Markers>>();
+                    runTask(
+                        localized("Generate markers"), this,
+                        [=](ZVProcessing& task) {
+                            task.setCanCancel(true);
+                            *found = silenceMarkers(sound, range, origin, search, [&task](double done) {
+                                return task.progressTask(float(done));
+                            });
+                        },
+                        [this, found](TaskOutcome outcome) {
+                            if (outcome == TaskOutcome::Completed && *found && !(*found)->empty())
+                                document_.markers().addMarkers(**found);
+                        });
+                });
+        },
+        [this] { return document_.length() > 0; });
+}
