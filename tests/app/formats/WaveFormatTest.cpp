@@ -9,6 +9,7 @@
 #include "framework/model/ZVSoundReader.h"
 #include "support/Files.h"
 #include "support/FullDisk.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 #include <QtEndian>
@@ -163,9 +164,10 @@ TEST(WaveFormat, LargeFilesBecomeRF64AndReopen)
     EXPECT_EQ(file.metadata.value(meta::title), "Large");
 }
 
-// Writes and reads some 4 GiB; run it by hand with --gtest_also_run_disabled_tests.
-TEST(WaveFormat, DISABLED_FilesPast4GiBAreRF64ForReal)
+// Writes and reads some 4 GiB, the reopened sound mostly in temporary files.
+TEST(WaveFormat, FilesPast4GiBAreRF64ForReal)
 {
+    const ScopedSetting memory(setting::maxRAMUsage, 256);
     const Folder folder;
     const QString path = folder.path("huge.wav");
     const Frame frames = (Frame(1) << 32) / 8 + 1000;
