@@ -7,18 +7,26 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -fvect-cost-model=dynamic -DNDEBUG")
 set(CMAKE_CXX_FLAGS_DEBUG "-Og -g1")
 
-# Two warnings are off: g++ 12 reports -Wrestrict inside std::string, and designated initializers
-# leave fields out on purpose.
-add_compile_options(-Wall -Wextra -Woverloaded-virtual -Werror -Wno-restrict -Wno-missing-field-initializers
+# Designated initializers leave fields out on purpose.
+add_compile_options(-Wall -Wextra -Woverloaded-virtual -Werror -Wno-missing-field-initializers
                     -pthread -fno-math-errno -fno-trapping-math -fno-semantic-interposition)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(CMAKE_CXX_FLAGS_RELEASE "-O2 -fvect-cost-model=dynamic -DNDEBUG")
+    # g++ 12 reports -Wrestrict inside std::string.
+    add_compile_options(-Wno-restrict)
+else()
+    # Only the fuzzers are built with clang; these warnings have no g++ counterpart to keep us honest.
+    add_compile_options(-Wno-unused-private-field -Wno-unused-lambda-capture -Wno-unknown-pragmas)
+endif()
 add_link_options(-pthread -fuse-ld=mold -Wl,--as-needed)
 
 if(KORVANE_SANITIZERS)
-    add_compile_options(-fsanitize=${KORVANE_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer
-                        -Wno-maybe-uninitialized)
+    add_compile_options(-fsanitize=${KORVANE_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
     add_link_options(-fsanitize=${KORVANE_SANITIZERS})
 endif()
 

@@ -16,15 +16,26 @@ Markers sorted(Markers markers)
     return markers;
 }
 
+/// The markers at one position, in a list sorted by position.
+template <typename List>
+auto atPosition(List& markers, Frame position)
+{
+    struct Before {
+        bool operator()(const ZVMarker& marker, Frame frame) const { return marker.position < frame; }
+        bool operator()(Frame frame, const ZVMarker& marker) const { return frame < marker.position; }
+    };
+    return std::equal_range(markers.begin(), markers.end(), position, Before{});
+}
+
 /// Each unwanted marker takes away one that equals it.
 Markers without(const Markers& markers, const Markers& unwanted)
 {
     std::vector<bool> removed(markers.size());
     for (const ZVMarker& marker : unwanted) {
-        for (const ZVMarker& candidate :
-             std::ranges::equal_range(markers, marker.position, {}, &ZVMarker::position)) {
-            const auto index = std::size_t(&candidate - markers.data());
-            if (!removed[index] && candidate == marker) {
+        const auto [first, last] = atPosition(markers, marker.position);
+        for (auto candidate = first; candidate != last; ++candidate) {
+            const auto index = std::size_t(candidate - markers.begin());
+            if (!removed[index] && *candidate == marker) {
                 removed[index] = true;
                 break;
             }
@@ -125,8 +136,8 @@ void ZVMarkerList::addMarkers(const Markers& markers)
 
 void ZVMarkerList::removeMarker(const ZVMarker& marker)
 {
-    const auto there = std::ranges::equal_range(markers_, marker.position, {}, &ZVMarker::position);
-    if (const auto found = std::ranges::find(there, marker); found != there.end())
+    const auto [first, last] = atPosition(markers_, marker.position);
+    if (const auto found = std::find(first, last, marker); found != last)
         splice(std::size_t(found - markers_.begin()), 1, {}, localized("Remove Marker"));
 }
 

@@ -70,7 +70,9 @@ public:
         // A holder on this very thread could not let go while it is waited for.
         const bool awaitsHolder = queue_.empty() && !isAvailable();
         bool found = false;
-        for (ZVProcessing* task : (awaitsHolder ? grants_ : queue_) | std::views::reverse) {
+        const auto& tasks = awaitsHolder ? grants_ : queue_;
+        for (auto it = tasks.rbegin(); it != tasks.rend(); ++it) {
+            ZVProcessing* task = *it;
             if (task && !task->cancelled())
                 task->cancel();
             found = found || task;

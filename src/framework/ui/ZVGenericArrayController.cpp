@@ -83,9 +83,9 @@ void ZVGenericArrayController::moveObjects(const Rows& rows, int row)
 
     // From the gap outwards, so that no move shifts a row that is still to be moved.
     int top = row;
-    for (const int from : rows | std::views::reverse) {
-        if (from < row)
-            move(from, top--);
+    for (auto from = rows.rbegin(); from != rows.rend(); ++from) {
+        if (*from < row)
+            move(*from, top--);
     }
     int bottom = row;
     for (const int from : rows) {
@@ -98,7 +98,8 @@ void ZVGenericArrayController::moveObjects(const Rows& rows, int row)
 
 void ZVGenericArrayController::removeObjects(const Rows& rows)
 {
-    for (const int row : rows | std::views::reverse) {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const int row = *it;
         beginRemoveRows({}, row, row);
         objects_.removeAt(row);
         endRemoveRows();

@@ -142,7 +142,7 @@ void PulseConnection::survey()
         survey_->outdated = true;
         return;
     }
-    survey_.emplace();
+    survey_ = Survey{};
 
     const auto onServer = [](pa_context*, const pa_server_info* info, void* self) {
         if (info) {
