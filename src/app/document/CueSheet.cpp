@@ -111,7 +111,9 @@ Markers markersOfCueSheet(const QString& text, double rate)
             bool ok[3];
             const qint64 mm = time[0].toLongLong(&ok[0]), ss = time[1].toLongLong(&ok[1]),
                          ff = time[2].toLongLong(&ok[2]);
-            if (ok[0] && ok[1] && ok[2])
+            // Times come from files: one that no sound could reach leaves the marker where it was.
+            const auto plausible = [](qint64 value) { return value >= 0 && value <= 1'000'000'000; };
+            if (ok[0] && ok[1] && ok[2] && plausible(mm) && plausible(ss) && plausible(ff))
                 pending->position = Frame(rate * 60 * double(mm) + 0.5) + Frame(rate * double(ss) + 0.5)
                                     + framesOfCdFrames(rate, ff);
         } else if (keyword == u"TITLE") {
@@ -130,8 +132,9 @@ Markers markersOfCueSheet(const QString& text, double rate)
             } else if (kind == u"OFFSET") {
                 bool ok = false;
                 const double milliseconds = field(fields, 2).toDouble(&ok);
-                if (ok && std::isfinite(milliseconds))
-                    pending->position += Frame(std::floor(rate * 0.001 * milliseconds + 0.5));
+                if (ok && std::abs(milliseconds) <= 1e12)
+                    pending->position = std::max<Frame>(
+                        0, pending->position + Frame(std::floor(rate * 0.001 * milliseconds + 0.5)));
             }
         }
     }

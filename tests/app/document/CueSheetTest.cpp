@@ -64,3 +64,12 @@ TEST(CueSheet, ReadingFollowsTheKeywordsAndSurvivesShortLines)
     EXPECT_TRUE(markersOfCueSheet(QStringLiteral("TITLE \"x\"\nFILE \"y\" WAVE\n"), 44100).empty());
     EXPECT_TRUE(markersOfCueSheet({}, 44100).empty());
 }
+
+TEST(CueSheet, TimesNoSoundCouldReachAreIgnored)
+{
+    const QString text = QStringLiteral("TRACK 01\nINDEX 01 00666666666666666666:02:03\n"
+                                        "TRACK 02\nINDEX 01 -1:00:00\nREM OFFSET 1e300\n"
+                                        "TRACK 03\nINDEX 01 00:00:01\nREM OFFSET -100\n");
+    const Markers expected = {{0, QString(), 0}, {0, QString(), 0}, {0, QString(), 0}};
+    EXPECT_EQ(markersOfCueSheet(text, 44100), expected);
+}
