@@ -42,6 +42,16 @@ QCursor pencilCursor()
     return cursor;
 }
 
+/// A selection of one channel: the upper or the lower, as the arrow beside the beam shows.
+QCursor channelCursor(bool upper)
+{
+    static const QCursor cursors[] = {
+        QCursor(tintedIcon("select-lower-channel", Qt::black).pixmap(24, 24), 10, 12),
+        QCursor(tintedIcon("select-upper-channel", Qt::black).pixmap(24, 24), 10, 12),
+    };
+    return cursors[upper ? 1 : 0];
+}
+
 } // namespace
 
 std::optional<qsizetype> ZVDocumentSoundView::pointNear(QPointF point) const
@@ -98,10 +108,11 @@ QCursor ZVDocumentSoundView::cursorAt(QPointF point, Qt::KeyboardModifiers modif
     const bool combined =
         defaults().boolForKey(combinedSelectionKey, true) || (modifiers & Qt::ControlModifier);
     if (chans() > 1 && combined) {
+        // Near the top or the bottom a drag selects only the channel drawn there.
         if (point.y() < 0.2 * height())
-            return Qt::UpArrowCursor;
+            return channelCursor(true);
         if (point.y() > 0.8 * height())
-            return Qt::UpArrowCursor;
+            return channelCursor(false);
     }
     return Qt::IBeamCursor;
 }

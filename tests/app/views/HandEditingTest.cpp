@@ -394,3 +394,26 @@ TEST_F(HandEditing, ArrowsStopOnTheRulersTicksAndOnMarkersBetween)
     QTest::keyClick(&view, Qt::Key_Right);
     EXPECT_EQ(sound().selection().start(), 200'000);
 }
+
+TEST_F(HandEditing, TheCursorNearTheTopOrBottomOfAStereoSoundShowsWhichChannelIsSelected)
+{
+    use({Samples(10'000, 0.0f), Samples(10'000, 0.0f)});
+    view.setZoomLevelAndOffset(10, 0);
+    sound().setSelection(ZVSoundSelection::caret(0));
+    const auto cursorAt = [&](int y) {
+        QTest::mouseMove(&view, QPoint(400, y));
+        return view.cursor();
+    };
+    EXPECT_EQ(cursorAt(100).shape(), Qt::IBeamCursor);
+    const QImage upper = cursorAt(10).pixmap().toImage();
+    const QImage lower = cursorAt(190).pixmap().toImage();
+    EXPECT_FALSE(upper.isNull());
+    EXPECT_FALSE(lower.isNull());
+    EXPECT_NE(upper, lower);
+
+    // Dragged from near the top, the selection takes the upper channel only.
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseMove(&view, QPoint(300, 10));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(300, 10));
+    EXPECT_EQ(sound().selection().mask(), 1);
+}
