@@ -398,7 +398,7 @@ TEST_F(SoundWindow, TappedTempoCountsTheBeatsOfThePlayPosition)
     EXPECT_FLOAT_EQ(window.transport().beats(), 60);
 }
 
-TEST_F(SoundWindow, ThePlayHeadSettingReachesOpenWindowsAtOnce)
+TEST_F(SoundWindow, ViewSettingsReachOpenWindowsAtOnce)
 {
     ZVSoundWindowController& window = windowFor(1);
     const ZVDocumentSoundView* view = window.viewForTrack(window.document().currentTrack())->soundView();
@@ -406,6 +406,13 @@ TEST_F(SoundWindow, ThePlayHeadSettingReachesOpenWindowsAtOnce)
     EXPECT_TRUE(view->showsPlay());
     defaults().setValue("ZVAlwaysShowPlayback", false);
     EXPECT_FALSE(view->showsPlay());
+
+    // Rows keep to the smallest height set, and the window scrolls instead.
+    window.document().addTrack(trackOf({Samples(44'100)}));
+    window.document().addTrack(trackOf({Samples(44'100)}));
+    const ScopedSetting smallest("ZVMinSizeView", 300);
+    for (const TrackPtr& track : window.document().tracks())
+        EXPECT_TRUE(eventually([&] { return window.viewForTrack(track)->height() >= 300; }));
 }
 
 TEST_F(SoundWindow, TheNavigatorsItemsAreChosenAndOrderedAndKept)
