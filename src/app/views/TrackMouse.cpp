@@ -10,6 +10,7 @@
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/Icons.h"
 #include "framework/ui/ZVActionController.h"
+#include "platform/system/Log.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QContextMenuEvent>
@@ -171,6 +172,11 @@ void ZVDocumentSoundView::mouseMoveEvent(QMouseEvent* event)
     if (editing_) {
         if (event->buttons() & (Qt::LeftButton | Qt::RightButton))
             drawPencil(point);
+        return;
+    }
+    if ((currentPoint_ || selecting_) && !(event->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere; the drag waits for the next press to end it.
+        qCInfo(ZVLogger) << "Mouse dragged but button up....";
         return;
     }
     if (currentPoint_) {
