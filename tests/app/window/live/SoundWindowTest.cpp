@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -463,6 +464,14 @@ TEST_F(SoundWindow, TheNavigatorsItemsAreChosenAndOrderedAndKept)
     window.transport().setPlayerPos(1000);
     bar->actions().last()->trigger();
     EXPECT_TRUE(eventually([&] { return window.transport().playerPos() == 0; }));
+    // Held down, winding repeats.
+    auto* rewindButton = qobject_cast<QToolButton*>(bar->widgetForAction(bar->actions().last()));
+    ASSERT_TRUE(rewindButton);
+    QSignalSpy wound(bar->actions().last(), &QAction::triggered);
+    QTest::mousePress(rewindButton, Qt::LeftButton);
+    EXPECT_TRUE(eventually([&] { return wound.size() >= 3; }));
+    QTest::mouseRelease(rewindButton, Qt::LeftButton);
+
     choose({2, 2}, "Use Default Set");
     EXPECT_FALSE(defaults().value("ZVNavigatorToolbar").isValid());
     EXPECT_EQ(bar->actions().size(), 4);
