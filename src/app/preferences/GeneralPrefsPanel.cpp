@@ -82,5 +82,12 @@ QWidget* ZVGeneralPrefsPanel::makeView()
                     "The ruler above the waveform marks the selected range.");
     addExplainedRow(*form, "Ruler text size", numberFor("ZVFontSize", 9, 14, "pt"),
                     "The size of the times written in the ruler.");
+    addExplainedRow(*form, checkBoxFor("ZVDisplayFollowsPlayback", "Follow the play head"),
+                    "While a sound plays, its window scrolls so that the play head stays in view.");
+    addExplainedRow(*form, checkBoxFor("ZVAlwaysShowPlayback", "Always show the play head"),
+                    "The play head stays drawn where playback stopped, not only while a sound plays.");
+    addExplainedRow(*form, "Smallest track height", numberFor("ZVMinSizeView", 40, 400, "pt", 100),
+                    "When many tracks share a window, none is drawn lower than this; the window "
+                    "scrolls instead.");
     return view;
 }

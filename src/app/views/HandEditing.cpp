@@ -5,6 +5,7 @@
 #include "framework/playback/Panning.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace hand {
@@ -75,6 +76,29 @@ Frame snappedLocation(Frame frame, double framesPerPoint, const std::optional<ZV
                 return marker->position - offset;
     }
     return frame;
+}
+
+std::pair<double, double> beyondEdges(double mouseX, double viewLeft, double viewWidth, double screenLeft,
+                                      double screenWidth)
+{
+    constexpr double margin = 20;
+    const double left = viewLeft < screenLeft + margin ? screenLeft + margin - viewLeft - mouseX : -mouseX;
+    const double right =
+        viewLeft + viewWidth > screenLeft + screenWidth - margin
+            ? (mouseX - viewWidth) + (viewLeft + margin + viewWidth - screenWidth - screenLeft)
+            : mouseX - viewWidth;
+    return {left, right};
+}
+
+int autoScrollStep(std::pair<double, double> beyond, double dragPoints)
+{
+    const auto [left, right] = beyond;
+    double step = 0;
+    if (left > 0 && dragPoints < -40)
+        step = 5 * std::sqrt(left) + 2;
+    else if (right > 0 && dragPoints > 40)
+        step = -(5 * std::sqrt(right) + 2);
+    return std::int16_t(step);
 }
 
 float pencilValue(double yUp, double height, int channels, int channel)

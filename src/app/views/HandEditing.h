@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <utility>
+
 class ZVMarkerList;
 
 /// The arithmetic of editing by hand in a track's waveform: key steps, snapping, the sample pencil and
@@ -34,6 +36,15 @@ Frame snappedLocation(Frame frame, double framesPerPoint, const std::optional<ZV
 
 /// The sample value of a height counted from the bottom of a view `height` high: a mono sound spans the
 /// whole height, in more channels channel 0 the upper half and channel 1 the lower.
+/// How far the pointer at `mouseX` (in the view's points) lies beyond the view's left and right edges;
+/// positive beyond them. A view within 20 points of the screen's edge lets the pointer count as beyond
+/// it from 20 points before the screen's edge, since the pointer cannot leave the screen.
+std::pair<double, double> beyondEdges(double mouseX, double viewLeft, double viewWidth, double screenLeft,
+                                      double screenWidth);
+/// The step by which a selection dragged `dragPoints` from its anchor scrolls the view, in points
+/// towards the start; 0 while the pointer stays within the view or the drag is short.
+int autoScrollStep(std::pair<double, double> beyond, double dragPoints);
+
 float pencilValue(double yUp, double height, int channels, int channel);
 
 /// One stroke of the pencil from (f0, c0) to (f1, c1) in one channel of a float sound, the ends held to

@@ -10,11 +10,13 @@
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/Icons.h"
 #include "framework/ui/ZVActionController.h"
+#include "platform/system/Log.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include <cmath>
 
@@ -39,6 +41,16 @@ QCursor pencilCursor()
         return QCursor(image, 3, 21);
     }();
     return cursor;
+}
+
+/// A selection of one channel: the upper or the lower, as the arrow beside the beam shows.
+QCursor channelCursor(bool upper)
+{
+    static const QCursor cursors[] = {
+        QCursor(tintedIcon("select-lower-channel", Qt::black).pixmap(24, 24), 10, 12),
+        QCursor(tintedIcon("select-upper-channel", Qt::black).pixmap(24, 24), 10, 12),
+    };
+    return cursors[upper ? 1 : 0];
 }
 
 } // namespace
@@ -97,10 +109,11 @@ QCursor ZVDocumentSoundView::cursorAt(QPointF point, Qt::KeyboardModifiers modif
     const bool combined =
         defaults().boolForKey(combinedSelectionKey, true) || (modifiers & Qt::ControlModifier);
     if (chans() > 1 && combined) {
+        // Near the top or the bottom a drag selects only the channel drawn there.
         if (point.y() < 0.2 * height())
-            return Qt::UpArrowCursor;
+            return channelCursor(true);
         if (point.y() > 0.8 * height())
-            return Qt::UpArrowCursor;
+            return channelCursor(false);
     }
     return Qt::IBeamCursor;
 }
@@ -123,6 +136,7 @@ void ZVDocumentSoundView::mousePressEvent(QMouseEvent* event)
     host().setCurrentTrack(current);
     const QPointF point = event->position();
     lastMouse_ = point.toPoint();
+    lastButtons_ = event->buttons();
     if (altHeld(event->modifiers()) && zoomLevel() < pencilZoom) {
         startPencil(point);
         return;
@@ -154,9 +168,15 @@ void ZVDocumentSoundView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF point = event->position();
     lastMouse_ = point.toPoint();
+    lastButtons_ = event->buttons();
     if (editing_) {
         if (event->buttons() & (Qt::LeftButton | Qt::RightButton))
             drawPencil(point);
+        return;
+    }
+    if ((currentPoint_ || selecting_) && !(event->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere; the drag waits for the next press to end it.
+        qCInfo(ZVLogger) << "Mouse dragged but button up....";
         return;
     }
     if (currentPoint_) {
@@ -179,6 +199,7 @@ void ZVDocumentSoundView::mouseMoveEvent(QMouseEvent* event)
 void ZVDocumentSoundView::mouseReleaseEvent(QMouseEvent* event)
 {
     scrollTimer_.stop();
+    lastButtons_ = event->buttons();
     if (editing_) {
         editing_ = false;
         host().setOverviewPaused(false);
@@ -269,30 +290,26 @@ void ZVDocumentSoundView::contextMenuEvent(QContextMenuEvent* event)
 
 void ZVDocumentSoundView::autoScroll()
 {
-    if (!selecting_ || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    // The pointer as the last event of the drag saw it: the view holds the grab while the button is down.
+    if (!selecting_ || !(lastButtons_ & Qt::LeftButton)) {
         scrollTimer_.stop();
         return;
     }
-    const QPoint mouse = mapFromGlobal(QCursor::pos());
-    const double left = -mouse.x();
-    const double right = mouse.x() - width();
+    const QPoint mouse = lastMouse_;
+    const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
     const double drag = double(adjustedLocation(Frame(std::trunc(screenToPos(mouse.x()) + 1.0)))
                                - (saveSelection_ ? saveSelection_->start() : 0))
                         / zoomLevel();
-    double step = 0;
-    if (left > 0 && drag < -40)
-        step = 5 * std::sqrt(left) + 2;
-    else if (right > 0 && drag > 40)
-        step = -(5 * std::sqrt(right) + 2);
-    const auto points = std::int16_t(step);
-    if (points == 0)
-        return;
+    const int points = hand::autoScrollStep(
+        hand::beyondEdges(mouse.x(), origin.x(), width(), screen.x(), screen.width()), drag);
     const TrackPtr current = track();
-    if (!current)
+    if (points == 0 || !current)
         return;
     // Positive points move towards the start.
     const Frame leftFrame = Frame(screenToPos(0) - points * zoomLevel());
     host().showPosition(leftFrame + current->offset(), 0);
+    // The selection follows, as though the pointer had moved.
     QMouseEvent moved(QEvent::MouseMove, QPointF(mouse), mapToGlobal(QPointF(mouse)), Qt::NoButton,
                       Qt::LeftButton, Qt::NoModifier);
     ZVSoundView::mouseMoveEvent(&moved);

@@ -98,6 +98,7 @@ private:
     int selMode_ = 0;
     QTimer scrollTimer_;
     QPoint lastMouse_;
+    Qt::MouseButtons lastButtons_;
 
     std::optional<qsizetype> currentPoint_;
     std::optional<qsizetype> highlightPoint_;

@@ -23,6 +23,8 @@ public:
     void setSource(std::function<std::vector<float>(int count)> source);
     int barCount() const;
     void reloadData();
+    /// The heights drawn at the moment.
+    const std::vector<float>& bars() const { return bars_; }
     /// 0 to 1; below 0 for no mark.
     void setPosition(float position);
     float position() const { return position_; }

@@ -130,6 +130,10 @@ ZVSoundView::ZVSoundView(QWidget* parent)
          QString(setting::selectionColor) + "-Dark", QString(setting::playbackColor) + "-Dark",
          QString(setting::selectedTrackColor) + "-Dark"},
         this, [this] { updateAll(); });
+    defaults().observe({alwaysShowPlaybackKey}, this, [this] {
+        alwaysShowPlay_ = defaults().boolForKey(alwaysShowPlaybackKey);
+        setShowPlay(playing_);
+    });
 }
 
 ZVSoundView::~ZVSoundView() = default;
@@ -252,6 +256,7 @@ void ZVSoundView::setPlayHead(Frame frame)
 
 void ZVSoundView::setShowPlay(bool show)
 {
+    playing_ = show;
     showPlay_ = alwaysShowPlay_ || show;
     if (topLayer_)
         topLayer_->update();

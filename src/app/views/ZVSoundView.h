@@ -125,6 +125,8 @@ private:
     double playHeadPos_ = 0;
     bool showPlay_ = false;
     bool alwaysShowPlay_ = false;
+    /// What playback last asked for, apart from the setting.
+    bool playing_ = false;
     bool selected_ = true;
     bool enabled_ = true;
     bool canSelect_ = true;

@@ -3,13 +3,16 @@
 #include "app/window/ZVSoundWindowController.h"
 
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ZVTapController.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScrollableView.h"
+#include "app/window/ToolbarChoice.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVSoundUnitManager.h"
 #include "platform/system/UserDefaults.h"
 
+#include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPainter>
@@ -71,8 +74,21 @@ const ToolbarItem toolbarItems[] = {
     {"ZVSoundDocumentPlayPos", nullptr, ToolbarView::PlayPosition, "Playback Position",
      "Shows the current position of the playback head"},
 };
-const QStringList defaultToolbar = {"ZVSoundDocumentWholeSound", "ZVFlexibleSpace", "ZVPlaybackControl",
-                                    "ZVFlexibleSpace", "ZVSoundDocumentPlayPos"};
+
+const ToolbarChoice& toolbarChoice()
+{
+    static const ToolbarChoice choice = [] {
+        ToolbarChoice made{toolbarKey,
+                           {"ZVSoundDocumentWholeSound", "ZVFlexibleSpace", "ZVPlaybackControl",
+                            "ZVFlexibleSpace", "ZVSoundDocumentPlayPos"},
+                           {}};
+        for (const ToolbarItem& item : toolbarItems)
+            made.offered.push_back(
+                {item.identifier, item.command ? QString(item.command->title) : item.label});
+        return made;
+    }();
+    return choice;
+}
 
 } // namespace
 
@@ -126,9 +142,10 @@ void ZVSoundWindowController::setupToolbar()
 
     const auto build = [this] {
         toolbar_->clear();
-        const QVariant stored = defaults().value(toolbarKey);
-        const QStringList chosen = stored.isValid() ? stored.toStringList() : defaultToolbar;
-        for (const QString& identifier : chosen) {
+        const QStringList chosen = toolbarChoice().chosen();
+        for (int place = 0; place < chosen.size(); ++place) {
+            const QString& identifier = chosen[place];
+            const qsizetype actionsBefore = toolbar_->actions().size();
             const auto item = std::ranges::find_if(
                 toolbarItems, [&](const ToolbarItem& each) { return identifier == each.identifier; });
             if (item == std::end(toolbarItems))
@@ -159,32 +176,15 @@ void ZVSoundWindowController::setupToolbar()
                     connect(view, &QToolButton::clicked, transport_,
                             &ZVPlaybackController::toggleRemainDisplay);
             }
+            ToolbarChoice::tag(*toolbar_, actionsBefore, place);
         }
         showPositions();
     };
     build();
-    // The person chooses the items from the toolbar's context menu, and the choice is kept.
+    // The person chooses and orders the items from the toolbar's context menu, and the choice is kept.
     connect(toolbar_, &QWidget::customContextMenuRequested, this, [this, build](const QPoint& at) {
         QMenu menu;
-        const QVariant stored = defaults().value(toolbarKey);
-        const QStringList chosen = stored.isValid() ? stored.toStringList() : defaultToolbar;
-        for (const ToolbarItem& item : toolbarItems) {
-            QAction* entry =
-                menu.addAction(localized(item.command ? QString(item.command->title) : item.label));
-            entry->setCheckable(true);
-            entry->setChecked(chosen.contains(item.identifier));
-            connect(entry, &QAction::toggled, this, [=](bool on) {
-                QStringList changed = chosen;
-                on ? changed.append(item.identifier) : void(changed.removeAll(item.identifier));
-                defaults().setValue(toolbarKey, changed);
-                build();
-            });
-        }
-        menu.addSeparator();
-        connect(menu.addAction(localized("Use Default Set")), &QAction::triggered, this, [=] {
-            defaults().remove(toolbarKey);
-            build();
-        });
+        toolbarChoice().fillMenu(menu, *toolbar_, at, build);
         // The transport bar, with the scrubber, is shown and hidden from here.
         menu.addSeparator();
         menu.addAction(transportBar_->toggleViewAction());
@@ -207,10 +207,37 @@ void ZVSoundWindowController::setupTransportBar()
             [this](int value) { setZoomLevel(std::exp(value / 100.0)); });
     transportBar_->addWidget(zoomSlider_);
     transportBar_->addWidget(makeScrubber());
+    addTapTempo();
     QAction* full = transportBar_->addAction(localized("Full Screen"));
     full->setCheckable(true);
     connect(full, &QAction::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });
     transportBar_->hide();
+}
+
+void ZVSoundWindowController::addTapTempo()
+{
+    // The tempo in which beats are counted: typed in, or tapped on the button.
+    auto* tempo = new QDoubleSpinBox(transportBar_);
+    tempo->setRange(10, 500);
+    tempo->setDecimals(1);
+    tempo->setSuffix(" " + localized("BPM"));
+    tempo->setAccessibleName(localized("Tempo"));
+    tempo->setToolTip(localized("The tempo in which beats are counted"));
+    transport_->setBeats(float(document_.beats()));
+    tempo->setValue(transport_->beats());
+    auto* tapButton = new QToolButton(transportBar_);
+    tapButton->setText(localized("Tap"));
+    tapButton->setAccessibleName(localized("Tap the tempo"));
+    tapButton->setToolTip(localized("Click in time with the music; the tempo shows from the fifth click."));
+    tapController_->attach(tempo, tapButton);
+    const auto setBeats = [this](double bpm) {
+        transport_->setBeats(float(bpm));
+        showPositions();
+    };
+    connect(tapController_, &ZVTapController::bpmChanged, this, setBeats);
+    connect(tempo, &QDoubleSpinBox::valueChanged, this, setBeats);
+    transportBar_->addWidget(tempo);
+    transportBar_->addWidget(tapButton);
 }
 
 void ZVSoundWindowController::printDocument()

@@ -5,6 +5,7 @@
 #include "app/views/MarkerColors.h"
 #include "app/views/ValueTransformers.h"
 #include "app/views/ZVPlaybackController.h"
+#include "app/window/ToolbarChoice.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"
@@ -16,6 +17,7 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -30,6 +32,26 @@ constexpr Command toggleMarkerPalette{"toggleMarkerPalette", "Markers"};
 constexpr auto navigatorVisibleKey = "ZVNavigatorVisible";
 constexpr auto markersVisibleKey = "ZVMarkerPaletteVisible";
 constexpr auto adjustSelectionKey = "ZVMarkerAdjustSelection";
+constexpr auto navigatorToolbarKey = "ZVNavigatorToolbar";
+
+// The navigator's items, by the identifiers under which its configuration is kept.
+constexpr auto navigationItem = "ZVGenericNavigation";
+constexpr auto rewindItem = "ZVFF";
+constexpr auto playPauseItem = "ZVGenericPlayPause";
+constexpr auto forwardItem = "ZVFR";
+constexpr auto playPositionItem = "ZVGenericPlayPos";
+
+const ToolbarChoice& navigatorChoice()
+{
+    static const ToolbarChoice choice{navigatorToolbarKey,
+                                      {navigationItem, playPositionItem},
+                                      {{navigationItem, "Playback Control"},
+                                       {rewindItem, "Fast Rewind"},
+                                       {playPauseItem, "Play / Stop"},
+                                       {forwardItem, "Fast Forward"},
+                                       {playPositionItem, "Playback Position"}}};
+    return choice;
+}
 
 template <typename Palette>
 void addPaletteItem(const Command& command, const char* visibleKey)
@@ -68,39 +90,77 @@ void ZVNavigationPalette::loadPlug()
 }
 
 ZVNavigationPalette::ZVNavigationPalette()
-    : position_(new QLabel(this))
+    : bar_(new QToolBar(this))
     , poll_(new QTimer(this))
 {
     setWindowFlags(Qt::Tool);
     setWindowTitle(localized("Navigator"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    auto* bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const Command* command : {&command::fastRewind, &command::togglePause, &command::fastForward}) {
-        QAction* action = createCommandAction(*command, this);
-        bar->addAction(action);
-        // Held down, winding goes on every tenth of a second.
-        if (command != &command::togglePause)
-            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
-                button->setAutoRepeat(true);
-                button->setAutoRepeatDelay(100);
-                button->setAutoRepeatInterval(100);
-            }
-    }
-    position_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    position_->setToolTip(localized("Shows the current position of the playback head"));
-    position_->setAccessibleName(localized("Playback Position"));
-    position_->setAlignment(Qt::AlignCenter);
+    bar_->setObjectName(navigatorToolbarKey);
+    bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The person chooses and orders the items from the bar's context menu, and the choice is kept.
+    connect(bar_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu;
+        navigatorChoice().fillMenu(menu, *bar_, at, [this] { rebuild(); });
+        menu.exec(bar_->mapToGlobal(at));
+    });
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(bar);
-    layout->addWidget(position_);
+    layout->setContentsMargins(4, 4, 4, 4);
+    // The palette is as wide as the items chosen.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(bar_);
     poll_->setInterval(100);
     connect(poll_, &QTimer::timeout, this, [this] { follow(); });
+    rebuild();
+}
+
+void ZVNavigationPalette::addCommand(const Command& command, const char* toolTip)
+{
+    QAction* action = createCommandAction(command, this);
+    action->setToolTip(localized(toolTip));
+    bar_->addAction(action);
+    // Held down, winding goes on every tenth of a second.
+    if (&command != &command::togglePause)
+        if (auto* button = qobject_cast<QToolButton*>(bar_->widgetForAction(action))) {
+            button->setAutoRepeat(true);
+            button->setAutoRepeatDelay(100);
+            button->setAutoRepeatInterval(100);
+        }
+}
+
+void ZVNavigationPalette::rebuild()
+{
+    bar_->clear();
+    position_ = nullptr;
+    const QStringList chosen = navigatorChoice().chosen();
+    for (int place = 0; place < chosen.size(); ++place) {
+        const QString& item = chosen[place];
+        const qsizetype actionsBefore = bar_->actions().size();
+        if (item == navigationItem || item == rewindItem)
+            addCommand(command::fastRewind, "Moves playback head backwards");
+        if (item == navigationItem || item == playPauseItem)
+            addCommand(command::togglePause, "Starts playback");
+        if (item == navigationItem || item == forwardItem)
+            addCommand(command::fastForward, "Moves playback head forward");
+        if (item == playPositionItem && !position_) {
+            position_ = new QLabel(bar_);
+            position_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            position_->setToolTip(localized("Shows the current position of the playback head"));
+            position_->setAccessibleName(localized("Playback Position"));
+            position_->setAlignment(Qt::AlignCenter);
+            position_->setContentsMargins(6, 0, 6, 0);
+            bar_->addWidget(position_);
+        }
+        ToolbarChoice::tag(*bar_, actionsBefore, place);
+    }
     follow();
 }
 
 void ZVNavigationPalette::follow()
 {
+    if (!position_)
+        return;
     const ZVSoundWindowController* window = frontSoundWindow();
     position_->setText(window ? window->transport().positionText() : QString("--"));
 }

@@ -7,13 +7,15 @@
 
 class QLabel;
 class QTableWidget;
+class QToolBar;
 class ZVMarkerList;
 class ZVSoundWindowController;
 
 /// The sound window in front, which the palettes act on; none when no sound window is open.
 ZVSoundWindowController* frontSoundWindow();
 
-/// A floating palette that plays, stops and winds the sound in front, and shows where it plays.
+/// A floating palette that plays, stops and winds the sound in front, and shows where it plays; the
+/// person chooses and orders the items of its bar.
 class ZVNavigationPalette final : public QWidget {
     Q_OBJECT
 
@@ -27,8 +29,13 @@ private:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void follow();
+    /// Lays the bar out again as the person has chosen it.
+    void rebuild();
+    void addCommand(const struct Command& command, const char* toolTip);
 
-    QLabel* position_;
+    QToolBar* bar_;
+    /// Null while the bar does not show the position.
+    QPointer<QLabel> position_;
     QTimer* poll_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/window/ZVSoundWindowController.h"
 
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ZVTapController.h"
 #include "app/views/ZVMarkerView.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
@@ -106,6 +107,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     , scrollable_(new WindowScroller(*this))
     , transport_(new ZVPlaybackController(this))
     , wholeView_(new ZVWholeSoundView)
+    , tapController_(new ZVTapController(this))
 {
     // Ruler, then the rows, which scroll up and down, then the one horizontal scroll bar for all.
     auto* content = new QWidget(this);

@@ -14,6 +14,7 @@ class QScrollBar;
 class QSlider;
 class QToolBar;
 class ZVPlaybackController;
+class ZVTapController;
 class ZVMarkerView;
 class ZVScaleView;
 class ZVSoundDocument;
@@ -97,6 +98,7 @@ public:
 
     QToolBar* toolbar() const { return toolbar_; }
     QToolBar* transportBar() const { return transportBar_; }
+    ZVTapController& tapController() const { return *tapController_; }
 
 signals:
     /// Zoom or offset changed: the rows, ruler and overview show them.
@@ -133,6 +135,7 @@ private:
     void registerClipCommands();
     /// The strip of the whole document in the transport bar.
     QWidget* makeScrubber();
+    void addTapTempo();
     /// The strip of marker flags under the ruler, in a row of its own.
     QLayout* setupMarkerStrip();
     /// Where a marker's flag lies, in global coordinates.
@@ -151,6 +154,7 @@ private:
     QMetaObject::Connection selectionWatch_;
     QToolBar* toolbar_ = nullptr;
     QToolBar* transportBar_ = nullptr;
+    ZVTapController* tapController_;
     QLabel* qualityView_ = nullptr;
     QLabel* durationView_ = nullptr;
     QSlider* zoomSlider_ = nullptr;

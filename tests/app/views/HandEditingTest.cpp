@@ -4,6 +4,7 @@
 
 #include "framework/model/ZVMarkerList.h"
 #include "framework/playback/MixTracks.h"
+#include "framework/ui/ZVSoundUnitManager.h"
 #include "platform/system/UserDefaults.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -309,4 +310,110 @@ TEST_F(HandEditing, ArrowsChooseChannelsAndShiftDeleteTakesEnvelopePoints)
     EXPECT_TRUE(
         std::ranges::none_of(points, [](const ZVVolume& p) { return p.position > 100 && p.position < 900; }));
     EXPECT_TRUE(std::ranges::any_of(points, [](const ZVVolume& p) { return p.position == 50; }));
+}
+
+TEST(AutoScroll, StepsGrowWithHowFarThePointerIsBeyondTheEdge)
+{
+    const struct {
+        double mouseX, viewLeft, dragPoints;
+        int step;
+    } cases[] = {
+        {-16, 100, -41, 22},   // 16 points left of the view: 5 * 4 + 2
+        {-16, 100, -40, 0},    // too short a drag
+        {-16, 100, 41, 0},     // dragged the other way
+        {10, 100, -300, 0},    // inside the view
+        {809, 100, 41, -17},   // 9 points right: towards the end
+        {3, 5, -300, 19},      // the view touches the screen's left edge: 12 points count
+        {790, 1120, 300, -17}, // and its right edge: 10 points count
+    };
+    for (const auto& [mouseX, viewLeft, dragPoints, step] : cases)
+        EXPECT_EQ(hand::autoScrollStep(hand::beyondEdges(mouseX, viewLeft, 800, 0, 1920), dragPoints), step)
+            << mouseX << " in a view at " << viewLeft;
+}
+
+TEST_F(HandEditing, DraggingASelectionPastTheEdgeScrollsAndTheSelectionFollows)
+{
+    use({Samples(100'000, 0.0f)}, 500);
+    view.setZoomLevelAndOffset(10, 50'000);
+    const double left = view.screenToPos(0);
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(400, 100));
+    QTest::mouseMove(&view, QPoint(200, 100));
+    QTest::mouseMove(&view, QPoint(-60, 100));
+    // Towards the start, while the button stays down.
+    ASSERT_TRUE(eventually([&] { return host.shown >= 0; }));
+    EXPECT_LT(host.shown, Frame(left) + 500);
+    EXPECT_GT(host.shown, Frame(left) + 500 - 100 * 10);
+    EXPECT_EQ(sound().selection().end(), Frame(std::trunc(view.screenToPos(400) + 1)));
+    EXPECT_LT(sound().selection().start(), Frame(left));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(-60, 100));
+
+    // Past the right edge it goes towards the end.
+    host.shown = -1;
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(400, 100));
+    QTest::mouseMove(&view, QPoint(850, 100));
+    ASSERT_TRUE(eventually([&] { return host.shown >= 0; }));
+    EXPECT_GT(host.shown, Frame(left) + 500);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(850, 100));
+}
+
+TEST_F(HandEditing, ArrowsStopOnTheRulersTicksAndOnMarkersBetween)
+{
+    use({Samples(200'000, 0.0f)}, 500);
+    view.setZoomLevelAndOffset(10, 0);
+    const TickSpacing spacing = ZVSoundUnitManager::sharedInstance().scaleSpacings(
+        200 * 10, sound().data().quality().rate, host.track->beats());
+    const double step = spacing.frames / std::max(1, spacing.subSampling);
+    ASSERT_GT(step, 10);
+    const auto onTick = [&](Frame frame) {
+        const double ticks = double(frame + 500) / step;
+        return std::abs(ticks - std::round(ticks)) * step <= 1;
+    };
+
+    sound().setSelection(ZVSoundSelection::caret(12'345));
+    QTest::keyClick(&view, Qt::Key_Right);
+    const Frame next = sound().selection().start();
+    EXPECT_TRUE(onTick(next)) << next;
+    EXPECT_GT(next, 12'345);
+    EXPECT_LE(next - 12'345, Frame(step) + 1);
+    QTest::keyClick(&view, Qt::Key_Left);
+    const Frame back = sound().selection().start();
+    EXPECT_TRUE(onTick(back)) << back;
+    EXPECT_NEAR(double(next - back), step, 1);
+
+    // A marker before the next tick stops the caret first; its position is in document frames.
+    host.owner.markers.addMarker({back + 500 + 7, "A", 0});
+    sound().setSelection(ZVSoundSelection::caret(back));
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(sound().selection().start(), back + 7);
+
+    // The ends of the sound stop it.
+    sound().setSelection(ZVSoundSelection::caret(3));
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(sound().selection().start(), 0);
+    sound().setSelection(ZVSoundSelection::caret(200'000 - 3));
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(sound().selection().start(), 200'000);
+}
+
+TEST_F(HandEditing, TheCursorNearTheTopOrBottomOfAStereoSoundShowsWhichChannelIsSelected)
+{
+    use({Samples(10'000, 0.0f), Samples(10'000, 0.0f)});
+    view.setZoomLevelAndOffset(10, 0);
+    sound().setSelection(ZVSoundSelection::caret(0));
+    const auto cursorAt = [&](int y) {
+        QTest::mouseMove(&view, QPoint(400, y));
+        return view.cursor();
+    };
+    EXPECT_EQ(cursorAt(100).shape(), Qt::IBeamCursor);
+    const QImage upper = cursorAt(10).pixmap().toImage();
+    const QImage lower = cursorAt(190).pixmap().toImage();
+    EXPECT_FALSE(upper.isNull());
+    EXPECT_FALSE(lower.isNull());
+    EXPECT_NE(upper, lower);
+
+    // Dragged from near the top, the selection takes the upper channel only.
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseMove(&view, QPoint(300, 10));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(300, 10));
+    EXPECT_EQ(sound().selection().mask(), 1);
 }

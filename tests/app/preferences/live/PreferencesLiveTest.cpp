@@ -1,6 +1,7 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/preferences/ColorPrefsPanel.h"
+#include "app/preferences/GeneralPrefsPanel.h"
 #include "app/preferences/QWPreferenceWindowController.h"
 #include "app/preferences/SoundPrefsPanel.h"
 #include "app/preferences/UnitsPrefsPanel.h"
@@ -15,6 +16,7 @@
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -192,4 +194,40 @@ TEST(PreferencesWindow, FirstOpensWhollyOnTheScreen)
     })) << window.frameGeometry().top()
         << " " << window.frameGeometry().bottom();
     window.close();
+}
+
+TEST(GeneralPane, FollowingThePlayHeadStopsAndStartsInAPlayingWindow)
+{
+    ZVSoundDocument::setWindowMaker(
+        [](ZVSoundDocument& document) { return std::make_unique<ZVSoundWindowController>(document); });
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf(tone(44100 * 30))}));
+    auto& window = static_cast<ZVSoundWindowController&>(*document.window());
+    window.setZoomLevel(20);
+    ZVGeneralPrefsPanel general;
+    const auto boxes = general.mainView()->findChildren<QCheckBox*>();
+    const auto follow = std::ranges::find(boxes, localized("Follow the play head"), &QCheckBox::text);
+    ASSERT_NE(follow, boxes.end());
+    ASSERT_TRUE((*follow)->isChecked());
+
+    document.playSound();
+    // Following, the window pages on once the play head leaves it.
+    ASSERT_TRUE(eventually([&] { return window.offset() > 0; }));
+    (*follow)->click();
+    EXPECT_FALSE(defaults().boolForKey("ZVDisplayFollowsPlayback", true));
+    const double still = window.offset();
+    const Frame from = document.playPosition();
+    ASSERT_TRUE(eventually([&] { return document.playPosition() > from + Frame(3 * window.display()); }));
+    EXPECT_EQ(window.offset(), still);
+    // Back on, it follows once the play head is in view again.
+    (*follow)->click();
+    window.scrollTo(double(document.playPosition()));
+    const double shown = window.offset();
+    EXPECT_TRUE(eventually([&] { return window.offset() > shown; }));
+
+    document.stopSound();
+    defaults().remove("ZVDisplayFollowsPlayback");
+    for (ZVDocument* open : ZVDocumentController::sharedInstance().documents())
+        open->close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }

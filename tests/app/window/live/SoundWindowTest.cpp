@@ -2,6 +2,7 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ZVTapController.h"
 #include "app/views/ValueTransformers.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
@@ -19,10 +20,12 @@
 #include "support/Sounds.h"
 #include "support/Testing.h"
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -355,4 +358,122 @@ TEST_F(SoundWindow, TheToolbarsMenuShowsTheTransportBarWithItsScrubber)
     auto* scrubber = window.transportBar()->findChild<ZVScrubberView*>();
     ASSERT_TRUE(scrubber);
     EXPECT_TRUE(eventually([&] { return scrubber->isVisible() && scrubber->barCount() > 0; }));
+}
+
+TEST_F(SoundWindow, TheScrubberFollowsTracksThatComeAndGo)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    chooseFromToolbarMenu(window, localized("Transport Bar"));
+    auto* scrubber = window.transportBar()->findChild<ZVScrubberView*>();
+    ASSERT_TRUE(scrubber);
+    ASSERT_TRUE(eventually([&] { return scrubber->barCount() > 0 && !scrubber->bars().empty(); }));
+    const auto loudest = [&] { return std::ranges::max(scrubber->bars()); };
+    EXPECT_EQ(loudest(), 0.0f);
+
+    // A loud track added later shows at once, and so does a change to its sound.
+    const TrackPtr added = trackOf({Samples(44'100, 0.5f)});
+    window.document().addTrack(added);
+    EXPECT_TRUE(eventually([&] { return loudest() > 0.9f; }));
+    const SoundData loud = added->sound().data();
+    added->sound().setData(trackOf({Samples(44'100, 0.0f)})->sound().data());
+    EXPECT_TRUE(eventually([&] { return loudest() == 0.0f; }));
+    added->sound().setData(loud);
+    EXPECT_TRUE(eventually([&] { return loudest() > 0.9f; }));
+
+    window.document().removeTrack(added);
+    EXPECT_TRUE(eventually([&] { return loudest() == 0.0f; }));
+}
+
+TEST_F(SoundWindow, TappedTempoCountsTheBeatsOfThePlayPosition)
+{
+    const ScopedSetting format("ZVDisplayUnit", 3);
+    ZVSoundWindowController& window = windowFor(1);
+    auto* field = window.transportBar()->findChild<QDoubleSpinBox*>();
+    ASSERT_TRUE(field);
+    for (int tap = 0; tap < 5; ++tap)
+        window.tapController().tapAt(tap * 500'000);
+    EXPECT_DOUBLE_EQ(field->value(), 120);
+    EXPECT_FLOAT_EQ(window.transport().beats(), 120);
+    // Typed in, the tempo counts too.
+    field->setValue(60);
+    EXPECT_FLOAT_EQ(window.transport().beats(), 60);
+}
+
+TEST_F(SoundWindow, ViewSettingsReachOpenWindowsAtOnce)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    const ZVDocumentSoundView* view = window.viewForTrack(window.document().currentTrack())->soundView();
+    const ScopedSetting always("ZVAlwaysShowPlayback", true);
+    EXPECT_TRUE(view->showsPlay());
+    defaults().setValue("ZVAlwaysShowPlayback", false);
+    EXPECT_FALSE(view->showsPlay());
+
+    // Rows keep to the smallest height set, and the window scrolls instead.
+    window.document().addTrack(trackOf({Samples(44'100)}));
+    window.document().addTrack(trackOf({Samples(44'100)}));
+    const ScopedSetting smallest("ZVMinSizeView", 300);
+    for (const TrackPtr& track : window.document().tracks())
+        EXPECT_TRUE(eventually([&] { return window.viewForTrack(track)->height() >= 300; }));
+}
+
+TEST_F(SoundWindow, TheNavigatorsItemsAreChosenAndOrderedAndKept)
+{
+    const ScopedSetting chosen("ZVNavigatorToolbar", QVariant());
+    ZVSoundWindowController& window = windowFor(1);
+    window.activateWindow();
+    ZVNavigationPalette& navigator = ZVNavigationPalette::sharedInstance();
+    navigator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+    auto* bar = navigator.findChild<QToolBar*>();
+    ASSERT_TRUE(bar);
+    // By default the three transport buttons, then the position.
+    ASSERT_EQ(bar->actions().size(), 4);
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_FALSE(bar->actions()[1]->icon().isNull());
+
+    const auto choose = [&](QPoint at, const QString& title) {
+        QTimer::singleShot(0, [title] {
+            ASSERT_TRUE(eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            const auto entries = menu->actions();
+            const auto entry = std::ranges::find(entries, localized(title), &QAction::text);
+            ASSERT_NE(entry, entries.end()) << title.toStdString();
+            (*entry)->trigger();
+            menu->close();
+        });
+        emit bar->customContextMenuRequested(at);
+    };
+    choose({2, 2}, "Fast Forward");
+    EXPECT_EQ(defaults().value("ZVNavigatorToolbar").toStringList(),
+              (QStringList{"ZVGenericNavigation", "ZVGenericPlayPos", "ZVFR"}));
+    // The item under the pointer moves.
+    const QWidget* forward = bar->widgetForAction(bar->actions().last());
+    ASSERT_TRUE(forward);
+    ASSERT_TRUE(
+        eventually([&] { return forward->isVisible() && bar->actionAt(forward->geometry().center()); }));
+    choose(forward->geometry().center(), "Move Left");
+    EXPECT_EQ(defaults().value("ZVNavigatorToolbar").toStringList(),
+              (QStringList{"ZVGenericNavigation", "ZVFR", "ZVGenericPlayPos"}));
+    choose({2, 2}, "Playback Control");
+    EXPECT_EQ(defaults().value("ZVNavigatorToolbar").toStringList(),
+              (QStringList{"ZVFR", "ZVGenericPlayPos"}));
+
+    // Each button acts on the window in front.
+    choose({2, 2}, "Fast Rewind");
+    ASSERT_EQ(bar->actions().size(), 3);
+    window.transport().setPlayerPos(1000);
+    bar->actions().last()->trigger();
+    EXPECT_TRUE(eventually([&] { return window.transport().playerPos() == 0; }));
+    // Held down, winding repeats.
+    auto* rewindButton = qobject_cast<QToolButton*>(bar->widgetForAction(bar->actions().last()));
+    ASSERT_TRUE(rewindButton);
+    QSignalSpy wound(bar->actions().last(), &QAction::triggered);
+    QTest::mousePress(rewindButton, Qt::LeftButton);
+    EXPECT_TRUE(eventually([&] { return wound.size() >= 3; }));
+    QTest::mouseRelease(rewindButton, Qt::LeftButton);
+
+    choose({2, 2}, "Use Default Set");
+    EXPECT_FALSE(defaults().value("ZVNavigatorToolbar").isValid());
+    EXPECT_EQ(bar->actions().size(), 4);
+    navigator.hide();
 }
