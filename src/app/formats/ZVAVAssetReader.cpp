@@ -27,6 +27,10 @@ SoundFile ZVAVAssetReader::readSoundFromFile(const QString& path, ZVProcessing& 
 
     Metadata metadata = avFormat_.row().itemTags ? mp4Tags::read(absolute) : Metadata{};
     mediaSource::describe(description, avFormat_.codecKey(), avFormat_.bitrateKey(), metadata);
+    // The sounds of the lossy codecs in these files are taken as of 16 bits, as a save in another format
+    // would write them.
+    if (avFormat_.formatName().endsWith("-AudioFile") && !metadata.contains(meta::bitdepth))
+        metadata.insert(meta::bitdepth, 16);
     if (description.hasVideo)
         metadata.insert(meta::quickTimeMovie, absolute);
 

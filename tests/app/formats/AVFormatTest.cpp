@@ -329,7 +329,7 @@ TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
     }
 }
 
-TEST(AVFormat, AC3IsReadOnly)
+TEST(AVFormat, AC3AndAMRAreReadOnly)
 {
     const Folder folder;
     const struct {
@@ -351,4 +351,20 @@ TEST(AVFormat, AC3IsReadOnly)
         const SoundFile file = readMedia(format, path);
         EXPECT_NEAR(double(file.tracks.at(0)->sound().length()), rate, rate / 10) << name;
     }
+
+    // This system's ffmpeg encodes no AMR: a second of 12.2 kbit/s frames is made by hand.
+    const QString amr = folder.path("made.amr");
+    QByteArray frames("#!AMR\n");
+    for (int frame = 0; frame < 50; ++frame)
+        frames += '\x3C' + QByteArray(31, '\0');
+    writeFile(amr, frames);
+    const ZVAVFormat& format = formatNamed("AMR-AudioFile");
+    EXPECT_FALSE(format.properties().canWrite);
+    EXPECT_EQ(format.checkSignature(frames.left(64)), ZVSoundFormat::Signature::Matches);
+    const SoundFile file = readMedia(format, amr);
+    ASSERT_EQ(file.tracks.size(), 1u);
+    EXPECT_EQ(file.tracks[0]->sound().length(), 8000);
+    EXPECT_EQ(file.tracks[0]->sound().quality().rate, 8000);
+    EXPECT_EQ(file.metadata.value(meta::bitdepth), 16);
+    expectSameChannels(planesOf(*file.tracks[0]), planesFromFFmpeg(amr), 1e-6f);
 }

@@ -68,3 +68,24 @@ TEST(WMAFormat, OnlyTheInputsStreamLinesCount)
     EXPECT_EQ(ZVWMAFormat::outputOptions({{meta::bitrate, " 64"}, {"ZVWMACodec", 1}}),
               QStringList({"-b:a", "64000", "-f", "asf", "-acodec", "wmav1"}));
 }
+
+TEST(WMAFormat, TheDialogStartsAtChoicesItOffers)
+{
+    const struct {
+        Metadata metadata;
+        int codec;
+        int kilobits;
+    } cases[] = {
+        {{}, 2, 128},
+        {{{meta::bitrate, "127"}, {"ZVWMACodec", 1}}, 1, 128},
+        {{{meta::bitrate, 64}}, 2, 64},
+        {{{meta::bitrate, "5"}}, 2, 128},
+        {{{meta::bitrate, 999}}, 2, 256},
+    };
+    for (const auto& [metadata, codec, kilobits] : cases) {
+        const QVariantMap settings = ZVWMAFormat::extractWMASettingsFromMetadata(metadata);
+        EXPECT_EQ(settings.value("codec"), codec) << metadata.value(meta::bitrate).toString().toStdString();
+        EXPECT_EQ(settings.value("bitrate"), kilobits)
+            << metadata.value(meta::bitrate).toString().toStdString();
+    }
+}
