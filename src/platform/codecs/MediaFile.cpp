@@ -3,6 +3,7 @@
 #include "platform/codecs/CodecSession.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -74,6 +75,60 @@ CodecID codecIDFor(AVCodecID id)
                    ? codec::linearPCM
                    : 0;
     }
+}
+
+/// How much of each channel of a layout wider than stereo goes left and right: the sides to their own,
+/// the middle to both at -3 dB, the low-frequency channel to neither. Each side is scaled so that a
+/// sound at full scale in every channel stays at full scale.
+std::vector<std::array<float, 2>> stereoGains(const AVChannelLayout& layout)
+{
+    constexpr float half = 0.70710678f;
+    std::vector<std::array<float, 2>> gains;
+    for (int index = 0; index < layout.nb_channels; ++index) {
+        switch (av_channel_layout_channel_from_index(&layout, unsigned(index))) {
+        case AV_CHAN_FRONT_LEFT:
+        case AV_CHAN_BACK_LEFT:
+        case AV_CHAN_SIDE_LEFT:
+        case AV_CHAN_FRONT_LEFT_OF_CENTER:
+        case AV_CHAN_TOP_FRONT_LEFT:
+        case AV_CHAN_TOP_BACK_LEFT:
+        case AV_CHAN_TOP_SIDE_LEFT:
+        case AV_CHAN_WIDE_LEFT:
+        case AV_CHAN_SURROUND_DIRECT_LEFT:
+        case AV_CHAN_STEREO_LEFT:
+        case AV_CHAN_BOTTOM_FRONT_LEFT: gains.push_back({1, 0}); break;
+        case AV_CHAN_FRONT_RIGHT:
+        case AV_CHAN_BACK_RIGHT:
+        case AV_CHAN_SIDE_RIGHT:
+        case AV_CHAN_FRONT_RIGHT_OF_CENTER:
+        case AV_CHAN_TOP_FRONT_RIGHT:
+        case AV_CHAN_TOP_BACK_RIGHT:
+        case AV_CHAN_TOP_SIDE_RIGHT:
+        case AV_CHAN_WIDE_RIGHT:
+        case AV_CHAN_SURROUND_DIRECT_RIGHT:
+        case AV_CHAN_STEREO_RIGHT:
+        case AV_CHAN_BOTTOM_FRONT_RIGHT: gains.push_back({0, 1}); break;
+        case AV_CHAN_LOW_FREQUENCY:
+        case AV_CHAN_LOW_FREQUENCY_2: gains.push_back({0, 0}); break;
+        case AV_CHAN_FRONT_CENTER:
+        case AV_CHAN_BACK_CENTER:
+        case AV_CHAN_TOP_CENTER:
+        case AV_CHAN_TOP_FRONT_CENTER:
+        case AV_CHAN_TOP_BACK_CENTER:
+        case AV_CHAN_BOTTOM_FRONT_CENTER: gains.push_back({half, half}); break;
+        default:
+            // Channels without a place alternate between the sides.
+            gains.push_back(index % 2 == 0 ? std::array{1.0f, 0.0f} : std::array{0.0f, 1.0f});
+        }
+    }
+    for (int side = 0; side < 2; ++side) {
+        float total = 0;
+        for (const auto& gain : gains)
+            total += gain[side];
+        for (auto& gain : gains)
+            gain[side] = total > 0 ? gain[side] / total : 0;
+    }
+    return gains;
 }
 
 /// The encoder for our four characters, with linear PCM at the depth asked for.
@@ -285,17 +340,19 @@ AudioBlock MediaReader::read()
             state.session->readFrame(all);
             AudioBlock block = all.slice(first, frames);
             if (state.fileChannels > 2) {
-                // Wider layouts come in as stereo: the even channels left, the odd right.
+                const auto gains = stereoGains(frame->ch_layout);
                 AudioBlock stereo = state.mixed.reshape(2, frames);
                 for (int side = 0; side < 2; ++side) {
                     float* out = stereo.channel(side).data();
                     std::fill_n(out, frames, 0.0f);
-                    int count = 0;
-                    for (int channel = side; channel < state.fileChannels; channel += 2, ++count)
+                    for (int channel = 0; channel < state.fileChannels; ++channel) {
+                        const float gain = gains[std::size_t(channel)][std::size_t(side)];
+                        if (gain == 0)
+                            continue;
+                        const float* in = block.channel(channel).data();
                         for (Frame index = 0; index < frames; ++index)
-                            out[index] += block.channel(channel)[index];
-                    for (Frame index = 0; index < frames; ++index)
-                        out[index] /= float(count);
+                            out[index] += gain * in[index];
+                    }
                 }
                 block = stereo;
             }

@@ -250,6 +250,39 @@ TEST(AVFormat, ATagsOnlySaveCopiesThePacketsAsTheyAre)
     EXPECT_EQ(planesOf(*reopened.tracks.at(0)), planesOf(*file.tracks.at(0)));
 }
 
+TEST(AVFormat, WiderLayoutsComeInAsStereoWithEachChannelInItsPlace)
+{
+    const Folder folder;
+    const auto peaks = [](const SoundFile& file) {
+        const Planes planes = planesOf(*file.tracks.at(0));
+        const auto peak = [](const std::vector<float>& plane) {
+            return std::ranges::max(plane, {}, [](float sample) { return std::abs(sample); });
+        };
+        return std::pair{std::abs(peak(planes.at(0))), std::abs(peak(planes.at(1)))};
+    };
+    // 5.1 is front left, front right, centre, low frequencies, back left, back right.
+    const struct {
+        const char* pan;
+        bool left;
+        bool right;
+    } cases[] = {
+        {"c0=c0", true, false}, {"c5=c0", false, true}, {"c2=c0", true, true}, {"c3=c0", false, false}};
+    for (const auto& [pan, left, right] : cases) {
+        const QString path = folder.path(QString(pan).replace('=', '_') + ".mov");
+        makeWith("ffmpeg",
+                 QString("-f lavfi -i sine=f=440:r=48000:d=0.2 -af pan=5.1|%1 -c:a pcm_s16le OUT").arg(pan),
+                 path);
+        const SoundFile file = readMedia(formatNamed("ZVAVFormat-qt"), path);
+        ASSERT_EQ(file.tracks.at(0)->sound().quality().channels, 2) << pan;
+        const auto [leftPeak, rightPeak] = peaks(file);
+        EXPECT_EQ(leftPeak > 0, left) << pan;
+        EXPECT_EQ(rightPeak > 0, right) << pan;
+        if (left && right) {
+            EXPECT_FLOAT_EQ(leftPeak, rightPeak) << pan;
+        }
+    }
+}
+
 TEST(AVFormat, LossesNameWhatTheContainerCannotHold)
 {
     const auto track = trackOf({ramp(10, 0.1f)});
