@@ -114,8 +114,9 @@ TEST(AVFormat, EachOfferedCodecDecodesInFFmpegToTheSound)
     const Frame frames = 10'000;
     // Stored in 24 bits, so that a lossless codec must give them back exactly.
     const auto track = trackOf({sine(int(frames), 440), sine(int(frames), 1000)}, 48000, 3);
-    for (const char* name : {"ZVAVFormat-m4a", "ZVAVFormat-qt", "ZVAVFormat-mp4", "ZVAVFormat-m4b",
-                             "3GP-AudioFile", "3GP2-AudioFile", "AAC/ADTS-AudioFile"}) {
+    for (const char* name :
+         {"ZVAVFormat-m4a", "ZVAVFormat-qt", "ZVAVFormat-mp4", "ZVAVFormat-m4b", "ZVAVFormat-m4r",
+          "ZVAVFormat-m4v", "3GP-AudioFile", "3GP2-AudioFile", "AAC/ADTS-AudioFile"}) {
         const ZVAVFormat& format = formatNamed(name);
         for (const CodecID codec : format.codecs()) {
             for (const int depth : {16, 24}) {
