@@ -308,6 +308,40 @@ TEST(AVFormat, DamagedItemListsAreReadWithinTheirBounds)
     EXPECT_FALSE(mp4Tags::parseItemList(list).contains(meta::title));
 }
 
+TEST(AVFormat, TheMovieAtomIsFoundBehindMediaOfAnySize)
+{
+    const Folder folder;
+    const auto atom = [](const char* name, const QByteArray& body) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size() + 8), bytes.data());
+        return bytes + QByteArray(name, 4) + body;
+    };
+    // Media with a size of 64 bits, as the muxers write them past 4 GiB.
+    QByteArray media = QByteArray::fromHex("000000016d646174") + QByteArray(8, '\0') + QByteArray(100, 'm');
+    qToBigEndian<quint64>(quint64(media.size()), media.data() + 8);
+    const QByteArray head = atom("ftyp", "M4A \0\0\0\0") + media;
+    const QByteArray movie = atom(
+        "moov", atom("udta", atom("meta", QByteArray(4, '\0') + mp4Tags::itemList({{meta::title, "T"}}))));
+    const QString path = folder.path("made.m4a");
+    writeFile(path, head + movie);
+    EXPECT_EQ(mp4Tags::read(path).value(meta::title), "T");
+
+    mp4Tags::write(path, {{meta::title, "U"}});
+    EXPECT_EQ(mp4Tags::read(path).value(meta::title), "U");
+    EXPECT_TRUE(contentsOf(path).startsWith(head));
+
+    // Media that claim more than the file holds end the search; so does a cut anywhere.
+    QByteArray damaged = head + movie;
+    damaged[24] = char(0x7f);
+    writeFile(path, damaged);
+    EXPECT_TRUE(mp4Tags::read(path).isEmpty());
+    EXPECT_THROW(mp4Tags::write(path, {{meta::title, "V"}}), ZVError);
+    for (qsizetype cut = 0; cut < head.size() + movie.size(); cut += 7) {
+        writeFile(path, (head + movie).left(cut));
+        EXPECT_FALSE(mp4Tags::read(path).contains(meta::title)) << cut;
+    }
+}
+
 TEST(AVFormat, GenresOfTheID3ListGoByNumberAndOthersByName)
 {
     const auto genreItem = [](const char* name, const QByteArray& payload) {
