@@ -60,6 +60,10 @@ public:
         };
         ChildProcess decoder(std::move(options));
         auto source = std::make_shared<ToolOutputSource>(decoder, stream.channels, stream.rate);
+        const double expectedBytes = stream.seconds * stream.rate * 4 * stream.channels;
+        source->setProgress([&, samples = source.get()] {
+            return expectedBytes > 0 ? std::min(1.0, double(samples->bytesRead()) / expectedBytes) : 0.0;
+        });
         auto sound = SoundData::fromSource(source, {float(stream.rate), 4, stream.channels}, task);
         if (const int status = decoder.wait(); status != 0)
             throw ZVError(localized("FFMpeg error") + " " + lastLine(decoder.errorText()));
@@ -187,6 +191,11 @@ std::optional<ZVWMAFormat::Stream> ZVWMAFormat::parseStreamLine(const QString& b
     stream.kilobits = match.captured(4).toInt();
     if (stream.rate < 1)
         return std::nullopt;
+    static const QRegularExpression duration(R"(^  Duration: (\d+):(\d\d):(\d\d(?:\.\d+)?),)",
+                                             QRegularExpression::MultilineOption);
+    if (const auto length = duration.match(input); length.hasMatch())
+        stream.seconds = length.captured(1).toDouble() * 3600 + length.captured(2).toDouble() * 60
+                         + length.captured(3).toDouble();
     return stream;
 }
 

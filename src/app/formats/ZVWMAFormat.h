@@ -28,6 +28,8 @@ public:
         int channels = 1;
         bool wider = false;
         int kilobits = 0;
+        /// The input's length, 0 if it does not say.
+        double seconds = 0;
     };
     static std::optional<Stream> parseStreamLine(const QString& banner);
     /// The options of the encoder: bit rate and codec, from the metadata.
