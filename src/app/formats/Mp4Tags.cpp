@@ -4,7 +4,9 @@
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QtEndian>
 
 #include <optional>
@@ -117,6 +119,20 @@ std::optional<Atom> child(const QByteArray& bytes, qsizetype start, qsizetype en
     return std::nullopt;
 }
 
+/// Players take covers in PNG or JPEG only: any other picture goes in as PNG, and what is no picture
+/// not at all.
+QByteArray coverItem(const QByteArray& cover)
+{
+    if (cover.isEmpty() || cover.startsWith("\x89PNG\r\n") || cover.startsWith("\xFF\xD8\xFF"))
+        return cover;
+    const QImage image = QImage::fromData(cover);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
 QString trackText(const QByteArray& payload)
 {
     if (payload.size() < 6)
@@ -201,7 +217,7 @@ QByteArray itemList(const Metadata& metadata)
         items += dataItem("tmpo", typeInteger, be16(quint16(beats.toInt())));
     if (const QString track = metadata.value(meta::track).toString(); !track.isEmpty())
         items += dataItem("trkn", typeImplicit, trackBytes(track));
-    if (const QByteArray cover = metadata.value(meta::artwork).toByteArray(); !cover.isEmpty())
+    if (const QByteArray cover = coverItem(metadata.value(meta::artwork).toByteArray()); !cover.isEmpty())
         items += dataItem("covr", cover.startsWith("\x89PNG") ? typePNG : typeJPEG, cover);
     return atom("ilst", items);
 }

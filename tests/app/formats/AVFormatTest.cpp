@@ -296,6 +296,24 @@ TEST(AVFormat, LossesNameWhatTheContainerCannotHold)
     EXPECT_FALSE(formatNamed("ZVAVFormat-ac3").properties().canWrite);
 }
 
+TEST(AVFormat, CoversGoInAsPNGOrJPEG)
+{
+    const auto coverIn = [](const QByteArray& picture) {
+        return mp4Tags::parseItemList(mp4Tags::itemList({{meta::artwork, picture}}))
+            .value(meta::artwork)
+            .toByteArray();
+    };
+    EXPECT_EQ(coverIn(pngCover()), pngCover());
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    QImage::fromData(pngCover()).save(&buffer, "BMP");
+    const QByteArray converted = coverIn(bmp);
+    EXPECT_TRUE(converted.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(converted).size(), QImage::fromData(pngCover()).size());
+    EXPECT_TRUE(coverIn("no picture at all").isEmpty());
+}
+
 TEST(AVFormat, DamagedItemListsAreReadWithinTheirBounds)
 {
     QByteArray list = mp4Tags::itemList({{meta::title, "Song"}, {meta::track, "7"}});
