@@ -159,19 +159,58 @@ TEST(AVFormat, MovieKeepsMarkersExactlyAndItsVideoThroughAnEdit)
     const ZVAVFormat& movie = formatNamed("ZVAVFormat-qt");
     SoundFile file = readMedia(movie, made);
     EXPECT_EQ(file.metadata.value(meta::quickTimeMovie).toString(), made);
+    // Without a cover, the picture a third of the way in stands for one; the test pattern's colours
+    // move with time, so it is compared with ffmpeg's picture of that moment.
+    const QImage still = QImage::fromData(file.metadata.value(meta::artwork).toByteArray());
+    ASSERT_EQ(still.size(), QSize(64, 48));
+    const QString theirs = folder.path("still.png");
+    makeWith("ffmpeg", "-ss 1 -i " + made + " -frames:v 1 OUT", theirs);
+    const QImage picture = QImage(theirs).convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            differing += std::abs(qRed(still.pixel(x, y)) - qRed(picture.pixel(x, y))) > 24
+                         || std::abs(qBlue(still.pixel(x, y)) - qBlue(picture.pixel(x, y))) > 24;
+    EXPECT_LT(differing, 64 * 48 / 20);
 
     setMarkers(file.metadata, {{12'345, "First"}, {88'200, "Second é"}});
     // An edit of the sound: another tone in place of the movie's.
     const auto edited = trackOf({sine(3 * 44'100, 660)});
     const QString saved = folder.path("saved.mov");
     writeMedia(movie, {edited}, saved, file.metadata);
-    EXPECT_EQ(packetsOf(saved, "v"), packetsOf(made, "v"));
+    // The still is kept as the cover, shown by ffprobe as a stream after the movie's own.
+    EXPECT_EQ(packetsOf(saved, "v:0"), packetsOf(made, "v"));
 
     const SoundFile reopened = readMedia(movie, saved);
     const Markers expected{{12'345, "First"}, {88'200, "Second é"}};
     EXPECT_EQ(markersIn(reopened.metadata), expected);
     EXPECT_EQ(reopened.tracks.at(0)->sound().length(), 3 * 44'100);
     expectSameChannels(planesOfTracks(reopened.tracks), planesOf(*edited), 1.0f / 32768);
+}
+
+TEST(AVFormat, MoviesOfOtherPicturesGiveAStillOrNone)
+{
+    const Folder folder;
+    const struct {
+        const char* video;
+        bool still;
+    } cases[] = {{"-c:v mjpeg -pix_fmt yuvj422p", true},
+                 {"-c:v rawvideo -pix_fmt nv12", false},
+                 {"-c:v png -pix_fmt rgb24", false},
+                 {"-c:v mjpeg -pix_fmt yuvj420p", true}};
+    for (const auto& [video, still] : cases) {
+        const QString path = folder.path(QString("%1.mov").arg(qHash(QString(video))));
+        makeWith(
+            "ffmpeg",
+            QString("-f lavfi -i testsrc=size=31x17:rate=5:duration=1 -f lavfi -i sine=d=1 %1 -c:a pcm_s16le "
+                    "OUT")
+                .arg(video),
+            path);
+        const SoundFile file = readMedia(formatNamed("ZVAVFormat-qt"), path);
+        EXPECT_EQ(QImage::fromData(file.metadata.value(meta::artwork).toByteArray()).size(),
+                  still ? QSize(31, 17) : QSize(0, 0))
+            << video;
+    }
 }
 
 TEST(AVFormat, AMovieWithACoverShowsItAsOnePictureForTheWholeSound)
