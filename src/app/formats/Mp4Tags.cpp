@@ -4,7 +4,9 @@
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QtEndian>
 
 #include <optional>
@@ -117,6 +119,20 @@ std::optional<Atom> child(const QByteArray& bytes, qsizetype start, qsizetype en
     return std::nullopt;
 }
 
+/// Players take covers in PNG or JPEG only: any other picture goes in as PNG, and what is no picture
+/// not at all.
+QByteArray coverItem(const QByteArray& cover)
+{
+    if (cover.isEmpty() || cover.startsWith("\x89PNG\r\n") || cover.startsWith("\xFF\xD8\xFF"))
+        return cover;
+    const QImage image = QImage::fromData(cover);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
 QString trackText(const QByteArray& payload)
 {
     if (payload.size() < 6)
@@ -136,12 +152,48 @@ QByteArray trackBytes(const QString& text)
     return be16(0) + be16(number) + be16(total) + be16(0);
 }
 
-QByteArray readAll(const QString& path)
+/// The last top-level movie atom of a file, found by its headers alone, since the media before it may
+/// be large: its place in the file and its bytes.
+struct Movie {
+    qint64 start = 0;
+    QByteArray bytes;
+};
+
+std::optional<Movie> movieIn(QFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ZVError::errorWithCode(ENOENT);
-    return file.readAll();
+    const qint64 size = file.size();
+    std::optional<qint64> start;
+    qint64 end = 0;
+    for (qint64 position = 0; size - position >= 8;) {
+        if (!file.seek(position))
+            break;
+        const QByteArray header = file.read(16);
+        if (header.size() < 8)
+            break;
+        quint64 length = qFromBigEndian<quint32>(header.constData());
+        quint64 headerSize = 8;
+        if (length == 1) {
+            if (header.size() < 16)
+                break;
+            length = qFromBigEndian<quint64>(header.constData() + 8);
+            headerSize = 16;
+        } else if (length == 0) {
+            length = quint64(size - position);
+        }
+        if (length < headerSize || length > quint64(size - position))
+            break;
+        if (header.mid(4, 4) == "moov") {
+            start = position;
+            end = position + qint64(length);
+        }
+        position += qint64(length);
+    }
+    if (!start || !file.seek(*start))
+        return std::nullopt;
+    Movie movie{*start, file.read(end - *start)};
+    if (movie.bytes.size() != end - *start)
+        return std::nullopt;
+    return movie;
 }
 
 } // namespace
@@ -165,7 +217,7 @@ QByteArray itemList(const Metadata& metadata)
         items += dataItem("tmpo", typeInteger, be16(quint16(beats.toInt())));
     if (const QString track = metadata.value(meta::track).toString(); !track.isEmpty())
         items += dataItem("trkn", typeImplicit, trackBytes(track));
-    if (const QByteArray cover = metadata.value(meta::artwork).toByteArray(); !cover.isEmpty())
+    if (const QByteArray cover = coverItem(metadata.value(meta::artwork).toByteArray()); !cover.isEmpty())
         items += dataItem("covr", cover.startsWith("\x89PNG") ? typePNG : typeJPEG, cover);
     return atom("ilst", items);
 }
@@ -207,8 +259,14 @@ Metadata parseItemList(const QByteArray& list)
 
 Metadata read(const QString& path)
 {
-    const QByteArray bytes = readAll(path);
-    const auto moov = child(bytes, 0, bytes.size(), "moov");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZVError::errorWithCode(ENOENT);
+    const auto movie = movieIn(file);
+    if (!movie)
+        return {};
+    const QByteArray& bytes = movie->bytes;
+    const auto moov = atomAt(bytes, 0, bytes.size());
     if (!moov)
         return {};
     const auto udta = child(bytes, moov->bodyStart, moov->end, "udta");
@@ -224,12 +282,13 @@ Metadata read(const QString& path)
 
 void write(const QString& path, const Metadata& metadata)
 {
-    QByteArray bytes = readAll(path);
-    std::optional<Atom> moov;
-    for (auto found = atomAt(bytes, 0, bytes.size()); found; found = atomAt(bytes, found->end, bytes.size()))
-        if (found->name == "moov")
-            moov = found;
-    if (!moov || moov->end != bytes.size())
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw ZVError::errorWithCode(EACCES);
+    const auto movie = movieIn(file);
+    const QByteArray bytes = movie ? movie->bytes : QByteArray();
+    const auto moov = atomAt(bytes, 0, bytes.size());
+    if (!movie || !moov || movie->start + bytes.size() != file.size())
         throw ZVError(localized("Unspecified error while writing file."));
 
     // Everything of the movie stays but the old tags.
@@ -249,11 +308,10 @@ void write(const QString& path, const Metadata& metadata)
     }
     const QByteArray handler = atom("hdlr", be32(0) + be32(0) + "mdir" + "appl" + be32(0) + be32(0) + '\0');
     userData += atom("meta", be32(0) + handler + itemList(metadata));
-    const QByteArray movie = atom("moov", kept + atom("udta", userData));
+    const QByteArray newMovie = atom("moov", kept + atom("udta", userData));
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.resize(moov->start) || !file.seek(moov->start)
-        || file.write(movie) != movie.size() || !file.flush())
+    if (!file.resize(movie->start) || !file.seek(movie->start) || file.write(newMovie) != newMovie.size()
+        || !file.flush())
         throw ZVError::errorWithCode(EIO);
 }
 

@@ -6,7 +6,9 @@
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 
 ZVAVAssetReader::ZVAVAssetReader(const ZVAVFormat& format)
     : ZVSoundFormatReader(format)
@@ -27,8 +29,23 @@ SoundFile ZVAVAssetReader::readSoundFromFile(const QString& path, ZVProcessing& 
 
     Metadata metadata = avFormat_.row().itemTags ? mp4Tags::read(absolute) : Metadata{};
     mediaSource::describe(description, avFormat_.codecKey(), avFormat_.bitrateKey(), metadata);
-    if (description.hasVideo)
+    // The sounds of the lossy codecs in these files are taken as of 16 bits, as a save in another format
+    // would write them.
+    if (avFormat_.formatName().endsWith("-AudioFile") && !metadata.contains(meta::bitdepth))
+        metadata.insert(meta::bitdepth, 16);
+    if (description.hasVideo) {
         metadata.insert(meta::quickTimeMovie, absolute);
+        // A movie without a cover shows a picture of its own.
+        if (!metadata.contains(meta::artwork))
+            if (const MediaPicture still = stillOfMovie(absolute.toStdString()); !still.rgb.empty()) {
+                const QImage image(still.rgb.data(), still.width, still.height, still.width * 3,
+                                   QImage::Format_RGB888);
+                QByteArray png;
+                QBuffer buffer(&png);
+                if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
+                    metadata.insert(meta::artwork, png);
+            }
+    }
 
     Markers markers;
     for (const auto& chapter : description.chapters)

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QStandardItemModel>
 
 #include <cmath>
 
@@ -46,13 +47,25 @@ public:
             rates.push_back({QString("%1 kbit/s").arg(rate / 1000), qint64(rate)});
         form().enableWhen(form().addChoice(bitrateSetting, "Bit rate", rates),
                           [this] { return codec() == aac; });
-        form().enableWhen(form().addChoice(bitdepthSetting, "Bit depth",
-                                           {{"16 bits", 16}, {"24 bits", 24}, {"32-bit float", 32}}),
-                          [this] { return codec() != aac; });
+        depths_ = form().addChoice(bitdepthSetting, "Bit depth",
+                                   {{"16 bits", 16}, {"24 bits", 24}, {"32-bit float", 32}});
+        form().enableWhen(depths_, [this] { return codec() != aac; });
     }
 
 private:
+    void updateSettings() override
+    {
+        // Apple Lossless holds integers of up to 24 bits.
+        const bool lossless = codec() == alac;
+        if (auto* model = qobject_cast<QStandardItemModel*>(depths_->model()); model && model->item(2))
+            model->item(2)->setEnabled(!lossless);
+        if (lossless && values().value(bitdepthSetting).toInt() > 24)
+            values().setValue(bitdepthSetting, 24);
+    }
+
     CodecID codec() const { return settings().value(formatIDSetting).toUInt(); }
+
+    QComboBox* depths_;
 };
 
 /// The rate in the list nearest to the one asked for.

@@ -10,11 +10,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 constexpr auto wmaCodecKey = "ZVWMACodec";
 constexpr auto codecSetting = "codec";
 constexpr auto bitrateSetting = "bitrate";
+constexpr int offeredKilobits[] = {32, 48, 64, 96, 128, 160, 192, 256};
 
 QString ffmpeg()
 {
@@ -56,6 +60,10 @@ public:
         };
         ChildProcess decoder(std::move(options));
         auto source = std::make_shared<ToolOutputSource>(decoder, stream.channels, stream.rate);
+        const double expectedBytes = stream.seconds * stream.rate * 4 * stream.channels;
+        source->setProgress([&, samples = source.get()] {
+            return expectedBytes > 0 ? std::min(1.0, double(samples->bytesRead()) / expectedBytes) : 0.0;
+        });
         auto sound = SoundData::fromSource(source, {float(stream.rate), 4, stream.channels}, task);
         if (const int status = decoder.wait(); status != 0)
             throw ZVError(localized("FFMpeg error") + " " + lastLine(decoder.errorText()));
@@ -131,7 +139,7 @@ public:
     {
         form().addChoice(codecSetting, "Codec", {{"WMA version 1", 1}, {"WMA version 2", 2}});
         std::vector<SettingsForm::Choice> rates;
-        for (const int rate : {32, 48, 64, 96, 128, 160, 192, 256})
+        for (const int rate : offeredKilobits)
             rates.push_back({QString("%1 kbit/s").arg(rate), rate});
         form().addChoice(bitrateSetting, "Bit rate", rates);
     }
@@ -183,6 +191,11 @@ std::optional<ZVWMAFormat::Stream> ZVWMAFormat::parseStreamLine(const QString& b
     stream.kilobits = match.captured(4).toInt();
     if (stream.rate < 1)
         return std::nullopt;
+    static const QRegularExpression duration(R"(^  Duration: (\d+):(\d\d):(\d\d(?:\.\d+)?),)",
+                                             QRegularExpression::MultilineOption);
+    if (const auto length = duration.match(input); length.hasMatch())
+        stream.seconds = length.captured(1).toDouble() * 3600 + length.captured(2).toDouble() * 60
+                         + length.captured(3).toDouble();
     return stream;
 }
 
@@ -194,15 +207,19 @@ QStringList ZVWMAFormat::outputOptions(const Metadata& metadata)
     return {"-b:a", QString::number(rate), "-f", "asf", "-acodec", codec};
 }
 
+QVariantMap ZVWMAFormat::extractWMASettingsFromMetadata(const Metadata& metadata)
+{
+    // A read file may be at a rate between those offered, and a new one has none.
+    const int wanted = kilobitsIn(metadata) >= 10 ? kilobitsIn(metadata) : 128;
+    const int kilobits =
+        *std::ranges::min_element(offeredKilobits, {}, [&](int rate) { return std::abs(rate - wanted); });
+    return {{codecSetting, metadata.value(wmaCodecKey).toInt() == 1 ? 1 : 2}, {bitrateSetting, kilobits}};
+}
+
 bool ZVWMAFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
 {
     ZVWMAFormatController dialog;
-    QVariantMap settings;
-    if (metadata.contains(wmaCodecKey))
-        settings[codecSetting] = metadata.value(wmaCodecKey).toInt();
-    if (kilobitsIn(metadata) > 0)
-        settings[bitrateSetting] = kilobitsIn(metadata);
-    dialog.doSetSettings(settings);
+    dialog.doSetSettings(extractWMASettingsFromMetadata(metadata));
     if (!dialog.runModal())
         return false;
     const auto chosen = dialog.settings();

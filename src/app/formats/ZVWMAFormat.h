@@ -28,8 +28,13 @@ public:
         int channels = 1;
         bool wider = false;
         int kilobits = 0;
+        /// The input's length, 0 if it does not say.
+        double seconds = 0;
     };
     static std::optional<Stream> parseStreamLine(const QString& banner);
     /// The options of the encoder: bit rate and codec, from the metadata.
     static QStringList outputOptions(const Metadata& metadata);
+    /// The dialog's starting choices: those of the metadata, the bit rate the nearest one offered, and
+    /// what the encoder takes without them.
+    static QVariantMap extractWMASettingsFromMetadata(const Metadata& metadata);
 };

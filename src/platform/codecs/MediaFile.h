@@ -149,5 +149,16 @@ private:
 bool remuxMedia(const std::string& source, const std::string& target, const std::string& muxer,
                 const std::vector<MediaChapter>& chapters, const std::function<bool(double)>& progress);
 
+/// A picture as rows of red, green and blue bytes, top row first.
+struct MediaPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+/// The picture that a movie's video shows a third of the way through; empty for a file without video,
+/// or with pictures of a kind that is not read here. Throws nothing.
+MediaPicture stillOfMovie(const std::string& path);
+
 /// Whether the codec of our four characters can be encoded by this system's libavcodec.
 bool canEncodeMedia(CodecID codec);

@@ -114,8 +114,9 @@ TEST(AVFormat, EachOfferedCodecDecodesInFFmpegToTheSound)
     const Frame frames = 10'000;
     // Stored in 24 bits, so that a lossless codec must give them back exactly.
     const auto track = trackOf({sine(int(frames), 440), sine(int(frames), 1000)}, 48000, 3);
-    for (const char* name : {"ZVAVFormat-m4a", "ZVAVFormat-qt", "ZVAVFormat-mp4", "ZVAVFormat-m4b",
-                             "3GP-AudioFile", "3GP2-AudioFile", "AAC/ADTS-AudioFile"}) {
+    for (const char* name :
+         {"ZVAVFormat-m4a", "ZVAVFormat-qt", "ZVAVFormat-mp4", "ZVAVFormat-m4b", "ZVAVFormat-m4r",
+          "ZVAVFormat-m4v", "3GP-AudioFile", "3GP2-AudioFile", "AAC/ADTS-AudioFile"}) {
         const ZVAVFormat& format = formatNamed(name);
         for (const CodecID codec : format.codecs()) {
             for (const int depth : {16, 24}) {
@@ -158,19 +159,58 @@ TEST(AVFormat, MovieKeepsMarkersExactlyAndItsVideoThroughAnEdit)
     const ZVAVFormat& movie = formatNamed("ZVAVFormat-qt");
     SoundFile file = readMedia(movie, made);
     EXPECT_EQ(file.metadata.value(meta::quickTimeMovie).toString(), made);
+    // Without a cover, the picture a third of the way in stands for one; the test pattern's colours
+    // move with time, so it is compared with ffmpeg's picture of that moment.
+    const QImage still = QImage::fromData(file.metadata.value(meta::artwork).toByteArray());
+    ASSERT_EQ(still.size(), QSize(64, 48));
+    const QString theirs = folder.path("still.png");
+    makeWith("ffmpeg", "-ss 1 -i " + made + " -frames:v 1 OUT", theirs);
+    const QImage picture = QImage(theirs).convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            differing += std::abs(qRed(still.pixel(x, y)) - qRed(picture.pixel(x, y))) > 24
+                         || std::abs(qBlue(still.pixel(x, y)) - qBlue(picture.pixel(x, y))) > 24;
+    EXPECT_LT(differing, 64 * 48 / 20);
 
     setMarkers(file.metadata, {{12'345, "First"}, {88'200, "Second é"}});
     // An edit of the sound: another tone in place of the movie's.
     const auto edited = trackOf({sine(3 * 44'100, 660)});
     const QString saved = folder.path("saved.mov");
     writeMedia(movie, {edited}, saved, file.metadata);
-    EXPECT_EQ(packetsOf(saved, "v"), packetsOf(made, "v"));
+    // The still is kept as the cover, shown by ffprobe as a stream after the movie's own.
+    EXPECT_EQ(packetsOf(saved, "v:0"), packetsOf(made, "v"));
 
     const SoundFile reopened = readMedia(movie, saved);
     const Markers expected{{12'345, "First"}, {88'200, "Second é"}};
     EXPECT_EQ(markersIn(reopened.metadata), expected);
     EXPECT_EQ(reopened.tracks.at(0)->sound().length(), 3 * 44'100);
     expectSameChannels(planesOfTracks(reopened.tracks), planesOf(*edited), 1.0f / 32768);
+}
+
+TEST(AVFormat, MoviesOfOtherPicturesGiveAStillOrNone)
+{
+    const Folder folder;
+    const struct {
+        const char* video;
+        bool still;
+    } cases[] = {{"-c:v mjpeg -pix_fmt yuvj422p", true},
+                 {"-c:v rawvideo -pix_fmt nv12", false},
+                 {"-c:v png -pix_fmt rgb24", false},
+                 {"-c:v mjpeg -pix_fmt yuvj420p", true}};
+    for (const auto& [video, still] : cases) {
+        const QString path = folder.path(QString("%1.mov").arg(qHash(QString(video))));
+        makeWith(
+            "ffmpeg",
+            QString("-f lavfi -i testsrc=size=31x17:rate=5:duration=1 -f lavfi -i sine=d=1 %1 -c:a pcm_s16le "
+                    "OUT")
+                .arg(video),
+            path);
+        const SoundFile file = readMedia(formatNamed("ZVAVFormat-qt"), path);
+        EXPECT_EQ(QImage::fromData(file.metadata.value(meta::artwork).toByteArray()).size(),
+                  still ? QSize(31, 17) : QSize(0, 0))
+            << video;
+    }
 }
 
 TEST(AVFormat, AMovieWithACoverShowsItAsOnePictureForTheWholeSound)
@@ -250,6 +290,39 @@ TEST(AVFormat, ATagsOnlySaveCopiesThePacketsAsTheyAre)
     EXPECT_EQ(planesOf(*reopened.tracks.at(0)), planesOf(*file.tracks.at(0)));
 }
 
+TEST(AVFormat, WiderLayoutsComeInAsStereoWithEachChannelInItsPlace)
+{
+    const Folder folder;
+    const auto peaks = [](const SoundFile& file) {
+        const Planes planes = planesOf(*file.tracks.at(0));
+        const auto peak = [](const std::vector<float>& plane) {
+            return std::ranges::max(plane, {}, [](float sample) { return std::abs(sample); });
+        };
+        return std::pair{std::abs(peak(planes.at(0))), std::abs(peak(planes.at(1)))};
+    };
+    // 5.1 is front left, front right, centre, low frequencies, back left, back right.
+    const struct {
+        const char* pan;
+        bool left;
+        bool right;
+    } cases[] = {
+        {"c0=c0", true, false}, {"c5=c0", false, true}, {"c2=c0", true, true}, {"c3=c0", false, false}};
+    for (const auto& [pan, left, right] : cases) {
+        const QString path = folder.path(QString(pan).replace('=', '_') + ".mov");
+        makeWith("ffmpeg",
+                 QString("-f lavfi -i sine=f=440:r=48000:d=0.2 -af pan=5.1|%1 -c:a pcm_s16le OUT").arg(pan),
+                 path);
+        const SoundFile file = readMedia(formatNamed("ZVAVFormat-qt"), path);
+        ASSERT_EQ(file.tracks.at(0)->sound().quality().channels, 2) << pan;
+        const auto [leftPeak, rightPeak] = peaks(file);
+        EXPECT_EQ(leftPeak > 0, left) << pan;
+        EXPECT_EQ(rightPeak > 0, right) << pan;
+        if (left && right) {
+            EXPECT_FLOAT_EQ(leftPeak, rightPeak) << pan;
+        }
+    }
+}
+
 TEST(AVFormat, LossesNameWhatTheContainerCannotHold)
 {
     const auto track = trackOf({ramp(10, 0.1f)});
@@ -262,6 +335,24 @@ TEST(AVFormat, LossesNameWhatTheContainerCannotHold)
     EXPECT_FALSE(formatNamed("ZVAVFormat-ac3").properties().canWrite);
 }
 
+TEST(AVFormat, CoversGoInAsPNGOrJPEG)
+{
+    const auto coverIn = [](const QByteArray& picture) {
+        return mp4Tags::parseItemList(mp4Tags::itemList({{meta::artwork, picture}}))
+            .value(meta::artwork)
+            .toByteArray();
+    };
+    EXPECT_EQ(coverIn(pngCover()), pngCover());
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    QImage::fromData(pngCover()).save(&buffer, "BMP");
+    const QByteArray converted = coverIn(bmp);
+    EXPECT_TRUE(converted.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(converted).size(), QImage::fromData(pngCover()).size());
+    EXPECT_TRUE(coverIn("no picture at all").isEmpty());
+}
+
 TEST(AVFormat, DamagedItemListsAreReadWithinTheirBounds)
 {
     QByteArray list = mp4Tags::itemList({{meta::title, "Song"}, {meta::track, "7"}});
@@ -272,6 +363,40 @@ TEST(AVFormat, DamagedItemListsAreReadWithinTheirBounds)
     for (qsizetype cut = 0; cut < list.size(); ++cut)
         mp4Tags::parseItemList(list.left(cut));
     EXPECT_FALSE(mp4Tags::parseItemList(list).contains(meta::title));
+}
+
+TEST(AVFormat, TheMovieAtomIsFoundBehindMediaOfAnySize)
+{
+    const Folder folder;
+    const auto atom = [](const char* name, const QByteArray& body) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size() + 8), bytes.data());
+        return bytes + QByteArray(name, 4) + body;
+    };
+    // Media with a size of 64 bits, as the muxers write them past 4 GiB.
+    QByteArray media = QByteArray::fromHex("000000016d646174") + QByteArray(8, '\0') + QByteArray(100, 'm');
+    qToBigEndian<quint64>(quint64(media.size()), media.data() + 8);
+    const QByteArray head = atom("ftyp", "M4A \0\0\0\0") + media;
+    const QByteArray movie = atom(
+        "moov", atom("udta", atom("meta", QByteArray(4, '\0') + mp4Tags::itemList({{meta::title, "T"}}))));
+    const QString path = folder.path("made.m4a");
+    writeFile(path, head + movie);
+    EXPECT_EQ(mp4Tags::read(path).value(meta::title), "T");
+
+    mp4Tags::write(path, {{meta::title, "U"}});
+    EXPECT_EQ(mp4Tags::read(path).value(meta::title), "U");
+    EXPECT_TRUE(contentsOf(path).startsWith(head));
+
+    // Media that claim more than the file holds end the search; so does a cut anywhere.
+    QByteArray damaged = head + movie;
+    damaged[24] = char(0x7f);
+    writeFile(path, damaged);
+    EXPECT_TRUE(mp4Tags::read(path).isEmpty());
+    EXPECT_THROW(mp4Tags::write(path, {{meta::title, "V"}}), ZVError);
+    for (qsizetype cut = 0; cut < head.size() + movie.size(); cut += 7) {
+        writeFile(path, (head + movie).left(cut));
+        EXPECT_FALSE(mp4Tags::read(path).contains(meta::title)) << cut;
+    }
 }
 
 TEST(AVFormat, GenresOfTheID3ListGoByNumberAndOthersByName)
@@ -329,7 +454,7 @@ TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
     }
 }
 
-TEST(AVFormat, AC3IsReadOnly)
+TEST(AVFormat, AC3AndAMRAreReadOnly)
 {
     const Folder folder;
     const struct {
@@ -351,4 +476,20 @@ TEST(AVFormat, AC3IsReadOnly)
         const SoundFile file = readMedia(format, path);
         EXPECT_NEAR(double(file.tracks.at(0)->sound().length()), rate, rate / 10) << name;
     }
+
+    // This system's ffmpeg encodes no AMR: a second of 12.2 kbit/s frames is made by hand.
+    const QString amr = folder.path("made.amr");
+    QByteArray frames("#!AMR\n");
+    for (int frame = 0; frame < 50; ++frame)
+        frames += '\x3C' + QByteArray(31, '\0');
+    writeFile(amr, frames);
+    const ZVAVFormat& format = formatNamed("AMR-AudioFile");
+    EXPECT_FALSE(format.properties().canWrite);
+    EXPECT_EQ(format.checkSignature(frames.left(64)), ZVSoundFormat::Signature::Matches);
+    const SoundFile file = readMedia(format, amr);
+    ASSERT_EQ(file.tracks.size(), 1u);
+    EXPECT_EQ(file.tracks[0]->sound().length(), 8000);
+    EXPECT_EQ(file.tracks[0]->sound().quality().rate, 8000);
+    EXPECT_EQ(file.metadata.value(meta::bitdepth), 16);
+    expectSameChannels(planesOf(*file.tracks[0]), planesFromFFmpeg(amr), 1e-6f);
 }

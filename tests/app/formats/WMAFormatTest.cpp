@@ -7,6 +7,17 @@ namespace {
 
 const ZVWMAFormat format;
 
+/// Keeps the furthest progress it was told.
+class Progress final : public ZVProcessing {
+public:
+    bool progressTask(float fraction) override
+    {
+        furthest = std::max(furthest, fraction);
+        return false;
+    }
+    float furthest = 0;
+};
+
 } // namespace
 
 TEST(WMAFormat, SavesWhatFFmpegDecodesAndOpensFilesWhoseTagsLookLikeErrors)
@@ -19,7 +30,9 @@ TEST(WMAFormat, SavesWhatFFmpegDecodesAndOpensFilesWhoseTagsLookLikeErrors)
     EXPECT_EQ(probeStream(path, "codec_name"), "wmav2");
     EXPECT_EQ(probeTag(path, "title"), "Human Error é");
 
-    const SoundFile file = format.reader()->readSoundFromFile(path, ZVProcessing::none());
+    Progress progress;
+    const SoundFile file = format.reader()->readSoundFromFile(path, progress);
+    EXPECT_GT(progress.furthest, 0.9f);
     ASSERT_EQ(file.tracks.size(), 1u);
     const Planes ours = planesOfTracks(file.tracks);
     Planes theirs = planesFromFFmpeg(path);
@@ -51,6 +64,7 @@ TEST(WMAFormat, OnlyTheInputsStreamLinesCount)
         "Input #0, asf, from 'file:/a.wma':\n"
         "  Metadata:\n"
         "    title           : x Stream #0:0: Audio: wmav1, 8000 Hz, mono, s16, 8 kb/s\n"
+        "                    :   Duration: 09:00:00.00, bitrate: 8 kb/s\n"
         "                    :   Stream #0:0: Audio: wmav1, 8000 Hz, mono, s16, 8 kb/s\n"
         "  Duration: 00:00:01.00, bitrate: 128 kb/s\n"
         "  Stream #0:0: Audio: wmav2 (a1[0][0] / 0x0161), 44100 Hz, stereo, fltp, 128 kb/s\n"
@@ -62,9 +76,31 @@ TEST(WMAFormat, OnlyTheInputsStreamLinesCount)
     EXPECT_EQ(stream->rate, 44100);
     EXPECT_EQ(stream->channels, 2);
     EXPECT_EQ(stream->kilobits, 128);
+    EXPECT_EQ(stream->seconds, 1.0);
     EXPECT_FALSE(ZVWMAFormat::parseStreamLine("Error opening input"));
 
     EXPECT_EQ(ZVWMAFormat::outputOptions({{meta::bitrate, 9}}).value(1), "128000");
     EXPECT_EQ(ZVWMAFormat::outputOptions({{meta::bitrate, " 64"}, {"ZVWMACodec", 1}}),
               QStringList({"-b:a", "64000", "-f", "asf", "-acodec", "wmav1"}));
+}
+
+TEST(WMAFormat, TheDialogStartsAtChoicesItOffers)
+{
+    const struct {
+        Metadata metadata;
+        int codec;
+        int kilobits;
+    } cases[] = {
+        {{}, 2, 128},
+        {{{meta::bitrate, "127"}, {"ZVWMACodec", 1}}, 1, 128},
+        {{{meta::bitrate, 64}}, 2, 64},
+        {{{meta::bitrate, "5"}}, 2, 128},
+        {{{meta::bitrate, 999}}, 2, 256},
+    };
+    for (const auto& [metadata, codec, kilobits] : cases) {
+        const QVariantMap settings = ZVWMAFormat::extractWMASettingsFromMetadata(metadata);
+        EXPECT_EQ(settings.value("codec"), codec) << metadata.value(meta::bitrate).toString().toStdString();
+        EXPECT_EQ(settings.value("bitrate"), kilobits)
+            << metadata.value(meta::bitrate).toString().toStdString();
+    }
 }
