@@ -275,8 +275,9 @@ void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* forma
         addTrack(track);
     undo_.removeAllActions();
     if (!format_->properties().canWrite) {
-        // Saving would need another format, so the file is not this document's any more.
+        // Saving would need another format, so the file is not this document's any more; its name stays.
         format_ = nullptr;
+        setUntitledName(QFileInfo(filePath()).completeBaseName());
         setFilePath({});
         undo_.markEdited();
     } else {

@@ -31,7 +31,7 @@
 
 namespace {
 
-/// Mono floats as they lie in memory, under the extension "floats".
+/// Mono floats as they lie in memory, under the extension "floats"; or, read only, "rofloats".
 class FloatsFormat final : public ZVSoundFormat {
     class Reader final : public ZVSoundFormatReader {
     public:
@@ -67,9 +67,16 @@ class FloatsFormat final : public ZVSoundFormat {
     };
 
 public:
-    QString formatName() const override { return "floats"; }
-    QStringList validExtensions() const override { return {"floats"}; }
-    Properties properties() const override { return {.canEditMetadata = true, .maximalChannels = 1}; }
+    explicit FloatsFormat(bool writable = true)
+        : writable_(writable)
+    {
+    }
+    QString formatName() const override { return writable_ ? "floats" : "rofloats"; }
+    QStringList validExtensions() const override { return {formatName()}; }
+    Properties properties() const override
+    {
+        return {.canWrite = writable_, .canEditMetadata = true, .maximalChannels = 1};
+    }
 
     /// How often a save took the short way, which copies the samples as they lie.
     static inline int metadataCopies = 0;
@@ -85,12 +92,16 @@ protected:
 public:
     std::unique_ptr<ZVSoundFormatReader> reader() const override { return std::make_unique<Reader>(*this); }
     std::unique_ptr<ZVSoundFormatWriter> writer() const override { return std::make_unique<Writer>(*this); }
+
+private:
+    bool writable_;
 };
 
 const ZVSoundFormat& floatsFormat()
 {
     static const bool registered = [] {
         ZVSoundFormatManager::sharedInstance().addFormat(std::make_unique<FloatsFormat>());
+        ZVSoundFormatManager::sharedInstance().addFormat(std::make_unique<FloatsFormat>(false));
         return true;
     }();
     (void)registered;
@@ -794,6 +805,19 @@ TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
     ASSERT_EQ(file.GetEOF(), 8);
     file.ReadBlock(written.data(), 0, 8);
     EXPECT_EQ(written, (Samples{-0.25f, 0.125f}));
+}
+
+TEST_F(SoundDocument, AFileInAReadOnlyFormatOpensUnsavedUnderItsName)
+{
+    const QString path = folder.filePath("speech.rofloats");
+    const Samples samples{0.5f, -0.25f};
+    CFile(path, CFile::Mode::create).WriteData(samples.data(), samples.size() * sizeof(float));
+    ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    EXPECT_EQ(planesOf(*document.currentTrack()), (Planes{samples}));
+    EXPECT_TRUE(document.filePath().isEmpty());
+    EXPECT_TRUE(document.isDocumentEdited());
+    EXPECT_EQ(document.displayName(), "speech");
 }
 
 TEST_F(SoundDocument, RevertReadsTheFileAgainAndForgetsTheEdits)
