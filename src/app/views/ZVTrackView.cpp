@@ -2,9 +2,11 @@
 
 #include "app/support/SmallViews.h"
 #include "app/support/ZVDisplaySlider.h"
+#include "app/views/TrackDrag.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/Icons.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -144,6 +146,33 @@ ZVTrackView::ZVTrackView(TrackPtr track, TrackViewHost& host, QWidget* parent)
     soundView_->setTrack(track_);
     showTrack();
     manageCollapse();
+    header_->installEventFilter(this);
+}
+
+bool ZVTrackView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != header_)
+        return QWidget::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton)
+            pressedAt_ = mouse->position().toPoint();
+        break;
+    case QEvent::MouseMove:
+        if (pressedAt_ && (mouse->buttons() & Qt::LeftButton)
+            && (mouse->position().toPoint() - *pressedAt_).manhattanLength()
+                   >= QApplication::startDragDistance()) {
+            pressedAt_.reset();
+            host_.setCurrentTrack(track_);
+            runTrackDrag(this, {.track = track_, .host = &host_});
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease: pressedAt_.reset(); break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZVTrackView::showTrack()

@@ -133,6 +133,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     column->addWidget(scrollView_, 1);
     column->addWidget(scroller_);
     setCentralWidget(content);
+    setAcceptDrops(true);
     scroller_->setAccessibleName(localized("Scroll"));
 
     scrollable_->setScroller(scroller_);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/views/TrackViewHost.h"
+#include "app/window/TrackDrops.h"
 #include "app/window/Zoom.h"
 #include "framework/model/ZVTrack.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 class QLabel;
@@ -21,6 +23,7 @@ class ZVTrackListView;
 class ZVTrackView;
 class ZVWholeSoundView;
 class WindowScroller;
+struct TrackDrag;
 
 /// The window of a sound document: its toolbar, one row per track, and the one horizontal zoom and
 /// offset that all rows share. The rows draw and take the mouse; the window lays them out, zooms,
@@ -108,8 +111,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Tracks and selections dropped here
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    /// The point is the window's.
+    drops::Target dropTargetAt(QPoint point, const TrackDrag* drag) const;
+    /// The insertion line between rows, or the drop position in a waveform; nothing for none.
+    void showDropTarget(const drops::Target& target);
+    void drop(const drops::Target& target, const TrackPtr& dragged, bool copy,
+              const QPointer<ZVSoundWindowController>& source,
+              const std::optional<ZVSoundSelection>& selection);
     void computeLength();
     void addTrack(const TrackPtr& track, int index);
     void removeTrack(const TrackPtr& track);
@@ -152,6 +167,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QToolBar* transportBar_ = nullptr;
     QLabel* qualityView_ = nullptr;
+    QWidget* insertView_ = nullptr;
     QLabel* durationView_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
     QTimer followTimer_;
