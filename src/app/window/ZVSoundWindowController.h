@@ -146,6 +146,8 @@ private:
     void registerQualityCommand();
     void registerFindMaxCommand();
     void registerClipCommands();
+    void registerExportCommands();
+    void exportCurrentTrack();
     /// The strip of the whole document in the transport bar.
     QWidget* makeScrubber();
     /// The strip of marker flags under the ruler, in a row of its own.

@@ -22,6 +22,11 @@ inline constexpr Command saveDocument{"saveDocument", "Save", "Ctrl+S"};
 inline constexpr Command saveDocumentAs{"saveDocumentAs", "Save As...", "Ctrl+Shift+S"};
 inline constexpr Command saveDocumentTo{"saveDocumentTo", "Save a Copy..."};
 inline constexpr Command revertDocument{"revertDocumentToSaved", "Revert to Saved"};
+inline constexpr Command exportTrack{"exportTrack", "Export Track..."};
+inline constexpr Command saveSelectionAs{"saveSelectionAs", "Save Selection As..."};
+inline constexpr Command exportRawData{"exportRawData", "Export Raw Data..."};
+inline constexpr Command exportToLibrary{"exportToLibrary", "Export to Music Library..."};
+inline constexpr Command exportAsRingtone{"exportAsRingtone", "Export as Ringtone..."};
 inline constexpr Command printDocument{"printDocument", "Print...", "Ctrl+P"};
 
 // Edit
