@@ -3,6 +3,7 @@
 #include "app/window/TrackDrops.h"
 
 #include "app/document/Dragging.h"
+#include "app/document/FileDrops.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/views/TrackDrag.h"
 #include "app/views/ZVTrackView.h"
@@ -13,6 +14,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QMimeData>
 #include <QScrollArea>
 
 namespace drops {
@@ -55,6 +57,17 @@ namespace {
 bool copies(const QDropEvent& event)
 {
     return event.modifiers() & Qt::ControlModifier;
+}
+
+/// The local files of a drag from outside the program.
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
 }
 
 } // namespace
@@ -121,8 +134,9 @@ void ZVSoundWindowController::showDropTarget(const drops::Target& target)
 void ZVSoundWindowController::dragEnterEvent(QDragEnterEvent* event)
 {
     const TrackDrag* drag = TrackDrag::under(event->mimeData());
+    canGetFiles_ = !drag && canReadAny(droppedFiles(event->mimeData()));
     // A selection stays in its own window.
-    if (!drag || (drag->selection && drag->host != this))
+    if (!canGetFiles_ && (!drag || (drag->selection && drag->host != this)))
         return event->ignore();
     event->acceptProposedAction();
     dragMoveEvent(event);
@@ -131,11 +145,12 @@ void ZVSoundWindowController::dragEnterEvent(QDragEnterEvent* event)
 void ZVSoundWindowController::dragMoveEvent(QDragMoveEvent* event)
 {
     const TrackDrag* drag = TrackDrag::under(event->mimeData());
-    const drops::Target target = drag ? dropTargetAt(event->position().toPoint(), drag) : drops::Target{};
+    const drops::Target target =
+        drag || canGetFiles_ ? dropTargetAt(event->position().toPoint(), drag) : drops::Target{};
     showDropTarget(target);
     if (!target.possible())
         return event->ignore();
-    event->setDropAction(copies(*event) ? Qt::CopyAction : Qt::MoveAction);
+    event->setDropAction(canGetFiles_ ? Qt::CopyAction : copies(*event) ? Qt::CopyAction : Qt::MoveAction);
     event->accept();
 }
 
@@ -147,6 +162,9 @@ void ZVSoundWindowController::dragLeaveEvent(QDragLeaveEvent*)
 void ZVSoundWindowController::dropEvent(QDropEvent* event)
 {
     showDropTarget({});
+    if (canGetFiles_)
+        return dropFiles(droppedFiles(event->mimeData()), dropTargetAt(event->position().toPoint(), nullptr),
+                         event);
     const TrackDrag* drag = TrackDrag::under(event->mimeData());
     const drops::Target target = drag ? dropTargetAt(event->position().toPoint(), drag) : drops::Target{};
     const TrackPtr dragged = drag ? drag->track.lock() : nullptr;
@@ -198,4 +216,19 @@ void ZVSoundWindowController::drop(const drops::Target& target, const TrackPtr& 
         return;
     }
     document_.copyTrack(dragged, target.index, removeSource);
+}
+
+void ZVSoundWindowController::dropFiles(const QStringList& paths, const drops::Target& target,
+                                        QDropEvent* event)
+{
+    if (!target.possible() || !canReadAny(paths))
+        return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    const Tracks& tracks = document_.tracks();
+    const bool empty = tracks.size() == 1 && tracks.front()->sound().length() == 0;
+    if (target.position && !empty && target.index < int(tracks.size()))
+        dropFilesIntoTrack(document_, paths, tracks[std::size_t(target.index)], *target.position);
+    else
+        dropFilesAsTracks(document_, paths, target.index);
 }

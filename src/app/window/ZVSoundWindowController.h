@@ -122,6 +122,8 @@ private:
     drops::Target dropTargetAt(QPoint point, const TrackDrag* drag) const;
     /// The insertion line between rows, or the drop position in a waveform; nothing for none.
     void showDropTarget(const drops::Target& target);
+    /// Sound files from outside: new tracks between rows or in an empty document, else into the track.
+    void dropFiles(const QStringList& paths, const drops::Target& target, QDropEvent* event);
     void drop(const drops::Target& target, const TrackPtr& dragged, bool copy,
               const QPointer<ZVSoundWindowController>& source,
               const std::optional<ZVSoundSelection>& selection);
@@ -170,6 +172,8 @@ private:
     QToolBar* transportBar_ = nullptr;
     QLabel* qualityView_ = nullptr;
     QWidget* insertView_ = nullptr;
+    /// The drag under way brings files of which some can be read.
+    bool canGetFiles_ = false;
     QLabel* durationView_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
     QTimer followTimer_;

@@ -1,7 +1,9 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/formats/BuiltInFormats.h"
 #include "app/views/ZVTrackView.h"
 #include "app/window/ZVSoundWindowController.h"
+#include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVPasteboard.h"
 #include "framework/model/ZVSmartEdits.h"
 
@@ -10,6 +12,8 @@
 #include "support/Testing.h"
 
 #include <QApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
 
 // Tracks and selections dragged with the person's own pointer, through the display server.
 
@@ -131,4 +135,35 @@ TEST_F(Dragging, ASelectionHeldStillThenMovedLandsWhereItIsDropped)
     EXPECT_NEAR(double(dropped), 30000 - 4410, 200);
     EXPECT_EQ(std::ranges::count(moved[0], 1.0f), 4410);
     EXPECT_EQ(track->sound().selection().length(), 4410);
+}
+
+TEST_F(Dragging, SoundFilesDroppedUnderTheTracksBecomeANewTrackAndOthersAreRefused)
+{
+    loadBuiltInFormats();
+    ZVSoundWindowController& window = windowAt({trackOf(constant(0.25f, 1000))}, {0, 0});
+    QTemporaryDir folder;
+    const QString sound = folder.filePath("extra.wav");
+    ZVSoundFormatManager::sharedInstance().formatForExtension("wav")->writeTracks(
+        {trackOf(constant(0.5f, 500))}, sound, {}, ZVProcessing::none());
+    const QString text = folder.filePath("notes.txt");
+    QFile(text).open(QIODevice::WriteOnly);
+
+    ZVTrackView* row = window.viewForTrack(window.document().tracks().front());
+    const QPoint below = row->mapTo(&window, QPoint(row->width() / 2, row->height() + 6));
+    const auto dropOf = [&](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(below), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        return drop.isAccepted();
+    };
+    EXPECT_FALSE(dropOf(text));
+    ASSERT_TRUE(dropOf(sound));
+    ASSERT_TRUE(eventually([&] { return window.document().tracks().size() == 2; }));
+    EXPECT_EQ(planesOf(*window.document().tracks().back()), constant(0.5f, 500));
+    EXPECT_EQ(window.document().tracks().back()->metadata().value(trackKey::name).toString(), "extra");
 }
