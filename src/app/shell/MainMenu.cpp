@@ -107,6 +107,7 @@ void fillSoundMenu(Menu& menu)
     menu.add(command::playHeadToInsertion);
     menu.addSeparator();
     menu.add(command::characteristics);
+    menu.add(command::getInfos);
     menu.add(command::findMax);
 }
 

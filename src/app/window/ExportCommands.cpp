@@ -1,10 +1,11 @@
 // The commands that write part of a document to a file of its own: a track, the selection, the raw
-// samples, and the music folder.
+// samples, and the music folder; and the sheet of the tags that such files carry.
 
 #include "app/document/Exporting.h"
 #include "app/document/RawExport.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/document/ZVSoundSaveController.h"
+#include "app/window/ZVMetadataController.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/MetadataKeys.h"
 #include "framework/core/Strings.h"
@@ -143,6 +144,13 @@ void ZVSoundWindowController::registerExportCommands()
             });
         },
         [this] { return bool(document_.currentTrack()); });
+    handleCommand(this, command::getInfos, [this] {
+        const ZVSoundFormat* format = document_.format();
+        presentDialog(std::make_unique<ZVMetadataController>(
+                          document_.metadata(), format ? format->localizedFormatName() : QString()),
+                      this,
+                      [this](ZVMetadataController& sheet) { document_.setUndoMetadata(sheet.metadata()); });
+    });
     const auto single = [this] { return document_.tracks().size() == 1; };
     handleCommand(
         this, command::exportToLibrary, [this] { exportToMusicLibrary(document_, false); }, single);

@@ -78,6 +78,7 @@ inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
 inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
 inline constexpr Command characteristics{"characteristics", "Sound Quality..."};
 inline constexpr Command findMax{"findMax", "Find Next Clipped Sample"};
+inline constexpr Command getInfos{"getInfos", "Tags and Artwork...", "Ctrl+I"};
 inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right", "forward"};
 inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left", "rewind"};
 inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};
