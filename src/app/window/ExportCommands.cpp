@@ -118,6 +118,8 @@ void ZVSoundWindowController::registerExportCommands()
             panel.setOption(QFileDialog::DontUseNativeDialog);
             panel.setNameFilter(localized("Raw data (*.raw)"));
             panel.setDefaultSuffix("raw");
+            if (!document_.filePath().isEmpty())
+                panel.setDirectory(QFileInfo(document_.filePath()).path());
             panel.selectFile(proposedName(document_, localized("Raw")) + ".raw");
             auto* order = new QComboBox;
             order->addItem(localized("Little-endian"), 1);

@@ -369,6 +369,25 @@ TEST_F(SoundDocument, SavingTheSelectionCutsEveryTrackWhereTheCurrentOneLies)
               Markers({{100, "Inside"}}));
 }
 
+TEST_F(SoundDocument, AnExportedTrackIsThatTrackAloneWithTheMarkersAndTheDocumentStaysAsItWas)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    const TrackPtr stereo = trackOf({Samples(700, 0.5f), Samples(700, -0.5f)});
+    ZVSoundDocument& document = ZVSoundDocument::show(
+        std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(3000, 0.25f)}), stereo}));
+    document.markers().addMarkers({{300, "Here"}});
+    const auto before = document.undoManager().checkpoint().state;
+    const QString path = folder.filePath("track.wav");
+    exportTrack(document, stereo, path, wave, document.metadata());
+    ASSERT_TRUE(eventually([&] { return framesBySoxi(path) == 700; }));
+    EXPECT_EQ(planesFromFFmpeg(path), (Planes{Samples(700, 0.5f), Samples(700, -0.5f)}));
+    EXPECT_EQ(markersIn(wave.reader()->readSoundFromFile(path, ZVProcessing::none()).metadata),
+              Markers({{300, "Here"}}));
+    EXPECT_TRUE(document.filePath().isEmpty());
+    EXPECT_EQ(document.undoManager().checkpoint().state, before);
+}
+
 TEST_F(SoundDocument, RawDataIsTheSamplesInTheChosenByteOrderAndReplacesTheFileOnlyWhenWhole)
 {
     const struct {
