@@ -101,6 +101,25 @@ TEST_F(Dragging, ATrackDraggedToAnotherWindowArrivesWholeAndTheClipboardStays)
     EXPECT_EQ(into.document().tracks().size(), 1);
 }
 
+TEST_F(Dragging, CtrlAtTheDropCopiesATrack)
+{
+    const TrackPtr first = trackOf(constant(0.25f, 2000));
+    const TrackPtr last = trackOf(constant(0.5f, 1000));
+    ZVSoundWindowController& window = windowAt({first, last}, {0, 0});
+    ZVTrackView* lastRow = window.viewForTrack(last);
+    const QPoint below = lastRow->mapToGlobal(QPoint(lastRow->width() / 2, lastRow->height() + 6));
+
+    Hand copying;
+    copying.then({"keydown", "ctrl"});
+    drag(copying, headerPoint(*window.viewForTrack(first)), below);
+    copying.then({"keyup", "ctrl"});
+    ASSERT_TRUE(eventually([&] { return copying.isDone() && window.document().tracks().size() == 3; }));
+    const Tracks tracks = window.document().tracks();
+    EXPECT_EQ(tracks[0], first);
+    EXPECT_EQ(tracks[1], last);
+    EXPECT_EQ(planesOf(*tracks[2]), constant(0.25f, 2000));
+}
+
 TEST_F(Dragging, ASelectionHeldStillThenMovedLandsWhereItIsDropped)
 {
     // Hard edges, so that every sample can be counted.
