@@ -16,8 +16,8 @@ ZVSoundSelection movedSelection(const ZVSoundSelection& source, Frame position, 
     return {start, start + movedLength, source.mask()};
 }
 
-void dropSelection(ZVSoundDocument& document, const TrackPtr& source, const ZVSoundSelection& selection,
-                   const TrackPtr& target, Frame position, bool move)
+void copyClip(ZVSoundDocument& document, const TrackPtr& source, const ZVSoundSelection& selection,
+              const TrackPtr& target, Frame position, bool move)
 {
     const QString name = localized(move ? "Move Selection" : "Copy Selection");
     const bool sameTrack = source == target;
@@ -54,8 +54,8 @@ void dropSelection(ZVSoundDocument& document, const TrackPtr& source, const ZVSo
     });
 }
 
-void dropTrackSound(ZVSoundDocument& document, const TrackPtr& source, const TrackPtr& target, Frame position,
-                    std::function<void()> removeSource)
+void importTrack(ZVSoundDocument& document, const TrackPtr& source, const TrackPtr& target, Frame position,
+                 std::function<void()> removeSource)
 {
     const QString name = localized("Copy Track");
     // What the source holds now: its own document may go on editing it.

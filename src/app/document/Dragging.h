@@ -13,11 +13,11 @@ ZVSoundSelection movedSelection(const ZVSoundSelection& source, Frame position, 
 
 /// Copies, or with `move` moves, the selection of one track of the document into another or the same at
 /// `position`, as its own clip, in one task and one undo step. The clipboard is not touched.
-void dropSelection(ZVSoundDocument& document, const TrackPtr& source, const ZVSoundSelection& selection,
-                   const TrackPtr& target, Frame position, bool move);
+void copyClip(ZVSoundDocument& document, const TrackPtr& source, const ZVSoundSelection& selection,
+              const TrackPtr& target, Frame position, bool move);
 
 /// Renders the source track, with its envelopes and effects, into the target's quality, and inserts it
 /// at `position` as a clip of its own, in one task and one undo step. `removeSource` runs on the main
 /// thread only once the sound is in place.
-void dropTrackSound(ZVSoundDocument& document, const TrackPtr& source, const TrackPtr& target, Frame position,
-                    std::function<void()> removeSource = {});
+void importTrack(ZVSoundDocument& document, const TrackPtr& source, const TrackPtr& target, Frame position,
+                 std::function<void()> removeSource = {});

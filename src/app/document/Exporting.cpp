@@ -59,7 +59,7 @@ QString freePath(const QString& folder, const QString& name, const QString& exte
     return path;
 }
 
-void exportToMusicLibrary(ZVSoundDocument& document, bool ringtone)
+void exportWithExtension(ZVSoundDocument& document, const QString& extension)
 {
     const QString failure = localized("Adding the file to iTunes failed");
     QWidget* window = document.window();
@@ -78,7 +78,7 @@ void exportToMusicLibrary(ZVSoundDocument& document, bool ringtone)
         .dontDisplayPrefs = checkLibraryKey,
     };
     const QPointer<ZVSoundDocument> target(&document);
-    ZVErrorPresenter::showInfo(notice, window, [target, format, ringtone](AlertButton answer) {
+    ZVErrorPresenter::showInfo(notice, window, [target, format, extension](AlertButton answer) {
         if (answer != AlertButton::Main || !target || target->tracks().size() != 1)
             return;
         ZVSoundDocument& document = *target;
@@ -94,10 +94,9 @@ void exportToMusicLibrary(ZVSoundDocument& document, bool ringtone)
             return ZVErrorPresenter::showMessage(localized("Adding the file to iTunes failed"),
                                                  localized("The directory %@ could not be created!", folder),
                                                  document.window());
-        const QString path =
-            freePath(folder, metadata.value(meta::title).toString(), ringtone ? "m4r" : "m4a");
+        const QString path = freePath(folder, metadata.value(meta::title).toString(), extension);
         const TrackPtr taken = track->snapshot();
-        document.runTask(localized(ringtone ? "Export as Ringtone" : "Export to iTunes Library"),
+        document.runTask(localized(extension == "m4a" ? "Export to iTunes Library" : "Export as Ringtone"),
                          [taken, path, format, metadata](ZVProcessing& task) {
                              task.setTaskName(
                                  localized("Export to format: %@", format->localizedFormatName()));

@@ -23,6 +23,6 @@ void saveRange(ZVSoundDocument& document, const ZVSoundSelection& range, const Q
 /// "Name.m4a" in the folder, or the first of "Name-1.m4a", "Name-2.m4a" that is free.
 QString freePath(const QString& folder, const QString& name, const QString& extension);
 
-/// Adds the document, which has a single track, to the person's music folder as an AAC file, or as a
-/// ringtone with `ringtone`, after the format's settings; failures are told.
-void exportToMusicLibrary(ZVSoundDocument& document, bool ringtone);
+/// Adds the document, which has a single track, to the person's music folder as an AAC file with the
+/// extension "m4a", or "m4r" for a ringtone, after the format's settings; failures are told.
+void exportWithExtension(ZVSoundDocument& document, const QString& extension);

@@ -113,7 +113,7 @@ void dropFilesAsTracks(ZVSoundDocument& document, QStringList paths, int index)
         });
 }
 
-void dropFilesIntoTrack(ZVSoundDocument& document, QStringList paths, const TrackPtr& track, Frame position)
+void insertFiles(ZVSoundDocument& document, QStringList paths, const TrackPtr& track, Frame position)
 {
     paths.sort();
     const ZVSoundQuality quality = track->sound().quality();

@@ -31,4 +31,4 @@ void dropFilesAsTracks(ZVSoundDocument& document, QStringList paths, int index);
 
 /// The files' sound end to end, inserted into the track at the position as one clip, in one task and one
 /// undo step; what could not be read is told afterwards.
-void dropFilesIntoTrack(ZVSoundDocument& document, QStringList paths, const TrackPtr& track, Frame position);
+void insertFiles(ZVSoundDocument& document, QStringList paths, const TrackPtr& track, Frame position);

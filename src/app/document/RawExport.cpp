@@ -24,7 +24,7 @@ void swapSamples(std::span<std::byte> bytes, int sampleBytes)
 
 } // namespace
 
-void writeRawData(const SoundData& sound, const QString& path, bool littleEndian, ZVProcessing& task)
+void exportRawDataTo(const SoundData& sound, const QString& path, bool littleEndian, ZVProcessing& task)
 {
     const auto failed = [&path] { return ZVError(localized("Creation of the file '%@' failed!", path)); };
     FileReplacement replacement(path);

@@ -142,7 +142,7 @@ void ZVSoundWindowController::registerExportCommands()
             const QString path = panel.selectedFiles().front();
             const SoundData sound = track->sound().data();
             document_.runTask(localized("Export raw data"), [sound, path, little](ZVProcessing& task) {
-                writeRawData(sound, path, little, task);
+                exportRawDataTo(sound, path, little, task);
             });
         },
         [this] { return bool(document_.currentTrack()); });
@@ -155,7 +155,7 @@ void ZVSoundWindowController::registerExportCommands()
     });
     const auto single = [this] { return document_.tracks().size() == 1; };
     handleCommand(
-        this, command::exportToLibrary, [this] { exportToMusicLibrary(document_, false); }, single);
+        this, command::exportToLibrary, [this] { exportWithExtension(document_, "m4a"); }, single);
     handleCommand(
-        this, command::exportAsRingtone, [this] { exportToMusicLibrary(document_, true); }, single);
+        this, command::exportAsRingtone, [this] { exportWithExtension(document_, "m4r"); }, single);
 }

@@ -72,7 +72,7 @@ QStringList droppedFiles(const QMimeData* data)
 
 } // namespace
 
-drops::Target ZVSoundWindowController::dropTargetAt(QPoint point, const TrackDrag* drag) const
+drops::Target ZVSoundWindowController::indexForPoint(QPoint point, const TrackDrag* drag) const
 {
     drops::Request request;
     if (drag) {
@@ -146,7 +146,7 @@ void ZVSoundWindowController::dragMoveEvent(QDragMoveEvent* event)
 {
     const TrackDrag* drag = TrackDrag::under(event->mimeData());
     const drops::Target target =
-        drag || canGetFiles_ ? dropTargetAt(event->position().toPoint(), drag) : drops::Target{};
+        drag || canGetFiles_ ? indexForPoint(event->position().toPoint(), drag) : drops::Target{};
     showDropTarget(target);
     if (!target.possible())
         return event->ignore();
@@ -163,10 +163,10 @@ void ZVSoundWindowController::dropEvent(QDropEvent* event)
 {
     showDropTarget({});
     if (canGetFiles_)
-        return dropFiles(droppedFiles(event->mimeData()), dropTargetAt(event->position().toPoint(), nullptr),
+        return dropFiles(droppedFiles(event->mimeData()), indexForPoint(event->position().toPoint(), nullptr),
                          event);
     const TrackDrag* drag = TrackDrag::under(event->mimeData());
-    const drops::Target target = drag ? dropTargetAt(event->position().toPoint(), drag) : drops::Target{};
+    const drops::Target target = drag ? indexForPoint(event->position().toPoint(), drag) : drops::Target{};
     const TrackPtr dragged = drag ? drag->track.lock() : nullptr;
     if (!target.possible() || !dragged)
         return event->ignore();
@@ -192,7 +192,7 @@ void ZVSoundWindowController::drop(const drops::Target& target, const TrackPtr& 
     if (selection) {
         if (onto && target.position) {
             document_.setCurrentTrack(onto);
-            dropSelection(document_, dragged, *selection, onto, *target.position, !copy);
+            copyClip(document_, dragged, *selection, onto, *target.position, !copy);
         }
         return;
     }
@@ -207,7 +207,7 @@ void ZVSoundWindowController::drop(const drops::Target& target, const TrackPtr& 
     };
     if (target.position) {
         if (onto)
-            dropTrackSound(document_, dragged, onto, *target.position, removeSource);
+            importTrack(document_, dragged, onto, *target.position, removeSource);
         return;
     }
     if (from == &document_ && !copy) {
@@ -228,7 +228,7 @@ void ZVSoundWindowController::dropFiles(const QStringList& paths, const drops::T
     const Tracks& tracks = document_.tracks();
     const bool empty = tracks.size() == 1 && tracks.front()->sound().length() == 0;
     if (target.position && !empty && target.index < int(tracks.size()))
-        dropFilesIntoTrack(document_, paths, tracks[std::size_t(target.index)], *target.position);
+        insertFiles(document_, paths, tracks[std::size_t(target.index)], *target.position);
     else
         dropFilesAsTracks(document_, paths, target.index);
 }

@@ -98,15 +98,7 @@ ZVMetadataController::ZVMetadataController(Metadata metadata, const QString& for
     artwork_->setAccessibleName(localized("Artwork"));
     picture->addWidget(artwork_);
     auto* choose = new QPushButton(localized("Choose Artwork..."), this);
-    connect(choose, &QPushButton::clicked, this, [this] {
-        QStringList filters;
-        for (const QByteArray& suffix : QImageReader::supportedImageFormats())
-            filters << "*." + QString::fromLatin1(suffix);
-        const QString path = QFileDialog::getOpenFileName(this, localized("Choose Artwork"), {},
-                                                          localized("Images (%@)", filters.join(' ')));
-        if (!path.isEmpty())
-            setArtworkFile(path);
-    });
+    connect(choose, &QPushButton::clicked, this, &ZVMetadataController::selectArtwork);
     connect(clearArtwork_, &QPushButton::clicked, this, &ZVMetadataController::clearArtwork);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(choose);
@@ -144,6 +136,18 @@ void ZVMetadataController::setCommentType(int type)
     comments_->setPlaceholderText(localized(type > 0 ? "Lyrics" : "Comments"));
     const QSignalBlocker quiet(commentChoice_);
     commentChoice_->setCurrentIndex(type > 0 ? 1 : 0);
+}
+
+void ZVMetadataController::selectArtwork()
+{
+    QStringList filters;
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+        filters << "*." + QString::fromLatin1(suffix);
+    const QString path = QFileDialog::getOpenFileName(this, localized("Choose Artwork"), {},
+                                                      localized("Images (%@)", filters.join(' ')));
+    // A file that holds no image leaves the artwork as it was.
+    if (!path.isEmpty())
+        setArtworkFile(path);
 }
 
 bool ZVMetadataController::setArtworkFile(const QString& path)

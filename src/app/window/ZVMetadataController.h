@@ -41,6 +41,8 @@ public:
     QTableWidget* table() const { return table_; }
     QPlainTextEdit* commentsField() const { return comments_; }
 
+    /// Asks for a picture file, and takes it as the artwork.
+    void selectArtwork();
     /// Takes a picture file as the artwork, if it holds an image; false if not.
     bool setArtworkFile(const QString& path);
     void clearArtwork();

@@ -119,7 +119,7 @@ protected:
 
 private:
     /// The point is the window's.
-    drops::Target dropTargetAt(QPoint point, const TrackDrag* drag) const;
+    drops::Target indexForPoint(QPoint point, const TrackDrag* drag) const;
     /// The insertion line between rows, or the drop position in a waveform; nothing for none.
     void showDropTarget(const drops::Target& target);
     /// Sound files from outside: new tracks between rows or in an empty document, else into the track.

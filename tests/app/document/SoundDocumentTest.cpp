@@ -403,14 +403,14 @@ TEST_F(SoundDocument, RawDataIsTheSamplesInTheChosenByteOrderAndReplacesTheFileO
     const QString path = folder.filePath("out.raw");
     for (const auto& [bytes, channels, little, frame] : cases) {
         const Planes planes(std::size_t(channels), Samples(3, 0.5f));
-        writeRawData(dataOf(planes, 44100, bytes), path, little, ZVProcessing::none());
+        exportRawDataTo(dataOf(planes, 44100, bytes), path, little, ZVProcessing::none());
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll(), frame.repeated(3)) << bytes << " bytes, little " << little;
     }
     // sox reads it back as it was meant.
-    writeRawData(dataOf({Samples(1000, 0.5f), Samples(1000, -0.25f)}, 44100, 3), path, false,
-                 ZVProcessing::none());
+    exportRawDataTo(dataOf({Samples(1000, 0.5f), Samples(1000, -0.25f)}, 44100, 3), path, false,
+                    ZVProcessing::none());
     const QByteArray decoded =
         outputOf("sox", {"-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "24", "-c", "2", "-B",
                          path, "-t", "f32", "-e", "floating-point", "-L", "-"});
@@ -419,7 +419,7 @@ TEST_F(SoundDocument, RawDataIsTheSamplesInTheChosenByteOrderAndReplacesTheFileO
     EXPECT_FLOAT_EQ(floats[0], 0.5f);
     EXPECT_FLOAT_EQ(floats[1999], -0.25f);
 
-    writeRawData(SoundData({44100, 2, 1}), path, true, ZVProcessing::none());
+    exportRawDataTo(SoundData({44100, 2, 1}), path, true, ZVProcessing::none());
     EXPECT_EQ(QFileInfo(path).size(), 0);
 
     // A cancelled export leaves the file there as it was; a folder that is not there is an error.
@@ -427,12 +427,13 @@ TEST_F(SoundDocument, RawDataIsTheSamplesInTheChosenByteOrderAndReplacesTheFileO
     struct Cancelling final : ZVProcessing {
         bool cancelled() const override { return true; }
     } cancelling;
-    EXPECT_THROW(writeRawData(dataOf({Samples(100000, 0.5f)}, 44100, 2), path, true, cancelling), Cancelled);
+    EXPECT_THROW(exportRawDataTo(dataOf({Samples(100000, 0.5f)}, 44100, 2), path, true, cancelling),
+                 Cancelled);
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "keep");
     EXPECT_THROW(
-        writeRawData(dataOf({Samples(10)}), folder.filePath("none/out.raw"), true, ZVProcessing::none()),
+        exportRawDataTo(dataOf({Samples(10)}), folder.filePath("none/out.raw"), true, ZVProcessing::none()),
         ZVError);
 }
 
@@ -443,7 +444,7 @@ TEST_F(SoundDocument, TheMusicLibraryTakesASingleTrackUnderAFreeName)
         AlertAnswerer answerer;
         ZVSoundDocument& two = ZVSoundDocument::show(
             std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(10)}), trackOf({Samples(10)})}));
-        exportToMusicLibrary(two, false);
+        exportWithExtension(two, "m4a");
         EXPECT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
         EXPECT_EQ(answerer.alerts().at(0).description, localized("You can only add single-track documents"));
         two.close();
@@ -471,7 +472,7 @@ TEST_F(SoundDocument, TheMusicLibraryTakesASingleTrackUnderAFreeName)
             static_cast<QDialog*>(settings)->accept();
     });
     confirming.start(20);
-    exportToMusicLibrary(document, false);
+    exportWithExtension(document, "m4a");
     const QString added = music + "/Song-1.m4a";
     EXPECT_TRUE(
         eventually([&] { return QFileInfo(added).size() > 0 && probeStream(added, "codec_name") == "aac"; }));
@@ -514,14 +515,14 @@ TEST_F(SoundDocument, DroppedFilesBecomeTracksOrGoIntoOneAndTheUnreadableAreName
     const ScopedSetting hardEdges(ZVSmartEdits::enabledKey, false);
     ZVSoundDocument& document = documentWith({Samples(1000, 0.0f)});
     const TrackPtr track = document.tracks().front();
-    dropFilesIntoTrack(document, {paths[0], paths[1]}, track, 500);
+    insertFiles(document, {paths[0], paths[1]}, track, 500);
     ASSERT_TRUE(finished(document, localized("Import Files")));
     const Samples samples = planesOf(*track).at(0);
     ASSERT_EQ(samples.size(), 1000 + 200 + 100);
-    // a.wav, of half the rate, first and twice as long; then c.wav.
+    // a.wav, of half the rate, first and twice as long; then c.wav; then the track goes on.
     EXPECT_NEAR(samples[500 + 100], 0.25f, 1e-3f);
     EXPECT_NEAR(samples[500 + 250], 0.5f, 1e-3f);
-    EXPECT_FLOAT_EQ(samples[1400], 0.0f);
+    EXPECT_EQ(samples[900], 0.0f);
     document.undoManager().undo();
     EXPECT_EQ(track->sound().length(), 1000);
 }
