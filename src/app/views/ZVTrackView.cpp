@@ -151,15 +151,15 @@ ZVTrackView::ZVTrackView(TrackPtr track, TrackViewHost& host, QWidget* parent)
 
 bool ZVTrackView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != header_)
+    const auto type = event->type();
+    if (watched != header_
+        || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove
+            && type != QEvent::MouseButtonRelease))
         return QWidget::eventFilter(watched, event);
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (mouse->button() == Qt::LeftButton)
-            pressedAt_ = mouse->position().toPoint();
-        break;
-    case QEvent::MouseMove:
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        pressedAt_ = mouse->position().toPoint();
+    } else if (type == QEvent::MouseMove) {
         if (pressedAt_ && (mouse->buttons() & Qt::LeftButton)
             && (mouse->position().toPoint() - *pressedAt_).manhattanLength()
                    >= QApplication::startDragDistance()) {
@@ -168,9 +168,8 @@ bool ZVTrackView::eventFilter(QObject* watched, QEvent* event)
             runTrackDrag(this, {.track = track_, .host = &host_});
             return true;
         }
-        break;
-    case QEvent::MouseButtonRelease: pressedAt_.reset(); break;
-    default: break;
+    } else if (type == QEvent::MouseButtonRelease) {
+        pressedAt_.reset();
     }
     return QWidget::eventFilter(watched, event);
 }
