@@ -1,8 +1,11 @@
-// benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | benchmarks effect NAME FILE
+// benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | benchmarks effect NAME FILE |
+// benchmarks rate HZ IN OUT
 // Opens a sound file with the built-in formats and the plug-ins, or opens one and saves it in the format
 // of OUT's extension, and prints the seconds that the opening or the saving took, the final sync
 // included; or opens one and prints the seconds that cutting its middle half, pasting it back and undoing
-// took; or opens one and prints the seconds that an effect over all of it took.
+// took; or opens one and prints the seconds that an effect over all of it took; or opens one and prints
+// the seconds that converting every track to the rate, as the sound's quality sheet does, and saving it
+// took.
 
 #include "app/effects/Levels.h"
 #include "app/effects/Reverse.h"
@@ -104,12 +107,30 @@ int run(const QStringList& arguments)
         std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
+    if (arguments.size() == 5 && arguments[1] == "rate") {
+        const auto opened = manager.readFile(arguments[3], ZVProcessing::none());
+        const auto* format = manager.formatForExtension(QFileInfo(arguments[4]).suffix());
+        if (!format)
+            throw ZVError("No format for " + arguments[4]);
+        const float rate = arguments[2].toFloat();
+        timer.start();
+        Tracks converted;
+        for (const TrackPtr& track : opened.contents.tracks)
+            converted.push_back(
+                track->convertToQuality({rate, 4, track->sound().quality().channels}, ZVProcessing::none()));
+        format->writeTracks(readable(converted), arguments[4], opened.contents.metadata,
+                            ZVProcessing::none());
+        std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
+        if (converted.at(0)->sound().quality().rate != rate)
+            throw ZVError("The rate did not change");
+        return 0;
+    }
     if (arguments.size() == 3 && arguments[1] == "edit") {
         edit(arguments[2]);
         return 0;
     }
     std::fprintf(stderr, "usage: benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | "
-                         "benchmarks effect NAME FILE\n");
+                         "benchmarks effect NAME FILE | benchmarks rate HZ IN OUT\n");
     return 2;
 }
 

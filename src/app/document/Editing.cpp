@@ -165,7 +165,7 @@ void ZVSoundDocument::clearEnvelopes()
                                     localized("Clear Envelopes"));
 }
 
-void ZVSoundDocument::copyTrack(const TrackPtr& source, int index)
+void ZVSoundDocument::copyTrack(const TrackPtr& source, int index, std::function<void()> added)
 {
     if (!source)
         return;
@@ -174,7 +174,10 @@ void ZVSoundDocument::copyTrack(const TrackPtr& source, int index)
     const double oldRate = quality.rate;
     quality.rate = float(rate());
     quality.bytes = tracks_.back()->sound().quality().bytes;
-    runTask(localized("Copy track"), [this, source, index, quality, oldRate](ZVProcessing& task) {
+    // As the source is now: it may belong to another document, which goes on editing it.
+    const TrackPtr taken = source->snapshot();
+    runTask(localized("Copy track"), [this, taken, index, quality, oldRate, added](ZVProcessing& task) {
+        const TrackPtr& source = taken;
         SoundData sound =
             SoundData::fromSource(ZVSoundReader::readSound(source->sound().data()), quality, task);
         task.throwIfCancelled();
@@ -187,7 +190,10 @@ void ZVSoundDocument::copyTrack(const TrackPtr& source, int index)
             copy->setOffset(Frame(double(source->offset()) * ratio + 0.5));
             copy->setEnvelopes(source->envelopes().scaled(source->sound().length(), sound.length()));
             copy->setGaps(source->clips().scaledTo(sound.length()).gaps());
+            const UndoGroup step(&undo_, localized("Add Track"));
             addTrack(copy, index);
+            if (added)
+                added();
         });
     });
 }

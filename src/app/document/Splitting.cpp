@@ -83,14 +83,19 @@ Metadata segmentMetadata(Metadata metadata, const SplitPlan& plan, int index, bo
         metadata[meta::track] = QStringLiteral("%1/%2").arg(index + 1).arg(plan.segments.size());
         metadata[meta::title] = QFileInfo(plan.paths[index]).completeBaseName();
     }
+    setMarkers(metadata, markersWithin(markers, piece));
+    return metadata;
+}
+
+Markers markersWithin(const Markers& markers, const ZVSoundSelection& range)
+{
     Markers inside;
     for (ZVMarker marker : markers)
-        if (marker.position >= piece.start() && marker.position < piece.end()) {
-            marker.shiftBy(-piece.start());
+        if (marker.position >= range.start() && marker.position < range.end()) {
+            marker.shiftBy(-range.start());
             inside.push_back(marker);
         }
-    setMarkers(metadata, inside);
-    return metadata;
+    return inside;
 }
 
 void splitToFolder(ZVSoundDocument& document, const QString& folder, const ZVSoundFormat& format,

@@ -25,6 +25,9 @@ void addName(const QString& name, QStringList& taken, const QString& folder, con
 /// first marker nothing is written, and of markers at one position the last names the piece.
 SplitPlan planSplit(const Markers& markers, Frame length, const QString& folder, const QString& extension);
 
+/// The markers inside the range, counted from its start.
+Markers markersWithin(const Markers& markers, const ZVSoundSelection& range);
+
 /// The tags of a piece: with `nameTracks` and more than one piece, its number of all and its file's name
 /// as the title; always the markers within it, counted from its start.
 Metadata segmentMetadata(Metadata metadata, const SplitPlan& plan, int index, bool nameTracks,

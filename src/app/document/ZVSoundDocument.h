@@ -59,8 +59,9 @@ public:
     /// Moves the track in time, as one undo step; then the earliest track is moved to the start, and
     /// the others with it.
     void shiftTrack(const TrackPtr& track, Frame frames);
-    /// A copy in the document's rate and sample size, made in the background and added at the index.
-    void copyTrack(const TrackPtr& source, int index);
+    /// A copy in the document's rate and sample size, made in the background and added at the index;
+    /// then, in the same undo step, `added` runs on the main thread.
+    void copyTrack(const TrackPtr& source, int index, std::function<void()> added = {});
     /// The current selection's time range, out of every track, as one undo step.
     void deleteAll();
     void clearEnvelopes();

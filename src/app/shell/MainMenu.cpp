@@ -33,6 +33,11 @@ void fillFileMenu(Menu& menu)
     menu.add(command::saveDocumentTo);
     menu.add(command::revertDocument);
     menu.addSeparator();
+    menu.add(command::exportTrack);
+    menu.add(command::saveSelectionAs);
+    menu.add(command::exportRawData);
+    menu.add(command::exportToLibrary);
+    menu.add(command::exportAsRingtone);
     menu.addSeparator();
     menu.add(command::printDocument);
 }
@@ -102,6 +107,7 @@ void fillSoundMenu(Menu& menu)
     menu.add(command::playHeadToInsertion);
     menu.addSeparator();
     menu.add(command::characteristics);
+    menu.add(command::getInfos);
     menu.add(command::findMax);
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/support/ZVValueDisplayer.h"
 #include "app/views/HandEditing.h"
+#include "app/views/TrackDrag.h"
 #include "app/views/TrackViewHost.h"
 #include "app/views/ZVDocumentSoundView.h"
 #include "framework/core/Strings.h"
@@ -13,6 +14,7 @@
 #include "platform/system/Log.h"
 #include "platform/system/UserDefaults.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -156,11 +158,41 @@ void ZVDocumentSoundView::mousePressEvent(QMouseEvent* event)
     const bool overSound = point.x() >= posToScreen(0) && point.x() <= posToScreen(double(length));
     if (pointNear(point) || (overSound && nearEnvelopeLine(point))) {
         startPointDrag(point);
+    } else if (insideSelection(point)) {
+        selectionPress_ = SelectionPress{point, event->modifiers()};
+        holdTimer_.start();
+        return;
     } else {
-        saveSelection_ = ZVSoundSelection::caret(frame);
-        selecting_ = true;
-        ZVSoundView::mousePressEvent(event);
+        startSelecting(point, event->modifiers());
     }
+    scrollTimer_.start();
+}
+
+bool ZVDocumentSoundView::insideSelection(QPointF point) const
+{
+    const TrackPtr current = track();
+    if (!current)
+        return false;
+    const ZVSoundSelection selection = current->sound().selection();
+    if (selection.isEmpty())
+        return false;
+    // The edges stay handles for resizing.
+    return point.x() > posToScreen(double(selection.start())) + 4
+           && point.x() < posToScreen(double(selection.end())) - 4;
+}
+
+void ZVDocumentSoundView::startSelecting(QPointF point, Qt::KeyboardModifiers modifiers)
+{
+    const TrackPtr current = track();
+    if (!current)
+        return;
+    const Frame frame =
+        std::clamp<Frame>(Frame(std::trunc(screenToPos(point.x()) + 1.0)), 0, current->sound().length());
+    saveSelection_ = ZVSoundSelection::caret(frame);
+    selecting_ = true;
+    QMouseEvent press(QEvent::MouseButtonPress, point, mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                      modifiers);
+    ZVSoundView::mousePressEvent(&press);
     scrollTimer_.start();
 }
 
@@ -183,6 +215,21 @@ void ZVDocumentSoundView::mouseMoveEvent(QMouseEvent* event)
         dragPointTo(point);
         return;
     }
+    if (selectionPress_ && (event->buttons() & Qt::LeftButton)) {
+        if ((point - selectionPress_->point).manhattanLength() < QApplication::startDragDistance())
+            return;
+        const SelectionPress press = *std::exchange(selectionPress_, std::nullopt);
+        holdTimer_.stop();
+        const TrackPtr current = track();
+        if (press.held && current) {
+            setCursor(cursorAt(point, event->modifiers()));
+            runTrackDrag(this,
+                         {.track = current, .host = &host(), .selection = current->sound().selection()});
+            return;
+        }
+        // Moved at once: an ordinary new selection from where the press was.
+        startSelecting(press.point, press.modifiers);
+    }
     if (selecting_) {
         ZVSoundView::mouseMoveEvent(event);
         return;
@@ -200,6 +247,10 @@ void ZVDocumentSoundView::mouseReleaseEvent(QMouseEvent* event)
 {
     scrollTimer_.stop();
     lastButtons_ = event->buttons();
+    holdTimer_.stop();
+    // A click inside the selection, held or not, puts the caret there as any click does.
+    if (const auto press = std::exchange(selectionPress_, std::nullopt))
+        startSelecting(press->point, press->modifiers);
     if (editing_) {
         editing_ = false;
         host().setOverviewPaused(false);

@@ -19,6 +19,14 @@ ZVDocumentSoundView::ZVDocumentSoundView(TrackViewHost& host, QWidget* parent)
     setMouseTracking(true);
     scrollTimer_.setInterval(30);
     connect(&scrollTimer_, &QTimer::timeout, this, [this] { autoScroll(); });
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setInterval(350);
+    connect(&holdTimer_, &QTimer::timeout, this, [this] {
+        if (!selectionPress_)
+            return;
+        selectionPress_->held = true;
+        setCursor(Qt::ClosedHandCursor);
+    });
     defaults().observe(
         {setting::showEnvelope, setting::volumesColor, QString(setting::volumesColor) + "-Dark"}, this,
         [this] {

@@ -81,6 +81,10 @@ private:
     void startPencil(QPointF point);
     void drawPencil(QPointF point);
     void startPointDrag(QPointF point);
+    /// What a press does where it does not start a drag of the selection.
+    void startSelecting(QPointF point, Qt::KeyboardModifiers modifiers);
+    /// Whether a press there may pick up the selection, away from its edges.
+    bool insideSelection(QPointF point) const;
     void dragPointTo(QPointF point);
     void autoScroll();
     void drawEnvelope(QPainter& painter);
@@ -99,6 +103,15 @@ private:
     QTimer scrollTimer_;
     QPoint lastMouse_;
     Qt::MouseButtons lastButtons_;
+
+    /// A press inside the selection: held still for a moment, the next move drags the selection out.
+    struct SelectionPress {
+        QPointF point;
+        Qt::KeyboardModifiers modifiers;
+        bool held = false;
+    };
+    std::optional<SelectionPress> selectionPress_;
+    QTimer holdTimer_;
 
     std::optional<qsizetype> currentPoint_;
     std::optional<qsizetype> highlightPoint_;

@@ -2,9 +2,11 @@
 
 #include "app/support/SmallViews.h"
 #include "app/support/ZVDisplaySlider.h"
+#include "app/views/TrackDrag.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/Icons.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -144,6 +146,32 @@ ZVTrackView::ZVTrackView(TrackPtr track, TrackViewHost& host, QWidget* parent)
     soundView_->setTrack(track_);
     showTrack();
     manageCollapse();
+    header_->installEventFilter(this);
+}
+
+bool ZVTrackView::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (watched != header_
+        || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove
+            && type != QEvent::MouseButtonRelease))
+        return QWidget::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        pressedAt_ = mouse->position().toPoint();
+    } else if (type == QEvent::MouseMove) {
+        if (pressedAt_ && (mouse->buttons() & Qt::LeftButton)
+            && (mouse->position().toPoint() - *pressedAt_).manhattanLength()
+                   >= QApplication::startDragDistance()) {
+            pressedAt_.reset();
+            host_.setCurrentTrack(track_);
+            runTrackDrag(this, {.track = track_, .host = &host_});
+            return true;
+        }
+    } else if (type == QEvent::MouseButtonRelease) {
+        pressedAt_.reset();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZVTrackView::showTrack()

@@ -57,6 +57,8 @@ private:
     void sendCommand(TrackCommand command);
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    /// A press on the header and a move drag the whole track.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     TrackPtr track_;
     TrackViewHost& host_;
@@ -70,4 +72,5 @@ private:
     ZVDocumentSoundView* soundView_;
     QPointer<QMenu> menu_;
     bool collapsed_ = false;
+    std::optional<QPoint> pressedAt_;
 };

@@ -1,5 +1,6 @@
 #include "app/window/ZVSoundWindowController.h"
 
+#include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/support/ZVTapController.h"
 #include "app/views/ZVMarkerView.h"
@@ -40,17 +41,6 @@ constexpr auto frameKey = "ZVSoundDocumentFrame";
 constexpr auto hideWholeSoundKey = "ZVHideWholeSound";
 constexpr int wholeSoundHeight = 48;
 constexpr int collapsedHeight = 28;
-
-} // namespace
-
-namespace {
-
-/// The track menu's commands that this window carries out.
-bool canPerform(TrackCommand command)
-{
-    return command == TrackCommand::Delete || command == TrackCommand::ApplyEnvelope
-           || command == TrackCommand::ClearEnvelope;
-}
 
 } // namespace
 
@@ -135,6 +125,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     column->addWidget(scrollView_, 1);
     column->addWidget(scroller_);
     setCentralWidget(content);
+    setAcceptDrops(true);
     scroller_->setAccessibleName(localized("Scroll"));
 
     scrollable_->setScroller(scroller_);
@@ -382,14 +373,6 @@ void ZVSoundWindowController::addTrack(const TrackPtr& track, int index)
     row->soundView()->setRate(track->sound().quality().rate);
     row->soundView()->setMagnification(std::exp(magnification_));
     connect(row, &ZVTrackView::collapseChanged, this, &ZVSoundWindowController::reshuffleViews);
-    // After the row has brought its items up to date: those this window cannot carry out yet stay off.
-    QMenu* menu = row->trackMenu();
-    connect(menu, &QMenu::aboutToShow, row, [menu] {
-        for (QAction* action : menu->actions()) {
-            if (!action->isSeparator() && !canPerform(TrackCommand(action->data().toInt())))
-                action->setEnabled(false);
-        }
-    });
     reshuffleViews();
     showCurrentTrack();
 }
@@ -508,15 +491,27 @@ void ZVSoundWindowController::performTrackCommand(TrackCommand command, const Tr
     // The row has made the track current.
     switch (command) {
     case TrackCommand::Delete: return document_.removeTrack(track);
+    case TrackCommand::Split: return splitTrack(document_, track);
+    case TrackCommand::Export: return exportCurrentTrack();
+    case TrackCommand::ConvertToMono: return convertTrackChannels(document_, track, false);
+    case TrackCommand::ConvertToStereo: return convertTrackChannels(document_, track, true);
+    case TrackCommand::Merge: return mergeTrack(document_, track);
     case TrackCommand::ApplyEnvelope: return document_.applyEnvelopes();
     case TrackCommand::ClearEnvelope: return document_.clearEnvelopes();
-    default: break;
+    case TrackCommand::Characteristics: performCommand(command::characteristics, this); return;
     }
 }
 
-std::optional<std::pair<TrackPtr, bool>> ZVSoundWindowController::mergingTrackFor(const TrackPtr&) const
+std::optional<std::pair<TrackPtr, bool>> ZVSoundWindowController::mergingTrackFor(const TrackPtr& track) const
 {
-    return std::nullopt;
+    const Tracks& tracks = document_.tracks();
+    const auto found = std::ranges::find(tracks, track);
+    if (found == tracks.end())
+        return std::nullopt;
+    const auto partner = mergePartner(tracks, std::size_t(found - tracks.begin()));
+    if (!partner)
+        return std::nullopt;
+    return std::pair{tracks[partner->index], partner->before};
 }
 
 // Keys
@@ -672,6 +667,7 @@ void ZVSoundWindowController::registerCommands()
     registerQualityCommand();
     registerFindMaxCommand();
     registerClipCommands();
+    registerExportCommands();
     const auto withSound = [this] { return document_.length() > 0; };
     handleCommand(
         this, command::zoomIn, [this] { zoomIn(); }, withSound);

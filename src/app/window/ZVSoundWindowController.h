@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/views/TrackViewHost.h"
+#include "app/window/TrackDrops.h"
 #include "app/window/Zoom.h"
 #include "framework/model/ZVTrack.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 class QLabel;
@@ -22,6 +24,7 @@ class ZVTrackListView;
 class ZVTrackView;
 class ZVWholeSoundView;
 class WindowScroller;
+struct TrackDrag;
 
 /// The window of a sound document: its toolbar, one row per track, and the one horizontal zoom and
 /// offset that all rows share. The rows draw and take the mouse; the window lays them out, zooms,
@@ -110,8 +113,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Tracks and selections dropped here
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    /// The point is the window's.
+    drops::Target indexForPoint(QPoint point, const TrackDrag* drag) const;
+    /// The insertion line between rows, or the drop position in a waveform; nothing for none.
+    void showDropTarget(const drops::Target& target);
+    /// Sound files from outside: new tracks between rows or in an empty document, else into the track.
+    void dropFiles(const QStringList& paths, const drops::Target& target, QDropEvent* event);
+    void drop(const drops::Target& target, const TrackPtr& dragged, bool copy,
+              const QPointer<ZVSoundWindowController>& source,
+              const std::optional<ZVSoundSelection>& selection);
     void computeLength();
     void addTrack(const TrackPtr& track, int index);
     void removeTrack(const TrackPtr& track);
@@ -133,6 +150,8 @@ private:
     void registerQualityCommand();
     void registerFindMaxCommand();
     void registerClipCommands();
+    void registerExportCommands();
+    void exportCurrentTrack();
     /// The strip of the whole document in the transport bar.
     QWidget* makeScrubber();
     void addTapTempo();
@@ -156,6 +175,9 @@ private:
     QToolBar* transportBar_ = nullptr;
     ZVTapController* tapController_;
     QLabel* qualityView_ = nullptr;
+    QWidget* insertView_ = nullptr;
+    /// The drag under way brings files of which some can be read.
+    bool canGetFiles_ = false;
     QLabel* durationView_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
     QTimer followTimer_;

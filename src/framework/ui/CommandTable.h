@@ -22,6 +22,11 @@ inline constexpr Command saveDocument{"saveDocument", "Save", "Ctrl+S"};
 inline constexpr Command saveDocumentAs{"saveDocumentAs", "Save As...", "Ctrl+Shift+S"};
 inline constexpr Command saveDocumentTo{"saveDocumentTo", "Save a Copy..."};
 inline constexpr Command revertDocument{"revertDocumentToSaved", "Revert to Saved"};
+inline constexpr Command exportTrack{"exportTrack", "Export Track..."};
+inline constexpr Command saveSelectionAs{"saveSelectionAs", "Save Selection As..."};
+inline constexpr Command exportRawData{"exportRawData", "Export Raw Data..."};
+inline constexpr Command exportToLibrary{"exportToLibrary", "Export to Music Library..."};
+inline constexpr Command exportAsRingtone{"exportAsRingtone", "Export as Ringtone..."};
 inline constexpr Command printDocument{"printDocument", "Print...", "Ctrl+P"};
 
 // Edit
@@ -73,6 +78,7 @@ inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
 inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
 inline constexpr Command characteristics{"characteristics", "Sound Quality..."};
 inline constexpr Command findMax{"findMax", "Find Next Clipped Sample"};
+inline constexpr Command getInfos{"getInfos", "Tags and Artwork...", "Ctrl+I"};
 inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right", "forward"};
 inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left", "rewind"};
 inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};

@@ -1,14 +1,19 @@
 #include "app/document/Clipboard.h"
 #include "app/document/CueSheet.h"
+#include "app/document/Exporting.h"
+#include "app/document/FileDrops.h"
 #include "app/document/Joining.h"
 #include "app/document/Quality.h"
+#include "app/document/RawExport.h"
 #include "app/document/Splitting.h"
 #include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
 
 #include "app/document/ZVDocumentController.h"
 #include "app/formats/BuiltInFormats.h"
+#include "app/formats/OutsideTools.h"
 #include "framework/core/CFile.h"
+#include "framework/core/MetadataKeys.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
@@ -16,6 +21,7 @@
 #include "framework/tasks/TaskDisplay.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVConcreteTaskController.h"
+#include "framework/ui/ZVGenericModalController.h"
 #include "support/AlertAnswerer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -346,6 +352,190 @@ TEST_F(SoundDocument, SplittingAtMarkersWritesEachPieceIntoANewFolderAndReplaces
         EXPECT_TRUE(eventually([&] { return framesBySoxi(QDir(songs).filePath(name)) == 30000; }))
             << name.toStdString();
     EXPECT_EQ(QDir(songs).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(SoundDocument, SavingTheSelectionCutsEveryTrackWhereTheCurrentOneLies)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    const TrackPtr late = trackOf({Samples(1000, 0.5f)});
+    late->setOffset(2000);
+    ZVSoundDocument& document = ZVSoundDocument::show(
+        std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(3000, 0.25f)}), late}));
+    document.markers().addMarkers({{1000, "Before"}, {2100, "Inside"}});
+    document.setCurrentTrack(late);
+    late->sound().setSelection({0, 500});
+    EXPECT_EQ(selectionInDocument(document), ZVSoundSelection(2000, 2500));
+
+    const QString path = folder.filePath("selection.wav");
+    saveRange(document, selectionInDocument(document), path, wave, {});
+    ASSERT_TRUE(eventually([&] { return framesBySoxi(path) == 500; }));
+    // Both tracks play there, mixed.
+    // A channel for each track, both from where the late one starts.
+    const Planes written = planesFromFFmpeg(path);
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written[0], Samples(500, 0.25f));
+    EXPECT_EQ(written[1], Samples(500, 0.5f));
+    EXPECT_EQ(markersIn(wave.reader()->readSoundFromFile(path, ZVProcessing::none()).metadata),
+              Markers({{100, "Inside"}}));
+}
+
+TEST_F(SoundDocument, AnExportedTrackIsThatTrackAloneWithTheMarkersAndTheDocumentStaysAsItWas)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    const TrackPtr stereo = trackOf({Samples(700, 0.5f), Samples(700, -0.5f)});
+    ZVSoundDocument& document = ZVSoundDocument::show(
+        std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(3000, 0.25f)}), stereo}));
+    document.markers().addMarkers({{300, "Here"}});
+    const auto before = document.undoManager().checkpoint().state;
+    const QString path = folder.filePath("track.wav");
+    exportTrack(document, stereo, path, wave, document.metadata());
+    ASSERT_TRUE(eventually([&] { return framesBySoxi(path) == 700; }));
+    EXPECT_EQ(planesFromFFmpeg(path), (Planes{Samples(700, 0.5f), Samples(700, -0.5f)}));
+    EXPECT_EQ(markersIn(wave.reader()->readSoundFromFile(path, ZVProcessing::none()).metadata),
+              Markers({{300, "Here"}}));
+    EXPECT_TRUE(document.filePath().isEmpty());
+    EXPECT_EQ(document.undoManager().checkpoint().state, before);
+}
+
+TEST_F(SoundDocument, RawDataIsTheSamplesInTheChosenByteOrderAndReplacesTheFileOnlyWhenWhole)
+{
+    const struct {
+        int bytes;
+        int channels;
+        bool little;
+        QByteArray frame;
+    } cases[] = {
+        {2, 1, true, QByteArray::fromHex("0040")},          {2, 1, false, QByteArray::fromHex("4000")},
+        {3, 2, false, QByteArray::fromHex("400000400000")}, {4, 1, true, QByteArray::fromHex("0000003f")},
+        {4, 1, false, QByteArray::fromHex("3f000000")},
+    };
+    const QString path = folder.filePath("out.raw");
+    for (const auto& [bytes, channels, little, frame] : cases) {
+        const Planes planes(std::size_t(channels), Samples(3, 0.5f));
+        exportRawDataTo(dataOf(planes, 44100, bytes), path, little, ZVProcessing::none());
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), frame.repeated(3)) << bytes << " bytes, little " << little;
+    }
+    // sox reads it back as it was meant.
+    exportRawDataTo(dataOf({Samples(1000, 0.5f), Samples(1000, -0.25f)}, 44100, 3), path, false,
+                    ZVProcessing::none());
+    const QByteArray decoded =
+        outputOf("sox", {"-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "24", "-c", "2", "-B",
+                         path, "-t", "f32", "-e", "floating-point", "-L", "-"});
+    ASSERT_EQ(decoded.size(), 2000 * 4);
+    const auto* floats = reinterpret_cast<const float*>(decoded.constData());
+    EXPECT_FLOAT_EQ(floats[0], 0.5f);
+    EXPECT_FLOAT_EQ(floats[1999], -0.25f);
+
+    exportRawDataTo(SoundData({44100, 2, 1}), path, true, ZVProcessing::none());
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+
+    // A cancelled export leaves the file there as it was; a folder that is not there is an error.
+    CFile(path, CFile::Mode::create).WriteData("keep", 4);
+    struct Cancelling final : ZVProcessing {
+        bool cancelled() const override { return true; }
+    } cancelling;
+    EXPECT_THROW(exportRawDataTo(dataOf({Samples(100000, 0.5f)}, 44100, 2), path, true, cancelling),
+                 Cancelled);
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep");
+    EXPECT_THROW(
+        exportRawDataTo(dataOf({Samples(10)}), folder.filePath("none/out.raw"), true, ZVProcessing::none()),
+        ZVError);
+}
+
+TEST_F(SoundDocument, TheMusicLibraryTakesASingleTrackUnderAFreeName)
+{
+    loadBuiltInFormats();
+    {
+        AlertAnswerer answerer;
+        ZVSoundDocument& two = ZVSoundDocument::show(
+            std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(10)}), trackOf({Samples(10)})}));
+        exportWithExtension(two, "m4a");
+        EXPECT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
+        EXPECT_EQ(answerer.alerts().at(0).description, localized("You can only add single-track documents"));
+        two.close();
+    }
+    const QString music = folder.filePath("Music");
+    ASSERT_TRUE(QDir().mkpath(music));
+    const QString config = folder.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QByteArray folders = "XDG_MUSIC_DIR=\"" + music.toUtf8() + "\"\n";
+    CFile(config + "/user-dirs.dirs", CFile::Mode::create)
+        .WriteData(folders.constData(), std::size_t(folders.size()));
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    CFile(music + "/Song.m4a", CFile::Mode::create).WriteData("mine", 4);
+
+    ZVSoundDocument& document = documentWith({Samples(44100, 0.25f)});
+    Metadata tags = document.metadata();
+    tags[meta::title] = "Song";
+    document.setMetadata(tags);
+    AlertAnswerer answerer({localized("OK")});
+    // The format's settings open inside the alert's answer: confirmed as they come.
+    QTimer confirming;
+    QObject::connect(&confirming, &QTimer::timeout, [] {
+        if (auto* settings = qobject_cast<ZVGenericModalController*>(QApplication::activeModalWidget()))
+            static_cast<QDialog*>(settings)->accept();
+    });
+    confirming.start(20);
+    exportWithExtension(document, "m4a");
+    const QString added = music + "/Song-1.m4a";
+    EXPECT_TRUE(
+        eventually([&] { return QFileInfo(added).size() > 0 && probeStream(added, "codec_name") == "aac"; }));
+    EXPECT_EQ(probeTag(added, "title"), "Song");
+    // The format's settings went into the file, not into the document.
+    EXPECT_EQ(document.metadata(), tags);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(SoundDocument, DroppedFilesBecomeTracksOrGoIntoOneAndTheUnreadableAreNamed)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    QStringList paths;
+    for (const QString name : {"c.wav", "a.wav", "b.wav"}) {
+        paths << folder.filePath(name);
+        wave.writeTracks({trackOf({Samples(100, name == QString("a.wav") ? 0.25f : 0.5f)},
+                                  name == QString("a.wav") ? 22050 : 44100)},
+                         paths.back(), {}, ZVProcessing::none());
+    }
+    const QString broken = folder.filePath("broken.wav");
+    CFile(broken, CFile::Mode::create).WriteData("RIFFnonsense", 12);
+    paths << broken;
+
+    AlertAnswerer answerer({localized("OK")});
+    ZVSoundDocument& empty = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>());
+    dropFilesAsTracks(empty, paths, 0);
+    ASSERT_TRUE(eventually([&] { return empty.tracks().size() == 3 && !answerer.alerts().empty(); }));
+    EXPECT_EQ(answerer.alerts().at(0).message, localized("Some files could not be imported:"));
+    EXPECT_THAT(answerer.alerts().at(0).description.toStdString(), testing::StartsWith("broken.wav: "));
+    QStringList names;
+    for (const TrackPtr& track : empty.tracks()) {
+        names << track->metadata().value(trackKey::name).toString();
+        EXPECT_EQ(track->sound().quality().rate, 22050);
+    }
+    EXPECT_EQ(names, QStringList({"a", "b", "c"}));
+    EXPECT_EQ(empty.tracks()[1]->metadata().value(trackKey::type).toInt(), 1);
+    EXPECT_EQ(empty.tracks()[2]->metadata().value(trackKey::type).toInt(), 0);
+
+    const ScopedSetting hardEdges(ZVSmartEdits::enabledKey, false);
+    ZVSoundDocument& document = documentWith({Samples(1000, 0.0f)});
+    const TrackPtr track = document.tracks().front();
+    insertFiles(document, {paths[0], paths[1]}, track, 500);
+    ASSERT_TRUE(finished(document, localized("Import Files")));
+    const Samples samples = planesOf(*track).at(0);
+    ASSERT_EQ(samples.size(), 1000 + 200 + 100);
+    // a.wav, of half the rate, first and twice as long; then c.wav; then the track goes on.
+    EXPECT_NEAR(samples[500 + 100], 0.25f, 1e-3f);
+    EXPECT_NEAR(samples[500 + 250], 0.5f, 1e-3f);
+    EXPECT_EQ(samples[900], 0.0f);
+    document.undoManager().undo();
+    EXPECT_EQ(track->sound().length(), 1000);
 }
 
 TEST_F(SoundDocument, JoiningPutsFilesEndToEndWithTheirMarkersAndNamesTheFailures)

@@ -286,7 +286,7 @@ TEST_F(SoundWindow, TheTransportBarIsShownFromTheToolbarsMenu)
     EXPECT_TRUE(window.transportBar()->isVisible());
 }
 
-TEST_F(SoundWindow, TheTrackMenuOffersOnlyWhatTheWindowCarriesOut)
+TEST_F(SoundWindow, TheTrackMenuOffersWhatSuitsTheTrackAndCarriesItOut)
 {
     ZVSoundWindowController& window = windowFor(1);
     window.document().addTrack(trackOf({Samples(100), Samples(100)}));
@@ -297,10 +297,15 @@ TEST_F(SoundWindow, TheTrackMenuOffersOnlyWhatTheWindowCarriesOut)
         for (const QAction* action : menu->actions())
             if (!action->isSeparator() && action->isEnabled())
                 enabled << action->text();
-        EXPECT_EQ(enabled, (QStringList{localized("Delete Track")}));
+        EXPECT_EQ(enabled, (QStringList{localized("Delete Track"), localized("Split Track"),
+                                        localized("Export Track..."), localized("Convert to Mono"),
+                                        localized("MergePrevious"), localized("Characteristics...")}));
         menu->close();
     });
     menu->exec(window.mapToGlobal(QPoint(100, 100)));
+
+    window.performTrackCommand(TrackCommand::Split, window.document().currentTrack());
+    EXPECT_TRUE(eventually([&] { return window.document().tracks().size() == 3; }));
 }
 
 TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)

@@ -2,14 +2,12 @@
 #include "framework/ui/SettingsForm.h"
 #include "framework/ui/ZVFormatController.h"
 #include "framework/ui/ZVGenericArrayController.h"
+#include "support/Hand.h"
 #include "support/Testing.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTimer>
-
-#include <deque>
 
 // The person's own pointer and keys, through the display server, where synthetic events would skip
 // what the window system does: dragging, hovering, focus.
@@ -17,61 +15,6 @@
 namespace {
 
 using Rows = ZVGenericArrayController::Rows;
-
-/// The person's hand: each step is a gesture in the words of `xdotool`, begun when the one before
-/// has been carried out and what it is to wait for holds. Events keep being served meanwhile, also in
-/// the loops that a drag runs.
-class Hand final : public QObject {
-public:
-    using Condition = std::function<bool()>;
-
-    Hand()
-    {
-        connect(&pacer_, &QTimer::timeout, this, &Hand::next);
-        pacer_.start(5);
-    }
-    ~Hand() override
-    {
-        if (xdotool_)
-            xdotool_->waitForFinished();
-    }
-
-    Hand& then(
-        const QStringList& gesture, Condition until = [] { return true; })
-    {
-        steps_.push_back({gesture, std::move(until)});
-        return *this;
-    }
-
-    bool isDone() const { return steps_.empty() && (!xdotool_ || xdotool_->state() == QProcess::NotRunning); }
-
-private:
-    void next()
-    {
-        if (steps_.empty() || (xdotool_ && xdotool_->state() != QProcess::NotRunning) || !waitingFor_())
-            return;
-        const auto [gesture, until] = steps_.front();
-        steps_.pop_front();
-        waitingFor_ = until;
-        delete xdotool_;
-        xdotool_ = new QProcess(this);
-        xdotool_->start("xdotool", gesture);
-    }
-
-    struct Step {
-        QStringList gesture;
-        Condition until;
-    };
-    std::deque<Step> steps_;
-    Condition waitingFor_ = [] { return true; };
-    QProcess* xdotool_ = nullptr;
-    QTimer pacer_;
-};
-
-QStringList pointerTo(const QPoint& place)
-{
-    return {"mousemove", QString::number(place.x()), QString::number(place.y())};
-}
 
 QVariantList named(const QString& letters)
 {

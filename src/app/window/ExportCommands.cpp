@@ -1,0 +1,161 @@
+// The commands that write part of a document to a file of its own: a track, the selection, the raw
+// samples, and the music folder; and the sheet of the tags that such files carry.
+
+#include "app/document/Exporting.h"
+#include "app/document/RawExport.h"
+#include "app/document/ZVSoundDocument.h"
+#include "app/document/ZVSoundSaveController.h"
+#include "app/window/ZVMetadataController.h"
+#include "app/window/ZVSoundWindowController.h"
+#include "framework/core/MetadataKeys.h"
+#include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/ui/CommandTable.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+
+#include <functional>
+
+namespace {
+
+constexpr auto exportTrackFormatKey = "ZVExportTrackDefaultFormat";
+constexpr auto selectionFormatKey = "ZVSelectionDefaultFormat";
+constexpr auto rawEndiannessKey = "ZVRawEndianness";
+
+using ExportHandler =
+    std::function<void(const QString& path, const ZVSoundFormat& format, Metadata metadata)>;
+
+/// The save panel with the format accessory; the handler runs only when the person confirmed a name in
+/// a format that can write.
+void exportDialog(ZVSoundDocument& document, const QString& title, const QString& name, const char* formatKey,
+                  const ExportHandler& handler)
+{
+    ReadableTracks tracks;
+    for (const TrackPtr& track : document.tracks())
+        tracks.push_back(track->snapshot());
+    const ZVSoundFormat* format = document.format();
+    if (const auto* remembered =
+            ZVSoundFormatManager::sharedInstance().formatForName(defaults().stringForKey(formatKey));
+        remembered && remembered->properties().canWrite)
+        format = remembered;
+    QFileDialog panel(document.window(), title);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    ZVSoundSaveController accessory(document.metadata(), format, tracks);
+    accessory.setSavePanel(&panel);
+    if (!document.filePath().isEmpty())
+        panel.setDirectory(QFileInfo(document.filePath()).path());
+    panel.selectFile(accessory.format() ? name + "." + accessory.format()->defaultExtension() : name);
+    QString target;
+    while (target.isEmpty()) {
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty() || document.isClosed())
+            return;
+        const QString chosen = accessory.confirmName(panel.selectedFiles().front());
+        if (accessory.confirmLosses())
+            target = chosen;
+    }
+    if (!accessory.format())
+        return;
+    defaults().setValue(formatKey, accessory.format()->formatName());
+    handler(target, *accessory.format(), accessory.metadata());
+}
+
+/// The document's name less its extension, with "(what)" after it when there is one.
+QString proposedName(const ZVSoundDocument& document, const QString& what)
+{
+    const QString name = QFileInfo(document.displayName()).completeBaseName();
+    return what.isEmpty() ? name : localized("%@ (%@)", name, what);
+}
+
+} // namespace
+
+void ZVSoundWindowController::exportCurrentTrack()
+{
+    const TrackPtr track = document_.currentTrack();
+    if (!track)
+        return;
+    exportDialog(document_, localized("Export Track"),
+                 proposedName(document_, track->metadata().value(trackKey::name).toString()),
+                 exportTrackFormatKey,
+                 [this, track](const QString& path, const ZVSoundFormat& format, Metadata metadata) {
+                     exportTrack(document_, track, path, format, std::move(metadata));
+                 });
+}
+
+void ZVSoundWindowController::registerExportCommands()
+{
+    const auto withSound = [this] {
+        const TrackPtr track = document_.currentTrack();
+        return track && track->sound().length() > 0;
+    };
+    handleCommand(
+        this, command::exportTrack, [this] { exportCurrentTrack(); }, withSound);
+    handleCommand(
+        this, command::saveSelectionAs,
+        [this] {
+            exportDialog(document_, localized("Save Selection"),
+                         proposedName(document_, localized("Selection")), selectionFormatKey,
+                         [this](const QString& path, const ZVSoundFormat& format, Metadata metadata) {
+                             // The selection as it is when the person confirms.
+                             saveRange(document_, selectionInDocument(document_), path, format,
+                                       std::move(metadata));
+                         });
+        },
+        [this] {
+            const TrackPtr track = document_.currentTrack();
+            return track && !track->sound().selection().isEmpty();
+        });
+    handleCommand(
+        this, command::exportRawData,
+        [this] {
+            QFileDialog panel(this, localized("Export Raw Data"));
+            panel.setAcceptMode(QFileDialog::AcceptSave);
+            panel.setFileMode(QFileDialog::AnyFile);
+            panel.setOption(QFileDialog::DontUseNativeDialog);
+            panel.setNameFilter(localized("Raw data (*.raw)"));
+            panel.setDefaultSuffix("raw");
+            if (!document_.filePath().isEmpty())
+                panel.setDirectory(QFileInfo(document_.filePath()).path());
+            panel.selectFile(proposedName(document_, localized("Raw")) + ".raw");
+            auto* order = new QComboBox;
+            order->addItem(localized("Little-endian"), 1);
+            order->addItem(localized("Big-endian"), 0);
+            order->setAccessibleName(localized("Byte order"));
+            order->setCurrentIndex(order->findData(defaults().intForKey(rawEndiannessKey, 1) == 0 ? 0 : 1));
+            if (auto* grid = qobject_cast<QGridLayout*>(panel.layout())) {
+                auto* label = new QLabel(localized("Byte order:"));
+                label->setBuddy(order);
+                grid->addWidget(label, grid->rowCount(), 0);
+                grid->addWidget(order, grid->rowCount() - 1, 1);
+            }
+            if (panel.exec() != QDialog::Accepted)
+                return;
+            const bool little = order->currentData().toInt() == 1;
+            defaults().setValue(rawEndiannessKey, little ? 1 : 0);
+            const TrackPtr track = document_.currentTrack();
+            if (panel.selectedFiles().isEmpty() || !track)
+                return;
+            const QString path = panel.selectedFiles().front();
+            const SoundData sound = track->sound().data();
+            document_.runTask(localized("Export raw data"), [sound, path, little](ZVProcessing& task) {
+                exportRawDataTo(sound, path, little, task);
+            });
+        },
+        [this] { return bool(document_.currentTrack()); });
+    handleCommand(this, command::getInfos, [this] {
+        const ZVSoundFormat* format = document_.format();
+        presentDialog(std::make_unique<ZVMetadataController>(
+                          document_.metadata(), format ? format->localizedFormatName() : QString()),
+                      this,
+                      [this](ZVMetadataController& sheet) { document_.setUndoMetadata(sheet.metadata()); });
+    });
+    const auto single = [this] { return document_.tracks().size() == 1; };
+    handleCommand(
+        this, command::exportToLibrary, [this] { exportWithExtension(document_, "m4a"); }, single);
+    handleCommand(
+        this, command::exportAsRingtone, [this] { exportWithExtension(document_, "m4r"); }, single);
+}
