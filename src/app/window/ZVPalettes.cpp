@@ -251,6 +251,7 @@ void ZVMarkerPalette::reload()
 {
     reloading_ = true;
     table_->setRowCount(0);
+    countInFrontDocument();
     if (window_) {
         const Markers& markers = window_->document().markers().markers();
         table_->setRowCount(int(markers.size()));
@@ -270,6 +271,13 @@ void ZVMarkerPalette::reload()
     reloading_ = false;
 }
 
+void ZVMarkerPalette::countInFrontDocument() const
+{
+    // Locations are times at the rate and tempo of the document shown.
+    ZVSelectionTransformer::sharedInstance().setCurrentTrack(window_ ? window_->document().currentTrack()
+                                                                     : nullptr);
+}
+
 void ZVMarkerPalette::edited(int row, int column)
 {
     if (reloading_ || !window_)
@@ -277,6 +285,7 @@ void ZVMarkerPalette::edited(int row, int column)
     const auto marker = table_->item(row, 0)->data(Qt::UserRole).value<ZVMarker>();
     ZVMarker changed = marker;
     const QString text = table_->item(row, column)->text();
+    countInFrontDocument();
     if (column == 0) {
         changed.name = text;
     } else if (const auto position = ZVSelectionTransformer::sharedInstance().reverseTransformedValue(text)) {

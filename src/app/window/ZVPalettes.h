@@ -55,6 +55,7 @@ private:
     /// Follows the window in front and its markers.
     void follow();
     void reload();
+    void countInFrontDocument() const;
     void edited(int row, int column);
     void addMarker();
     void removeMarkers();
