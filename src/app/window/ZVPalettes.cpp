@@ -241,14 +241,20 @@ void ZVMarkerPalette::follow()
     if (front == window_)
         return;
     disconnect(changed_);
+    if (const QObject* left = window_.data()) {
+        if (!chosenIn_.contains(left))
+            connect(left, &QObject::destroyed, this, [this, left] { chosenIn_.remove(left); });
+        chosenIn_.insert(left, selectedMarkers());
+    }
     window_ = front;
     if (front)
         changed_ = connect(&front->document().markers(), &ZVMarkerList::changed, this, [this] { reload(); });
-    reload();
+    reload(front ? chosenIn_.value(front) : Markers{});
 }
 
-void ZVMarkerPalette::reload()
+void ZVMarkerPalette::reload(std::optional<Markers> select)
 {
+    const Markers chosen = select ? *select : selectedMarkers();
     reloading_ = true;
     table_->setRowCount(0);
     countInFrontDocument();
@@ -266,6 +272,10 @@ void ZVMarkerPalette::reload()
                 row, 1,
                 new QTableWidgetItem(
                     ZVSelectionTransformer::sharedInstance().transformedValue(marker.position).value_or("")));
+            // Selecting again what was selected neither scrolls nor selects in the document.
+            if (std::ranges::find(chosen, marker) != chosen.end())
+                table_->selectionModel()->select(table_->model()->index(row, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
     reloading_ = false;

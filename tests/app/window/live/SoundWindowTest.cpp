@@ -341,6 +341,42 @@ TEST_F(SoundWindow, TheMarkersPaletteCountsAtTheRateOfTheDocumentInFront)
     palette.hide();
 }
 
+TEST_F(SoundWindow, TheMarkersPaletteKeepsTheSelectionOfEachDocument)
+{
+    ZVSoundWindowController& first = windowFor(1);
+    first.document().markers().addMarkers({{1000, "a", 0}, {5000, "b", 0}});
+    ZVSoundWindowController& second = windowFor(1);
+    second.document().markers().addMarkers({{2000, "c", 0}});
+    const ZVSoundSelection secondSelection = second.document().currentTrack()->sound().selection();
+
+    ZVMarkerPalette& palette = ZVMarkerPalette::sharedInstance();
+    palette.show();
+    auto* table = palette.findChild<QTableWidget*>();
+    ASSERT_TRUE(table);
+    const auto showing = [&](const QString& name) {
+        return table->rowCount() > 0 && table->item(0, 0) && table->item(0, 0)->text() == name;
+    };
+    const auto selectedRows = [&] {
+        QList<int> rows;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows())
+            rows << index.row();
+        return rows;
+    };
+    first.activateWindow();
+    ASSERT_TRUE(eventually([&] { return showing("a"); }));
+    table->selectRow(1);
+
+    second.activateWindow();
+    ASSERT_TRUE(eventually([&] { return showing("c"); }));
+    EXPECT_TRUE(selectedRows().isEmpty());
+    first.activateWindow();
+    ASSERT_TRUE(eventually([&] { return showing("a"); }));
+    EXPECT_EQ(selectedRows(), QList<int>{1});
+    // Coming back selects nothing anew in the documents.
+    EXPECT_EQ(second.document().currentTrack()->sound().selection(), secondSelection);
+    palette.hide();
+}
+
 TEST_F(SoundWindow, TheMarkersPaletteEditsTheMarkerOfEachRowAfterTheListIsResorted)
 {
     ZVSoundWindowController& window = windowFor(1);
