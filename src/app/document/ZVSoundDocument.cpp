@@ -149,6 +149,11 @@ void ZVSoundDocument::makeBlank()
     undo_.setLevelsOfUndo(defaults().intForKey(setting::undoDepth));
     defaults().observe({setting::undoDepth}, this,
                        [this] { undo_.setLevelsOfUndo(defaults().intForKey(setting::undoDepth)); });
+    // Without a tempo of its own the document counts in the person's default one.
+    defaults().observe({setting::defaultRythm}, this, [this] {
+        if (!metadata_.contains(meta::beats))
+            applyBeats();
+    });
     connect(&undo_, &ZVUndoManager::changed, this, &ZVDocument::editedChanged);
     connect(&markers_, &ZVMarkerList::changed, this, &ZVSoundDocument::markersChanged);
     const auto& formats = ZVSoundFormatManager::sharedInstance();
@@ -413,6 +418,7 @@ void ZVSoundDocument::takeOutTrack(const TrackPtr& track)
 void ZVSoundDocument::wireIn(const TrackPtr& track)
 {
     track->setOwner(this);
+    track->setBeats(float(beats()));
     connect(&track->sound(), &ZVSound::changed, this, &ZVSoundDocument::trackChanged);
     connect(track.get(), &ZVTrack::offsetChanged, this, &ZVSoundDocument::trackChanged);
     connect(track.get(), &ZVTrack::swapped, this,
@@ -487,10 +493,25 @@ double ZVSoundDocument::beats() const
     return own.isValid() ? own.toDouble() : defaults().floatForKey(setting::defaultRythm, 90);
 }
 
+void ZVSoundDocument::setBeats(double bpm)
+{
+    metadata_[meta::beats] = bpm;
+    applyBeats();
+}
+
+void ZVSoundDocument::applyBeats()
+{
+    const double bpm = beats();
+    for (const TrackPtr& track : tracks_)
+        track->setBeats(float(bpm));
+    emit beatsChanged(bpm);
+}
+
 void ZVSoundDocument::setMetadata(Metadata metadata)
 {
     metadata.remove(meta::markerList);
     metadata_ = std::move(metadata);
+    applyBeats();
 }
 
 void ZVSoundDocument::setUndoMetadata(Metadata metadata)

@@ -81,6 +81,8 @@ public:
     int bits() const;
     /// The tempo in beats per minute: the document's own, or else the person's default.
     double beats() const;
+    /// Becomes the document's own tempo, and every track's.
+    void setBeats(double bpm);
     /// "16 Bit / 44.1 kHz".
     QString documentQualityString() const;
 
@@ -159,6 +161,7 @@ signals:
     /// The range that playing runs through, in document frames, and whether it loops.
     void playRangeChanged(Frame from, Frame to, bool loop);
     void markersChanged();
+    void beatsChanged(double bpm);
 
 private:
     void makeBlank();
@@ -167,6 +170,8 @@ private:
     void insertTrack(const TrackPtr& track, int index);
     void takeOutTrack(const TrackPtr& track);
     void trackChanged();
+    /// Gives every track the document's tempo and announces it.
+    void applyBeats();
     /// In the background; a document that is not reverting closes when the file cannot be read.
     void read(const QString& path, bool reverting);
     void finishRead(const QString& path, const ZVSoundFormat* format, SoundFile contents);

@@ -214,7 +214,7 @@ QByteArray itemList(const Metadata& metadata)
             items += dataItem(userGenre, typeText, genre.toUtf8());
     }
     if (const QString beats = metadata.value(meta::beats).toString(); !beats.isEmpty())
-        items += dataItem("tmpo", typeInteger, be16(quint16(beats.toInt())));
+        items += dataItem("tmpo", typeInteger, be16(quint16(qRound(beats.toDouble()))));
     if (const QString track = metadata.value(meta::track).toString(); !track.isEmpty())
         items += dataItem("trkn", typeImplicit, trackBytes(track));
     if (const QByteArray cover = coverItem(metadata.value(meta::artwork).toByteArray()); !cover.isEmpty())

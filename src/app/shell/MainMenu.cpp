@@ -156,6 +156,7 @@ void fillViewMenu(Menu& menu)
     menu.add(command::jumpToPlaypos);
     menu.add(command::resetVerticalZoom);
     menu.add(command::toggleWholeView);
+    menu.add(command::toggleTransportBar);
     menu.addSeparator();
     menu.add(command::toggleShowMarkers);
     menu.add(command::toggleShowVolume);

@@ -371,8 +371,12 @@ void ZVDocumentSoundView::autoScroll()
 void ZVDocumentSoundView::startPencil(QPointF point)
 {
     const TrackPtr current = track();
-    if (!current || current->sound().data().quality().bytes != 4)
+    if (!current)
         return;
+    if (current->sound().data().quality().bytes != 4) {
+        qCInfo(ZVLogger) << "*** Not floating point data!! ***";
+        return;
+    }
     const Frame length = current->sound().length();
     pencilFirst_ = std::clamp<Frame>(Frame(std::trunc(screenToPos(-3))) - 1, 0, length);
     pencilLast_ = std::clamp<Frame>(Frame(std::trunc(screenToPos(width() + 2) + 1)), 0, length);

@@ -3,6 +3,7 @@
 #include "app/document/Markers.h"
 #include "app/document/Previews.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/views/ValueTransformers.h"
 #include "app/views/ZVMarkerPopover.h"
 #include "app/views/ZVMarkerView.h"
 #include "app/views/ZVPlaybackController.h"
@@ -164,6 +165,8 @@ QLayout* ZVSoundWindowController::setupMarkerStrip()
 void ZVSoundWindowController::editMarker(const ZVMarker& marker, bool deleteWhenCancel)
 {
     auto dropOnCancel = std::make_shared<bool>(deleteWhenCancel);
+    // Its location counts at this document's rate and tempo.
+    ZVSelectionTransformer::sharedInstance().setCurrentTrack(document_.currentTrack());
     auto* popover = new ZVMarkerPopover(marker, {}, this);
     popover->setAccessibleName(localized("Edit Marker"));
     auto action = [this, popover, dropOnCancel](const ZVMarker& shown, const ZVMarker& edited,

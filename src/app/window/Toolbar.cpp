@@ -5,6 +5,7 @@
 #include "app/document/ZVSoundDocument.h"
 #include "app/support/ZVTapController.h"
 #include "app/views/ZVPlaybackController.h"
+#include "app/views/ZVScaleView.h"
 #include "app/views/ZVScrollableView.h"
 #include "app/window/ToolbarChoice.h"
 #include "framework/core/Strings.h"
@@ -216,23 +217,31 @@ void ZVSoundWindowController::setupTransportBar()
 
 void ZVSoundWindowController::addTapTempo()
 {
-    // The tempo in which beats are counted: typed in, or tapped on the button.
+    // The document's tempo, in which beats are counted: typed in, or tapped on the button.
     auto* tempo = new QDoubleSpinBox(transportBar_);
     tempo->setRange(10, 500);
     tempo->setDecimals(1);
     tempo->setSuffix(" " + localized("BPM"));
     tempo->setAccessibleName(localized("Tempo"));
     tempo->setToolTip(localized("The tempo in which beats are counted"));
-    transport_->setBeats(float(document_.beats()));
-    tempo->setValue(transport_->beats());
     auto* tapButton = new QToolButton(transportBar_);
     tapButton->setText(localized("Tap"));
     tapButton->setAccessibleName(localized("Tap the tempo"));
     tapButton->setToolTip(localized("Click in time with the music; the tempo shows from the fifth click."));
     tapController_->attach(tempo, tapButton);
-    const auto setBeats = [this](double bpm) {
+    const auto showBeats = [this, tempo](double bpm) {
+        const QSignalBlocker quiet(tempo);
+        tempo->setValue(bpm);
         transport_->setBeats(float(bpm));
         showPositions();
+        showDuration();
+        ruler_->update();
+    };
+    showBeats(document_.beats());
+    connect(&document_, &ZVSoundDocument::beatsChanged, this, showBeats);
+    const auto setBeats = [this](double bpm) {
+        if (float(bpm) != float(document_.beats()))
+            document_.setBeats(bpm);
     };
     connect(tapController_, &ZVTapController::bpmChanged, this, setBeats);
     connect(tempo, &QDoubleSpinBox::valueChanged, this, setBeats);

@@ -241,16 +241,23 @@ void ZVMarkerPalette::follow()
     if (front == window_)
         return;
     disconnect(changed_);
+    if (const QObject* left = window_.data()) {
+        if (!chosenIn_.contains(left))
+            connect(left, &QObject::destroyed, this, [this, left] { chosenIn_.remove(left); });
+        chosenIn_.insert(left, selectedMarkers());
+    }
     window_ = front;
     if (front)
         changed_ = connect(&front->document().markers(), &ZVMarkerList::changed, this, [this] { reload(); });
-    reload();
+    reload(front ? chosenIn_.value(front) : Markers{});
 }
 
-void ZVMarkerPalette::reload()
+void ZVMarkerPalette::reload(std::optional<Markers> select)
 {
+    const Markers chosen = select ? *select : selectedMarkers();
     reloading_ = true;
     table_->setRowCount(0);
+    countInFrontDocument();
     if (window_) {
         const Markers& markers = window_->document().markers().markers();
         table_->setRowCount(int(markers.size()));
@@ -265,9 +272,20 @@ void ZVMarkerPalette::reload()
                 row, 1,
                 new QTableWidgetItem(
                     ZVSelectionTransformer::sharedInstance().transformedValue(marker.position).value_or("")));
+            // Selecting again what was selected neither scrolls nor selects in the document.
+            if (std::ranges::find(chosen, marker) != chosen.end())
+                table_->selectionModel()->select(table_->model()->index(row, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
     reloading_ = false;
+}
+
+void ZVMarkerPalette::countInFrontDocument() const
+{
+    // Locations are times at the rate and tempo of the document shown.
+    ZVSelectionTransformer::sharedInstance().setCurrentTrack(window_ ? window_->document().currentTrack()
+                                                                     : nullptr);
 }
 
 void ZVMarkerPalette::edited(int row, int column)
@@ -277,6 +295,7 @@ void ZVMarkerPalette::edited(int row, int column)
     const auto marker = table_->item(row, 0)->data(Qt::UserRole).value<ZVMarker>();
     ZVMarker changed = marker;
     const QString text = table_->item(row, column)->text();
+    countInFrontDocument();
     if (column == 0) {
         changed.name = text;
     } else if (const auto position = ZVSelectionTransformer::sharedInstance().reverseTransformedValue(text)) {

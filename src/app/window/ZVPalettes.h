@@ -2,8 +2,11 @@
 
 #include "framework/core/ZVMarker.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QTableWidget;
@@ -54,7 +57,9 @@ private:
     void hideEvent(QHideEvent* event) override;
     /// Follows the window in front and its markers.
     void follow();
-    void reload();
+    /// Keeps the markers that were selected, or selects those given.
+    void reload(std::optional<Markers> select = std::nullopt);
+    void countInFrontDocument() const;
     void edited(int row, int column);
     void addMarker();
     void removeMarkers();
@@ -65,6 +70,8 @@ private:
     QTableWidget* table_;
     QPointer<ZVSoundWindowController> window_;
     QMetaObject::Connection changed_;
+    /// Each document's own selection, for when it comes to the front again.
+    QHash<const QObject*, Markers> chosenIn_;
     QTimer* poll_;
     bool reloading_ = false;
 };

@@ -710,6 +710,13 @@ void ZVSoundWindowController::registerCommands()
             return CommandState(true).titled(
                 localized(wholeViewShown() ? "Hide Whole Sound" : "Show Whole Sound"));
         });
+    // The bar with the scrubber and the tempo, hidden at first.
+    handleCommand(
+        this, command::toggleTransportBar, [this] { transportBar_->setVisible(transportBar_->isHidden()); },
+        [this] {
+            return CommandState(true).titled(localized(
+                transportBar_ && !transportBar_->isHidden() ? "Hide Transport Bar" : "Show Transport Bar"));
+        });
     handleCommand(
         this, command::fastForward, [this] { fastForward(); }, [this] { return document_.isPlaying(); });
     handleCommand(

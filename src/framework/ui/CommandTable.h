@@ -122,6 +122,7 @@ inline constexpr Command zoomIn{"zoomIn", "Zoom In", "Ctrl++; Ctrl+=", "zoom-in"
 inline constexpr Command zoomOut{"zoomOut", "Zoom Out", "Ctrl+-", "zoom-out"};
 inline constexpr Command fitSoundToView{"fitSoundToView", "Zoom to Whole Sound"};
 inline constexpr Command toggleWholeView{"toggleWholeView", "Hide Whole Sound", "", "whole-sound"};
+inline constexpr Command toggleTransportBar{"toggleTransportBar", "Show Transport Bar"};
 inline constexpr Command jumpToSelection{"jumpToSelection", "Zoom to Selection", "Ctrl+E"};
 inline constexpr Command jumpToPlaypos{"jumpToPlaypos", "Show Playback Position"};
 inline constexpr Command resetVerticalZoom{"resetVerticalZoom", "Reset Vertical Zoom"};

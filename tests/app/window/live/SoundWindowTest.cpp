@@ -9,6 +9,7 @@
 #include "app/views/ZVScrubberView.h"
 #include "app/views/ZVTrackView.h"
 #include "app/window/ZVPalettes.h"
+#include "framework/core/MetadataKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
@@ -322,6 +323,65 @@ TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)
     EXPECT_EQ(window.transport().playerPos(), 1000);
 }
 
+TEST_F(SoundWindow, TheMarkersPaletteCountsAtTheRateOfTheDocumentInFront)
+{
+    auto& document = ZVSoundDocument::show(
+        std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(96'000 * 3)}, 96'000)}));
+    auto* window = static_cast<ZVSoundWindowController*>(document.window());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    document.markers().addMarker({96'000, "one second", 0});
+    const auto textFor = [](Frame frames) {
+        return ZVSoundUnitManager::sharedInstance().stringForLength(frames, 96'000, 120);
+    };
+
+    ZVMarkerPalette& palette = ZVMarkerPalette::sharedInstance();
+    palette.show();
+    auto* table = palette.findChild<QTableWidget*>();
+    ASSERT_TRUE(eventually([&] {
+        return table->rowCount() == 1 && table->item(0, 1) && table->item(0, 1)->text() == textFor(96'000);
+    }));
+    table->item(0, 1)->setText(textFor(192'000));
+    EXPECT_EQ(document.markers().markers().at(0).position, 192'000);
+    palette.hide();
+}
+
+TEST_F(SoundWindow, TheMarkersPaletteKeepsTheSelectionOfEachDocument)
+{
+    ZVSoundWindowController& first = windowFor(1);
+    first.document().markers().addMarkers({{1000, "a", 0}, {5000, "b", 0}});
+    ZVSoundWindowController& second = windowFor(1);
+    second.document().markers().addMarkers({{2000, "c", 0}});
+    const ZVSoundSelection secondSelection = second.document().currentTrack()->sound().selection();
+
+    ZVMarkerPalette& palette = ZVMarkerPalette::sharedInstance();
+    palette.show();
+    auto* table = palette.findChild<QTableWidget*>();
+    ASSERT_TRUE(table);
+    const auto showing = [&](const QString& name) {
+        return table->rowCount() > 0 && table->item(0, 0) && table->item(0, 0)->text() == name;
+    };
+    const auto selectedRows = [&] {
+        QList<int> rows;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows())
+            rows << index.row();
+        return rows;
+    };
+    first.activateWindow();
+    ASSERT_TRUE(eventually([&] { return showing("a"); }));
+    table->selectRow(1);
+
+    second.activateWindow();
+    ASSERT_TRUE(eventually([&] { return showing("c"); }));
+    EXPECT_TRUE(selectedRows().isEmpty());
+    first.activateWindow();
+    ASSERT_TRUE(eventually([&] { return showing("a"); }));
+    EXPECT_EQ(selectedRows(), QList<int>{1});
+    // Coming back selects nothing anew in the documents.
+    EXPECT_EQ(second.document().currentTrack()->sound().selection(), secondSelection);
+    palette.hide();
+}
+
 TEST_F(SoundWindow, TheMarkersPaletteEditsTheMarkerOfEachRowAfterTheListIsResorted)
 {
     ZVSoundWindowController& window = windowFor(1);
@@ -389,19 +449,36 @@ TEST_F(SoundWindow, TheScrubberFollowsTracksThatComeAndGo)
     EXPECT_TRUE(eventually([&] { return loudest() == 0.0f; }));
 }
 
-TEST_F(SoundWindow, TappedTempoCountsTheBeatsOfThePlayPosition)
+TEST_F(SoundWindow, TappedTempoBecomesTheTempoOfTheDocumentAndItsTracks)
 {
     const ScopedSetting format("ZVDisplayUnit", 3);
+    const ScopedSetting rhythm("ZVDefaultRythm", 90);
     ZVSoundWindowController& window = windowFor(1);
+    ZVSoundDocument& document = window.document();
+    document.addTrack(trackOf({Samples(100)}));
     auto* field = window.transportBar()->findChild<QDoubleSpinBox*>();
     ASSERT_TRUE(field);
+    const auto tempoEverywhere = [&](double bpm) {
+        EXPECT_DOUBLE_EQ(field->value(), bpm);
+        EXPECT_FLOAT_EQ(window.transport().beats(), float(bpm));
+        EXPECT_FLOAT_EQ(float(document.beats()), float(bpm));
+        for (const TrackPtr& track : document.tracks())
+            EXPECT_FLOAT_EQ(track->beats(), float(bpm));
+    };
+    // Without a tempo of its own the document counts in the default one, also when that changes.
+    tempoEverywhere(90);
+    defaults().setValue("ZVDefaultRythm", 150);
+    tempoEverywhere(150);
+
     for (int tap = 0; tap < 5; ++tap)
-        window.tapController().tapAt(tap * 500'000);
-    EXPECT_DOUBLE_EQ(field->value(), 120);
-    EXPECT_FLOAT_EQ(window.transport().beats(), 120);
-    // Typed in, the tempo counts too.
+        window.tapController().tapAt(tap * 600'000);
+    tempoEverywhere(100);
+    EXPECT_DOUBLE_EQ(document.metadata().value(meta::beats).toDouble(), 100);
+    // Typed in, the tempo counts too; and now the document's own, it stays when the default changes.
     field->setValue(60);
-    EXPECT_FLOAT_EQ(window.transport().beats(), 60);
+    tempoEverywhere(60);
+    defaults().setValue("ZVDefaultRythm", 130);
+    tempoEverywhere(60);
 }
 
 TEST_F(SoundWindow, ViewSettingsReachOpenWindowsAtOnce)
