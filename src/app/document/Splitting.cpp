@@ -5,6 +5,7 @@
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormat.h"
 #include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/DesktopServices.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ void splitToFolder(ZVSoundDocument& document, const QString& folder, const ZVSou
         if (!ZVErrorPresenter::doContinue(localized("Replace '%@'?", target.fileName()),
                                           localized("It will be moved to the Trash.")))
             return;
-        if (!QFile::moveToTrash(folder)) {
+        if (!moveToTrash(folder)) {
             ZVErrorPresenter::showMessage(
                 localized("'%@' could not be moved to the Trash.", target.fileName()), {}, document.window());
             return;

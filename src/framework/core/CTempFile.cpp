@@ -2,6 +2,7 @@
 
 #include "framework/core/TempFilesFolder.h"
 #include "framework/core/ZVError.h"
+#include "platform/system/DesktopServices.h"
 #include "platform/system/Log.h"
 #include "platform/system/StandardFolders.h"
 
@@ -106,9 +107,7 @@ bool clearAway(const QFileInfo& leftOver)
         return false;
     }
 
-    // The Trash is made on demand, but not the folder around it.
-    folderOfType(StandardFolder::applicationSupport);
-    if (QFile::moveToTrash(leftOver.filePath()))
+    if (moveToTrash(leftOver.filePath()))
         return true;
     // It may be all that is left of a recording, so it stays.
     qCWarning(ZVLogger) << "Could not move to the Trash:" << leftOver.filePath();

@@ -5,6 +5,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <condition_variable>
 
@@ -108,4 +111,20 @@ SleepInhibitor::~SleepInhibitor()
     const std::scoped_lock lock(request_->mutex);
     request_->ended = true;
     request_->changed.notify_one();
+}
+
+bool moveToTrash(const QString& path)
+{
+    // Without the folder that holds the Trash, Qt falls back to one in the current folder.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return false;
+    QString trashed;
+    if (!QFile::moveToTrash(path, &trashed))
+        return false;
+    if (QDir::isAbsolutePath(trashed))
+        return true;
+    // Somewhere it does not belong: back to where it was.
+    QFile::rename(trashed, path);
+    return false;
 }

@@ -7,6 +7,9 @@
 // Services of the desktop, reached over D-Bus. Any thread. None of them waits or fails: where the
 // desktop lacks a service, nothing happens.
 
+/// Moves a file or folder to the desktop's Trash; false if it could not go there, and then it stays.
+bool moveToTrash(const QString& path);
+
 /// Shows a notice outside the program's windows. The texts are plain.
 void postNotification(const QString& title, const QString& body);
 
