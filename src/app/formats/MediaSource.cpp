@@ -4,7 +4,7 @@
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 #include "framework/formats/ZVSoundFormat.h"
-#include "framework/pipeline/ZVAudioSource.h"
+#include "framework/pipeline/ZVMixerSource.h"
 
 namespace {
 
@@ -51,6 +51,17 @@ private:
     AudioBlock pending_;
 };
 
+Tracks readAll(ZVAudioSource& source, ZVProcessing& task)
+{
+    const std::vector<TrackLayout> layouts{source.format().channelsPerFrame == 1 ? TrackLayout{1, 2, 0, 0}
+                                                                                 : TrackLayout{2, 0, 0, 1}};
+    try {
+        return readIntoTracks(source, layouts, 4, task);
+    } catch (const CodecError&) {
+        throw ZVError(localized("decoding failed"));
+    }
+}
+
 } // namespace
 
 namespace mediaSource {
@@ -58,13 +69,27 @@ namespace mediaSource {
 Tracks readTracks(MediaReader& reader, ZVProcessing& task)
 {
     DecodedSource source(reader);
-    const std::vector<TrackLayout> layouts{reader.description().channels == 1 ? TrackLayout{1, 2, 0, 0}
-                                                                              : TrackLayout{2, 0, 0, 1}};
-    try {
-        return readIntoTracks(source, layouts, 4, task);
-    } catch (const CodecError&) {
-        throw ZVError(localized("decoding failed"));
+    return readAll(source, task);
+}
+
+Mix::Mix(const std::string& path)
+{
+    readers_.push_back(std::make_unique<MediaReader>(path, 0));
+    for (int stream = 1; stream < readers_.front()->description().audioStreams; ++stream)
+        readers_.push_back(std::make_unique<MediaReader>(path, stream));
+    for (const auto& reader : readers_) {
+        rate_ = std::max(rate_, reader->description().sampleRate);
+        channels_ = std::max(channels_, reader->description().channels);
     }
+}
+
+Tracks Mix::readTracks(ZVProcessing& task)
+{
+    std::vector<SourcePtr> sources;
+    for (const auto& reader : readers_)
+        sources.push_back(std::make_shared<DecodedSource>(*reader));
+    ZVMixerSource mixer({rate_, channels_, SampleType::Float32}, std::move(sources));
+    return readAll(mixer, task);
 }
 
 void describe(const MediaDescription& description, const QString& codecKey, const QString& bitrateKey,
