@@ -11,8 +11,11 @@ namespace {
 /// The decoded samples as a source for `readIntoTracks`.
 class DecodedSource final : public ZVAudioSource {
 public:
-    explicit DecodedSource(MediaReader& reader)
+    /// Silence of `leadFrames` comes first.
+    explicit DecodedSource(MediaReader& reader, Frame leadFrames = 0)
         : reader_(reader)
+        , lead_(leadFrames)
+        , silence_(leadFrames)
     {
     }
 
@@ -24,7 +27,9 @@ public:
 
     Frame retrieveData(AudioBlock block) override
     {
-        Frame filled = 0;
+        Frame filled = std::min(silence_, block.frames());
+        block.first(filled).clear();
+        silence_ -= filled;
         while (filled < block.frames()) {
             if (pending_.frames() == 0) {
                 pending_ = reader_.read();
@@ -42,12 +47,14 @@ public:
     Frame approximateFrames() const override
     {
         const Frame frames = reader_.description().frames;
-        return frames >= 0 ? frames : unknownLength;
+        return frames >= 0 ? lead_ + frames : unknownLength;
     }
     double approximatePos() const override { return reader_.progress(); }
 
 private:
     MediaReader& reader_;
+    const Frame lead_;
+    Frame silence_;
     AudioBlock pending_;
 };
 
@@ -85,9 +92,16 @@ Mix::Mix(const std::string& path)
 
 Tracks Mix::readTracks(ZVProcessing& task)
 {
-    std::vector<SourcePtr> sources;
+    // Each stream keeps its place in time beside the one that begins first.
+    double first = INFINITY;
     for (const auto& reader : readers_)
-        sources.push_back(std::make_shared<DecodedSource>(*reader));
+        first = std::min(first, reader->description().startSeconds);
+    std::vector<SourcePtr> sources;
+    for (const auto& reader : readers_) {
+        const MediaDescription& stream = reader->description();
+        sources.push_back(std::make_shared<DecodedSource>(
+            *reader, std::llround((stream.startSeconds - first) * stream.sampleRate)));
+    }
     ZVMixerSource mixer({rate_, channels_, SampleType::Float32}, std::move(sources));
     return readAll(mixer, task);
 }

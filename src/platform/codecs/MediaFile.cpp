@@ -295,6 +295,8 @@ MediaReader::MediaReader(const std::string& path, int audioStream)
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
         description_.frames = av_rescale_q(stream.duration, stream.time_base, {1, context->sample_rate});
     state.length = description_.frames;
+    if (stream.start_time != AV_NOPTS_VALUE)
+        description_.startSeconds = double(stream.start_time) * av_q2d(stream.time_base);
 }
 
 std::vector<MediaChapter> MediaReader::chaptersAt(double rate) const

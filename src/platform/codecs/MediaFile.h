@@ -28,6 +28,8 @@ struct MediaDescription {
     std::int64_t bitRate = 0;
     /// The exact length; unknownFrames if the file does not tell.
     Frame frames = -1;
+    /// When the stream begins in the file's time, beside the others.
+    double startSeconds = 0;
     bool hasVideo = false;
     /// How many audio streams the file holds, this one among them.
     int audioStreams = 0;

@@ -421,6 +421,25 @@ TEST(AVFormat, AWiderAndANarrowerStreamMixByTheirChannelsPlaces)
     }
 }
 
+TEST(AVFormat, AStreamThatBeginsLaterKeepsItsPlaceInTheMix)
+{
+    const Folder folder;
+    const QString path = folder.path("late.mov");
+    makeWith("ffmpeg",
+             "-f lavfi -i sine=f=440:r=48000:d=1 -itsoffset 0.5 -f lavfi -i sine=f=1000:r=48000:d=1 -map 0 "
+             "-map 1 -c:a pcm_s16le OUT",
+             path);
+    const Planes ours = planesOf(readMedia(formatNamed("ZVAVFormat-qt"), path).tracks.at(0)->sound());
+    const Planes early = planesFromFFmpeg(path, {"-map", "0:a:0"}, 1);
+    const Planes late = planesFromFFmpeg(path, {"-map", "0:a:1"}, 1);
+    ASSERT_EQ(late.at(0).size(), 48'000u);
+    Planes expected{std::vector<float>(72'000, 0.0f)};
+    for (std::size_t index = 0; index < 72'000; ++index)
+        expected[0][index] =
+            (index < early[0].size() ? early[0][index] : 0) + (index >= 24'000 ? late[0][index - 24'000] : 0);
+    EXPECT_LT(largestDifference(ours, expected), 1e-6f);
+}
+
 TEST(AVFormat, MoviesBelow8000HzAreReadAt8000HzAndSoundFilesAtTheirOwnRate)
 {
     const Folder folder;
