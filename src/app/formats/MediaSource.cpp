@@ -92,15 +92,22 @@ Mix::Mix(const std::string& path)
 
 Tracks Mix::readTracks(ZVProcessing& task)
 {
-    // Each stream keeps its place in time beside the one that begins first.
+    // Each stream keeps its place in time beside the one that begins first. A file's word on when a
+    // stream begins is believed only as far as the longest lasts, so that a damaged one cannot ask for
+    // endless silence.
     double first = INFINITY;
-    for (const auto& reader : readers_)
-        first = std::min(first, reader->description().startSeconds);
+    double longestSeconds = 0;
+    for (const auto& reader : readers_) {
+        const MediaDescription& stream = reader->description();
+        first = std::min(first, stream.startSeconds);
+        longestSeconds = std::max(longestSeconds, double(stream.frames) / stream.sampleRate);
+    }
     std::vector<SourcePtr> sources;
     for (const auto& reader : readers_) {
         const MediaDescription& stream = reader->description();
-        sources.push_back(std::make_shared<DecodedSource>(
-            *reader, std::llround((stream.startSeconds - first) * stream.sampleRate)));
+        const double leadSeconds = std::clamp(stream.startSeconds - first, 0.0, longestSeconds);
+        sources.push_back(
+            std::make_shared<DecodedSource>(*reader, std::llround(leadSeconds * stream.sampleRate)));
     }
     ZVMixerSource mixer({rate_, channels_, SampleType::Float32}, std::move(sources));
     return readAll(mixer, task);

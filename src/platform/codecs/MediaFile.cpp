@@ -295,7 +295,7 @@ MediaReader::MediaReader(const std::string& path, int audioStream)
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
         description_.frames = av_rescale_q(stream.duration, stream.time_base, {1, context->sample_rate});
     state.length = description_.frames;
-    if (stream.start_time != AV_NOPTS_VALUE)
+    if (stream.start_time != AV_NOPTS_VALUE && stream.time_base.den > 0)
         description_.startSeconds = double(stream.start_time) * av_q2d(stream.time_base);
 }
 
