@@ -4,15 +4,18 @@
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 #include "framework/formats/ZVSoundFormat.h"
-#include "framework/pipeline/ZVAudioSource.h"
+#include "framework/pipeline/ZVMixerSource.h"
 
 namespace {
 
 /// The decoded samples as a source for `readIntoTracks`.
 class DecodedSource final : public ZVAudioSource {
 public:
-    explicit DecodedSource(MediaReader& reader)
+    /// Silence of `leadFrames` comes first.
+    explicit DecodedSource(MediaReader& reader, Frame leadFrames = 0)
         : reader_(reader)
+        , lead_(leadFrames)
+        , silence_(leadFrames)
     {
     }
 
@@ -24,7 +27,9 @@ public:
 
     Frame retrieveData(AudioBlock block) override
     {
-        Frame filled = 0;
+        Frame filled = std::min(silence_, block.frames());
+        block.first(filled).clear();
+        silence_ -= filled;
         while (filled < block.frames()) {
             if (pending_.frames() == 0) {
                 pending_ = reader_.read();
@@ -42,14 +47,27 @@ public:
     Frame approximateFrames() const override
     {
         const Frame frames = reader_.description().frames;
-        return frames >= 0 ? frames : unknownLength;
+        return frames >= 0 ? lead_ + frames : unknownLength;
     }
     double approximatePos() const override { return reader_.progress(); }
 
 private:
     MediaReader& reader_;
+    const Frame lead_;
+    Frame silence_;
     AudioBlock pending_;
 };
+
+Tracks readAll(ZVAudioSource& source, ZVProcessing& task)
+{
+    const std::vector<TrackLayout> layouts{source.format().channelsPerFrame == 1 ? TrackLayout{1, 2, 0, 0}
+                                                                                 : TrackLayout{2, 0, 0, 1}};
+    try {
+        return readIntoTracks(source, layouts, 4, task);
+    } catch (const CodecError&) {
+        throw ZVError(localized("decoding failed"));
+    }
+}
 
 } // namespace
 
@@ -58,13 +76,41 @@ namespace mediaSource {
 Tracks readTracks(MediaReader& reader, ZVProcessing& task)
 {
     DecodedSource source(reader);
-    const std::vector<TrackLayout> layouts{reader.description().channels == 1 ? TrackLayout{1, 2, 0, 0}
-                                                                              : TrackLayout{2, 0, 0, 1}};
-    try {
-        return readIntoTracks(source, layouts, 4, task);
-    } catch (const CodecError&) {
-        throw ZVError(localized("decoding failed"));
+    return readAll(source, task);
+}
+
+Mix::Mix(const std::string& path)
+{
+    readers_.push_back(std::make_unique<MediaReader>(path, 0));
+    for (int stream = 1; stream < readers_.front()->description().audioStreams; ++stream)
+        readers_.push_back(std::make_unique<MediaReader>(path, stream));
+    for (const auto& reader : readers_) {
+        rate_ = std::max(rate_, reader->description().sampleRate);
+        channels_ = std::max(channels_, reader->description().channels);
     }
+}
+
+Tracks Mix::readTracks(ZVProcessing& task)
+{
+    // Each stream keeps its place in time beside the one that begins first. A file's word on when a
+    // stream begins is believed only as far as the longest lasts, so that a damaged one cannot ask for
+    // endless silence.
+    double first = INFINITY;
+    double longestSeconds = 0;
+    for (const auto& reader : readers_) {
+        const MediaDescription& stream = reader->description();
+        first = std::min(first, stream.startSeconds);
+        longestSeconds = std::max(longestSeconds, double(stream.frames) / stream.sampleRate);
+    }
+    std::vector<SourcePtr> sources;
+    for (const auto& reader : readers_) {
+        const MediaDescription& stream = reader->description();
+        const double leadSeconds = std::clamp(stream.startSeconds - first, 0.0, longestSeconds);
+        sources.push_back(
+            std::make_shared<DecodedSource>(*reader, std::llround(leadSeconds * stream.sampleRate)));
+    }
+    ZVMixerSource mixer({rate_, channels_, SampleType::Float32}, std::move(sources));
+    return readAll(mixer, task);
 }
 
 void describe(const MediaDescription& description, const QString& codecKey, const QString& bitrateKey,

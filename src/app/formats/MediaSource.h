@@ -10,6 +10,29 @@ namespace mediaSource {
 /// Decodes to the end into one track; a decoding failure throws `ZVError`, and so does a cancel.
 Tracks readTracks(MediaReader& reader, ZVProcessing& task);
 
+/// Every audio stream of a file, heard together: each at the highest rate among them (8000 Hz at the
+/// least) and in the most channels among them (2 at the most), summed, as long as the longest. One
+/// thread at a time.
+class Mix {
+public:
+    /// Throws `CodecError` if any stream cannot be decoded.
+    explicit Mix(const std::string& path);
+
+    double sampleRate() const { return rate_; }
+    int channels() const { return channels_; }
+    /// The file's last audio stream.
+    const MediaDescription& last() const { return readers_.back()->description(); }
+    std::vector<MediaChapter> chapters() const { return readers_.front()->chaptersAt(rate_); }
+
+    /// As `readTracks` of one stream.
+    Tracks readTracks(ZVProcessing& task);
+
+private:
+    std::vector<std::unique_ptr<MediaReader>> readers_;
+    double rate_ = 8000;
+    int channels_ = 1;
+};
+
 /// The codec, depth and bit rate of what was read, under the format's keys of the save settings (none
 /// where a key is empty).
 void describe(const MediaDescription& description, const QString& codecKey, const QString& bitrateKey,

@@ -19,19 +19,24 @@ ZVAVAssetReader::ZVAVAssetReader(const ZVAVFormat& format)
 SoundFile ZVAVAssetReader::readSoundFromFile(const QString& path, ZVProcessing& task)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    const bool sound = avFormat_.holdsOneStream();
     std::optional<MediaReader> reader;
+    std::optional<mediaSource::Mix> mix;
     try {
-        reader.emplace(absolute.toStdString());
+        if (sound)
+            reader.emplace(absolute.toStdString());
+        else
+            mix.emplace(absolute.toStdString());
     } catch (const CodecError&) {
         throw ZVError(localized("QuickTime cannot open file"));
     }
-    const MediaDescription& description = reader->description();
+    const MediaDescription& description = sound ? reader->description() : mix->last();
 
     Metadata metadata = avFormat_.row().itemTags ? mp4Tags::read(absolute) : Metadata{};
     mediaSource::describe(description, avFormat_.codecKey(), avFormat_.bitrateKey(), metadata);
     // The sounds of the lossy codecs in these files are taken as of 16 bits, as a save in another format
     // would write them.
-    if (avFormat_.formatName().endsWith("-AudioFile") && !metadata.contains(meta::bitdepth))
+    if (sound && !metadata.contains(meta::bitdepth))
         metadata.insert(meta::bitdepth, 16);
     if (description.hasVideo) {
         metadata.insert(meta::quickTimeMovie, absolute);
@@ -48,12 +53,12 @@ SoundFile ZVAVAssetReader::readSoundFromFile(const QString& path, ZVProcessing& 
     }
 
     Markers markers;
-    for (const auto& chapter : description.chapters)
+    for (const auto& chapter : sound ? reader->chaptersAt(description.sampleRate) : mix->chapters())
         // A movie's chapters begin with an empty one up to the first marker.
         if (chapter.start > 0 || !chapter.title.empty())
             markers.push_back({chapter.start, QString::fromStdString(chapter.title)});
     if (!markers.empty())
         setMarkers(metadata, markers);
 
-    return {mediaSource::readTracks(*reader, task), metadata};
+    return {sound ? mediaSource::readTracks(*reader, task) : mix->readTracks(task), metadata};
 }

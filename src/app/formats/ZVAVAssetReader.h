@@ -4,8 +4,9 @@
 
 class ZVAVFormat;
 
-/// Reads the first audio stream of a movie or MPEG-4 file into one track, with its tags, cover and
-/// chapters as markers. A movie's path is kept, so that a save carries its video along.
+/// Reads a movie or MPEG-4 file into one track, all its audio streams mixed, with its tags, cover and
+/// chapters as markers; a file of the sound formats among these gives its one stream. A movie's path is
+/// kept, so that a save carries its video along.
 class ZVAVAssetReader final : public ZVSoundFormatReader {
 public:
     explicit ZVAVAssetReader(const ZVAVFormat& format);

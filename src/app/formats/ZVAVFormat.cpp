@@ -1,5 +1,6 @@
 #include "app/formats/ZVAVFormat.h"
 
+#include "app/formats/MediaSource.h"
 #include "app/formats/Mp4Tags.h"
 #include "app/formats/ZVAVAssetReader.h"
 #include "app/formats/ZVAVAssetWriter.h"
@@ -172,7 +173,7 @@ std::vector<std::int64_t> ZVAVFormat::aacBitRates()
 
 QString ZVAVFormat::key(const char* audioFilePattern, const char* pattern) const
 {
-    return QString(formatName().endsWith("-AudioFile") ? audioFilePattern : pattern).arg(formatName());
+    return QString(holdsOneStream() ? audioFilePattern : pattern).arg(formatName());
 }
 
 double ZVAVFormat::encodableRate(CodecID codec, double rate)
@@ -262,10 +263,13 @@ bool ZVAVFormat::copyWithMetadata(const Metadata& metadata, const QString& file,
         return false;
     std::vector<MediaChapter> chapters;
     try {
+        // The markers are in frames of the sound as it was read.
+        const std::string path = file.toStdString();
+        const int rate = int(std::lround(holdsOneStream() ? MediaReader(path).description().sampleRate
+                                                          : mediaSource::Mix(path).sampleRate()));
         if (row_.canMarkers)
-            chapters = ZVAVAssetWriter::chaptersFor(
-                markersAtRate(metadata, MediaReader(file.toStdString()).description().sampleRate));
-        if (!remuxMedia(file.toStdString(), copy.toStdString(), row_.muxer, chapters,
+            chapters = ZVAVAssetWriter::chaptersFor(markersAtRate(metadata, rate));
+        if (!remuxMedia(file.toStdString(), copy.toStdString(), row_.muxer, chapters, rate,
                         [&](double fraction) { return task.progressTask(float(fraction)); }))
             return false;
     } catch (const CodecError&) {

@@ -40,6 +40,9 @@ public:
     QStringList lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const override;
 
     const Row& row() const { return row_; }
+    /// Whether this is one of the sound formats, named "…-AudioFile", whose files hold one stream, read at
+    /// its own rate; the others mix all audio streams of a file.
+    bool holdsOneStream() const { return formatName().endsWith("-AudioFile"); }
     /// The codecs offered for saving that can be encoded; the first is the default.
     std::vector<CodecID> codecs() const;
 

@@ -246,14 +246,21 @@ struct MediaReader::State {
     double progress = 0;
 };
 
-MediaReader::MediaReader(const std::string& path)
+MediaReader::MediaReader(const std::string& path, int audioStream)
     : state_(std::make_unique<State>())
 {
     auto& state = *state_;
     state.input = openInput(path);
     AVFormatContext& input = *state.input;
+    int wanted = -1;
+    for (unsigned index = 0; index < input.nb_streams; ++index)
+        if (input.streams[index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO
+            && description_.audioStreams++ == audioStream)
+            wanted = int(index);
+    if (audioStream != mainAudioStream && wanted < 0)
+        throw CodecError(AVERROR_STREAM_NOT_FOUND);
     const AVCodec* decoder = nullptr;
-    state.streamIndex = av_find_best_stream(&input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    state.streamIndex = av_find_best_stream(&input, AVMEDIA_TYPE_AUDIO, wanted, -1, &decoder, 0);
     CodecSession::check(state.streamIndex);
     const AVStream& stream = *input.streams[state.streamIndex];
     const AVCodecParameters& parameters = *stream.codecpar;
@@ -288,15 +295,22 @@ MediaReader::MediaReader(const std::string& path)
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
         description_.frames = av_rescale_q(stream.duration, stream.time_base, {1, context->sample_rate});
     state.length = description_.frames;
+    if (stream.start_time != AV_NOPTS_VALUE && stream.time_base.den > 0)
+        description_.startSeconds = double(stream.start_time) * av_q2d(stream.time_base);
+}
 
+std::vector<MediaChapter> MediaReader::chaptersAt(double rate) const
+{
+    const AVFormatContext& input = *state_->input;
+    std::vector<MediaChapter> chapters;
     for (unsigned index = 0; index < input.nb_chapters; ++index) {
         const AVChapter& chapter = *input.chapters[index];
         const auto* title = av_dict_get(chapter.metadata, "title", nullptr, 0);
-        description_.chapters.push_back(
-            {av_rescale_q_rnd(chapter.start, chapter.time_base, {1, context->sample_rate},
-                              AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX)),
-             title ? title->value : ""});
+        chapters.push_back({av_rescale_q_rnd(chapter.start, chapter.time_base, {1, int(std::lround(rate))},
+                                             AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX)),
+                            title ? title->value : ""});
     }
+    return chapters;
 }
 
 MediaReader::~MediaReader() = default;
@@ -666,30 +680,33 @@ void MediaWriter::finish()
 }
 
 bool remuxMedia(const std::string& source, const std::string& target, const std::string& muxer,
-                const std::vector<MediaChapter>& chapters, const std::function<bool(double)>& progress)
+                const std::vector<MediaChapter>& chapters, int chapterRate,
+                const std::function<bool(double)>& progress)
 {
+    if (chapterRate <= 0)
+        throw CodecError(AVERROR(EINVAL));
     Input input = openInput(source);
     Output output = openOutput(muxer);
     std::vector<AVStream*> copies(input->nb_streams, nullptr);
-    int rate = 0;
+    bool audible = false;
     Frame length = 0;
     for (unsigned index = 0; index < input->nb_streams; ++index) {
         AVStream& stream = *input->streams[index];
         const bool audio = stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-        if (audio && rate == 0) {
-            rate = stream.codecpar->sample_rate;
+        if (audio) {
+            audible = true;
             if (stream.duration > 0)
-                length = av_rescale_q(stream.duration, stream.time_base, {1, std::max(rate, 1)});
+                length = std::max(length, av_rescale_q(stream.duration, stream.time_base, {1, chapterRate}));
         }
         if (audio || isVideo(stream))
             copies[index] = copyStream(*output, stream);
         else
             stream.discard = AVDISCARD_ALL;
     }
-    if (rate <= 0)
+    if (!audible)
         throw CodecError(AVERROR_STREAM_NOT_FOUND);
-    setChapters(*output, chapters, rate, length);
-    startOutput(*output, target, rate);
+    setChapters(*output, chapters, chapterRate, length);
+    startOutput(*output, target, chapterRate);
 
     const std::int64_t size = avio_size(input->pb);
     Packet packet = newPacket();

@@ -14,7 +14,7 @@ struct MediaChapter {
     std::string title;
 };
 
-/// The first audio stream of a movie or sound container, as it decodes.
+/// One audio stream of a movie or sound container, as it decodes.
 struct MediaDescription {
     /// libavcodec's name of the codec, and our four characters for it (0 if it has none).
     std::string codecName;
@@ -28,18 +28,27 @@ struct MediaDescription {
     std::int64_t bitRate = 0;
     /// The exact length; unknownFrames if the file does not tell.
     Frame frames = -1;
+    /// When the stream begins in the file's time, beside the others.
+    double startSeconds = 0;
     bool hasVideo = false;
-    std::vector<MediaChapter> chapters;
+    /// How many audio streams the file holds, this one among them.
+    int audioStreams = 0;
 };
 
-/// Decodes the first audio stream of a file that libavformat can open. One thread at a time; failures
-/// throw `CodecError`, a decoding failure included, so that a shortened sound is never taken for whole.
+/// Decodes one audio stream of a file that libavformat can open. One thread at a time; failures throw
+/// `CodecError`, a decoding failure included, so that a shortened sound is never taken for whole.
 class MediaReader {
 public:
-    explicit MediaReader(const std::string& path);
+    /// The stream that the library deems the main one.
+    static constexpr int mainAudioStream = -1;
+
+    /// `audioStream` counts the file's audio streams from 0.
+    explicit MediaReader(const std::string& path, int audioStream = mainAudioStream);
     ~MediaReader();
 
     const MediaDescription& description() const { return description_; }
+    /// The file's chapters, placed in frames of `rate`.
+    std::vector<MediaChapter> chaptersAt(double rate) const;
 
     /// The next samples, with the description's channels, valid until the next call; empty at the end.
     AudioBlock read();
@@ -145,9 +154,11 @@ private:
 };
 
 /// Copies all streams of a file into a new one of the same muxer, packet for packet, with other
-/// chapters. Progress goes to the callback, which answers true to stop; then false is answered.
+/// chapters, which are in frames of `chapterRate`. Progress goes to the callback, which answers true to
+/// stop; then false is answered.
 bool remuxMedia(const std::string& source, const std::string& target, const std::string& muxer,
-                const std::vector<MediaChapter>& chapters, const std::function<bool(double)>& progress);
+                const std::vector<MediaChapter>& chapters, int chapterRate,
+                const std::function<bool(double)>& progress);
 
 /// A picture as rows of red, green and blue bytes, top row first.
 struct MediaPicture {

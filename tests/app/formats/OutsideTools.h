@@ -40,17 +40,24 @@ inline QString probeTag(const QString& path, const QString& tag)
         .trimmed();
 }
 
-/// What ffmpeg decodes, channel by channel, as floats.
-inline Planes planesFromFFmpeg(const QString& path)
+/// What ffmpeg decodes with the options that choose its output, such as "-map 0:a:1", channel by
+/// channel, as floats.
+inline Planes planesFromFFmpeg(const QString& path, const QStringList& choice, int channels)
 {
-    const int channels = channelsFromProbe(path);
-    const QByteArray bytes = outputOf("ffmpeg", {"-v", "error", "-i", path, "-f", "f32le", "-"});
+    const QByteArray bytes =
+        outputOf("ffmpeg", QStringList{"-v", "error", "-i", path} + choice + QStringList{"-f", "f32le", "-"});
     Planes planes(std::size_t(std::max(channels, 1)));
     const auto* samples = reinterpret_cast<const float*>(bytes.constData());
     const qsizetype count = bytes.size() / qsizetype(sizeof(float));
     for (qsizetype index = 0; index < count; ++index)
         planes[std::size_t(index % channels)].push_back(samples[index]);
     return planes;
+}
+
+/// What ffmpeg decodes of the file's main audio stream.
+inline Planes planesFromFFmpeg(const QString& path)
+{
+    return planesFromFFmpeg(path, {}, channelsFromProbe(path));
 }
 
 /// All channels of all tracks, in track order.
