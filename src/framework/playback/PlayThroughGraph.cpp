@@ -139,7 +139,9 @@ void PlayThroughGraph::SetConfiguration(int configuration)
 
 void PlayThroughGraph::UpdateSampleRate()
 {
-    if (!input_)
+    // A running stream keeps the rate it was opened at, the server converting for it: reopening it would
+    // leave a hole in the recording.
+    if (!input_ || running_)
         return;
     const auto now = DKDevice::deviceWithID(input_->deviceID);
     if (!now || std::abs(now->nominalSampleRate() - InputRate()) <= 0.01)

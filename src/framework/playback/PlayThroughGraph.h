@@ -66,7 +66,7 @@ public:
     void SetOutputDevice(unsigned deviceID);
     void SetConfiguration(int configuration);
     int configuration() const { return configuration_; }
-    /// Follows the input device when the server runs it at another rate now.
+    /// Follows the input device when the server runs it at another rate now. A running graph keeps its rate.
     void UpdateSampleRate();
     void SetInterRate(double rate);
     double interRate() const { return interRate_; }

@@ -244,6 +244,19 @@ TEST_F(PlayThrough, StopsAndSaysWhyWhenTheInputVanishes)
     EXPECT_EQ(taker.reason, "The input device is no longer available.");
 }
 
+TEST_F(PlayThrough, AVanishedOutputEndsThePlayThroughAlone)
+{
+    graph.SetSilence(false);
+    graph.Start();
+    EXPECT_TRUE(eventually([&] { return taker.frames() > 0; }));
+    thru.unplug();
+    const Frame taken = taker.frames();
+    EXPECT_TRUE(eventually([&] { return taker.frames() > taken + 44100; }));
+    EXPECT_TRUE(graph.IsRunning());
+    graph.Stop();
+    EXPECT_EQ(taker.failure, DKStream::Failure::None);
+}
+
 TEST_F(PlayThrough, AnOutputThatFallsBehindSpeedsUpItsSideAlone)
 {
     graph.SetInterRate(44100);
