@@ -1,4 +1,4 @@
-#include "app/recording/ZVBufferedRecorderSource.h"
+#include "CountingSource.h"
 #include "app/recording/ZVSoundRecorder.h"
 #include "framework/model/ZVSound.h"
 #include "platform/system/Threads.h"
@@ -8,19 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-/// Counts what the engine pulls, so that a test knows when its pushes have arrived.
-class PushedSource final : public ZVBufferedRecorderSource {
-public:
-    Frame retrieveData(AudioBlock block) override
-    {
-        const Frame frames = ZVBufferedRecorderSource::retrieveData(block);
-        pulled += frames;
-        return frames;
-    }
-
-    std::atomic<Frame> pulled = 0;
-};
 
 /// Sample `index` of channel `channel` of the test signal: exact in floats and distinct everywhere.
 float signal(Frame index, int channel)
@@ -32,7 +19,7 @@ class Recording : public testing::Test {
 protected:
     void SetUp() override
     {
-        auto source = std::make_unique<PushedSource>();
+        auto source = std::make_unique<CountingSource>();
         source_ = source.get();
         engine_.setQuality({44100, 4, 1});
         engine_.setRecorder(std::move(source));
@@ -73,7 +60,7 @@ protected:
     }
 
     ZVSoundRecorder engine_;
-    PushedSource* source_ = nullptr;
+    CountingSource* source_ = nullptr;
     Frame pushed_ = 0;
 };
 
