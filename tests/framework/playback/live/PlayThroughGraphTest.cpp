@@ -1,0 +1,194 @@
+#include "framework/playback/PlayThroughGraph.h"
+#include "support/SoundServer.h"
+#include "support/Testing.h"
+
+#include <mutex>
+#include <random>
+
+namespace {
+
+/// Keeps what the graph records, and why it stopped.
+class Taker final : public PlayThroughGraphDelegate {
+public:
+    void pushData(AudioBlock block) override
+    {
+        const std::scoped_lock lock(mutex_);
+        taken_.resize(std::size_t(block.channels()));
+        for (int channel = 0; channel < block.channels(); ++channel)
+            std::ranges::copy(block.channel(channel), std::back_inserter(taken_[std::size_t(channel)]));
+    }
+    void graphDidFail(DKStream::Failure failure, const QString& reason) override
+    {
+        this->failure = failure;
+        this->reason = reason;
+    }
+
+    Planes taken() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return taken_;
+    }
+    Frame frames() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return taken_.empty() ? 0 : std::ssize(taken_[0]);
+    }
+
+    DKStream::Failure failure = DKStream::Failure::None;
+    QString reason;
+
+private:
+    mutable std::mutex mutex_;
+    Planes taken_;
+};
+
+/// Plays planes on a sink once, then silence.
+class Playing {
+public:
+    Playing(const QString& sink, Planes planes)
+        : planes_(std::move(planes))
+        , stream_(awaitDevice(sink), "Test", [this](AudioBlock block, Frame) { fill(block); })
+    {
+    }
+
+    bool done() const { return position_ >= std::ssize(planes_[0]); }
+
+private:
+    void fill(AudioBlock block)
+    {
+        const Frame frames = std::min(block.frames(), std::ssize(planes_[0]) - position_);
+        for (int channel = 0; channel < block.channels() && frames > 0; ++channel)
+            std::copy_n(planes_[std::size_t(channel)].begin() + position_, frames,
+                        block.channel(channel).begin());
+        position_ += std::max<Frame>(frames, 0);
+    }
+
+    Planes planes_;
+    std::atomic<Frame> position_ = 0;
+    DKStream stream_;
+};
+
+Samples floatNoise(Frame frames, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-0.9f, 0.9f);
+    Samples samples(static_cast<std::size_t>(frames));
+    for (float& sample : samples)
+        sample = uniform(generator);
+    return samples;
+}
+
+/// Where the run starts in the samples from a frame on, or -1.
+Frame find(const Samples& samples, Frame from, const Samples& run)
+{
+    const auto found = std::ranges::search(samples.begin() + from, samples.end(), run.begin(), run.end());
+    return found.empty() ? -1 : Frame(found.begin() - samples.begin());
+}
+
+double frequencyOf(std::span<const float> samples, double rate)
+{
+    int crossings = 0;
+    for (std::size_t index = 1; index < samples.size(); ++index)
+        crossings += (samples[index - 1] < 0) != (samples[index] < 0);
+    return crossings / 2.0 * rate / double(samples.size());
+}
+
+class PlayThrough : public testing::Test {
+protected:
+    PlayThrough()
+        : graph(awaitDevice("out.monitor").deviceID, awaitDevice("thru").deviceID)
+    {
+        graph.SetDelegate(&taker);
+    }
+
+    PluggedSink thru{"thru", 48000, 2};
+    Taker taker;
+    PlayThroughGraph graph;
+};
+
+} // namespace
+
+TEST_F(PlayThrough, RecordsFloatNoiseBitForBitWhetherItPlaysThroughOrNot)
+{
+    const Frame frames = 10 * 44100;
+    const Planes noise{floatNoise(frames, 1), floatNoise(frames, 2)};
+    graph.SetInterRate(44100);
+    for (const bool playThrough : {true, false}) {
+        SCOPED_TRACE(playThrough);
+        SinkMonitor heard("thru");
+        graph.SetSilence(!playThrough);
+        graph.Start();
+        const Frame before = taker.frames();
+        {
+            const Playing playing("out", noise);
+            EXPECT_TRUE(eventually([&] { return playing.done(); }));
+            // The stream still holds the end, which it would drop if closed now.
+            const Frame afterPlaying = taker.frames();
+            EXPECT_TRUE(eventually([&] { return taker.frames() > afterPlaying + 22050; }));
+        }
+        graph.Stop();
+        EXPECT_EQ(taker.failure, DKStream::Failure::None);
+
+        const Planes taken = taker.taken();
+        const Frame start = find(taken[0], before, {noise[0].begin(), noise[0].begin() + 64});
+        ASSERT_GE(start, before);
+        const auto same = [](float one, float other) {
+            return std::bit_cast<std::uint32_t>(one) == std::bit_cast<std::uint32_t>(other);
+        };
+        for (const int channel : {0, 1})
+            EXPECT_TRUE(
+                std::ranges::equal(noise[channel], std::span(taken[channel]).subspan(start, frames), same))
+                << channel;
+
+        // What was played through was heard on the other sink at its rate, or nothing was.
+        const Planes thruSound = heard.captured();
+        const auto loud =
+            std::ranges::count_if(thruSound[0], [](float sample) { return std::abs(sample) > 0.01f; });
+        if (playThrough)
+            EXPECT_GT(loud, frames / 2);
+        else
+            EXPECT_EQ(loud, 0);
+    }
+}
+
+TEST_F(PlayThrough, ConvertsToTheInterRateForTheTakeAndToTheOutputsRateForPlaying)
+{
+    const Frame frames = 3 * 44100;
+    const Samples tone = sine(frames, 1000, 44100, 0.5f);
+    graph.SetInterRate(32000);
+    SinkMonitor heard("thru");
+    graph.Start();
+    {
+        const Playing playing("out", {tone, tone});
+        EXPECT_TRUE(eventually([&] { return playing.done(); }));
+        const Frame afterPlaying = taker.frames();
+        EXPECT_TRUE(eventually([&] { return taker.frames() > afterPlaying + 16000; }));
+    }
+    graph.Stop();
+
+    const Planes taken = taker.taken();
+    const auto loudStart =
+        std::ranges::find_if(taken[1], [](float sample) { return std::abs(sample) > 0.1f; });
+    ASSERT_GT(taken[1].end() - loudStart, 2 * 32000);
+    const std::span<const float> middle(loudStart + 8000, 64000);
+    EXPECT_NEAR(frequencyOf(middle, 32000), 1000, 1);
+    EXPECT_NEAR(*std::ranges::max_element(middle), 0.5, 0.01);
+
+    const Planes played = heard.captured();
+    const auto heardStart =
+        std::ranges::find_if(played[0], [](float sample) { return std::abs(sample) > 0.1f; });
+    ASSERT_GT(played[0].end() - heardStart, 2 * 48000);
+    EXPECT_NEAR(frequencyOf(std::span<const float>(heardStart + 8000, 96000), 48000), 1000, 1);
+}
+
+TEST_F(PlayThrough, StopsAndSaysWhyWhenTheInputVanishes)
+{
+    PluggedSink gone("gone");
+    graph.SetInputDevice(awaitDevice("gone.monitor").deviceID);
+    graph.Start();
+    EXPECT_TRUE(eventually([&] { return taker.frames() > 0; }));
+    gone.unplug();
+    EXPECT_TRUE(eventually([&] { return !graph.IsRunning(); }));
+    EXPECT_EQ(taker.failure, DKStream::Failure::DeviceGone);
+    EXPECT_EQ(taker.reason, "The input device is no longer available.");
+}
