@@ -101,6 +101,9 @@ void fillSoundMenu(Menu& menu)
     menu.add(command::insertionToPlayHead);
     menu.add(command::playHeadToInsertion);
     menu.addSeparator();
+    menu.add(command::recordSound);
+    menu.add(command::recordSoundToTrack);
+    menu.addSeparator();
     menu.add(command::characteristics);
     menu.add(command::findMax);
 }

@@ -77,6 +77,8 @@ inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right"
 inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left", "rewind"};
 inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};
 inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to Insertion Point"};
+inline constexpr Command recordSound{"recordSound", "Record...", "Ctrl+Shift+R", "record"};
+inline constexpr Command recordSoundToTrack{"recordSoundToTrack", "Record to New Track...", "Ctrl+Alt+R"};
 
 // Tracks
 inline constexpr Command newTrack{"newTrack", "New Track"};
