@@ -117,12 +117,20 @@ private:
     Samples left_;
 };
 
+/// From the median period, so that a short break in the sound does not count.
 double frequencyOf(std::span<const float> samples, double rate)
 {
-    int crossings = 0;
+    std::vector<double> rises;
     for (std::size_t index = 1; index < samples.size(); ++index)
-        crossings += (samples[index - 1] < 0) != (samples[index] < 0);
-    return crossings / 2.0 * rate / double(samples.size());
+        if (samples[index - 1] < 0 && samples[index] >= 0)
+            rises.push_back(double(index - 1) + samples[index - 1] / (samples[index - 1] - samples[index]));
+    if (rises.size() < 3)
+        return 0;
+    std::vector<double> periods;
+    for (std::size_t index = 1; index < rises.size(); ++index)
+        periods.push_back(rises[index] - rises[index - 1]);
+    std::ranges::nth_element(periods, periods.begin() + std::ssize(periods) / 2);
+    return rate / periods[periods.size() / 2];
 }
 
 class PlayThrough : public testing::Test {
@@ -204,6 +212,11 @@ TEST_F(PlayThrough, ConvertsToTheInterRateForTheTakeAndToTheOutputsRateForPlayin
     ASSERT_GT(taken[1].end() - loudStart, 2 * 32000);
     const std::span<const float> middle(loudStart + 8000, 64000);
     EXPECT_NEAR(frequencyOf(middle, 32000), 1000, 1);
+    // Nor does the take break off: two seconds hold 2000 periods.
+    std::size_t rises = 0;
+    for (std::size_t index = 1; index < middle.size(); ++index)
+        rises += middle[index - 1] < 0 && middle[index] >= 0;
+    EXPECT_NEAR(double(rises), 2000, 1);
     EXPECT_NEAR(*std::ranges::max_element(middle), 0.5, 0.01);
 
     const Planes played = heard.captured();
