@@ -142,6 +142,8 @@ void ZVSoundRecordController::begin()
     recorder_.startRunning();
     if (inputChooser())
         recorder_.setInputDevice(inputChooser()());
+    else
+        recorder_.updateInputDevice();
     auto* source = recorder_.recorder();
     if (!source) {
         recorder_.stopRunning();

@@ -21,7 +21,7 @@ class ZVSoundRecordController final : public QObject {
     Q_OBJECT
 
 public:
-    /// Where the input comes from when recording starts; the system's default input unless set.
+    /// Where the input comes from when recording starts, in place of the one that the settings hold.
     using InputChooser = std::function<InputDescription()>;
     static void setInputChooser(InputChooser chooser);
 
