@@ -328,21 +328,23 @@ void ZVSoundRecordController::resetPeak(bool left)
 
 bool ZVSoundRecordController::processKeyDown(const QString& text)
 {
-    if (text.isEmpty() || !panel_)
+    return panel_ && addMarkerForKey(text, recorder_.currentLength(), markers_);
+}
+
+bool ZVSoundRecordController::addMarkerForKey(const QString& text, Frame position,
+                                              std::vector<ZVMarker>& markers)
+{
+    if (text.isEmpty())
         return false;
     const QChar key = text.front();
     ZVMarker marker;
-    marker.position = recorder_.currentLength();
-    if (key == '\t' || key == 'M' || key == 'm') {
-        markers_.push_back(marker);
-        return true;
-    }
-    if (key == 't' || key == 'T') {
+    marker.position = position;
+    if (key == 't' || key == 'T')
         marker.name = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
-        markers_.push_back(marker);
-        return true;
-    }
-    return false;
+    else if (key != '\t' && key != 'M' && key != 'm')
+        return false;
+    markers.push_back(marker);
+    return true;
 }
 
 void ZVSoundRecordController::stop()
@@ -410,8 +412,12 @@ void ZVSoundRecordController::keepSound()
         data = padded;
     }
     const SoundPtr sound = ZVSound::soundWithData(data);
+    // Markers count from the start of the take as it was recorded.
+    std::vector<ZVMarker> markers = markers_;
+    for (auto& marker : markers)
+        marker.shiftBy(-extraLength_);
     if (!newTrack_)
-        return copySound(sound);
+        return copySound(sound, markers);
 
     const TrackPtr track = ZVTrack::trackForSound(sound);
     track->setOffset(offset_);
@@ -419,18 +425,16 @@ void ZVSoundRecordController::keepSound()
     if (document_.tracks().size() == 1 && document_.tracks().front()->sound().length() == 0)
         replaced.push_back(document_.tracks().front());
     document_.replaceTracks(replaced, {track}, localized("Record sound"));
-    std::vector<ZVMarker> markers = markers_;
     for (auto& marker : markers)
         marker.shiftBy(offset_);
     document_.markers().addMarkers(markers);
 }
 
-void ZVSoundRecordController::copySound(SoundPtr sound)
+void ZVSoundRecordController::copySound(SoundPtr sound, const std::vector<ZVMarker>& markers)
 {
     const TrackPtr track = document_.currentTrack();
     const ZVSoundSelection range = track->sound().selection();
     const bool wasEmpty = track->sound().length() == 0;
-    const std::vector<ZVMarker> markers = markers_;
     QPointer<QWidget> window = window_;
     auto& document = document_;
     auto done = std::make_shared<bool>(false);

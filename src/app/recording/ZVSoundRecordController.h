@@ -44,6 +44,8 @@ public:
     /// Whether the key made a marker: Tab, M or m at the present length, T or t named by the time of day.
     bool processKeyDown(const QString& text);
 
+    /// Adds the marker that the key asks for at the position, and answers whether it did.
+    static bool addMarkerForKey(const QString& text, Frame position, std::vector<ZVMarker>& markers);
     /// "--" below 1e-10, else the level in decibels.
     static QString labelForValue(float level);
 
@@ -63,7 +65,7 @@ private:
     void stopRecording();
     void end(bool keep);
     void keepSound();
-    void copySound(SoundPtr sound);
+    void copySound(SoundPtr sound, const std::vector<ZVMarker>& markers);
     void showFailure(const QString& reason);
     QDialog* makePanel();
 
