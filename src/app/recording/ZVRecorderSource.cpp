@@ -86,6 +86,12 @@ bool ZVRecorderSource::stopStreaming()
     return true;
 }
 
+void ZVRecorderSource::holdPeaks(std::span<float, 2> held) const
+{
+    held[0] = peakedLeft() ? fullLevel : std::max(held[0], leftLevel());
+    held[1] = peakedRight() ? fullLevel : std::max(held[1], rightLevel());
+}
+
 void ZVRecorderSource::changeOutputDevice()
 {
     outputDevice_ = chosenOutputDevice();

@@ -305,12 +305,10 @@ void ZVSoundRecordController::updateDisplay()
     auto* source = recorder_.recorder();
     if (!source)
         return;
+    source->holdPeaks(peakValues_);
     const bool peaked[] = {source->peakedLeft(), source->peakedRight()};
     const float levels[] = {source->leftLevel(), source->rightLevel()};
     for (int side = 0; side < 2; ++side) {
-        if (peaked[side])
-            peakValues_[side] = ZVRecorderSource::fullLevel;
-        peakValues_[side] = std::max(peakValues_[side], levels[side]);
         meters_[side]->setValue(int(levels[side] / ZVRecorderSource::fullLevel * 1000));
         peakButtons_[side]->setText(labelForValue(peakValues_[side]));
         peakButtons_[side]->setStyleSheet(peaked[side] ? "QPushButton { color: white; background: #E5484D; }"

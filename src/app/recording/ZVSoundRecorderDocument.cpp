@@ -206,15 +206,10 @@ void ZVSoundRecorderDocument::resetPeak(bool left)
 void ZVSoundRecorderDocument::onTick()
 {
     if (auto* input = source()) {
-        const bool peaked[] = {input->peakedLeft(), input->peakedRight()};
-        const float levels[] = {input->leftLevel(), input->rightLevel()};
-        for (int side = 0; side < 2; ++side) {
-            if (peaked[side])
-                heldPeaks_[side] = ZVRecorderSource::fullLevel;
-            heldPeaks_[side] = std::max(heldPeaks_[side], levels[side]);
-            timerPeak_ = std::max(timerPeak_, levels[side]);
-        }
-        watchStop(std::max(levels[0], levels[1]));
+        input->holdPeaks(heldPeaks_);
+        const float level = std::max(input->leftLevel(), input->rightLevel());
+        timerPeak_ = std::max(timerPeak_, level);
+        watchStop(level);
     }
     watchStart();
     emit tick();
