@@ -32,7 +32,7 @@ TEST(Recorder, WaitsForSoundThenKeepsTheWholeTakeToSaveOrOpen)
         const Playing playing("out", {sine(3 * 44100, 440), sine(3 * 44100, 440)});
         ASSERT_TRUE(eventually([&] { return recorder.isRecording(); }));
         EXPECT_TRUE(recorder.message().isEmpty());
-        ASSERT_TRUE(eventually([&] { return recorder.currentLength() > 44100; }));
+        ASSERT_TRUE(eventually([&] { return recorder.recorder().unadjustedLength() > 44100; }));
         recorder.processKeyDown("m");
         recorder.stopRecording();
     }
