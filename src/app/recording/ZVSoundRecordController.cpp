@@ -1,6 +1,7 @@
 #include "app/recording/ZVSoundRecordController.h"
 
 #include "app/document/ZVSoundDocument.h"
+#include "app/recording/RecordingWidgets.h"
 #include "app/recording/ZVRecorderSource.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
@@ -195,34 +196,11 @@ QDialog* ZVSoundRecordController::makePanel()
     panel->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(panel);
 
-    time_ = new QLabel(ZVSoundUnitManager::sharedInstance().stringForLength(0, rate_));
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(font.pointSizeF() * 2);
-    font.setWeight(QFont::DemiBold);
-    time_->setFont(font);
-    time_->setAlignment(Qt::AlignCenter);
-    time_->setAccessibleName(localized("Recorded time"));
+    time_ = makeTimeLabel(2);
+    time_->setText(ZVSoundUnitManager::sharedInstance().stringForLength(0, rate_));
     layout->addWidget(time_);
-
-    const char* sides[] = {"Left", "Right"};
-    for (int side = 0; side < 2; ++side) {
-        auto* row = new QHBoxLayout;
-        auto* meter = new QProgressBar;
-        meter->setRange(0, 1000);
-        meter->setTextVisible(false);
-        meter->setAccessibleName(localized(sides[side]));
-        meters_[side] = meter;
-        auto* peak = new QPushButton(labelForValue(0));
-        peak->setToolTip(localized("The highest level since the last reset; press to reset it"));
-        peak->setAccessibleName(localized("Peak"));
-        peak->setFocusPolicy(Qt::NoFocus);
-        connect(peak, &QPushButton::clicked, this, [this, side] { resetPeak(side == 0); });
-        peakButtons_[side] = peak;
-        row->addWidget(new QLabel(localized(sides[side])));
-        row->addWidget(meter, 1);
-        row->addWidget(peak);
-        layout->addLayout(row);
-    }
+    meters_ = new RecordingMeters([this](bool left) { resetPeak(left); });
+    layout->addWidget(meters_);
 
     auto* hint = new QLabel(localized("Tab or M adds a marker, T one named by the time of day."));
     hint->setWordWrap(true);
@@ -306,14 +284,7 @@ void ZVSoundRecordController::updateDisplay()
     if (!source)
         return;
     source->holdPeaks(peakValues_);
-    const bool peaked[] = {source->peakedLeft(), source->peakedRight()};
-    const float levels[] = {source->leftLevel(), source->rightLevel()};
-    for (int side = 0; side < 2; ++side) {
-        meters_[side]->setValue(int(levels[side] / ZVRecorderSource::fullLevel * 1000));
-        peakButtons_[side]->setText(labelForValue(peakValues_[side]));
-        peakButtons_[side]->setStyleSheet(peaked[side] ? "QPushButton { color: white; background: #E5484D; }"
-                                                       : "");
-    }
+    meters_->showLevels(source, peakValues_);
 }
 
 void ZVSoundRecordController::resetPeak(bool left)

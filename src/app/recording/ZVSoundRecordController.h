@@ -8,7 +8,7 @@
 #include <QTimer>
 
 class QLabel;
-class QProgressBar;
+class RecordingMeters;
 class QPushButton;
 class ZVMixerPlayer;
 class ZVSoundDocument;
@@ -77,8 +77,7 @@ private:
     QPointer<QDialog> panel_;
     QLabel* time_ = nullptr;
     QPushButton* pauseButton_ = nullptr;
-    QPushButton* peakButtons_[2] = {};
-    QProgressBar* meters_[2] = {};
+    RecordingMeters* meters_ = nullptr;
     float peakValues_[2] = {};
     QTimer timer_;
     QString failure_;
