@@ -61,6 +61,7 @@ public:
 
     bool done() const { return position_ >= std::ssize(planes_[0]); }
     Frame position() const { return position_; }
+    const DKStream& stream() const { return stream_; }
 
 private:
     void fill(AudioBlock block);

@@ -2,13 +2,14 @@
 
 #include "app/recording/ZVSoundRecorderSourceFactory.h"
 
-InputDescription inputDescriptionFor(const DeviceDescription& description)
+InputDescription inputDescriptionFor(const DeviceDescription& description, DKDirection direction)
 {
-    const bool system = description.id == DKDevice::defaultInputType;
+    const bool system =
+        description.id == DKDevice::defaultInputType || description.id == DKDevice::defaultOutputType;
     const auto device = system ? std::nullopt : DKDevice::deviceWithType(description.id);
     return {.device = description,
             .url = {},
-            .sourceFactory = ZVSoundRecorderSourceFactory::factoryForDevice(device, DKDirection::Input)};
+            .sourceFactory = ZVSoundRecorderSourceFactory::factoryForDevice(device, direction)};
 }
 
 std::vector<InputDescription> inputDeviceList()

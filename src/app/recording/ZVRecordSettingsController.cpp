@@ -267,6 +267,7 @@ void ZVRecordSettingsController::buildSheet(QWidget* window)
     sheet->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     sheet->setWindowTitle(localized("Device Settings"));
     sheet->setAccessibleName(localized("Device Settings"));
+    sheet->setMinimumWidth(420);
 
     auto* form = new QFormLayout;
     auto* name = new QLabel;
@@ -305,9 +306,12 @@ void ZVRecordSettingsController::buildSheet(QWidget* window)
         if (!device_)
             return;
         name->setText(nameAndType());
-        connection->setText(connected().value_or(localized("Unknown")));
+        // What a device cannot tell, or does not have, is left out.
+        connection->setText(connected().value_or(QString()));
+        form->setRowVisible(connection, connected().has_value());
         const QStringList sources = dataSourceList();
         fill(*port, sources, int(sources.indexOf(dataSource())));
+        form->setRowVisible(port, !sources.isEmpty());
         port->setEnabled(sources.size() > 1);
         rate->setText(localized("%d Hz", qlonglong(std::lround(this->rate()))));
         proc->setText(procFormat());
@@ -317,7 +321,7 @@ void ZVRecordSettingsController::buildSheet(QWidget* window)
         for (const Frame size : list)
             sizes.append(QString::number(size));
         fill(*buffer, sizes, int(std::ranges::find(list, bufferSize()) - list.begin()));
-        range->setText(bufferRange());
+        range->setText(localized("frames") + ", " + bufferRange());
         for (std::size_t side = 0; side < sides.size(); ++side)
             fill(*channels[side], channelList(), channel(sides[side]));
     };

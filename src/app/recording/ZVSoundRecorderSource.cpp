@@ -279,6 +279,9 @@ void ZVSoundRecorderSource::deviceDidChange(unsigned deviceID)
 {
     if (!device_ || deviceID != device_->deviceID)
         return;
+    device_ = DKDevice::deviceWithID(deviceID).value_or(*device_);
+    if (recorder_)
+        recorder_->UpdateSampleRate();
     updateVolumes();
     emit hardwareQualityChanged();
 }

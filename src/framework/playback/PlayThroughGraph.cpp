@@ -89,7 +89,10 @@ void PlayThroughGraph::Stop()
         return;
     running_ = false;
     watchTimer_.stop();
-    capture_.reset();
+    {
+        const std::scoped_lock lock(streamMutex_);
+        DKStream::betweenCallbacks([&] { capture_.reset(); });
+    }
     if (inputRing_)
         inputRing_->close();
     if (worker_.joinable())
@@ -136,12 +139,17 @@ void PlayThroughGraph::SetConfiguration(int configuration)
 
 void PlayThroughGraph::UpdateSampleRate()
 {
-    if (!input_)
+    // A running stream keeps the rate it was opened at, the server converting for it: reopening it would
+    // leave a hole in the recording.
+    if (!input_ || running_)
         return;
     const auto now = DKDevice::deviceWithID(input_->deviceID);
     if (!now || std::abs(now->nominalSampleRate() - InputRate()) <= 0.01)
         return;
-    restartAround([&] { input_ = now; });
+    restartAround([&] {
+        input_ = now;
+        inputRate_ = now->nominalSampleRate();
+    });
     if (delegate_)
         delegate_->inputRateDidChange(InputRate());
 }
@@ -174,7 +182,7 @@ void PlayThroughGraph::SetSilence(bool silence)
 
 double PlayThroughGraph::InputRate() const
 {
-    return input_ ? input_->nominalSampleRate() : 0;
+    return inputRate_;
 }
 
 double PlayThroughGraph::outputRate() const
@@ -190,6 +198,7 @@ double PlayThroughGraph::GraphLatency() const
 
 Frame PlayThroughGraph::inputLatency() const
 {
+    const std::scoped_lock lock(streamMutex_);
     return capture_ ? capture_->latency() : 0;
 }
 
@@ -214,6 +223,7 @@ void PlayThroughGraph::bind(std::optional<DKDevice>& side, DKDirection direction
         side.reset();
     if (!side)
         qCWarning(ZVLogger) << "Play-through has no" << (input ? "input" : "output") << "device" << deviceID;
+    inputRate_ = input_ ? input_->nominalSampleRate() : 0;
 }
 
 void PlayThroughGraph::restartAround(const std::function<void()>& change)

@@ -66,7 +66,7 @@ public:
     void SetOutputDevice(unsigned deviceID);
     void SetConfiguration(int configuration);
     int configuration() const { return configuration_; }
-    /// Follows the input device when the server runs it at another rate now.
+    /// Follows the input device when the server runs it at another rate now. A running graph keeps its rate.
     void UpdateSampleRate();
     void SetInterRate(double rate);
     double interRate() const { return interRate_; }
@@ -75,12 +75,13 @@ public:
     void SetSilence(bool silence);
     bool GetSilence() const { return silence_; }
 
-    /// The rate of the input device, 0 without one.
+    /// The rate of the input device, 0 without one. Any thread.
     double InputRate() const;
     double outputRate() const;
     /// Seconds between the input and the delivery of the recorded stream, beyond the input's own latency.
+    /// Any thread.
     double GraphLatency() const;
-    /// The input stream's own latency, in its frames; 0 while stopped.
+    /// The input stream's own latency, in its frames; 0 while stopped. Any thread.
     Frame inputLatency() const;
 
     void SetDelegate(PlayThroughGraphDelegate* delegate);
@@ -144,6 +145,9 @@ private:
     /// For the output's callback alone.
     bool refilling_ = false;
     std::thread worker_;
+    std::atomic<double> inputRate_ = 0;
+    /// Keeps the capture stream for readers on other threads; its callback has the server's lock instead.
+    mutable std::mutex streamMutex_;
     std::unique_ptr<DKStream> capture_;
     std::unique_ptr<DKStream> playback_;
 };

@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 
 #include <cmath>
@@ -68,6 +69,26 @@ TEST(SoundPane, EachDirectionSelectsItsOwnDefault)
     EXPECT_EQ(pane.outputDeviceController()->deviceDescription()->id, "out");
     EXPECT_EQ(pane.inputDeviceController()->deviceDescription()->id, "out.monitor");
     defaults().remove("ZVOutputDeviceSummary");
+    defaults().remove("ZVInputDeviceSummary");
+}
+
+TEST(SoundPane, AChosenDeviceOffersItsSettingsUnderItsTable)
+{
+    awaitDevice("out.monitor");
+    defaults().setValue("ZVInputDeviceSummary", "out.monitor");
+    ZVSoundPrefsPanel pane;
+    QWidget* view = pane.mainView();
+    const auto settingsButtons = [&] {
+        int count = 0;
+        for (const auto* button : view->findChildren<QPushButton*>())
+            count += button->text() == localized("Advanced Settings...");
+        return count;
+    };
+    EXPECT_EQ(settingsButtons(), 1);
+
+    // The system's default is whatever device that is at the time, so it has none.
+    pane.inputDeviceController()->selectRow(0);
+    EXPECT_EQ(settingsButtons(), 0);
     defaults().remove("ZVInputDeviceSummary");
 }
 

@@ -1,4 +1,5 @@
 #include "framework/playback/PlayThroughGraph.h"
+#include "framework/playback/ZVPlaybackRecorderDelegate.h"
 #include "support/SoundServer.h"
 #include "support/Testing.h"
 
@@ -49,12 +50,50 @@ Frame find(const Samples& samples, Frame from, const Samples& run)
     return found.empty() ? -1 : Frame(found.begin() - samples.begin());
 }
 
+/// Keeps when each block reached the input.
+class Timer final : public ZVPlaybackRecorderDelegate {
+public:
+    void didReceiveSamples(AudioBlock block, std::int64_t time) override
+    {
+        const std::scoped_lock lock(mutex_);
+        starts_.emplace_back(std::ssize(left_), time);
+        std::ranges::copy(block.channel(0), std::back_inserter(left_));
+    }
+
+    /// When the first frame louder than the threshold reached the input, or nothing.
+    std::optional<std::int64_t> timeOfSound(double rate, float threshold = 0.5f) const
+    {
+        const std::scoped_lock lock(mutex_);
+        const auto loud =
+            std::ranges::find_if(left_, [&](float sample) { return std::abs(sample) > threshold; });
+        if (loud == left_.end())
+            return std::nullopt;
+        const Frame frame = loud - left_.begin();
+        const auto block = std::ranges::prev(
+            std::ranges::upper_bound(starts_, frame, {}, &std::pair<Frame, std::int64_t>::first));
+        return block->second + std::llround(double(frame - block->first) * 1e6 / rate);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<Frame, std::int64_t>> starts_;
+    Samples left_;
+};
+
+/// From the median period, so that a short break in the sound does not count.
 double frequencyOf(std::span<const float> samples, double rate)
 {
-    int crossings = 0;
+    std::vector<double> rises;
     for (std::size_t index = 1; index < samples.size(); ++index)
-        crossings += (samples[index - 1] < 0) != (samples[index] < 0);
-    return crossings / 2.0 * rate / double(samples.size());
+        if (samples[index - 1] < 0 && samples[index] >= 0)
+            rises.push_back(double(index - 1) + samples[index - 1] / (samples[index - 1] - samples[index]));
+    if (rises.size() < 3)
+        return 0;
+    std::vector<double> periods;
+    for (std::size_t index = 1; index < rises.size(); ++index)
+        periods.push_back(rises[index] - rises[index - 1]);
+    std::ranges::nth_element(periods, periods.begin() + std::ssize(periods) / 2);
+    return rate / periods[periods.size() / 2];
 }
 
 class PlayThrough : public testing::Test {
@@ -130,6 +169,11 @@ TEST_F(PlayThrough, ConvertsToTheInterRateForTheTakeAndToTheOutputsRateForPlayin
     ASSERT_GT(taken[1].end() - loudStart, 2 * 32000);
     const std::span<const float> middle(loudStart + 8000, 64000);
     EXPECT_NEAR(frequencyOf(middle, 32000), 1000, 1);
+    // Nor does the take break off: two seconds hold 2000 periods.
+    std::size_t rises = 0;
+    for (std::size_t index = 1; index < middle.size(); ++index)
+        rises += middle[index - 1] < 0 && middle[index] >= 0;
+    EXPECT_NEAR(double(rises), 2000, 1);
     EXPECT_NEAR(*std::ranges::max_element(middle), 0.5, 0.01);
 
     const Planes played = heard.captured();
@@ -137,6 +181,25 @@ TEST_F(PlayThrough, ConvertsToTheInterRateForTheTakeAndToTheOutputsRateForPlayin
         std::ranges::find_if(played[0], [](float sample) { return std::abs(sample) > 0.1f; });
     ASSERT_GT(played[0].end() - heardStart, 2 * 48000);
     EXPECT_NEAR(frequencyOf(std::span<const float>(heardStart + 8000, 96000), 48000), 1000, 1);
+}
+
+TEST_F(PlayThrough, TellsWhenEachBlockReachedTheInput)
+{
+    Timer timer;
+    graph.SetNotificationDelegate(&timer);
+    graph.Start();
+    EXPECT_TRUE(eventually([&] { return taker.frames() > 0; }));
+
+    const Frame clickFrame = 22050;
+    Samples click(44100);
+    click[clickFrame] = 0.9f;
+    const Playing playing("out", {click, click});
+    EXPECT_TRUE(eventually([&] { return timer.timeOfSound(44100).has_value(); }));
+    const std::int64_t heard = *timer.timeOfSound(44100);
+    const std::int64_t played = playing.stream().timeOfFrame(clickFrame);
+    EXPECT_LT(std::abs(heard - played), 10'000) << heard - played << " µs";
+    graph.Stop();
+    graph.SetNotificationDelegate(nullptr);
 }
 
 TEST_F(PlayThrough, StopsAndSaysWhyWhenTheInputVanishes)
@@ -149,4 +212,45 @@ TEST_F(PlayThrough, StopsAndSaysWhyWhenTheInputVanishes)
     EXPECT_TRUE(eventually([&] { return !graph.IsRunning(); }));
     EXPECT_EQ(taker.failure, DKStream::Failure::DeviceGone);
     EXPECT_EQ(taker.reason, "The input device is no longer available.");
+}
+
+TEST_F(PlayThrough, AVanishedOutputEndsThePlayThroughAlone)
+{
+    graph.SetSilence(false);
+    graph.Start();
+    EXPECT_TRUE(eventually([&] { return taker.frames() > 0; }));
+    thru.unplug();
+    const Frame taken = taker.frames();
+    EXPECT_TRUE(eventually([&] { return taker.frames() > taken + 44100; }));
+    EXPECT_TRUE(graph.IsRunning());
+    graph.Stop();
+    EXPECT_EQ(taker.failure, DKStream::Failure::None);
+}
+
+TEST_F(PlayThrough, AnOutputThatFallsBehindSpeedsUpItsSideAlone)
+{
+    graph.SetInterRate(44100);
+    graph.SetSilence(false);
+    graph.Start();
+    EXPECT_TRUE(eventually([&] { return taker.frames() > 44100 / 4; }));
+    EXPECT_FALSE(graph.isDrifting());
+
+    // A suspended sink takes nothing, so the ring fills.
+    pactl({"suspend-sink", "thru", "1"});
+    EXPECT_TRUE(eventually([&] { return graph.isDrifting(); }));
+    const Frame taken = taker.frames();
+    EXPECT_TRUE(eventually([&] { return taker.frames() > taken + 44100; }));
+    pactl({"suspend-sink", "thru", "0"});
+    graph.Stop();
+    EXPECT_EQ(taker.failure, DKStream::Failure::None);
+}
+
+TEST_F(PlayThrough, StopsAndSaysWhyWhenTheServerGoes)
+{
+    graph.Start();
+    EXPECT_TRUE(eventually([&] { return taker.frames() > 0; }));
+    pactl({"exit"});
+    EXPECT_TRUE(eventually([&] { return !graph.IsRunning(); }));
+    EXPECT_EQ(taker.failure, DKStream::Failure::NoServer);
+    EXPECT_EQ(taker.reason, "The sound server has stopped.");
 }
