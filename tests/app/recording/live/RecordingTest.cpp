@@ -82,6 +82,8 @@ TEST(RecordingFromADevice, TakesFloatNoiseBitForBitWithAndWithoutPlayThrough)
         Engine engine("out");
         engine.recorder.recorder()->setPlayThrough(playThrough);
         SinkMonitor heard("thru");
+        // What the input really carried: a player that runs dry under load leaves gaps there too.
+        SinkMonitor input("out");
         engine.recorder.startRecording();
         {
             const Playing playing("out", noise);
@@ -89,7 +91,16 @@ TEST(RecordingFromADevice, TakesFloatNoiseBitForBitWithAndWithoutPlayThrough)
             engine.drain();
         }
         engine.recorder.stopRecording();
-        EXPECT_GE(runIn(planesOf(*engine.recorder.sound()), noise, 0, frames), 0);
+        const Planes carried = input.captured();
+        const Frame start = runIn(carried, noise, 0, 64);
+        ASSERT_GE(start, 0);
+        const auto last =
+            std::find_if(carried[0].rbegin(), carried[0].rend(), [](float sample) { return sample != 0; });
+        const Frame length = Frame(carried[0].rend() - last) - start;
+        const Planes played{Samples(carried[0].begin() + start, carried[0].begin() + start + length),
+                            Samples(carried[1].begin() + start, carried[1].begin() + start + length)};
+        EXPECT_GE(runIn(planesOf(*engine.recorder.sound()), played, 0, length), 0);
+        EXPECT_GE(length, frames);
         expectPlayedThrough(heard, playThrough, frames);
     }
 }
