@@ -154,6 +154,14 @@ void ZVSoundRecordController::begin()
                                              localized("No input device could be opened."), window_);
     }
     source->setPlayThrough(defaults().boolForKey(playThroughDirect));
+    // A live stream's titles become markers.
+    connect(
+        source, &ZVRecorderSource::icyData, this,
+        [this](const QVariantMap& info) {
+            if (panel_ && info.contains("streamtitle"))
+                markers_.push_back({recorder_.currentLength(), info.value("streamtitle").toString()});
+        },
+        Qt::UniqueConnection);
     source->resetPeakedLeft();
     source->resetPeakedRight();
 

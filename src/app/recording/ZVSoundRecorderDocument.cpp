@@ -48,6 +48,7 @@ ZVSoundRecorderDocument::ZVSoundRecorderDocument(QObject* parent)
 
     recorder_.startRunning();
     recorder_.updateInputDevice();
+    followSource();
     if (auto* input = source(); input && input->canPlayThrough())
         input->setPlayThrough(defaults().boolForKey(playThroughKey));
 
@@ -117,6 +118,7 @@ bool ZVSoundRecorderDocument::selectInput(const InputDescription& input)
         return false;
     defaults().setValue(inputDeviceSummaryKey, summaryForDescription(input.device));
     recorder_.setInputDevice(input);
+    followSource();
     hasSound_ = false;
     emit stateChanged();
     return true;
@@ -133,7 +135,8 @@ void ZVSoundRecorderDocument::startRecording()
 {
     if (isRecording() || !mayDiscard())
         return;
-    stopDate_ = startDate_ = std::nullopt;
+    // A stop that was set beforehand still holds for this take.
+    startDate_ = std::nullopt;
     startLevel_ = 0;
     message_.clear();
     emit messageChanged(message_);
@@ -159,6 +162,19 @@ void ZVSoundRecorderDocument::stopRecording()
     silentSince_ = std::nullopt;
     // The take's sounds are ready once the engine has stopped; see `recordingStopped`.
     recorder_.stopRecording();
+}
+
+void ZVSoundRecorderDocument::followSource()
+{
+    // A live stream's titles become markers.
+    if (auto* input = source())
+        connect(
+            input, &ZVRecorderSource::icyData, this,
+            [this](const QVariantMap& info) {
+                if (isRecording() && info.contains("streamtitle"))
+                    markers_.push_back({recorder_.unadjustedLength(), info.value("streamtitle").toString()});
+            },
+            Qt::UniqueConnection);
 }
 
 bool ZVSoundRecorderDocument::processKeyDown(const QString& text)

@@ -99,6 +99,7 @@ signals:
 
 private:
     bool mayDiscard();
+    void followSource();
     void onTick();
     void watchStart();
     void watchStop(float level);
