@@ -1,18 +1,13 @@
 #include "app/recording/ZVRecorderSource.h"
 
 #include "framework/core/SettingKeys.h"
+#include "framework/playback/ChannelRouting.h"
 #include "framework/playback/OutputRouting.h"
 #include "platform/system/UserDefaults.h"
 
 int ZVRecorderSource::channelsForConfiguration(int configuration)
 {
-    if (configuration < 0)
-        return 0;
-    if (configuration <= 2)
-        return 1;
-    if (configuration <= 4)
-        return 2;
-    return configuration - 2;
+    return ::channelsForConfiguration(configuration);
 }
 
 std::vector<int> ZVRecorderSource::busesForConfiguration(int configuration)
@@ -89,6 +84,12 @@ bool ZVRecorderSource::stopStreaming()
     streaming_ = false;
     setRunningState(false);
     return true;
+}
+
+void ZVRecorderSource::holdPeaks(std::span<float, 2> held) const
+{
+    held[0] = peakedLeft() ? fullLevel : std::max(held[0], leftLevel());
+    held[1] = peakedRight() ? fullLevel : std::max(held[1], rightLevel());
 }
 
 void ZVRecorderSource::changeOutputDevice()

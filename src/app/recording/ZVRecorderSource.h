@@ -100,6 +100,8 @@ public:
     bool peakedRight() const { return peakedRight_; }
     void resetPeakedLeft() { peakedLeft_ = false; }
     void resetPeakedRight() { peakedRight_ = false; }
+    /// Raises held peaks, left then right, to the levels, and to full scale for a side that clipped.
+    void holdPeaks(std::span<float, 2> held) const;
 
     /// Follows "ZVOutputDevice": the chosen device, else the system's default. Main thread.
     virtual void changeOutputDevice();

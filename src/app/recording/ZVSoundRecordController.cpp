@@ -1,6 +1,7 @@
 #include "app/recording/ZVSoundRecordController.h"
 
 #include "app/document/ZVSoundDocument.h"
+#include "app/recording/RecordingWidgets.h"
 #include "app/recording/ZVRecorderSource.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
@@ -142,6 +143,8 @@ void ZVSoundRecordController::begin()
     recorder_.startRunning();
     if (inputChooser())
         recorder_.setInputDevice(inputChooser()());
+    else
+        recorder_.updateInputDevice();
     auto* source = recorder_.recorder();
     if (!source) {
         recorder_.stopRunning();
@@ -151,6 +154,14 @@ void ZVSoundRecordController::begin()
                                              localized("No input device could be opened."), window_);
     }
     source->setPlayThrough(defaults().boolForKey(playThroughDirect));
+    // A live stream's titles become markers.
+    connect(
+        source, &ZVRecorderSource::icyData, this,
+        [this](const QVariantMap& info) {
+            if (panel_ && info.contains("streamtitle"))
+                markers_.push_back({recorder_.currentLength(), info.value("streamtitle").toString()});
+        },
+        Qt::UniqueConnection);
     source->resetPeakedLeft();
     source->resetPeakedRight();
 
@@ -193,34 +204,11 @@ QDialog* ZVSoundRecordController::makePanel()
     panel->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(panel);
 
-    time_ = new QLabel(ZVSoundUnitManager::sharedInstance().stringForLength(0, rate_));
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(font.pointSizeF() * 2);
-    font.setWeight(QFont::DemiBold);
-    time_->setFont(font);
-    time_->setAlignment(Qt::AlignCenter);
-    time_->setAccessibleName(localized("Recorded time"));
+    time_ = makeTimeLabel(2);
+    time_->setText(ZVSoundUnitManager::sharedInstance().stringForLength(0, rate_));
     layout->addWidget(time_);
-
-    const char* sides[] = {"Left", "Right"};
-    for (int side = 0; side < 2; ++side) {
-        auto* row = new QHBoxLayout;
-        auto* meter = new QProgressBar;
-        meter->setRange(0, 1000);
-        meter->setTextVisible(false);
-        meter->setAccessibleName(localized(sides[side]));
-        meters_[side] = meter;
-        auto* peak = new QPushButton(labelForValue(0));
-        peak->setToolTip(localized("The highest level since the last reset; press to reset it"));
-        peak->setAccessibleName(localized("Peak"));
-        peak->setFocusPolicy(Qt::NoFocus);
-        connect(peak, &QPushButton::clicked, this, [this, side] { resetPeak(side == 0); });
-        peakButtons_[side] = peak;
-        row->addWidget(new QLabel(localized(sides[side])));
-        row->addWidget(meter, 1);
-        row->addWidget(peak);
-        layout->addLayout(row);
-    }
+    meters_ = new RecordingMeters([this](bool left) { resetPeak(left); });
+    layout->addWidget(meters_);
 
     auto* hint = new QLabel(localized("Tab or M adds a marker, T one named by the time of day."));
     hint->setWordWrap(true);
@@ -303,17 +291,8 @@ void ZVSoundRecordController::updateDisplay()
     auto* source = recorder_.recorder();
     if (!source)
         return;
-    const bool peaked[] = {source->peakedLeft(), source->peakedRight()};
-    const float levels[] = {source->leftLevel(), source->rightLevel()};
-    for (int side = 0; side < 2; ++side) {
-        if (peaked[side])
-            peakValues_[side] = ZVRecorderSource::fullLevel;
-        peakValues_[side] = std::max(peakValues_[side], levels[side]);
-        meters_[side]->setValue(int(levels[side] / ZVRecorderSource::fullLevel * 1000));
-        peakButtons_[side]->setText(labelForValue(peakValues_[side]));
-        peakButtons_[side]->setStyleSheet(peaked[side] ? "QPushButton { color: white; background: #E5484D; }"
-                                                       : "");
-    }
+    source->holdPeaks(peakValues_);
+    meters_->showLevels(source, peakValues_);
 }
 
 void ZVSoundRecordController::resetPeak(bool left)
@@ -326,21 +305,23 @@ void ZVSoundRecordController::resetPeak(bool left)
 
 bool ZVSoundRecordController::processKeyDown(const QString& text)
 {
-    if (text.isEmpty() || !panel_)
+    return panel_ && addMarkerForKey(text, recorder_.currentLength(), markers_);
+}
+
+bool ZVSoundRecordController::addMarkerForKey(const QString& text, Frame position,
+                                              std::vector<ZVMarker>& markers)
+{
+    if (text.isEmpty())
         return false;
     const QChar key = text.front();
     ZVMarker marker;
-    marker.position = recorder_.currentLength();
-    if (key == '\t' || key == 'M' || key == 'm') {
-        markers_.push_back(marker);
-        return true;
-    }
-    if (key == 't' || key == 'T') {
+    marker.position = position;
+    if (key == 't' || key == 'T')
         marker.name = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
-        markers_.push_back(marker);
-        return true;
-    }
-    return false;
+    else if (key != '\t' && key != 'M' && key != 'm')
+        return false;
+    markers.push_back(marker);
+    return true;
 }
 
 void ZVSoundRecordController::stop()
@@ -408,8 +389,12 @@ void ZVSoundRecordController::keepSound()
         data = padded;
     }
     const SoundPtr sound = ZVSound::soundWithData(data);
+    // Markers count from the start of the take as it was recorded.
+    std::vector<ZVMarker> markers = markers_;
+    for (auto& marker : markers)
+        marker.shiftBy(-extraLength_);
     if (!newTrack_)
-        return copySound(sound);
+        return copySound(sound, markers);
 
     const TrackPtr track = ZVTrack::trackForSound(sound);
     track->setOffset(offset_);
@@ -417,18 +402,16 @@ void ZVSoundRecordController::keepSound()
     if (document_.tracks().size() == 1 && document_.tracks().front()->sound().length() == 0)
         replaced.push_back(document_.tracks().front());
     document_.replaceTracks(replaced, {track}, localized("Record sound"));
-    std::vector<ZVMarker> markers = markers_;
     for (auto& marker : markers)
         marker.shiftBy(offset_);
     document_.markers().addMarkers(markers);
 }
 
-void ZVSoundRecordController::copySound(SoundPtr sound)
+void ZVSoundRecordController::copySound(SoundPtr sound, const std::vector<ZVMarker>& markers)
 {
     const TrackPtr track = document_.currentTrack();
     const ZVSoundSelection range = track->sound().selection();
     const bool wasEmpty = track->sound().length() == 0;
-    const std::vector<ZVMarker> markers = markers_;
     QPointer<QWidget> window = window_;
     auto& document = document_;
     auto done = std::make_shared<bool>(false);

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 class QLabel;
-class QProgressBar;
+class RecordingMeters;
 class QPushButton;
 class ZVMixerPlayer;
 class ZVSoundDocument;
@@ -21,7 +21,7 @@ class ZVSoundRecordController final : public QObject {
     Q_OBJECT
 
 public:
-    /// Where the input comes from when recording starts; the system's default input unless set.
+    /// Where the input comes from when recording starts, in place of the one that the settings hold.
     using InputChooser = std::function<InputDescription()>;
     static void setInputChooser(InputChooser chooser);
 
@@ -44,6 +44,8 @@ public:
     /// Whether the key made a marker: Tab, M or m at the present length, T or t named by the time of day.
     bool processKeyDown(const QString& text);
 
+    /// Adds the marker that the key asks for at the position, and answers whether it did.
+    static bool addMarkerForKey(const QString& text, Frame position, std::vector<ZVMarker>& markers);
     /// "--" below 1e-10, else the level in decibels.
     static QString labelForValue(float level);
 
@@ -63,7 +65,7 @@ private:
     void stopRecording();
     void end(bool keep);
     void keepSound();
-    void copySound(SoundPtr sound);
+    void copySound(SoundPtr sound, const std::vector<ZVMarker>& markers);
     void showFailure(const QString& reason);
     QDialog* makePanel();
 
@@ -75,8 +77,7 @@ private:
     QPointer<QDialog> panel_;
     QLabel* time_ = nullptr;
     QPushButton* pauseButton_ = nullptr;
-    QPushButton* peakButtons_[2] = {};
-    QProgressBar* meters_[2] = {};
+    RecordingMeters* meters_ = nullptr;
     float peakValues_[2] = {};
     QTimer timer_;
     QString failure_;

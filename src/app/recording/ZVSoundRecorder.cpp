@@ -1,5 +1,6 @@
 #include "app/recording/ZVSoundRecorder.h"
 
+#include "app/recording/DeviceInputs.h"
 #include "app/recording/ZVRecorderSource.h"
 #include "app/recording/ZVSoundSourceFactory.h"
 #include "framework/core/ZVError.h"
@@ -142,9 +143,15 @@ void ZVSoundRecorder::setInputDevice(const InputDescription& description, std::o
                            : description.sourceFactory->sourceForDescription(description);
     if (source)
         source->setPlayThrough(playThrough);
+    description.sourceFactory->setCurrentSource(source.get());
     inputDesc_ = description;
     setRecorder(std::move(source));
     startRunningNow();
+}
+
+void ZVSoundRecorder::updateInputDevice()
+{
+    setInputDevice(defaultInputDeviceDescription());
 }
 
 void ZVSoundRecorder::setQuality(const ZVSoundQuality& quality)

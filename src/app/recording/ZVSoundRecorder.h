@@ -50,6 +50,8 @@ public:
     /// Refused while recording; nothing changes for the same input.
     void setInputDevice(const InputDescription& description, std::optional<QVariantMap> settings = {});
     const InputDescription& inputDesc() const { return inputDesc_; }
+    /// The input that the settings hold, else the system's default.
+    void updateInputDevice();
 
     /// The rate and sample size of the take; refused while recording.
     void setQuality(const ZVSoundQuality& quality);

@@ -26,6 +26,7 @@ void fillFileMenu(Menu& menu)
     listRecentFiles(menu.addSubmenu("Open Recent"));
     menu.add(command::importRawData);
     menu.add(command::joinFiles);
+    menu.add(command::recordSoundToFile);
     menu.addSeparator();
     menu.add(command::closeWindow);
     menu.add(command::saveDocument);

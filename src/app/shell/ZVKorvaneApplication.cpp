@@ -3,9 +3,7 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/preferences/ZVPreferenceController.h"
-#include "app/recording/DeviceInputs.h"
 #include "app/recording/RecordCommands.h"
-#include "app/recording/ZVSoundRecordController.h"
 #include "app/shell/ApplicationCommands.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/Opening.h"
@@ -65,7 +63,6 @@ ZVKorvaneApplication::ZVKorvaneApplication()
     handleApplicationCommands();
     handleCommand(qApp, command::quit, [this] { terminate(); });
     ZVPreferenceController::sharedInstance().addBuiltInPanels();
-    ZVSoundRecordController::setInputChooser(defaultInputDeviceDescription);
     handleCommand(qApp, command::showPreferences,
                   [] { ZVPreferenceController::sharedInstance().showWindow(); });
     buildMainMenu(mainMenu_);

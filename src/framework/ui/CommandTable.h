@@ -17,6 +17,7 @@ inline constexpr Command openDocument{"openDocument", "Open...", "Ctrl+O"};
 inline constexpr Command clearRecentDocuments{"clearRecentDocuments", "Clear Menu"};
 inline constexpr Command importRawData{"importRawData", "Import Raw Data..."};
 inline constexpr Command joinFiles{"joinFiles", "Join Files..."};
+inline constexpr Command recordSoundToFile{"recordSoundToFile", "New Recording...", "Ctrl+Alt+N"};
 inline constexpr Command closeWindow{"performClose", "Close", "Ctrl+W"};
 inline constexpr Command saveDocument{"saveDocument", "Save", "Ctrl+S"};
 inline constexpr Command saveDocumentAs{"saveDocumentAs", "Save As...", "Ctrl+Shift+S"};

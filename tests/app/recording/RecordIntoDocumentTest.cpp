@@ -2,6 +2,7 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/recording/ZVSoundRecordController.h"
+#include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVSound.h"
@@ -115,4 +116,21 @@ TEST(RecordPanel, PeakLabels)
     EXPECT_EQ(ZVSoundRecordController::labelForValue(25), "0.0 dB");
     EXPECT_EQ(ZVSoundRecordController::labelForValue(2.5f), "-40 dB");
     EXPECT_EQ(ZVSoundRecordController::labelForValue(0), "--");
+}
+
+TEST(Recorder, CountdownTexts)
+{
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {2 * 3600 + 30, "Start in 2 hours and 1 minutes"},
+        {3600, "Start in one hour and 1 minutes"},
+        {300, "Start in 6 minutes"},
+        {60, "Start in less than 2 minutes"},
+        {59.5, "Start in 60 seconds"},
+        {0.4, "Start in one second"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(ZVSoundRecorderDocument::countdownFor(seconds), text) << seconds;
 }

@@ -43,43 +43,6 @@ private:
     Planes taken_;
 };
 
-/// Plays planes on a sink once, then silence.
-class Playing {
-public:
-    Playing(const QString& sink, Planes planes)
-        : planes_(std::move(planes))
-        , stream_(awaitDevice(sink), "Test", [this](AudioBlock block, Frame) { fill(block); })
-    {
-    }
-
-    bool done() const { return position_ >= std::ssize(planes_[0]); }
-    const DKStream& stream() const { return stream_; }
-
-private:
-    void fill(AudioBlock block)
-    {
-        const Frame frames = std::min(block.frames(), std::ssize(planes_[0]) - position_);
-        for (int channel = 0; channel < block.channels() && frames > 0; ++channel)
-            std::copy_n(planes_[std::size_t(channel)].begin() + position_, frames,
-                        block.channel(channel).begin());
-        position_ += std::max<Frame>(frames, 0);
-    }
-
-    Planes planes_;
-    std::atomic<Frame> position_ = 0;
-    DKStream stream_;
-};
-
-Samples floatNoise(Frame frames, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> uniform(-0.9f, 0.9f);
-    Samples samples(static_cast<std::size_t>(frames));
-    for (float& sample : samples)
-        sample = uniform(generator);
-    return samples;
-}
-
 /// Where the run starts in the samples from a frame on, or -1.
 Frame find(const Samples& samples, Frame from, const Samples& run)
 {
@@ -181,13 +144,7 @@ TEST_F(PlayThrough, RecordsFloatNoiseBitForBitWhetherItPlaysThroughOrNot)
                 << channel;
 
         // What was played through was heard on the other sink at its rate, or nothing was.
-        const Planes thruSound = heard.captured();
-        const auto loud =
-            std::ranges::count_if(thruSound[0], [](float sample) { return std::abs(sample) > 0.01f; });
-        if (playThrough)
-            EXPECT_GT(loud, frames / 2);
-        else
-            EXPECT_EQ(loud, 0);
+        expectPlayedThrough(heard, playThrough, frames);
     }
 }
 
