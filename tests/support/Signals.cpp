@@ -110,3 +110,13 @@ Planes pullAll(ZVAudioSource& source, Frame blockFrames)
     const RunningSource running(source);
     return pullFrames(source, std::numeric_limits<Frame>::max(), blockFrames);
 }
+
+Samples floatNoise(Frame frames, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-0.9f, 0.9f);
+    Samples samples(static_cast<std::size_t>(frames));
+    for (float& sample : samples)
+        sample = uniform(generator);
+    return samples;
+}

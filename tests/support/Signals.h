@@ -13,6 +13,8 @@ using Planes = std::vector<Samples>;
 Samples sine(Frame frames, double frequency, double rate = 44100, float amplitude = 0.5f);
 /// White, on the grid of 16 bits, and the same for the same seed.
 Samples noise(Frame frames, unsigned seed = 1, float amplitude = 0.5f);
+/// White, from -0.9 to 0.9 with every bit of a float, and the same for the same seed.
+Samples floatNoise(Frame frames, unsigned seed);
 /// The default step is that of 16 bits.
 Samples ramp(Frame frames, float first = 0, float step = 1.0f / 32768);
 

@@ -3,6 +3,8 @@
 #include "platform/system/ChildProcess.h"
 #include "support/Testing.h"
 
+#include <gtest/gtest.h>
+
 #include <utility>
 
 QString pactl(const QStringList& arguments)
@@ -93,4 +95,29 @@ Planes SinkMonitor::slice(Frame from, Frame to) const
     for (const Samples& plane : captured_)
         planes.emplace_back(plane.begin() + from, plane.begin() + to);
     return planes;
+}
+
+Playing::Playing(const QString& sink, Planes planes)
+    : planes_(std::move(planes))
+    , stream_(awaitDevice(sink), "Test", [this](AudioBlock block, Frame) { fill(block); })
+{
+}
+
+void Playing::fill(AudioBlock block)
+{
+    const Frame frames = std::min(block.frames(), std::ssize(planes_[0]) - position_);
+    for (int channel = 0; channel < block.channels() && frames > 0; ++channel)
+        std::copy_n(planes_[std::size_t(channel)].begin() + position_, frames,
+                    block.channel(channel).begin());
+    position_ += std::max<Frame>(frames, 0);
+}
+
+void expectPlayedThrough(SinkMonitor& heard, bool playThrough, Frame frames)
+{
+    const auto loud =
+        std::ranges::count_if(heard.captured()[0], [](float sample) { return std::abs(sample) > 0.01f; });
+    if (playThrough)
+        EXPECT_GT(loud, frames / 2);
+    else
+        EXPECT_EQ(loud, 0);
 }

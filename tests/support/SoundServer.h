@@ -52,3 +52,25 @@ private:
     Frame consumed_ = 0;
     DKStream stream_;
 };
+
+/// Plays planes on a sink once, then silence.
+class Playing {
+public:
+    Playing(const QString& sink, Planes planes);
+    Q_DISABLE_COPY_MOVE(Playing)
+
+    bool done() const { return position_ >= std::ssize(planes_[0]); }
+    Frame position() const { return position_; }
+    const DKStream& stream() const { return stream_; }
+
+private:
+    void fill(AudioBlock block);
+
+    Planes planes_;
+    std::atomic<Frame> position_ = 0;
+    DKStream stream_;
+};
+
+/// Checks that the monitored sink heard more than half of that many frames when play-through was on, and
+/// nothing when it was off.
+void expectPlayedThrough(SinkMonitor& heard, bool playThrough, Frame frames);

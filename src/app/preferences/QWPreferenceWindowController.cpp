@@ -8,6 +8,7 @@
 #include "platform/system/UserDefaults.h"
 
 #include <QActionGroup>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QLayout>
 #include <QScreen>
@@ -91,13 +92,15 @@ void QWPreferenceWindowController::buildToolbar()
     setContextMenuPolicy(Qt::NoContextMenu);
     items_ = new QActionGroup(this);
 
-    QAction* all = toolbar_->addAction(tintedIcon("showAll"), localized("Show All"), this,
-                                       [this] { selectIconViewPane(); });
-    all->setData(showAllIdentifier);
-    all->setToolTip(localized("Show All"));
-    all->setCheckable(true);
-    items_->addAction(all);
-    toolbar_->addSeparator();
+    if (usesConfigurationPane_) {
+        QAction* all = toolbar_->addAction(tintedIcon("showAll"), localized("Show All"), this,
+                                           [this] { selectIconViewPane(); });
+        all->setData(showAllIdentifier);
+        all->setToolTip(localized("Show All"));
+        all->setCheckable(true);
+        items_->addAction(all);
+        toolbar_->addSeparator();
+    }
     for (const QString& identifier : toolbarIdentifiers()) {
         ZVBasicPrefsPanel* pane = panes_[identifier];
         QAction* item = toolbar_->addAction(pane->icon(), localized(pane->label()), this, [this, identifier] {
@@ -145,8 +148,23 @@ void QWPreferenceWindowController::markToolbar(const QString& identifier)
         item->setChecked(item->data().toString() == identifier);
 }
 
+void QWPreferenceWindowController::setFixedView(QWidget* view)
+{
+    auto* frame = new QWidget;
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(takeCentralWidget(), 1);
+    column->addWidget(view);
+    setCentralWidget(frame);
+    fixedView_ = view;
+}
+
 bool QWPreferenceWindowController::selectPaneWithIdentifier(const QString& identifier, bool)
 {
+    if (shouldSelect_ && panes_.contains(identifier) && !shouldSelect_(identifier)) {
+        markToolbar(activeIdentifier());
+        return false;
+    }
     savePaneSize();
     identifier_ = identifier;
     const auto found = panes_.find(identifier);
@@ -230,8 +248,10 @@ void QWPreferenceWindowController::changeContentView(QWidget* view)
     if (QLayout* frame = layout())
         frame->activate();
     const QSize decoration = size() - content_->size();
+    const int fixedHeight = fixedView_ ? fixedView_->sizeHint().height() : 0;
     resize(QSize(width, height)
-           + (isVisible() ? decoration : QSize(0, toolbar_ ? toolbar_->sizeHint().height() : 0)));
+           + (isVisible() ? decoration
+                          : QSize(0, (toolbar_ ? toolbar_->sizeHint().height() : 0) + fixedHeight)));
     QTimer::singleShot(0, this, [this] { keepOnScreen(); });
 }
 
@@ -262,6 +282,8 @@ void QWPreferenceWindowController::saveWindowPos()
 
 void QWPreferenceWindowController::closeEvent(QCloseEvent* event)
 {
+    if (shouldClose_ && !shouldClose_())
+        return event->ignore();
     savePaneSize();
     saveWindowPos();
     if (activePane_) {

@@ -27,6 +27,18 @@ public:
     bool selectPaneWithIdentifier(const QString& identifier, bool animate = false);
     void selectIconViewPane();
     void setSortByCategory(bool sort);
+    /// Whether the toolbar offers "Show All", the grid of every pane; it does at first. Before the first
+    /// show.
+    void setUsesConfigurationPane(bool uses) { usesConfigurationPane_ = uses; }
+    /// A view that stays below the panes, whichever is shown. Before the first show.
+    void setFixedView(QWidget* view);
+    /// Asked before a pane is shown; false keeps the present one.
+    void setShouldSelect(std::function<bool(const QString& identifier)> ask)
+    {
+        shouldSelect_ = std::move(ask);
+    }
+    /// Asked before the window closes; false keeps it open.
+    void setShouldClose(std::function<bool()> ask) { shouldClose_ = std::move(ask); }
 
     ZVBasicPrefsPanel* activePane() const { return activePane_; }
     QString activeIdentifier() const;
@@ -63,6 +75,10 @@ private:
     QWPrefPaneIconView* iconView_;
     QToolBar* toolbar_ = nullptr;
     QActionGroup* items_ = nullptr;
+    QWidget* fixedView_ = nullptr;
+    std::function<bool(const QString&)> shouldSelect_;
+    std::function<bool()> shouldClose_;
+    bool usesConfigurationPane_ = true;
     bool placed_ = false;
     bool closed_ = false;
 };

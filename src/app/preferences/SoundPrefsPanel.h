@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/preferences/ZVBasicPrefsPanel.h"
+#include "app/recording/InputDescription.h"
+
+#include <array>
 
 class ZVSoundDeviceController;
 struct DeviceDescription;
@@ -23,7 +26,13 @@ protected:
 
 private:
     void resetDevicesToDefaults();
+    /// Shows the settings control of the table's chosen device under it.
+    void showSettings(const ZVSoundDeviceController& table);
 
     ZVSoundDeviceController* output_ = nullptr;
     ZVSoundDeviceController* input_ = nullptr;
+    /// For the output and the input table: the chosen device, whose factory owns the control, and where it
+    /// is shown.
+    std::array<InputDescription, 2> chosen_;
+    std::array<QWidget*, 2> settingsHolders_{};
 };

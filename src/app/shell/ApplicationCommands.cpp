@@ -5,6 +5,7 @@
 #include "app/shell/JoinFiles.h"
 #include "app/shell/Opening.h"
 #include "app/shell/RawImport.h"
+#include "app/shell/RecorderWindow.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"
@@ -35,6 +36,7 @@ void handleFileCommands()
         return type && type->documentFromSource;
     });
     handleCommand(qApp, command::joinFiles, showJoinFiles);
+    handleCommand(qApp, command::recordSoundToFile, showRecorderWindow);
     handleCommand(
         qApp, command::clearRecentDocuments, [&] { documents.clearRecentFiles(); },
         [&] { return !documents.recentFiles().isEmpty(); });

@@ -26,6 +26,7 @@ void fillFileMenu(Menu& menu)
     listRecentFiles(menu.addSubmenu("Open Recent"));
     menu.add(command::importRawData);
     menu.add(command::joinFiles);
+    menu.add(command::recordSoundToFile);
     menu.addSeparator();
     menu.add(command::closeWindow);
     menu.add(command::saveDocument);
@@ -105,6 +106,9 @@ void fillSoundMenu(Menu& menu)
     menu.add(command::fastForward);
     menu.add(command::insertionToPlayHead);
     menu.add(command::playHeadToInsertion);
+    menu.addSeparator();
+    menu.add(command::recordSound);
+    menu.add(command::recordSoundToTrack);
     menu.addSeparator();
     menu.add(command::characteristics);
     menu.add(command::getInfos);

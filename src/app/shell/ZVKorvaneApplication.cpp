@@ -3,6 +3,7 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/preferences/ZVPreferenceController.h"
+#include "app/recording/RecordCommands.h"
 #include "app/shell/ApplicationCommands.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/Opening.h"
@@ -53,8 +54,11 @@ ZVKorvaneApplication::ZVKorvaneApplication()
     ZVKorvaneController::sharedInstance().setHost(this);
     installTaskDisplay();
 
-    ZVSoundDocument::setWindowMaker(
-        [](ZVSoundDocument& document) { return std::make_unique<ZVSoundWindowController>(document); });
+    ZVSoundDocument::setWindowMaker([](ZVSoundDocument& document) {
+        auto window = std::make_unique<ZVSoundWindowController>(document);
+        equipForRecording(*window, document);
+        return window;
+    });
     ZVSoundDocument::registerDocumentType();
     handleApplicationCommands();
     handleCommand(qApp, command::quit, [this] { terminate(); });

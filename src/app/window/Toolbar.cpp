@@ -57,6 +57,8 @@ const ToolbarItem toolbarItems[] = {
     {"ZVFastRewind", &command::fastRewind, ToolbarView::None, nullptr, "Moves playback head backwards"},
     {"ZVSoundDocumentPlayPause", &command::togglePause, ToolbarView::None, nullptr, "Starts playback"},
     {"ZVFastForward", &command::fastForward, ToolbarView::None, nullptr, "Moves playback head forward"},
+    {"ZVSoundDocumentRecord", &command::recordSound, ToolbarView::None, nullptr,
+     "Records into the selection"},
     {"ZVSoundDocumentWholeSound", &command::toggleWholeView, ToolbarView::None, nullptr,
      "Shows / Hides whole sound"},
     {"ZVToolbarSplitClip", &command::insertGap, ToolbarView::None, nullptr, "Split Clip Description"},
@@ -154,7 +156,8 @@ void ZVSoundWindowController::setupToolbar()
             if (item->command) {
                 addToolbarCommand(*item->command, localized(item->toolTip));
             } else if (item->view == ToolbarView::PlaybackControl) {
-                for (const char* part : {"ZVFastRewind", "ZVSoundDocumentPlayPause", "ZVFastForward"}) {
+                for (const char* part :
+                     {"ZVFastRewind", "ZVSoundDocumentPlayPause", "ZVFastForward", "ZVSoundDocumentRecord"}) {
                     const auto& each = *std::ranges::find_if(toolbarItems, [&](const ToolbarItem& candidate) {
                         return part == QString(candidate.identifier);
                     });

@@ -66,6 +66,21 @@ void CFile::SetEOF(qint64 length)
         failToWrite();
 }
 
+void CFile::ReserveEOF(qint64 length)
+{
+    const qint64 current = GetEOF();
+    if (length <= current)
+        return SetEOF(length);
+    if (const int code = posix_fallocate(descriptor_.get(), current, length - current)) {
+        // A file system that cannot reserve still grows the file.
+        if (code != EOPNOTSUPP && code != ENOSYS) {
+            errno = code;
+            failToWrite();
+        }
+        SetEOF(length);
+    }
+}
+
 qint64 CFile::ReadBlockUpTo(void* bytes, qint64 position, qint64 count) const
 {
     qint64 done = 0;

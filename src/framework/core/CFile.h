@@ -40,6 +40,9 @@ public:
 
     qint64 GetEOF() const override;
     void SetEOF(qint64 length) override;
+    /// Grows the file to the length with room taken on the disk, so that writes within it cannot find the
+    /// disk full.
+    void ReserveEOF(qint64 length);
     qint64 ReadBlockUpTo(void* bytes, qint64 position, qint64 count) const override;
     void WriteBlock(const void* bytes, qint64 position, qint64 count) override;
 

@@ -25,6 +25,7 @@ inline constexpr auto defaultRythm = "ZVDefaultRythm";
 // Playback
 inline constexpr auto outputDevice = "ZVOutputDevice";
 inline constexpr auto outputMap = "ZVOutputMap";
+inline constexpr auto inputMap = "ZVInputMap";
 inline constexpr auto highQuality = "ZVHighQuality";
 
 // Files

@@ -14,15 +14,6 @@ QString secondLine(const QString& summary)
     return lines.size() >= 2 ? lines[1] : QString();
 }
 
-DeviceDescription descriptionFor(const DKDevice& device, const QString& source)
-{
-    return {.device = device.deviceName,
-            .port = portName(device.transportType),
-            .source = source.isEmpty() ? device.deviceName : source,
-            .id = device.deviceType(),
-            .bold = false};
-}
-
 } // namespace
 
 QString summaryForDescription(const DeviceDescription& description)
@@ -53,6 +44,37 @@ DeviceDescription systemDeviceDescriptionForDirection(DKDirection direction)
             .bold = true};
 }
 
+std::vector<DKDevice> realDevicesForDirection(DKDirection direction)
+{
+    std::vector<DKDevice> devices = DKDevice::allDevices();
+    std::erase_if(devices,
+                  [&](const DKDevice& device) { return device.channelsForDirection(direction) == 0; });
+    return devices;
+}
+
+std::optional<DeviceDescription> descriptionForSource(const DKDevice& device, const QString& source)
+{
+    if (device.deviceName.isEmpty())
+        return std::nullopt;
+    QString chosen = device.deviceName;
+    if (!source.isEmpty() && !device.dataSources.empty()) {
+        const auto& sources = device.dataSources;
+        const bool known = std::ranges::find(sources, source, &DKDevice::DataSource::name) != sources.end();
+        chosen = known ? source : sources.back().name;
+    }
+    return DeviceDescription{.device = device.deviceName,
+                             .port = portName(device.transportType),
+                             .source = chosen,
+                             .id = device.deviceType(),
+                             .bold = false};
+}
+
+QString inputName(const DKDevice& device)
+{
+    const QString port = device.dataSource ? device.dataSource->name : QString();
+    return localized("Input source: %@", port.isEmpty() ? device.deviceName : port);
+}
+
 std::vector<DeviceDescription> deviceListForDirection(DKDirection direction)
 {
     return deviceListForDirection(direction, DKDevice::allDevices());
@@ -65,13 +87,16 @@ std::vector<DeviceDescription> deviceListForDirection(DKDirection direction,
         return {};
     std::vector<DeviceDescription> list{systemDeviceDescriptionForDirection(direction)};
     for (const DKDevice& device : devices) {
-        if (device.channelsForDirection(direction) == 0 || device.deviceName.isEmpty()
-            || device.deviceUID.contains(virtualDeviceMark))
+        if (device.channelsForDirection(direction) == 0 || device.deviceUID.contains(virtualDeviceMark))
             continue;
-        if (device.dataSources.empty())
-            list.push_back(descriptionFor(device, {}));
+        QStringList sources;
         for (const DKDevice::DataSource& source : device.dataSources)
-            list.push_back(descriptionFor(device, source.name));
+            sources.append(source.name);
+        if (sources.isEmpty())
+            sources.append(QString());
+        for (const QString& source : sources)
+            if (auto description = descriptionForSource(device, source))
+                list.push_back(*std::move(description));
     }
     return list;
 }

@@ -32,6 +32,16 @@ std::optional<DeviceDescription> deviceMatchingSummary(const QString& summary,
 
 DeviceDescription systemDeviceDescriptionForDirection(DKDirection direction);
 
+/// Every device with channels in the direction, the program's own virtual device among them.
+std::vector<DKDevice> realDevicesForDirection(DKDirection direction);
+
+/// The device at one of its ports: a port that it does not have becomes its last one, and without a port
+/// or any ports it is the device itself. None for a device without a name.
+std::optional<DeviceDescription> descriptionForSource(const DKDevice& device, const QString& source);
+
+/// "Input source: %@" with the name of the device's current port, else of the device.
+QString inputName(const DKDevice& device);
+
 /// The system entry first, then a row for each port of each device of the direction, in the server's
 /// order. Empty without a sound server.
 std::vector<DeviceDescription> deviceListForDirection(DKDirection direction);

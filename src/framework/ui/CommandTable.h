@@ -17,6 +17,7 @@ inline constexpr Command openDocument{"openDocument", "Open...", "Ctrl+O"};
 inline constexpr Command clearRecentDocuments{"clearRecentDocuments", "Clear Menu"};
 inline constexpr Command importRawData{"importRawData", "Import Raw Data..."};
 inline constexpr Command joinFiles{"joinFiles", "Join Files..."};
+inline constexpr Command recordSoundToFile{"recordSoundToFile", "New Recording...", "Ctrl+Alt+N"};
 inline constexpr Command closeWindow{"performClose", "Close", "Ctrl+W"};
 inline constexpr Command saveDocument{"saveDocument", "Save", "Ctrl+S"};
 inline constexpr Command saveDocumentAs{"saveDocumentAs", "Save As...", "Ctrl+Shift+S"};
@@ -83,6 +84,8 @@ inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right"
 inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left", "rewind"};
 inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};
 inline constexpr Command playHeadToInsertion{"playHeadToInsertion", "Playhead to Insertion Point"};
+inline constexpr Command recordSound{"recordSound", "Record...", "Ctrl+Shift+R", "record"};
+inline constexpr Command recordSoundToTrack{"recordSoundToTrack", "Record to New Track...", "Ctrl+Alt+R"};
 
 // Tracks
 inline constexpr Command newTrack{"newTrack", "New Track"};

@@ -55,6 +55,11 @@ Frame Resampler::pull(AudioBlock output)
     return process(0, output.frames());
 }
 
+double Resampler::delayFrames() const
+{
+    return soxr_delay(engine_.get());
+}
+
 Frame Resampler::process(Frame inputFrames, Frame outputFrames)
 {
     std::size_t produced = 0;

@@ -38,6 +38,9 @@ public:
     /// Returns the frames filled: none when more input is needed, or all has been given.
     Frame pull(AudioBlock output);
 
+    /// How far, in frames of output, what it gives lags behind what it has taken.
+    double delayFrames() const;
+
 private:
     Frame process(Frame inputFrames, Frame outputFrames);
     void pointAt(AudioBlock block);

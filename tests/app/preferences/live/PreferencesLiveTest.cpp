@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 
 #include <cmath>
@@ -70,6 +71,33 @@ TEST(SoundPane, EachDirectionSelectsItsOwnDefault)
     EXPECT_EQ(pane.outputDeviceController()->deviceDescription()->id, "out");
     EXPECT_EQ(pane.inputDeviceController()->deviceDescription()->id, "out.monitor");
     defaults().remove("ZVOutputDeviceSummary");
+    defaults().remove("ZVInputDeviceSummary");
+}
+
+TEST(SoundPane, AChosenDeviceOffersItsSettingsUnderItsTable)
+{
+    awaitDevice("out.monitor");
+    defaults().setValue("ZVInputDeviceSummary", "out.monitor");
+    ZVSoundPrefsPanel pane;
+    QWidget* view = pane.mainView();
+    const auto settingsButtons = [&] {
+        int count = 0;
+        for (const auto* button : view->findChildren<QPushButton*>())
+            count += button->text() == localized("Advanced Settings...");
+        return count;
+    };
+    EXPECT_EQ(settingsButtons(), 1);
+    const QPointer<QPushButton> button = view->findChildren<QPushButton*>().constLast();
+
+    // A device that comes leaves the chosen one its control, and a sheet that may be open on it.
+    const PluggedSink sink("x");
+    EXPECT_TRUE(eventually([&] { return rowOf(*pane.inputDeviceController(), "x.monitor").has_value(); }));
+    EXPECT_TRUE(button);
+    EXPECT_EQ(settingsButtons(), 1);
+
+    // The system's default is whatever device that is at the time, so it has none.
+    pane.inputDeviceController()->selectRow(0);
+    EXPECT_EQ(settingsButtons(), 0);
     defaults().remove("ZVInputDeviceSummary");
 }
 

@@ -1,0 +1,59 @@
+#include "app/recording/RecordingWidgets.h"
+
+#include "app/recording/ZVRecorderSource.h"
+#include "app/recording/ZVSoundRecordController.h"
+#include "framework/core/Strings.h"
+
+#include <QBoxLayout>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+QLabel* makeTimeLabel(double scale)
+{
+    auto* label = new QLabel;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAccessibleName(localized("Recorded time"));
+    return label;
+}
+
+RecordingMeters::RecordingMeters(std::function<void(bool left)> resetPeak, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    const char* sides[] = {"Left", "Right"};
+    for (int side = 0; side < 2; ++side) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(localized(sides[side])));
+        meters_[side] = new QProgressBar;
+        meters_[side]->setRange(0, 1000);
+        meters_[side]->setTextVisible(false);
+        meters_[side]->setAccessibleName(localized(sides[side]));
+        row->addWidget(meters_[side], 1);
+        peaks_[side] = new QPushButton(ZVSoundRecordController::labelForValue(0));
+        peaks_[side]->setToolTip(localized("The highest level since the last reset; press to reset it"));
+        peaks_[side]->setAccessibleName(localized("Peak"));
+        peaks_[side]->setFocusPolicy(Qt::NoFocus);
+        connect(peaks_[side], &QPushButton::clicked, this, [resetPeak, side] { resetPeak(side == 0); });
+        row->addWidget(peaks_[side]);
+        column->addLayout(row);
+        rows_[side] = row;
+    }
+}
+
+void RecordingMeters::showLevels(const ZVRecorderSource* source, std::span<const float, 2> heldPeaks)
+{
+    const float levels[] = {source ? source->leftLevel() : 0, source ? source->rightLevel() : 0};
+    const bool peaked[] = {source && source->peakedLeft(), source && source->peakedRight()};
+    for (int side = 0; side < 2; ++side) {
+        meters_[side]->setValue(int(levels[side] / ZVRecorderSource::fullLevel * 1000));
+        peaks_[side]->setText(ZVSoundRecordController::labelForValue(heldPeaks[std::size_t(side)]));
+        peaks_[side]->setStyleSheet(peaked[side] ? "QPushButton { color: white; background: #E5484D; }" : "");
+    }
+}

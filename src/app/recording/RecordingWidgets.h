@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <span>
+
+class QBoxLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class ZVRecorderSource;
+
+/// The large text of the recorded time, in figures of equal width.
+QLabel* makeTimeLabel(double scale);
+
+/// The left and right meters of a recording, each with its held peak on a button that resets it and
+/// turns red when the side clipped. Main thread.
+class RecordingMeters final : public QWidget {
+public:
+    explicit RecordingMeters(std::function<void(bool left)> resetPeak, QWidget* parent = nullptr);
+
+    /// Where a side's row takes more controls.
+    QBoxLayout* row(bool left) const { return rows_[left ? 0 : 1]; }
+    /// Shows the source's levels and clip lights with the held peaks; none shows silence.
+    void showLevels(const ZVRecorderSource* source, std::span<const float, 2> heldPeaks);
+
+private:
+    QBoxLayout* rows_[2] = {};
+    QProgressBar* meters_[2] = {};
+    QPushButton* peaks_[2] = {};
+};

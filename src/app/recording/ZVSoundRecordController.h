@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/recording/ZVSoundRecorder.h"
+#include "framework/core/ZVMarker.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+class QLabel;
+class RecordingMeters;
+class QPushButton;
+class ZVMixerPlayer;
+class ZVSoundDocument;
+
+/// Records into an open document: in place of the current track's selection, or onto a new track at
+/// the selection while the other tracks play along, with the take moved by the measured offset between
+/// what was recorded and what was played. While it records, a panel over the window shows the time,
+/// a pause button and the meters; keys drop markers. Main thread.
+class ZVSoundRecordController final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Where the input comes from when recording starts, in place of the one that the settings hold.
+    using InputChooser = std::function<InputDescription()>;
+    static void setInputChooser(InputChooser chooser);
+
+    ZVSoundRecordController(ZVSoundDocument& document, QWidget* window);
+    ~ZVSoundRecordController() override;
+
+    /// Records in place of the current track's selection.
+    void record();
+    /// Records onto a new track while the document plays along.
+    void recordToTrack();
+    bool isActive() const { return panel_ != nullptr; }
+
+    // The panel's actions.
+    void togglePause();
+    /// Keeps the take.
+    void stop();
+    /// Drops the take, asking first when there is one.
+    void cancel();
+    void resetPeak(bool left);
+    /// Whether the key made a marker: Tab, M or m at the present length, T or t named by the time of day.
+    bool processKeyDown(const QString& text);
+
+    /// Adds the marker that the key asks for at the position, and answers whether it did.
+    static bool addMarkerForKey(const QString& text, Frame position, std::vector<ZVMarker>& markers);
+    /// "--" below 1e-10, else the level in decibels.
+    static QString labelForValue(float level);
+
+    ZVSoundRecorder& recorder() { return recorder_; }
+    /// The offset measured between the take and the play-along, in frames of the take.
+    Frame extraLength() const { return extraLength_; }
+
+signals:
+    /// The take went into the document, or the recording ended without one.
+    void finished(bool kept);
+
+private:
+    void begin();
+    void makePlayer();
+    void synchronizeRecording();
+    void updateDisplay();
+    void stopRecording();
+    void end(bool keep);
+    void keepSound();
+    void copySound(SoundPtr sound, const std::vector<ZVMarker>& markers);
+    void showFailure(const QString& reason);
+    QDialog* makePanel();
+
+    ZVSoundDocument& document_;
+    QPointer<QWidget> window_;
+    ZVSoundRecorder recorder_;
+    std::vector<ZVMarker> markers_;
+
+    QPointer<QDialog> panel_;
+    QLabel* time_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    RecordingMeters* meters_ = nullptr;
+    float peakValues_[2] = {};
+    QTimer timer_;
+    QString failure_;
+
+    std::unique_ptr<ZVMixerPlayer> player_;
+    double rate_ = 44100;
+    double factor_ = 1;
+    bool newTrack_ = false;
+    bool synchronized_ = false;
+    Frame extraLength_ = 0;
+    Frame offset_ = 0;
+    std::optional<Frame> pausedAt_;
+};

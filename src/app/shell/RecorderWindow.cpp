@@ -1,0 +1,433 @@
+// The standalone recorder's window: a pane window with Record, Quality and Source, over a fixed row
+// with the countdown's message and the buttons that keep the take.
+
+#include "app/shell/RecorderWindow.h"
+
+#include "app/preferences/QWPreferenceWindowController.h"
+#include "app/preferences/ZVBasicPrefsPanel.h"
+#include "app/preferences/ZVSoundDeviceController.h"
+#include "app/recording/DeviceInputs.h"
+#include "app/recording/RecordingWidgets.h"
+#include "app/recording/ZVRecorderSource.h"
+#include "app/recording/ZVSoundRecordController.h"
+#include "app/recording/ZVSoundRecorderDocument.h"
+#include "app/recording/ZVSoundSourceFactory.h"
+#include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/tasks/RunTask.h"
+#include "framework/ui/ZVErrorPresenter.h"
+#include "framework/ui/ZVSoundUnitManager.h"
+#include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+constexpr auto recordPane = "ZVRecorder-ARecord";
+constexpr auto qualityPane = "ZVRecorder-BQuality";
+constexpr auto sourcePane = "ZVRecorder-CSource";
+
+/// A pane over a view that the window makes.
+class RecorderPane final : public ZVBasicPrefsPanel {
+public:
+    RecorderPane(QString identifier, QString label, QString icon, std::function<QWidget*()> make)
+        : identifier_(std::move(identifier))
+        , label_(std::move(label))
+        , icon_(std::move(icon))
+        , make_(std::move(make))
+    {
+    }
+
+    QString identifier() const override { return identifier_; }
+    QString label() const override { return label_; }
+    QString category() const override { return "ZVAnyRecordPane"; }
+    QString iconName() const override { return icon_; }
+
+protected:
+    QWidget* makeView() override { return make_(); }
+
+private:
+    QString identifier_, label_, icon_;
+    std::function<QWidget*()> make_;
+};
+
+class RecorderWindow final : public QObject {
+public:
+    RecorderWindow()
+        : window_(new QWPreferenceWindowController("ZVRecordPane"))
+    {
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+        setParent(window_);
+        recorder_ = new ZVSoundRecorderDocument(this);
+        recorder_->setDiscardQuestion([this] {
+            return ZVErrorPresenter::doContinue(localized("The recording has not been saved."),
+                                                localized("Do you want to give it up?"));
+        });
+        panes_.emplace_back(recordPane, "Record", "record", [this] { return makeRecordView(); });
+        panes_.emplace_back(qualityPane, "Quality", "units", [this] { return makeQualityView(); });
+        panes_.emplace_back(sourcePane, "Source", "speaker", [this] { return makeSourceView(); });
+        for (auto& pane : panes_)
+            window_->addPane(&pane, pane.identifier());
+        window_->setUsesConfigurationPane(false);
+        window_->setFixedView(makeFixedView());
+        window_->setShouldSelect([this](const QString& identifier) { return shouldSelect(identifier); });
+        window_->setShouldClose([this] { return shouldClose(); });
+        // Keys that make markers reach the recorder whichever control has the focus, unless it takes text.
+        qApp->installEventFilter(this);
+        connect(recorder_, &ZVSoundRecorderDocument::tick, this, [this] { update(); });
+        connect(recorder_, &ZVSoundRecorderDocument::stateChanged, this, [this] { update(); });
+        connect(recorder_, &ZVSoundRecorderDocument::messageChanged, this,
+                [this](const QString& text) { message_->setText(text); });
+        connect(recorder_, &ZVSoundRecorderDocument::failed, this, [this](const QString& reason) {
+            ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason, window_);
+        });
+        window_->show();
+        window_->selectPaneWithIdentifier(recordPane);
+        if (recordButton_)
+            recordButton_->setFocus();
+        window_->setWindowTitle(localized("New Recording"));
+    }
+
+private:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !window_->isActiveWindow() || !recorder_->isRecording()
+            || receiver->inherits("QAbstractSpinBox") || receiver->inherits("QLineEdit"))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return recorder_->processKeyDown(key->key() == Qt::Key_Tab ? QString("\t") : key->text());
+    }
+
+    bool shouldSelect(const QString& identifier)
+    {
+        if (!recorder_->isRecording() || identifier == recordPane)
+            return true;
+        ZVErrorPresenter::showMessage(
+            localized(identifier == qualityPane
+                          ? "The sound quality cannot be changed while recording is in progress."
+                          : "The input source cannot be changed while recording is in progress."),
+            {}, window_);
+        return false;
+    }
+
+    bool shouldClose()
+    {
+        if (recorder_->isRecording())
+            recorder_->stopRecording();
+        if (recorder_->hasUnsavedSound()
+            && !ZVErrorPresenter::doContinue(localized("The recording has not been saved."),
+                                             localized("Do you want to give it up?")))
+            return false;
+        recorder_->close();
+        return true;
+    }
+
+    QWidget* makeFixedView()
+    {
+        auto* view = new QWidget;
+        auto* row = new QHBoxLayout(view);
+        message_ = new QLabel;
+        QFont font = message_->font();
+        font.setPointSizeF(font.pointSizeF() * 1.4);
+        font.setBold(true);
+        message_->setFont(font);
+        row->addWidget(message_, 1);
+        saveButton_ = new QPushButton(localized("Save As..."));
+        connect(saveButton_, &QPushButton::clicked, this, [this] { guarded([&] { save(); }); });
+        openButton_ = new QPushButton(localized("Open in New Window"));
+        connect(openButton_, &QPushButton::clicked, this,
+                [this] { guarded([&] { recorder_->openSound(); }); });
+        row->addWidget(saveButton_);
+        row->addWidget(openButton_);
+        return view;
+    }
+
+    QWidget* makeRecordView()
+    {
+        auto* view = new QWidget;
+        auto* column = new QVBoxLayout(view);
+        time_ = makeTimeLabel(2.4);
+        column->addWidget(time_);
+        meters_ = new RecordingMeters([this](bool left) { recorder_->resetPeak(left); });
+        for (int side = 0; side < 2; ++side) {
+            volumes_[side] = new QSlider(Qt::Horizontal);
+            volumes_[side]->setRange(0, 100);
+            volumes_[side]->setAccessibleName(localized("Input volume"));
+            volumes_[side]->setToolTip(localized("Input volume"));
+            connect(volumes_[side], &QSlider::valueChanged, this, [this, side](int value) {
+                if (auto* source = recorder_->source(); source && !updating_)
+                    side == 0 ? source->setLeftVolume(float(value) / 100)
+                              : source->setRightVolume(float(value) / 100);
+            });
+            meters_->row(side == 0)->addWidget(volumes_[side]);
+        }
+        column->addWidget(meters_);
+
+        playThrough_ = new QCheckBox(localized("Play through"));
+        connect(playThrough_, &QCheckBox::toggled, this, [this](bool on) {
+            if (auto* source = recorder_->source())
+                source->setPlayThrough(on);
+        });
+        column->addWidget(playThrough_);
+
+        auto* form = new QFormLayout;
+        addMomentRow(form, "Start at", 60,
+                     [this](std::optional<QDateTime> moment) { recorder_->setStartDate(moment); });
+
+        auto* startOnSound = new QCheckBox(localized("Start on sound above"));
+        auto* startLevel = decibels(-30);
+        const auto applyLevel = [=, this] {
+            recorder_->setStartLevel(startOnSound->isChecked() ? levelFor(startLevel->value()) : 0);
+        };
+        connect(startOnSound, &QCheckBox::toggled, this, applyLevel);
+        connect(startLevel, &QDoubleSpinBox::valueChanged, this, applyLevel);
+        form->addRow(startOnSound, startLevel);
+
+        addMomentRow(form, "Stop at", 3600,
+                     [this](std::optional<QDateTime> moment) { recorder_->setStopDate(moment); });
+
+        auto* stopOnSilence = new QCheckBox(localized("Stop after silence below"));
+        auto* stopLevel = decibels(-50);
+        auto* stopSeconds = new QDoubleSpinBox;
+        stopSeconds->setRange(0.5, 3600);
+        stopSeconds->setValue(5);
+        stopSeconds->setSuffix(" s");
+        stopSeconds->setAccessibleName(localized("Silence lasting"));
+        const auto applySilence = [=, this] {
+            recorder_->setStopLevel(stopOnSilence->isChecked() ? levelFor(stopLevel->value()) : 0,
+                                    stopSeconds->value());
+        };
+        connect(stopOnSilence, &QCheckBox::toggled, this, applySilence);
+        connect(stopLevel, &QDoubleSpinBox::valueChanged, this, applySilence);
+        connect(stopSeconds, &QDoubleSpinBox::valueChanged, this, applySilence);
+        auto* silence = new QHBoxLayout;
+        silence->addWidget(stopLevel);
+        silence->addWidget(new QLabel(localized("for")));
+        silence->addWidget(stopSeconds);
+        form->addRow(stopOnSilence, silence);
+
+        auto* preRoll = new QCheckBox(localized("Keep before the start"));
+        auto* preRollSeconds = new QDoubleSpinBox;
+        preRollSeconds->setRange(0, 5);
+        preRollSeconds->setSuffix(" s");
+        preRollSeconds->setAccessibleName(localized("Seconds kept before the start"));
+        preRoll->setChecked(defaults().boolForKey(ZVSoundRecorderDocument::additionalBufferKey));
+        preRollSeconds->setValue(
+            defaults().floatForKey(ZVSoundRecorderDocument::additionalBufferDurationKey, 2));
+        connect(preRoll, &QCheckBox::toggled, this,
+                [](bool on) { defaults().setValue(ZVSoundRecorderDocument::additionalBufferKey, on); });
+        connect(preRollSeconds, &QDoubleSpinBox::valueChanged, this, [](double seconds) {
+            defaults().setValue(ZVSoundRecorderDocument::additionalBufferDurationKey, seconds);
+        });
+        form->addRow(preRoll, preRollSeconds);
+        column->addLayout(form);
+
+        column->addWidget(new QLabel(localized("Tab or M adds a marker, T one named by the time of day.")));
+        auto* buttons = new QHBoxLayout;
+        recordButton_ = new QPushButton;
+        recordButton_->setShortcut(Qt::Key_Space);
+        connect(recordButton_, &QPushButton::clicked, this,
+                [this] { guarded([&] { recorder_->togglePause(); }); });
+        stopButton_ = new QPushButton(localized("Stop"));
+        connect(stopButton_, &QPushButton::clicked, this, [this] { recorder_->stopRecording(); });
+        buttons->addStretch();
+        buttons->addWidget(recordButton_);
+        buttons->addWidget(stopButton_);
+        column->addLayout(buttons);
+        update();
+        return view;
+    }
+
+    /// A box that switches a moment on, and the moment, at first some seconds from now.
+    void addMomentRow(QFormLayout* form, const char* title, int secondsAhead,
+                      std::function<void(std::optional<QDateTime>)> apply)
+    {
+        auto* on = new QCheckBox(localized(title));
+        auto* moment = new QDateTimeEdit(QDateTime::currentDateTime().addSecs(secondsAhead));
+        moment->setCalendarPopup(true);
+        moment->setAccessibleName(localized(title));
+        const auto changed = [on, moment, apply] {
+            apply(on->isChecked() ? std::optional(moment->dateTime()) : std::nullopt);
+        };
+        connect(on, &QCheckBox::toggled, this, changed);
+        connect(moment, &QDateTimeEdit::dateTimeChanged, this, changed);
+        form->addRow(on, moment);
+    }
+
+    static QDoubleSpinBox* decibels(double value)
+    {
+        auto* field = new QDoubleSpinBox;
+        field->setRange(-90, 0);
+        field->setDecimals(1);
+        field->setSuffix(" dB");
+        field->setValue(value);
+        field->setAccessibleName(localized("Level"));
+        return field;
+    }
+    /// The meters' scale shows 40 log10(level / 25) dB.
+    static float levelFor(double decibels)
+    {
+        return ZVRecorderSource::fullLevel * float(std::pow(10.0, decibels / 40));
+    }
+
+    QWidget* makeQualityView()
+    {
+        auto* view = new QWidget;
+        auto* form = new QFormLayout(view);
+        auto* rate = new QComboBox;
+        for (const int each : {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000})
+            rate->addItem(QString("%1 Hz").arg(each), each);
+        rate->setCurrentIndex(rate->findData(int(recorder_->quality().rate)));
+        auto* depth = new QComboBox;
+        for (const int bytes : {1, 2, 3, 4})
+            depth->addItem(localized(bytes == 4 ? "32 Bit Float" : QString("%1 Bit").arg(bytes * 8)), bytes);
+        depth->setCurrentIndex(depth->findData(recorder_->quality().bytes));
+        auto* configuration = new QComboBox;
+        const char* names[] = {
+            "Mono (left and right)", "Mono (back)",  "Mono (centre)",           "Stereo", "Stereo (back)",
+            "Stereo and centre",     "Quadraphonic", "Quadraphonic and centre", "5.1"};
+        for (int index = 0; index < 9; ++index)
+            configuration->addItem(localized(names[index]), index);
+        configuration->setCurrentIndex(recorder_->configuration());
+        const auto apply = [this, rate, depth, configuration] {
+            ZVSoundQuality quality = recorder_->quality();
+            quality.rate = float(rate->currentData().toInt());
+            quality.bytes = depth->currentData().toInt();
+            if (!recorder_->setQuality(quality)
+                || !recorder_->setConfiguration(configuration->currentIndex())) {
+                const QSignalBlocker blockRate(rate), blockDepth(depth), blockConfiguration(configuration);
+                rate->setCurrentIndex(rate->findData(int(recorder_->quality().rate)));
+                depth->setCurrentIndex(depth->findData(recorder_->quality().bytes));
+                configuration->setCurrentIndex(recorder_->configuration());
+            }
+        };
+        for (QComboBox* box : {rate, depth, configuration})
+            connect(box, &QComboBox::currentIndexChanged, this, apply);
+        form->addRow(localized("Sample rate:"), rate);
+        form->addRow(localized("Sample size:"), depth);
+        form->addRow(localized("Channels:"), configuration);
+        return view;
+    }
+
+    QWidget* makeSourceView()
+    {
+        auto* view = new QWidget;
+        auto* column = new QVBoxLayout(view);
+        auto* table = new ZVSoundDeviceController(DKDirection::Input);
+        table->setAccessibleName(localized("Input"));
+        column->addWidget(table, 1);
+        auto* settings = new QVBoxLayout;
+        column->addLayout(settings);
+        const auto showSettings = [settings](const InputDescription& input) {
+            while (QLayoutItem* item = settings->takeAt(0)) {
+                if (item->widget())
+                    item->widget()->hide();
+                delete item;
+            }
+            if (QWidget* control = input.sourceFactory ? input.sourceFactory->settingsView() : nullptr) {
+                settings->addWidget(control);
+                control->show();
+            }
+        };
+        connect(table, &ZVSoundDeviceController::changed, this,
+                [this, table, showSettings](const DeviceDescription& device) {
+                    const InputDescription input = inputDescriptionFor(device);
+                    if (!recorder_->selectInput(input))
+                        return;
+                    showSettings(recorder_->recorder().inputDesc());
+                    (void)table;
+                });
+        table->selectDefaultDevice();
+        showSettings(recorder_->recorder().inputDesc());
+        return view;
+    }
+
+    void update()
+    {
+        const bool recording = recorder_->isRecording();
+        saveButton_->setEnabled(recorder_->hasSound() && !recording);
+        openButton_->setEnabled(recorder_->hasSound() && !recording);
+        if (!time_)
+            return;
+        time_->setText(ZVSoundUnitManager::sharedInstance().stringForLength(recorder_->currentLength(),
+                                                                            recorder_->quality().rate));
+        recordButton_->setText(localized(recording && !recorder_->isPaused() ? "Pause" : "Record"));
+        stopButton_->setEnabled(recording);
+        auto* source = recorder_->source();
+        const float held[] = {recorder_->heldPeak(true), recorder_->heldPeak(false)};
+        meters_->showLevels(source, held);
+        const bool canSet[] = {source && source->canSetLeftVolume(), source && source->canSetRightVolume()};
+        const float volumes[] = {source ? source->leftVolume() : 0, source ? source->rightVolume() : 0};
+        updating_ = true;
+        for (int side = 0; side < 2; ++side) {
+            volumes_[side]->setEnabled(canSet[side]);
+            if (!volumes_[side]->isSliderDown())
+                volumes_[side]->setValue(int(volumes[side] * 100));
+        }
+        updating_ = false;
+        playThrough_->setEnabled(source && source->canPlayThrough() && !recording);
+        {
+            const QSignalBlocker block(playThrough_);
+            playThrough_->setChecked(source && source->playThrough());
+        }
+    }
+
+    void save()
+    {
+        const QString path =
+            QFileDialog::getSaveFileName(window_, localized("Save As..."), localized("Recording") + ".wav");
+        if (path.isEmpty())
+            return;
+        const ZVSoundFormat* format =
+            ZVSoundFormatManager::sharedInstance().formatForExtension(QFileInfo(path).suffix().toLower());
+        if (!format)
+            return ZVErrorPresenter::showMessage(localized("Korvane cannot write in this file format"), {},
+                                                 window_);
+        QPointer<QWidget> window = window_;
+        runTask(
+            localized("Write file '%@'", QFileInfo(path).fileName()), window_,
+            [recorder = recorder_, path, format](ZVProcessing& task) {
+                recorder->saveTo(path, *format, task);
+            },
+            [this, window](TaskOutcome) {
+                if (window)
+                    update();
+            });
+    }
+
+    QWPreferenceWindowController* window_;
+    ZVSoundRecorderDocument* recorder_;
+    std::list<RecorderPane> panes_;
+    QLabel* message_ = nullptr;
+    QLabel* time_ = nullptr;
+    RecordingMeters* meters_ = nullptr;
+    QSlider* volumes_[2] = {};
+    QCheckBox* playThrough_ = nullptr;
+    QPushButton* recordButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    bool updating_ = false;
+};
+
+} // namespace
+
+void showRecorderWindow()
+{
+    new RecorderWindow;
+}

@@ -1,0 +1,136 @@
+#include "CountingSource.h"
+#include "app/document/ZVDocumentController.h"
+#include "app/document/ZVSoundDocument.h"
+#include "app/recording/ZVSoundRecordController.h"
+#include "app/recording/ZVSoundRecorderDocument.h"
+#include "app/recording/ZVSoundSourceFactory.h"
+#include "framework/model/ZVSmartEdits.h"
+#include "framework/model/ZVSound.h"
+#include "platform/system/Threads.h"
+#include "support/Signals.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordIntoDocument : public testing::Test {
+protected:
+    RecordIntoDocument()
+    {
+        ZVSoundDocument::setWindowMaker([](ZVSoundDocument&) { return std::make_unique<QMainWindow>(); });
+        auto factory = std::make_shared<ZVSimpleSoundSourceFactory>([this] {
+            auto source = std::make_unique<CountingSource>();
+            source_ = source.get();
+            return source;
+        });
+        ZVSoundRecordController::setInputChooser([factory] {
+            InputDescription input;
+            input.device.id = "test";
+            input.sourceFactory = factory;
+            return input;
+        });
+    }
+    ~RecordIntoDocument() override
+    {
+        ZVSoundRecordController::setInputChooser({});
+        for (ZVDocument* document : ZVDocumentController::sharedInstance().documents())
+            document->close();
+        EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+    }
+
+    /// Pushes frames of one value, and waits until the engine has them.
+    void push(Frame frames, float value)
+    {
+        AudioBuffer buffer(source_->format().channelsPerFrame, frames);
+        for (int channel = 0; channel < buffer.block().channels(); ++channel)
+            std::ranges::fill(buffer.block().channel(channel), value);
+        const Frame before = source_->pulled;
+        source_->pushData(buffer.block());
+        waitUntil([&] { return source_->pulled == before + frames; });
+    }
+
+    ScopedSetting immediately_{"ZVRecordImmediately", 0};
+    ScopedSetting hardEdges_{ZVSmartEdits::enabledKey, false};
+    CountingSource* source_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(RecordIntoDocument, TheTakeReplacesTheSelectionAndUndoBringsItBack)
+{
+    const Samples original = ramp(100'000, 0, 1.0f / 200'000);
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({original})}));
+    const TrackPtr track = document.currentTrack();
+    track->sound().setSelection({10'000, 30'000});
+
+    ZVSoundRecordController controller(document, document.mainWindow());
+    controller.record();
+    ASSERT_TRUE(controller.isActive());
+    push(500, 0.9f);   // dropped, as the first block after a start
+    push(3'000, 0.9f); // paused until the person starts
+    controller.togglePause();
+    push(12'345, 0.5f);
+    controller.processKeyDown("m");
+    push(1'000, 0.5f);
+    controller.stop();
+
+    ASSERT_TRUE(eventually([&] { return document.undoManager().undoActionName() == "Recording"; }));
+    EXPECT_FALSE(controller.isActive());
+    ASSERT_EQ(track->sound().length(), 80'000 + 13'345);
+    const Planes after = planesOf(*track);
+    EXPECT_EQ(after[0][10'000], 0.5f);
+    EXPECT_EQ(after[0][10'000 + 13'344], 0.5f);
+    EXPECT_EQ(after[0][10'000 + 13'345], original[30'000]);
+    ASSERT_TRUE(eventually([&] { return document.markers().markers().size() == 1; }));
+    // Where the take was at the key, estimated from the time since its last block.
+    EXPECT_GE(document.markers().markers()[0].position, 10'000 + 12'345);
+    EXPECT_LT(document.markers().markers()[0].position, 10'000 + 13'345);
+
+    EXPECT_EQ(document.undoManager().undoActionName(), "Add Markers");
+    document.undoManager().undo();
+    EXPECT_EQ(document.undoManager().undoActionName(), "Recording");
+    document.undoManager().undo();
+    EXPECT_EQ(planesOf(*track), Planes{original});
+}
+
+TEST_F(RecordIntoDocument, ACancelledRecordingChangesNothing)
+{
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(20'000, 0.25f)})}));
+    ZVSoundRecordController controller(document, document.mainWindow());
+    controller.record();
+    push(100, 0.5f);
+    controller.cancel();
+    EXPECT_FALSE(controller.isActive());
+    EXPECT_EQ(document.currentTrack()->sound().length(), 20'000);
+    EXPECT_FALSE(document.undoManager().canUndo());
+}
+
+TEST(RecordPanel, PeakLabels)
+{
+    EXPECT_EQ(ZVSoundRecordController::labelForValue(25), "0.0 dB");
+    EXPECT_EQ(ZVSoundRecordController::labelForValue(2.5f), "-40 dB");
+    EXPECT_EQ(ZVSoundRecordController::labelForValue(0), "--");
+}
+
+TEST(Recorder, CountdownTexts)
+{
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {2 * 3600 + 30, "Start in 2 hours and 1 minutes"},
+        {3600, "Start in one hour and 1 minutes"},
+        {300, "Start in 6 minutes"},
+        {60, "Start in less than 2 minutes"},
+        {59.5, "Start in 60 seconds"},
+        {0.4, "Start in one second"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(ZVSoundRecorderDocument::countdownFor(seconds), text) << seconds;
+}

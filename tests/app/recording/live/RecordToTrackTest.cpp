@@ -1,0 +1,52 @@
+#include "app/document/ZVDocumentController.h"
+#include "app/document/ZVSoundDocument.h"
+#include "app/recording/ZVSoundRecordController.h"
+#include "framework/model/ZVSound.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Frame firstLoud(const Samples& samples)
+{
+    const auto found = std::ranges::find_if(samples, [](float sample) { return std::abs(sample) > 0.5f; });
+    return found == samples.end() ? -1 : Frame(found - samples.begin());
+}
+
+} // namespace
+
+// The output "out" is looped to the input, its monitor.
+TEST(RecordToTrack, AClickPlayedAlongLandsWhereItsSourceIs)
+{
+    const ScopedSetting immediately("ZVRecordImmediately", 0);
+    const ScopedSetting direct("ZVPlayThroughDirect", false);
+    ZVSoundDocument::setWindowMaker([](ZVSoundDocument&) { return std::make_unique<QMainWindow>(); });
+    const Frame click = 66'150;
+    Samples samples(132'300, 0.0f);
+    std::fill_n(samples.begin() + click, 20, 0.9f);
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({samples, samples})}));
+    document.currentTrack()->sound().setSelection({0, 0});
+
+    {
+        ZVSoundRecordController controller(document, document.mainWindow());
+        controller.recordToTrack();
+        ASSERT_TRUE(controller.isActive());
+        controller.togglePause();
+        ASSERT_TRUE(eventually([&] { return controller.recorder().currentLength() > 4 * 44100; }));
+        controller.stop();
+    }
+
+    ASSERT_EQ(document.tracks().size(), 2u);
+    const TrackPtr recorded = document.tracks().back();
+    EXPECT_EQ(recorded->offset(), 0);
+    const Frame heard = firstLoud(planesOf(*recorded)[0]);
+    ASSERT_GE(heard, 0);
+    EXPECT_NEAR(double(heard), double(click), 0.010 * 44100);
+    document.close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
