@@ -44,6 +44,12 @@ constexpr CommandEntry menuEntries[] = {
     {TrackCommand::Characteristics, "Characteristics..."},
 };
 
+std::vector<std::function<void(ZVTrackView&)>>& decorations()
+{
+    static std::vector<std::function<void(ZVTrackView&)>> all;
+    return all;
+}
+
 } // namespace
 
 TrackCommandState trackCommandState(TrackCommand command, const TrackPtr& track, const TrackViewHost& host)
@@ -144,6 +150,8 @@ ZVTrackView::ZVTrackView(TrackPtr track, TrackViewHost& host, QWidget* parent)
     soundView_->setTrack(track_);
     showTrack();
     manageCollapse();
+    for (const auto& decorate : decorations())
+        decorate(*this);
 }
 
 void ZVTrackView::showTrack()
@@ -199,6 +207,11 @@ void ZVTrackView::setOffset(double offset)
 void ZVTrackView::addHeaderWidget(QWidget* widget)
 {
     headerLayout_->insertWidget(headerLayout_->count() - 1, widget);
+}
+
+void ZVTrackView::addDecoration(std::function<void(ZVTrackView&)> decorate)
+{
+    decorations().push_back(std::move(decorate));
 }
 
 QMenu* ZVTrackView::trackMenu()

@@ -1,4 +1,5 @@
 #include "app/audiounits/PresetFiles.h"
+#include "app/audiounits/Shaper.h"
 #include "app/audiounits/ZVAURackArrayController.h"
 #include "framework/core/ZVError.h"
 #include "platform/system/PropertyList.h"
@@ -8,39 +9,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-/// Multiplies by its "factor", or clips at its "ceiling".
-class Shaper final : public TrackEffect {
-public:
-    explicit Shaper(QVariantMap settings)
-        : settings_(std::move(settings))
-    {
-    }
-
-    QString name() const override { return settings_.contains("factor") ? "Gain" : "Clip"; }
-    bool initialiseWithFormat(const DKStreamDescription&) override { return true; }
-    bool initialised() const override { return true; }
-    void render(AudioBlock block) override
-    {
-        for (int channel = 0; channel < block.channels(); ++channel) {
-            for (float& sample : block.channel(channel)) {
-                if (settings_.contains("factor"))
-                    sample *= settings_["factor"].toFloat();
-                else
-                    sample = std::min(sample, settings_["ceiling"].toFloat());
-            }
-        }
-    }
-    void reset() override {}
-    QVariantMap settings() const override { return settings_; }
-    void setSettings(const QVariantMap& settings) override { settings_ = settings; }
-    std::shared_ptr<TrackEffect> copy() const override { return std::make_shared<Shaper>(settings_); }
-    bool bypass() const override { return false; }
-    void setBypass(bool) override {}
-
-private:
-    QVariantMap settings_;
-};
 
 float throughRack(const ZVAURackArrayController& rack, float sample)
 {
