@@ -30,13 +30,18 @@ void writePresetFile(const QString& path, const QVariantMap& state)
 {
     QVariantMap named = state;
     named[nameKey] = QFileInfo(path).completeBaseName();
-    FileReplacement replacement(path);
-    QFile file(replacement.path());
-    const QByteArray bytes = serializePropertyList(named);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        throw ZVError(localized("The preset could not be saved as “%@”.", QFileInfo(path).fileName()));
-    file.close();
-    replacement.commit();
+    const QString failed = localized("The preset could not be saved as “%@”.", QFileInfo(path).fileName());
+    try {
+        FileReplacement replacement(path);
+        QFile file(replacement.path());
+        const QByteArray bytes = serializePropertyList(named);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            throw ZVError(file.errorString());
+        file.close();
+        replacement.commit();
+    } catch (const ZVError& error) {
+        throw ZVError(failed + ' ' + error.message());
+    }
 }
 
 PresetImport importPreset(QVariantList presets, const QVariantMap& file,
