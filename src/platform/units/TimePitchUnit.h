@@ -19,6 +19,9 @@ public:
 
     enum Parameter { pitch, quality };
 
+    /// Any number of channels, all at once.
+    bool canProcessChannels(int channels) const override { return channels > 0; }
+
 private:
     Frame prepare(double sampleRate, int channels, Frame maximalBlockFrames) override;
     void release() override;

@@ -18,6 +18,9 @@ public:
     static constexpr float minimalRate = 0.2f;
     static constexpr float maximalRate = 5.0f;
 
+    /// Any number of channels, all at once.
+    bool canProcessChannels(int channels) const override { return channels > 0; }
+
 private:
     Frame prepare(double sampleRate, int channels, Frame maximalBlockFrames) override;
     void release() override;
