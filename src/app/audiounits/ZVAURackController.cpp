@@ -201,6 +201,11 @@ void ZVAURackController::clear()
     rack_->removeEntries(rack_->selectedRows());
 }
 
+QVariantMap ZVAURackController::settings() const
+{
+    return rack_->rowCount() > 0 ? rack_->settings() : QVariantMap();
+}
+
 void ZVAURackController::doSetSettings(const QVariantMap& settings)
 {
     if (ZVSettingsController* list = presets())

@@ -28,7 +28,8 @@ public:
     void addAudioUnit(const HolderPtr& holder);
     void clear();
 
-    QVariantMap settings() const override { return rack_->settings(); }
+    /// None while the rack is empty, so that the rack in use last time comes back.
+    QVariantMap settings() const override;
     void doSetSettings(const QVariantMap& settings) override;
     QVariantMap defaultSettings() const override
     {

@@ -90,7 +90,9 @@ ZVTrackEffectsView::ZVTrackEffectsView(TrackPtr track, QWidget* waveform)
 
 void ZVTrackEffectsView::showEffects()
 {
-    const int selected = selectedRow();
+    // A new effect comes at the end, and is selected.
+    const int count = int(track_->effects().size());
+    const int selected = count > list_->count() ? count - 1 : selectedRow();
     showing_ = true;
     list_->clear();
     const TrackEffects effects = track_->effects();

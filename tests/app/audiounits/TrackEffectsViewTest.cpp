@@ -87,3 +87,12 @@ TEST_F(TrackEffectsView, BoxesBypassAndMissingPlugInsSayso)
     panel->editSelected();
     EXPECT_EQ(edited, gain);
 }
+
+TEST_F(TrackEffectsView, ANewEffectIsSelected)
+{
+    panel->selectRow(0);
+    const auto third = std::make_shared<Shaper>(QVariantMap{{"factor", 2}});
+    track->setEffects({gain, clip, third});
+    EXPECT_EQ(panel->selectedRow(), 2);
+    EXPECT_EQ(panel->effectAt(2), third);
+}
