@@ -141,6 +141,8 @@ Tracks ZVAudioUnitsAction::performWithTracks(const Tracks& tracks, Metadata&, ZV
             applyEffectSynchronously(identifier, settings.value(dataKey).toMap(), *track, shares);
         } catch (const ZVError& error) {
             lastError_.set(error.message());
+        } catch (const Cancelled&) {
+            return {};
         }
         shares.startNextTask();
         if (task.cancelled())
