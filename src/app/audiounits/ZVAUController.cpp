@@ -9,6 +9,7 @@
 #include "platform/system/UserDefaults.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -152,8 +153,9 @@ void ZVAUController::loadPresetFromFile(const QString& path)
 
 void ZVAUController::exportPresets()
 {
-    QString path = QFileDialog::getSaveFileName(this, localized("Export Preset"), auWrapper_->name(),
-                                                presetFilter(), nullptr, QFileDialog::DontUseNativeDialog);
+    QString path = QFileDialog::getSaveFileName(this, localized("Export Preset"),
+                                                QDir::home().filePath(auWrapper_->name()), presetFilter(),
+                                                nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix() != presetFileExtension)
