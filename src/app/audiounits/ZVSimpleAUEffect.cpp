@@ -30,11 +30,7 @@ void ZVSimpleAUEffect::start()
 {
     good_ = false;
     inputEnded_ = false;
-    const DKStreamDescription format = this->format();
-    if (Unit* unit = wrapper_->unit();
-        unit && wrapper_->initialised() && unit->channels() != format.channelsPerFrame)
-        wrapper_->unInitialise();
-    wrapper_->initialise(format);
+    wrapper_->readyFor(format());
     wrapper_->reset();
     maxSlice_ = std::max<Frame>(wrapper_->maxSlice(), 1);
     good_ = true;
