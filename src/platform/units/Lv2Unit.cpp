@@ -300,6 +300,21 @@ std::vector<UnitParameter> describeLayout(Lv2Plugins& plugins, const LilvPlugin*
 
 } // namespace
 
+void* Lv2Unit::handle() const
+{
+    return instances_.empty() ? nullptr : instances_.front()->handle;
+}
+
+uint32_t Lv2Unit::portCount() const
+{
+    return uint32_t(ports_.size());
+}
+
+int Lv2Unit::parameterOfPort(uint32_t port) const
+{
+    return port < ports_.size() ? ports_[port].parameter : -1;
+}
+
 Lv2Unit::~Lv2Unit()
 {
     if (!instances_.empty())

@@ -19,6 +19,13 @@ public:
 
     std::vector<UnitPreset> factoryPresets() const override;
 
+    const LilvPlugin* plugin() const { return plugin_; }
+    /// The first instance, while initialised; null otherwise.
+    void* handle() const;
+    uint32_t portCount() const;
+    /// -1 for a port that is no parameter.
+    int parameterOfPort(uint32_t port) const;
+
     struct Port;
     struct Instance;
 
