@@ -1,3 +1,4 @@
+#include "platform/system/PropertyList.h"
 #include "platform/units/UnitCatalog.h"
 #include "platform/units/UnitError.h"
 #include "support/Signals.h"
@@ -143,4 +144,28 @@ TEST(Units, ListsTakeOnlyTheirValues)
     ASSERT_EQ(unit->parameters()[std::size_t(mode)].scalePoints.size(), 3u);
     unit->setParameterValue(mode, 0.6f);
     EXPECT_EQ(unit->parameterValue(mode), 0.5f);
+}
+
+TEST(Units, APluginsOwnStateTravelsAsAPropertyList)
+{
+    const auto unit = create("http://gareus.org/oss/lv2/fil4#mono");
+    unit->initialise(48000, 1);
+    const QVariantMap state = unit->state();
+    ASSERT_TRUE(state.contains(Unit::internalStateKey));
+    const QVariantMap internal = state.value(Unit::internalStateKey).toMap();
+    ASSERT_FALSE(internal.isEmpty());
+    const auto stored = parsePropertyList(serializePropertyList(state));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(equalPropertyLists(*stored, state));
+
+    // Given before and after the plug-in runs.
+    for (const bool first : {true, false}) {
+        const auto other = create("http://gareus.org/oss/lv2/fil4#mono");
+        if (first)
+            other->setState(stored->toMap());
+        other->initialise(48000, 1);
+        if (!first)
+            other->setState(stored->toMap());
+        EXPECT_EQ(other->state().value(Unit::internalStateKey), internal) << first;
+    }
 }
