@@ -168,6 +168,13 @@ void ZVAUWrapper::unInitialise()
     initialised_ = false;
 }
 
+void ZVAUWrapper::readyFor(const DKStreamDescription& format)
+{
+    if (unit_ && initialised_ && unit_->channels() != format.channelsPerFrame)
+        unInitialise();
+    initialise(format);
+}
+
 std::optional<DKStreamDescription> ZVAUWrapper::format() const
 {
     const std::scoped_lock lock(mutex_);

@@ -60,6 +60,9 @@ public:
     bool initialiseWithFormat(const DKStreamDescription& format) final;
     bool initialised() const override { return initialised_; }
     void unInitialise();
+    /// Readies it for the format even when it was readied for other channels, as a source about to run
+    /// needs. Throws `ZVError`.
+    void readyFor(const DKStreamDescription& format);
     /// The last format given to `initialise`.
     std::optional<DKStreamDescription> format() const;
 

@@ -23,11 +23,7 @@ DKStreamDescription ZVGenericAUEffect::format() const
 
 void ZVGenericAUEffect::start()
 {
-    const DKStreamDescription format = this->format();
-    Unit* unit = wrapper_->unit();
-    if (unit && wrapper_->initialised() && unit->channels() != format.channelsPerFrame)
-        wrapper_->unInitialise();
-    wrapper_->initialise(format);
+    wrapper_->readyFor(format());
     {
         const std::scoped_lock lock(mutex_);
         beginRun();

@@ -40,7 +40,11 @@ void Unit::setParameterValue(int index, float value)
                        std::max(parameter.minimum, parameter.maximum));
     if (parameter.toggled)
         value = value > (parameter.minimum + parameter.maximum) / 2 ? parameter.maximum : parameter.minimum;
-    else if (parameter.integer || parameter.enumeration)
+    else if (parameter.enumeration && !parameter.scalePoints.empty())
+        value = std::ranges::min(parameter.scalePoints, {}, [value](const UnitScalePoint& point) {
+                    return std::abs(point.value - value);
+                }).value;
+    else if (parameter.integer)
         value = std::round(value);
     values_[index] = value;
 }

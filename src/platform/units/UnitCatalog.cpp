@@ -1,6 +1,7 @@
 #include "platform/units/UnitCatalog.h"
 
 #include "platform/system/Threads.h"
+#include "platform/units/Lv2Plugins.h"
 #include "platform/units/TimePitchUnit.h"
 #include "platform/units/UnitError.h"
 #include "platform/units/VarispeedUnit.h"
@@ -13,7 +14,10 @@ namespace {
 
 std::vector<UnitDescription> scan()
 {
-    return {TimePitchUnit::describe(), VarispeedUnit::describe()};
+    std::vector<UnitDescription> found{TimePitchUnit::describe(), VarispeedUnit::describe()};
+    for (UnitDescription& plugin : Lv2Plugins::instance().effects())
+        found.push_back(std::move(plugin));
+    return found;
 }
 
 std::shared_future<std::vector<UnitDescription>>& theScan()
@@ -55,7 +59,7 @@ std::optional<UnitDescription> UnitCatalog::find(const QString& uri)
 
 QStringList UnitCatalog::folders()
 {
-    return {};
+    return Lv2Plugins::folders();
 }
 
 std::unique_ptr<Unit> UnitCatalog::create(const UnitDescription& description)
@@ -63,7 +67,7 @@ std::unique_ptr<Unit> UnitCatalog::create(const UnitDescription& description)
     switch (description.kind) {
     case UnitDescription::Kind::TimePitch: return std::make_unique<TimePitchUnit>();
     case UnitDescription::Kind::Varispeed: return std::make_unique<VarispeedUnit>();
-    case UnitDescription::Kind::Lv2: break;
+    case UnitDescription::Kind::Lv2: return Lv2Plugins::instance().create(description);
     }
     throw UnitError(QObject::tr("“%1” is no known kind of effect.").arg(description.name).toStdString());
 }

@@ -22,7 +22,7 @@ struct UnitParameter {
     /// An on-off switch: 0 or the maximum.
     bool toggled = false;
     bool integer = false;
-    /// Only the values of `scalePoints` are meant; a list rather than a slider.
+    /// Only the values of `scalePoints` are meant, and others move to the nearest; a list, not a slider.
     bool enumeration = false;
     /// A slider that moves through the range on a logarithmic scale.
     bool logarithmic = false;

@@ -1,5 +1,6 @@
 #include "app/audiounits/ZVChainEffect.h"
 #include "app/audiounits/ZVGenericAUEffect.h"
+#include "app/audiounits/ZVSimpleAUEffect.h"
 #include "app/audiounits/ZVTimePitchEffect.h"
 #include "support/Signals.h"
 #include "support/Testing.h"
@@ -192,4 +193,31 @@ TEST(TimePitchEffect, RatiosOutOfBoundsCountAsOne)
     const Planes output = pullAll(effect);
     EXPECT_EQ(output[0].size(), 22050u);
     EXPECT_NEAR(frequencyOf(output[0]), 440, 5);
+}
+
+TEST(SimpleAUEffect, VarispeedPlaysFasterAndHigher)
+{
+    const struct {
+        float speed;
+        double frequency;
+        Frame frames;
+    } cases[] = {{2, 880, 22050}, {0.5f, 220, 88200}, {6, 440, 44100}, {0.1f, 440, 44100}};
+    for (const auto& [speed, frequency, frames] : cases) {
+        ZVVarispeed varispeed(speed, sourceOf({sine(44100, 440)}));
+        const Planes output = pullAll(varispeed, 1000);
+        // The slice in which the source ends is filled with silence.
+        EXPECT_NEAR(double(output[0].size()), double(frames), 1000) << speed;
+        EXPECT_NEAR(frequencyOf(output[0]), frequency, frequency * 0.01) << speed;
+    }
+}
+
+TEST(SimpleAUEffect, ASourceEndingMidSliceLeavesSilence)
+{
+    ZVSimpleAUEffect effect(ZVAudioUnitsHolder::holderForIdentifier("Exact Latency-ZV-Korvane Tests"),
+                            sourceOf({Samples(1500, 0.5f)}));
+    effect.auWrapper()->unit()->setParameterValue("frames", 0);
+    const Planes output = pullAll(effect, 1000);
+    ASSERT_EQ(output[0].size(), 2000u);
+    EXPECT_EQ(output[0][1499], 0.5f);
+    EXPECT_EQ(output[0][1500], 0.0f);
 }
