@@ -1,7 +1,7 @@
 #include "app/audiounits/ZVAUController.h"
 
 #include "app/audiounits/PresetFiles.h"
-#include "app/audiounits/ZVAUGenericView.h"
+#include "app/audiounits/ZVAUOwnView.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 #include "framework/ui/ZVErrorPresenter.h"
@@ -87,12 +87,19 @@ void ZVAUController::placeView()
         holder_->setWidget(missing);
         return;
     }
-    auto* view = new ZVAUGenericView(*unit);
+    QWidget* view = ZVAUOwnView::viewFor(*unit);
     holder_->setWidget(view);
-    // As large as the controls want, up to most of the screen, beyond which the area scrolls.
-    const QSize wanted = view->sizeHint() + QSize(24, 8);
-    const QSize room = screen() ? screen()->availableSize() * 0.7 : QSize(900, 600);
-    holder_->setMinimumSize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
+    // As large as the view wants, up to most of the screen, beyond which the area scrolls.
+    const auto fit = [this, view] {
+        const QSize wanted = view->sizeHint().expandedTo(view->minimumSize()) + QSize(24, 8);
+        const QSize room = screen() ? screen()->availableSize() * 0.7 : QSize(900, 600);
+        holder_->setMinimumSize(std::min(wanted.width(), room.width()),
+                                std::min(wanted.height(), room.height()));
+        adjustSize();
+    };
+    fit();
+    if (auto* own = qobject_cast<ZVAUOwnView*>(view))
+        connect(own, &ZVAUOwnView::resized, this, fit);
 }
 
 QVariantMap ZVAUController::settings() const

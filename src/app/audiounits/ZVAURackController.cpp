@@ -1,7 +1,7 @@
 #include "app/audiounits/ZVAURackController.h"
 
-#include "app/audiounits/ZVAUGenericView.h"
 #include "app/audiounits/ZVAUListViewController.h"
+#include "app/audiounits/ZVAUOwnView.h"
 #include "app/audiounits/ZVChainEffect.h"
 #include "app/audiounits/ZVGenericAUEffect.h"
 #include "framework/core/Strings.h"
@@ -45,8 +45,14 @@ QWidget* viewFor(const WrapperPtr& wrapper)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     if (Unit* unit = wrapper->unit())
-        area->setWidget(new ZVAUGenericView(*unit));
-    area->resize(area->widget() ? area->widget()->sizeHint() + QSize(20, 8) : QSize());
+        area->setWidget(ZVAUOwnView::viewFor(*unit));
+    const auto fit = [area] {
+        if (QWidget* view = area->widget())
+            area->resize(view->sizeHint().expandedTo(view->minimumSize()) + QSize(20, 8));
+    };
+    fit();
+    if (auto* own = qobject_cast<ZVAUOwnView*>(area->widget()))
+        QObject::connect(own, &ZVAUOwnView::resized, area, fit);
     return area;
 }
 
