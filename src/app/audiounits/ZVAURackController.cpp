@@ -204,7 +204,13 @@ void ZVAURackController::appendEntry(const WrapperPtr& wrapper, const QString& i
 
 void ZVAURackController::clear()
 {
-    rack_->removeEntries(rack_->selectedRows());
+    const auto rows = rack_->selectedRows();
+    if (rows.empty())
+        return;
+    rack_->removeEntries(rows);
+    // The one that took the place of the first removed, so that a view stays in sight.
+    if (rack_->rowCount() > 0)
+        rack_->selectRows(std::min(rows.front(), rack_->rowCount() - 1));
 }
 
 QVariantMap ZVAURackController::settings() const
