@@ -269,7 +269,7 @@ std::vector<UnitParameter> describeLayout(Lv2Plugins& plugins, const LilvPlugin*
                 continue;
 
             UnitParameter parameter{.symbol = QString::fromStdString(entry.symbol),
-                                    .name = lv2Text(lilv_port_get_name(plugin, port)),
+                                    .name = lv2Text(Lv2Node(lilv_port_get_name(plugin, port)).node),
                                     .minimum = minimum,
                                     .maximum = maximum,
                                     .defaultValue = std::clamp(defaultValue, std::min(minimum, maximum),

@@ -2,7 +2,10 @@
 #include "app/audiounits/ZVGenericAUEffect.h"
 #include "app/audiounits/ZVSimpleAUEffect.h"
 #include "app/audiounits/ZVTimePitchEffect.h"
+#include "framework/model/ApplyToTrack.h"
+#include "platform/units/UnitError.h"
 #include "support/Signals.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 #include <cmath>
@@ -83,6 +86,34 @@ private:
 
     Kind kind_;
     float value_;
+};
+
+/// Fails to start, or fails once it has rendered some frames.
+class FailingUnit final : public Unit {
+public:
+    explicit FailingUnit(Frame goodFrames)
+        : Unit({.name = "Failing", .manufacturer = "Tests", .audioInputs = 1, .audioOutputs = 1}, {})
+        , goodFrames_(goodFrames)
+    {
+    }
+
+private:
+    Frame prepare(double, int, Frame) override
+    {
+        if (goodFrames_ < 0)
+            throw UnitError("It does not start.");
+        return 0;
+    }
+    void clearHistory() override {}
+    RenderStatus run(AudioBlock output, PullInput input) override
+    {
+        input(output);
+        if ((goodFrames_ -= output.frames()) < 0)
+            throw UnitError("It broke.");
+        return RenderStatus::Rendered;
+    }
+
+    Frame goodFrames_;
 };
 
 WrapperPtr wrap(std::unique_ptr<Unit> unit)
@@ -220,4 +251,21 @@ TEST(SimpleAUEffect, ASourceEndingMidSliceLeavesSilence)
     ASSERT_EQ(output[0].size(), 2000u);
     EXPECT_EQ(output[0][1499], 0.5f);
     EXPECT_EQ(output[0][1500], 0.0f);
+}
+
+TEST(GenericAUEffect, AFailingUnitLeavesTheTrackAsItWas)
+{
+    const Samples original = noise(30000);
+    for (const Frame goodFrames : {Frame(-1), Frame(10000)}) {
+        TestOwner owner;
+        const auto track = owner.own(trackOf({original}));
+        const auto effect = effectOf(std::make_unique<FailingUnit>(goodFrames));
+        EXPECT_THROW(applyToTrack(effect, *track, {0, 30000}, ZVProcessing::none()), ZVError) << goodFrames;
+        EXPECT_EQ(planesOf(*track), Planes{original});
+        EXPECT_FALSE(owner.undo.canUndo());
+    }
+
+    const WrapperPtr refusing = wrap(std::make_unique<FailingUnit>(-1));
+    EXPECT_THROW(refusing->initialise({44100, 1}), ZVError);
+    EXPECT_FALSE(refusing->initialised());
 }
