@@ -3,6 +3,7 @@
 #include "app/audiounits/ZVAUListViewController.h"
 #include "app/audiounits/ZVAUOwnView.h"
 #include "app/audiounits/ZVChainEffect.h"
+#include "app/audiounits/ZVDummySource.h"
 #include "app/audiounits/ZVGenericAUEffect.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVSoundReader.h"
@@ -287,11 +288,16 @@ void ZVAURackController::rebuildPreview()
         if (auto wrapper = std::dynamic_pointer_cast<ZVAUWrapper>(effect))
             stages.push_back(std::make_shared<ZVGenericAUEffect>(wrapper));
     }
-    auto chain = std::make_shared<ZVChainEffect>(std::move(stages));
-    chain->setSource(ZVSourceBuffer::bufferSource(
+    const SourcePtr sound = ZVSourceBuffer::bufferSource(
         ZVSoundReader::readSound(track()->sound().data(), track()->selectionForEffect()),
-        previewBufferFrames));
-    setPlayerWithSource(chain);
+        previewBufferFrames);
+    auto chain = std::make_shared<ZVChainEffect>(std::move(stages));
+    chain->setSource(sound);
+    // Bypass switches to the untouched sound.
+    auto rackSource = std::make_shared<ZVDummySource>();
+    rackSource->setBasicSource(sound);
+    rackSource->setSource(chain);
+    setPlayerWithSource(rackSource);
     if (wasPlaying)
         play();
 }
