@@ -21,25 +21,34 @@ namespace {
 /// The new order is in place already when it is pushed.
 class OrderStep final : public QUndoCommand {
 public:
-    OrderStep(ZVAURackArrayController& rack, QVariantList before, QVariantList after)
+    OrderStep(ZVAURackArrayController& rack, QVariantList before, QVariantList after, QStringList moved)
         : QUndoCommand(localized("Reorder Audio Units"))
         , rack_(rack)
         , before_(std::move(before))
         , after_(std::move(after))
+        , moved_(std::move(moved))
     {
     }
 
-    void undo() override { rack_.setObjects(before_); }
+    void undo() override
+    {
+        rack_.setObjects(before_);
+        rack_.selectNamed(moved_);
+    }
     void redo() override
     {
-        if (!std::exchange(first_, false))
-            rack_.setObjects(after_);
+        if (std::exchange(first_, false))
+            return;
+        rack_.setObjects(after_);
+        rack_.selectNamed(moved_);
     }
 
 private:
     ZVAURackArrayController& rack_;
     QVariantList before_;
     QVariantList after_;
+    /// The entries that moved stay selected, wherever they are.
+    QStringList moved_;
     bool first_ = true;
 };
 
@@ -140,9 +149,22 @@ bool ZVAURackArrayController::dropMimeData(const QMimeData* data, Qt::DropAction
 void ZVAURackArrayController::recordOrder(const std::function<void()>& change)
 {
     const QVariantList before = objects();
+    QStringList selected;
+    for (const int row : selectedRows())
+        selected << RackEntry::from(before.value(row)).name;
     change();
     if (objects() != before)
-        undoStack_.push(new OrderStep(*this, before, objects()));
+        undoStack_.push(new OrderStep(*this, before, objects(), selected));
+}
+
+void ZVAURackArrayController::selectNamed(const QStringList& names)
+{
+    QItemSelection selection;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (names.contains(RackEntry::from(objects()[row]).name))
+            selection.select(index(row), index(row));
+    }
+    tableView().selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 RackRestoration::RackRestoration(qsizetype count)

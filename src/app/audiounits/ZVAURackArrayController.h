@@ -42,6 +42,8 @@ public:
 
     /// Moves the selected rows one up (-1) or down (+1).
     void moveSelection(int step);
+    /// Selects the entries of those names.
+    void selectNamed(const QStringList& names);
     QUndoStack& undoStack() { return undoStack_; }
 
     /// {"effects": [{"identifier", "settings"}]} in table order.

@@ -71,6 +71,7 @@ TEST_F(Rack, DraggedRowsLandBeforeTheDropRowAndCanBeUndone)
 
     rack.undoStack().undo();
     EXPECT_EQ(factors(), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(rack.selectedRows(), (ZVGenericArrayController::Rows{0, 1}));
 
     // A change of the units themselves leaves no step that could bring a removed one back.
     rack.removeEntries({0});
