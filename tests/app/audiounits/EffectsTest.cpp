@@ -269,3 +269,12 @@ TEST(GenericAUEffect, AFailingUnitLeavesTheTrackAsItWas)
     EXPECT_THROW(refusing->initialise({44100, 1}), ZVError);
     EXPECT_FALSE(refusing->initialised());
 }
+
+TEST(TimePitchEffect, NoShiftLeavesASteadyToneSteady)
+{
+    ZVTimePitchEffect effect({{"pitch", 1}, {"speed", 1}}, sourceOf({sine(44100, 440)}));
+    const Samples output = pullAll(effect)[0];
+    // Level in windows of 10 ms, after the first: no dip where the stretcher starts.
+    for (std::size_t start = 441; start + 441 <= output.size() - 441; start += 441)
+        EXPECT_NEAR(rootMeanSquare(std::span(output).subspan(start, 441)), 0.5 / std::sqrt(2), 0.02) << start;
+}
