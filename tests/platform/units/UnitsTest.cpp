@@ -172,26 +172,31 @@ TEST(Units, APluginsOwnStateTravelsAsAPropertyList)
 
 TEST(Units, TimePitchOutputFollowsItsLatencyWithoutGaps)
 {
-    for (const float cents : {0.0f, 700.0f, -1200.0f}) {
-        for (const Frame block : {Frame(64), Frame(1000), Frame(4096)}) {
-            const auto unit = create(UnitCatalog::timePitchUri);
-            unit->setParameterValue("pitch", cents);
-            unit->initialise(44100, 1);
-            Samples samples = sine(44100, 440);
-            for (Frame at = 0; at < 44100; at += block)
-                unit->process(AudioBlock(samples.data() + at, 1, std::min(block, 44100 - at), 44100));
+    for (const float quality : {64.0f, 127.0f}) {
+        for (const float cents : {0.0f, 700.0f, -1200.0f}) {
+            for (const Frame block : {Frame(64), Frame(1000), Frame(4096)}) {
+                const auto unit = create(UnitCatalog::timePitchUri);
+                unit->setParameterValue("pitch", cents);
+                unit->setParameterValue("quality", quality);
+                unit->initialise(44100, 1);
+                Samples samples = sine(44100, 440);
+                for (Frame at = 0; at < 44100; at += block)
+                    unit->process(AudioBlock(samples.data() + at, 1, std::min(block, 44100 - at), 44100));
 
-            const auto loud = [&](std::size_t index) { return std::abs(samples[index]) > 1e-4f; };
-            const auto first = Frame(std::ranges::find_if(samples, [](float sample) { return sample != 0; })
-                                     - samples.begin());
-            EXPECT_NEAR(double(first), double(unit->latency()), 64) << cents << " " << block;
-            Frame quiet = 0;
-            Frame longestQuiet = 0;
-            for (auto index = std::size_t(unit->latency()) + 256; index < samples.size(); ++index) {
-                quiet = loud(index) ? 0 : quiet + 1;
-                longestQuiet = std::max(longestQuiet, quiet);
+                const auto loud = [&](std::size_t index) { return std::abs(samples[index]) > 1e-4f; };
+                const auto first =
+                    Frame(std::ranges::find_if(samples, [](float sample) { return sample != 0; })
+                          - samples.begin());
+                EXPECT_NEAR(double(first), double(unit->latency()), 64)
+                    << quality << " " << cents << " " << block;
+                Frame quiet = 0;
+                Frame longestQuiet = 0;
+                for (auto index = std::size_t(unit->latency()) + 256; index < samples.size(); ++index) {
+                    quiet = loud(index) ? 0 : quiet + 1;
+                    longestQuiet = std::max(longestQuiet, quiet);
+                }
+                EXPECT_LT(longestQuiet, 8) << quality << " " << cents << " " << block;
             }
-            EXPECT_LT(longestQuiet, 8) << cents << " " << block;
         }
     }
 }
