@@ -91,6 +91,20 @@ TEST(Units, AOneChannelPluginRunsOncePerChannel)
     EXPECT_EQ(buffer.block().channel(1)[5], 0);
 }
 
+TEST(Units, AOneToTwoPluginHearsTheChannelsMixed)
+{
+    const auto unit = create("urn:korvane:tests:spread");
+    EXPECT_TRUE(unit->canProcessChannels(2));
+    EXPECT_FALSE(unit->canProcessChannels(3));
+    unit->initialise(44100, 2);
+    AudioBuffer buffer(2, 10);
+    std::ranges::fill(buffer.block().channel(0), 0.5f);
+    std::ranges::fill(buffer.block().channel(1), 0.1f);
+    unit->process(buffer.block());
+    EXPECT_FLOAT_EQ(buffer.block().channel(0)[9], 0.3f);
+    EXPECT_FLOAT_EQ(buffer.block().channel(1)[9], 0.3f);
+}
+
 TEST(Units, StateCarriesValuesBySymbol)
 {
     const auto unit = create(latencyUri);
