@@ -214,3 +214,23 @@ TEST(Units, TimePitchOutputFollowsItsLatencyWithoutGaps)
         }
     }
 }
+
+TEST(Units, ValuesAndStateMayChangeWhileAnotherThreadRenders)
+{
+    const auto unit = delayOf(10);
+    std::atomic<bool> rendering = true;
+    std::thread renderer([&] {
+        AudioBuffer buffer(2, 512);
+        for (int block = 0; block < 300; ++block)
+            unit->process(buffer.block());
+        rendering = false;
+    });
+    for (int round = 0; rendering; ++round) {
+        unit->setParameterValue("frames", float(round % 100));
+        unit->setBypass(round % 2 == 0);
+        unit->setState(unit->state());
+    }
+    renderer.join();
+    unit->setParameterValue("frames", 42);
+    EXPECT_EQ(unit->state().value(Unit::portsKey).toMap().value("frames").toDouble(), 42);
+}
