@@ -464,6 +464,9 @@ Frame Lv2Unit::prepare(double sampleRate, int channels, Frame maximalBlockFrames
 
 void Lv2Unit::release()
 {
+    // Plug-ins make and free plans of libraries such as FFTW, which are not safe across threads, as they
+    // start and stop: so these steps take turns with every other instance, as instantiation does.
+    const auto held = plugins_.lock();
     for (const auto& instance : instances_) {
         lilv_instance_deactivate(instance->instance);
         lilv_instance_free(instance->instance);
@@ -473,6 +476,7 @@ void Lv2Unit::release()
 
 void Lv2Unit::clearHistory()
 {
+    const auto held = plugins_.lock();
     for (const auto& instance : instances_) {
         lilv_instance_deactivate(instance->instance);
         lilv_instance_activate(instance->instance);
