@@ -37,9 +37,12 @@ TEST(Plugins, EveryInstalledEffectRendersOrIsRefused)
             const Planes output = pullAll(unit, 4096);
             ASSERT_EQ(output.size(), std::size_t(channels)) << qPrintable(effect.uri);
             EXPECT_EQ(output[0].size(), input.size()) << qPrintable(effect.uri);
-            EXPECT_TRUE(std::ranges::all_of(output, [](const Samples& plane) {
-                return std::ranges::all_of(plane, [](float sample) { return std::isfinite(sample); });
-            })) << qPrintable(effect.uri);
+            for (const Samples& plane : output) {
+                const auto broken =
+                    std::ranges::find_if(plane, [](float sample) { return !std::isfinite(sample); });
+                EXPECT_EQ(broken, plane.end())
+                    << qPrintable(effect.uri) << " at frame " << broken - plane.begin();
+            }
             ++rendered;
         } catch (const ZVError& error) {
             EXPECT_FALSE(error.message().isEmpty()) << qPrintable(effect.uri);
