@@ -7,6 +7,7 @@
 #include "app/shell/MainMenu.h"
 #include "app/shell/Opening.h"
 #include "app/shell/Plugs.h"
+#include "app/support/ZVCrashReporterController.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
 #include "framework/playback/ZVMixerPlayer.h"
@@ -63,6 +64,7 @@ ZVKorvaneApplication::ZVKorvaneApplication()
                   [] { ZVPreferenceController::sharedInstance().showWindow(); });
     buildMainMenu(mainMenu_);
     makeHelpMenu(*mainMenu_.menuForTag(MenuTag::Help));
+    offerPendingCrashReport(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), this);
 
     equip(emptyWindow_);
     connect(&emptyWindow_, &EmptyWindow::closed, this, &ZVKorvaneApplication::terminateIfIdle,
