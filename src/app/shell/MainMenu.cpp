@@ -169,7 +169,10 @@ void fillWindowMenu(Menu& menu)
     listOpenDocuments(menu);
 }
 
-void fillHelpMenu([[maybe_unused]] Menu& menu) {}
+void fillHelpMenu(Menu& menu)
+{
+    menu.add(command::checkForUpdates);
+}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "app/shell/Opening.h"
 #include "app/shell/Plugs.h"
 #include "app/support/ZVCrashReporterController.h"
+#include "app/support/ZVUpdater.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
 #include "framework/playback/ZVMixerPlayer.h"
@@ -73,6 +74,9 @@ ZVKorvaneApplication::ZVKorvaneApplication()
     connect(qApp, &QApplication::commitDataRequest, this, &ZVKorvaneApplication::holdUpLogout);
 
     loadPlugins();
+    ZVUpdater::sharedInstance().setTerminator([this] { terminate(); });
+    handleCommand(qApp, command::checkForUpdates, [] { ZVUpdater::sharedInstance().checkAndInstall(); });
+    ZVUpdater::loadPlug();
 }
 
 ZVKorvaneApplication::~ZVKorvaneApplication()

@@ -17,6 +17,7 @@ SupportServices fromBundle()
     };
     const QByteArray key = QByteArray::fromHex(text("ZVUpdatePublicKey").toLatin1());
     return {
+        .bundleFolder = bundlePath(),
         .identifier = text("CFBundleIdentifier"),
         .shortVersion = text("CFBundleShortVersionString"),
         .bundleVersion = text("CFBundleVersion"),

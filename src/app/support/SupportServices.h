@@ -9,6 +9,8 @@
 /// bundle's Info.plist, whose build settings leave them empty; while one is empty, its service sends
 /// and fetches nothing. Read on the main thread, or after it has set them up.
 struct SupportServices {
+    /// The folder "KorvaneVell.app" that the program runs from.
+    QString bundleFolder;
     QString identifier;
     QString shortVersion;
     /// The build number, which is what updates compare.

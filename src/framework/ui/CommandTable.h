@@ -128,5 +128,6 @@ inline constexpr Command goFullScreen{"goFullScreen", "Full Screen", "F11"};
 inline constexpr Command makeCurrentTrackKey{"makeCurrentTrackKey", ""};
 
 // Help
+inline constexpr Command checkForUpdates{"checkForUpdates", "Check for Updates..."};
 
 } // namespace command
