@@ -171,6 +171,7 @@ void fillWindowMenu(Menu& menu)
 
 void fillHelpMenu(Menu& menu)
 {
+    menu.add(command::showHelp);
     menu.add(command::checkForUpdates);
 }
 

@@ -8,6 +8,7 @@
 #include "app/shell/Opening.h"
 #include "app/shell/Plugs.h"
 #include "app/support/ZVCrashReporterController.h"
+#include "app/support/ZVManualManager.h"
 #include "app/support/ZVUpdater.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
@@ -75,6 +76,9 @@ ZVKorvaneApplication::ZVKorvaneApplication()
 
     loadPlugins();
     ZVUpdater::sharedInstance().setTerminator([this] { terminate(); });
+    ZVUpdater::sharedInstance().setRevisionCheck(
+        [] { ZVManualManager::sharedInstance().checkForRevision(); });
+    handleCommand(qApp, command::showHelp, [] { ZVManualManager::sharedInstance().showHelp(); });
     handleCommand(qApp, command::checkForUpdates, [] { ZVUpdater::sharedInstance().checkAndInstall(); });
     ZVUpdater::loadPlug();
 }

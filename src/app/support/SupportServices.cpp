@@ -3,7 +3,10 @@
 #include "framework/core/Strings.h"
 #include "platform/system/Bundle.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace {
 
@@ -69,4 +72,16 @@ QString downloadSizeText(qint64 bytes)
     if (bytes > 1048576)
         return formatText("%1.1f", {double(bytes) / 1048576}) + localized("MB");
     return formatText("%1.0f", {double(bytes) / 1024}) + localized("kB");
+}
+
+QNetworkAccessManager& supportNetwork()
+{
+    static auto* manager = new QNetworkAccessManager(qApp);
+    return *manager;
+}
+
+bool replySucceeded(QNetworkReply& reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply.error() == QNetworkReply::NoError && status >= 200 && status < 300;
 }

@@ -34,5 +34,13 @@ bool isSafeDownloadAddress(const QUrl& address);
 /// Whether a page may be opened in the browser: http or https.
 bool isWebPageAddress(const QUrl& address);
 
+class QNetworkAccessManager;
+class QNetworkReply;
+
+/// The one network access of the support services. Main thread.
+QNetworkAccessManager& supportNetwork();
+/// Whether the reply brought what was asked for: no failure, and a status of success.
+bool replySucceeded(QNetworkReply& reply);
+
 /// "1.9MB" or "500kB", as downloads count their progress.
 QString downloadSizeText(qint64 bytes);

@@ -58,12 +58,6 @@ QString base64Lines(const QByteArray& bytes)
     return lines.join("\r\n");
 }
 
-QNetworkAccessManager& network()
-{
-    static auto* manager = new QNetworkAccessManager(qApp);
-    return *manager;
-}
-
 /// The account's full name, else its login.
 QString accountName()
 {
@@ -218,12 +212,11 @@ void ZVCrashReporterController::userDidSubmitCrashReport(const CrashReport& repo
     QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     request.setHeader(QNetworkRequest::ContentLengthHeader, form.body.size());
-    QNetworkReply* reply = network().post(request, form.body);
+    QNetworkReply* reply = supportNetwork().post(request, form.body);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // Only a server that took the report deserves thanks.
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+        if (replySucceeded(*reply))
             ZVErrorPresenter::showMessage(localized("Thank you for your help!"),
                                           localized("Explanation report"));
         else

@@ -55,19 +55,6 @@ QVariantMap failure(const QString& message)
     return {{"message", message}};
 }
 
-QNetworkAccessManager& network()
-{
-    static auto* manager = new QNetworkAccessManager(qApp);
-    return *manager;
-}
-
-/// Whether the reply brought what was asked for.
-bool succeeded(QNetworkReply& reply)
-{
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return reply.error() == QNetworkReply::NoError && status >= 200 && status < 300;
-}
-
 QString replyError(QNetworkReply& reply)
 {
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -178,7 +165,7 @@ QNetworkReply* ZVUpdater::fetch(const QUrl& address)
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    return network().get(request);
+    return supportNetwork().get(request);
 }
 
 void ZVUpdater::checkNow(Completion completion)
@@ -204,7 +191,7 @@ void ZVUpdater::checkNow(Completion completion)
     QNetworkReply* reply = fetch(services.updatesURL);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (succeeded(*reply))
+        if (replySucceeded(*reply))
             downloadedVersionInfo(reply->readAll());
         else
             doneChecking(failure(replyError(*reply)), updateResult::failure);
@@ -380,7 +367,7 @@ void ZVUpdater::downloadWithInfo(const QVariantMap& info, Progress progress, Com
             setStatus("Cancelled by user");
             return doneChecking({{"error", localized("Cancelled by user")}}, updateResult::cancelled);
         }
-        if (!succeeded(*reply)) {
+        if (!replySucceeded(*reply)) {
             const QString error = replyError(*reply);
             defaults().setValue(key::lastCheckStatus, error);
             return doneChecking(failure(error), updateResult::failure);

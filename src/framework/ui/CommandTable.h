@@ -128,6 +128,7 @@ inline constexpr Command goFullScreen{"goFullScreen", "Full Screen", "F11"};
 inline constexpr Command makeCurrentTrackKey{"makeCurrentTrackKey", ""};
 
 // Help
+inline constexpr Command showHelp{"showHelp", "Korvane Vell Help", "F1"};
 inline constexpr Command checkForUpdates{"checkForUpdates", "Check for Updates..."};
 
 } // namespace command
