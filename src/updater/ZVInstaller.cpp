@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -108,4 +112,66 @@ bool ZVInstaller::launch(const std::string& folder) const
         return false;
     }
     return true;
+}
+
+namespace {
+
+/// Runs a tool with its arguments, no shell between, and answers whether it succeeded.
+bool runTool(const char* program, std::initializer_list<const char*> arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const char* argument : arguments)
+        argv.push_back(const_cast<char*>(argument));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execv(program, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+           && WEXITSTATUS(status) == 0;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+int moveBundle(const std::string& source, const std::string& destination)
+{
+    const std::size_t slash = destination.rfind('/');
+    if (source.empty() || slash == std::string::npos || destination.size() < 5
+        || destination.compare(destination.size() - 4, 4, ".app") != 0) {
+        logLine("Refusing to move " + source + " to " + destination);
+        return 1;
+    }
+    const std::string folder = destination.substr(0, slash);
+    const std::string name = destination.substr(slash + 1);
+    const std::string tag = std::to_string(::getpid());
+    const std::string staged = folder + "/." + name + ".moving-" + tag;
+    const std::string aside = folder + "/." + name + ".old-" + tag;
+
+    if (!runTool("/bin/cp", {"-a", "--", source.c_str(), staged.c_str()})) {
+        runTool("/bin/rm", {"-rf", "--", staged.c_str()});
+        logLine("ERROR -- Could not copy '" + source + "' to '" + destination + "'");
+        return 1;
+    }
+    const bool replacing = exists(destination);
+    if (replacing && ::rename(destination.c_str(), aside.c_str()) != 0) {
+        runTool("/bin/rm", {"-rf", "--", staged.c_str()});
+        return 1;
+    }
+    if (::rename(staged.c_str(), destination.c_str()) != 0) {
+        if (replacing)
+            ::rename(aside.c_str(), destination.c_str());
+        runTool("/bin/rm", {"-rf", "--", staged.c_str()});
+        return 1;
+    }
+    if (replacing)
+        runTool("/bin/rm", {"-rf", "--", aside.c_str()});
+    return 0;
 }

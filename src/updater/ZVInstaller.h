@@ -23,3 +23,8 @@ private:
 
 /// One line at the info level.
 void logLine(const std::string& text);
+
+/// Copies the program's folder to the destination beside it first, then swaps it in, so that a failure
+/// leaves the destination as it was; a copy already there is removed once the new one stands. Answers
+/// the exit status: 0 when it moved.
+int moveBundle(const std::string& source, const std::string& destination);

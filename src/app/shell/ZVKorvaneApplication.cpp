@@ -7,6 +7,7 @@
 #include "app/shell/MainMenu.h"
 #include "app/shell/Opening.h"
 #include "app/shell/Plugs.h"
+#include "app/support/MoveOffer.h"
 #include "app/support/ZVCrashReporterController.h"
 #include "app/support/ZVManualManager.h"
 #include "app/support/ZVUpdater.h"
@@ -81,6 +82,7 @@ ZVKorvaneApplication::ZVKorvaneApplication()
     handleCommand(qApp, command::showHelp, [] { ZVManualManager::sharedInstance().showHelp(); });
     handleCommand(qApp, command::checkForUpdates, [] { ZVUpdater::sharedInstance().checkAndInstall(); });
     ZVUpdater::loadPlug();
+    inMainAfter(1.0, this, OfferMoveToApplicationsFolder);
 }
 
 ZVKorvaneApplication::~ZVKorvaneApplication()

@@ -59,6 +59,7 @@ public:
 
     /// How the program ends after an update, and whose end the relauncher waits for.
     void setTerminator(std::function<void()> terminate) { terminate_ = std::move(terminate); }
+    void terminateApplication() { terminate_(); }
     void setWaitedProcess(qint64 processId) { waitedProcess_ = processId; }
     /// What else every check asks: whether the manual has a new revision.
     void setRevisionCheck(std::function<void()> check) { revisionCheck_ = std::move(check); }

@@ -8,6 +8,7 @@
 
 #include "support/AlertAnswerer.h"
 #include "support/HttpServer.h"
+#include "support/ReleasedBundle.h"
 #include "support/Testing.h"
 
 #include <QDir>
@@ -22,26 +23,6 @@
 namespace {
 
 constexpr auto identifier = "com.Brindlecor.Korvane";
-
-/// A released copy: its Info.plist, an executable that leaves a mark when it starts, and the relauncher.
-void makeBundle(const QString& path, int build)
-{
-    QDir().mkpath(path + "/support");
-    const QVariantMap info{{"CFBundleIdentifier", identifier},
-                           {"CFBundleVersion", QString::number(build)},
-                           {"CFBundleExecutable", "KorvaneVell"},
-                           {"ZVPackaged", true}};
-    QFile plist(path + "/Info.plist");
-    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
-    plist.write(serializePropertyList(info));
-    plist.close();
-    QFile program(path + "/KorvaneVell");
-    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\necho " + QByteArray::number(build) + " > \"$(dirname \"$0\")/../started\"\n");
-    program.close();
-    program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ASSERT_TRUE(QFile::copy(bundlePath() + "/support/KorvaneUpdater", path + "/support/KorvaneUpdater"));
-}
 
 /// The folder zipped under its own name, with an extra entry if given.
 QByteArray zipped(const QString& folder, const QByteArray& extraEntry = {})
@@ -109,7 +90,7 @@ protected:
     void SetUp() override
     {
         bundle = place.filePath("it's here/KorvaneVell.app");
-        makeBundle(bundle, 99);
+        makeReleasedBundle(bundle, 99);
         SupportServices services = saved;
         services.bundleFolder = bundle;
         services.identifier = identifier;
@@ -139,7 +120,7 @@ protected:
     QByteArray newBuild(int build, const QByteArray& extraEntry = {})
     {
         QTemporaryDir& folder = builds.emplace_back();
-        makeBundle(folder.filePath("KorvaneVell.app"), build);
+        makeReleasedBundle(folder.filePath("KorvaneVell.app"), build);
         return zipped(folder.filePath("KorvaneVell.app"), extraEntry);
     }
 
@@ -298,7 +279,7 @@ TEST(UpdatePackage, ComparesBuildNumbersAsNumbers)
 TEST(UpdatePackage, OnlyReleasedCopiesReplaceThemselves)
 {
     QTemporaryDir place;
-    makeBundle(place.filePath("KorvaneVell.app"), 5);
+    makeReleasedBundle(place.filePath("KorvaneVell.app"), 5);
     EXPECT_TRUE(isPackagedBundle(place.filePath("KorvaneVell.app")));
     EXPECT_FALSE(isPackagedBundle(bundlePath()));
     EXPECT_TRUE(isSafeDownloadAddress(QUrl("https://example.org/a.zip")));
