@@ -1,8 +1,13 @@
 #include "app/document/Burning.h"
 
+#include "app/document/ZVSoundDocument.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
+#include "framework/core/ZVProcessing.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "platform/system/ChildProcess.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -157,4 +162,129 @@ qint64 blocksOfMsf(const QString& text)
         return -1;
     return (match.captured(1).toLongLong() * 60 + match.captured(2).toLongLong()) * 75
            + match.captured(3).toLongLong();
+}
+
+namespace {
+
+QString cdrdaoPath()
+{
+    const QString path = findTool("cdrdao");
+    if (path.isEmpty())
+        throw ZVError(localized("Burning needs the program cdrdao, which is not installed."));
+    return path;
+}
+
+/// Runs cdrdao to its end and answers what it said; throws when it failed.
+QString runCdrdao(const QStringList& arguments, ZVProcessing& task,
+                  const std::function<void(const QString&)>& onProgress = {})
+{
+    ChildProcess tool(
+        {.program = cdrdaoPath(), .arguments = arguments, .pipeOutput = true, .whileWaiting = [&] {
+             task.throwIfCancelled();
+         }});
+    QString said;
+    QByteArray output;
+    char buffer[4096];
+    while (const qint64 count = tool.read(buffer, sizeof buffer)) {
+        output.append(buffer, count);
+        if (onProgress)
+            onProgress(tool.takeErrorText());
+    }
+    const int status = tool.wait();
+    if (onProgress)
+        onProgress(tool.takeErrorText());
+    said = QString::fromLocal8Bit(output) + tool.errorText();
+    if (status != 0)
+        throw ZVError(localized("cdrdao stopped: %@", said.trimmed().section('\n', -1)));
+    return said;
+}
+
+} // namespace
+
+std::vector<CDDrive> parseDrives(const QString& output)
+{
+    std::vector<CDDrive> drives;
+    static const QRegularExpression line(R"(^\s*(/dev/\S+)\s*:\s*(.*\S)\s*$)",
+                                         QRegularExpression::MultilineOption);
+    for (const auto& match : line.globalMatch(output))
+        drives.push_back({match.captured(1), match.captured(2)});
+    return drives;
+}
+
+qint64 parseCapacity(const QString& diskInfo)
+{
+    const bool rewritable = QRegularExpression(R"(CD-RW\s*:\s*yes)").match(diskInfo).hasMatch();
+    const auto capacity =
+        QRegularExpression(
+            QString(R"(%1\s*:\s*(\d+:\d\d:\d\d))").arg(rewritable ? "Total Capacity" : "Remaining Capacity"))
+            .match(diskInfo);
+    return capacity.hasMatch() ? blocksOfMsf(capacity.captured(1)) : -1;
+}
+
+std::vector<CDDrive> cdDrives()
+{
+    ZVProcessing quiet;
+    try {
+        return parseDrives(runCdrdao({"scanbus"}, quiet));
+    } catch (const ZVError&) {
+        return {};
+    }
+}
+
+qint64 cdCapacity(const QString& device)
+{
+    ZVProcessing quiet;
+    const qint64 blocks = parseCapacity(runCdrdao({"disk-info", "--device", device}, quiet));
+    if (blocks < 0)
+        throw ZVError(localized("There is no writable CD in the drive."));
+    return blocks;
+}
+
+QString writeDiscLayout(const ZVSoundDocument& document, const std::vector<CDTrack>& tracks,
+                        const QVariantMap& settings, const QString& folder, ZVProcessing& task)
+{
+    const ZVSoundFormat* wave = ZVSoundFormatManager::sharedInstance().formatForExtension("wav");
+    const QString ffmpeg = findTool("ffmpeg");
+    if (!wave || ffmpeg.isEmpty())
+        throw ZVError(localized("Burning needs the program ffmpeg, which is not installed."));
+    QStringList files;
+    for (std::size_t index = 0; index < tracks.size(); ++index) {
+        const CDTrack& track = tracks[index];
+        const QString raw = folder + QString("/raw%1.wav").arg(index + 1);
+        const QString file = folder + QString("/track%1.wav").arg(index + 1, 2, 10, QChar('0'));
+        document.saveSegment(track.start, track.end, raw, {}, *wave, task);
+        const qint64 frames = cdBlocks(track.end - track.start, document.rate()) * framesPerBlock;
+        // Converted before it is filled up, so that the count is of CD frames.
+        const QString fill =
+            QString("aresample=44100,aformat=sample_fmts=s16:channel_layouts=stereo,apad=whole_len=%1,"
+                    "atrim=end_sample=%1")
+                .arg(frames);
+        ChildProcess convert({.program = ffmpeg,
+                              .arguments = {"-nostdin", "-v", "error", "-y", "-i", raw, "-c:a", "pcm_s16le",
+                                            "-af", fill, "-f", "wav", file},
+                              .whileWaiting = [&] { task.throwIfCancelled(); }});
+        if (convert.wait() != 0)
+            throw ZVError(
+                localized("The sound could not be made into CD audio: %@", convert.errorText().trimmed()));
+        QFile::remove(raw);
+        files << file;
+        task.progress(double(index + 1) / double(tracks.size()));
+    }
+    const QString toc = folder + "/disc.toc";
+    QFile file(toc);
+    if (!file.open(QIODevice::WriteOnly) || file.write(tableOfContents(tracks, files, settings)) < 0)
+        throw ZVError::errorWithCode(EIO);
+    return toc;
+}
+
+void burnDisc(const QString& device, const QString& toc, ZVProcessing& task)
+{
+    static const QRegularExpression wrote(R"(Wrote (\d+) of (\d+) MB)");
+    runCdrdao({"write", "--device", device, "-n", "--eject", toc}, task, [&](const QString& said) {
+        QRegularExpressionMatch last;
+        for (const auto& match : wrote.globalMatch(said))
+            last = match;
+        if (last.hasMatch() && last.captured(2).toDouble() > 0)
+            task.progress(last.captured(1).toDouble() / last.captured(2).toDouble());
+    });
 }

@@ -60,3 +60,28 @@ QByteArray tableOfContents(const std::vector<CDTrack>& tracks, const QStringList
 /// "MM:SS:FF" of blocks; and back, -1 for a text that is none.
 QString msf(qint64 blocks);
 qint64 blocksOfMsf(const QString& text);
+
+class ZVProcessing;
+class ZVSoundDocument;
+
+/// A drive that cdrdao found: its device and what it calls itself.
+struct CDDrive {
+    QString device;
+    QString name;
+};
+
+/// The drives that `cdrdao scanbus` lists.
+std::vector<CDDrive> cdDrives();
+/// The blocks that the disc in the drive still takes (all of them for a rewritable one); throws without one.
+qint64 cdCapacity(const QString& device);
+/// The drives in cdrdao's words.
+std::vector<CDDrive> parseDrives(const QString& output);
+qint64 parseCapacity(const QString& diskInfo);
+
+/// Writes each track of the document as a WAVE file of CD audio in the folder, filled up to whole blocks,
+/// and the table of contents beside them; answers its path. The caller holds the access, on the task's
+/// thread.
+QString writeDiscLayout(const ZVSoundDocument& document, const std::vector<CDTrack>& tracks,
+                        const QVariantMap& settings, const QString& folder, ZVProcessing& task);
+/// Burns the layout in the drive, following cdrdao's progress.
+void burnDisc(const QString& device, const QString& toc, ZVProcessing& task);

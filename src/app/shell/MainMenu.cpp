@@ -35,6 +35,7 @@ void fillFileMenu(Menu& menu)
     menu.addSeparator();
     menu.addSeparator();
     menu.add(command::printDocument);
+    menu.add(command::burnDocument);
 }
 
 void fillEditMenu(Menu& menu)

@@ -667,6 +667,7 @@ void ZVSoundWindowController::registerCommands()
 {
     registerMarkerCommands();
     registerMarkerFileCommands();
+    registerBurnCommands();
     registerQualityCommand();
     registerFindMaxCommand();
     registerClipCommands();

@@ -23,6 +23,7 @@ inline constexpr Command saveDocumentAs{"saveDocumentAs", "Save As...", "Ctrl+Sh
 inline constexpr Command saveDocumentTo{"saveDocumentTo", "Save a Copy..."};
 inline constexpr Command revertDocument{"revertDocumentToSaved", "Revert to Saved"};
 inline constexpr Command printDocument{"printDocument", "Print...", "Ctrl+P"};
+inline constexpr Command burnDocument{"burn", "Burn Audio CD..."};
 
 // Edit
 inline constexpr Command undo{"undo", "Undo", "Ctrl+Z"};

@@ -1,6 +1,10 @@
 #include "app/document/Burning.h"
 #include "framework/core/ZVError.h"
 
+#include "app/document/ZVSoundDocument.h"
+#include "app/formats/BuiltInFormats.h"
+#include "platform/system/Threads.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 #include <QProcess>
@@ -146,6 +150,86 @@ TEST(Burning, NamesSplitIntoPerformerAndTitle)
         EXPECT_EQ(text.performer, performer) << name.toStdString();
         EXPECT_EQ(text.title, title) << name.toStdString();
     }
+}
+
+/// Runs the layout of a document as the burn command does, with the sound's samples at the rate.
+class DiscLayout : public testing::Test {
+protected:
+    static void SetUpTestSuite() { loadBuiltInFormats(); }
+};
+
+TEST_F(DiscLayout, TheDocumentsTracksAreWrittenAsCdrdaoReadsThem)
+{
+    const struct {
+        float rate;
+        Frame frames;
+        int channels;
+        Markers markers;
+        std::vector<qint64> ends;
+    } cases[] = {
+        {44100, 882'000, 2, {{1000, "Band: Song"}, {441'500, "B: T"}}, {749, 1499}},
+        {48000, 48'000 * 5, 1, {}, {375}},
+    };
+    for (const auto& [rate, frames, channels, markers, ends] : cases) {
+        ZVSoundDocument document(
+            Tracks{trackOf(Planes(std::size_t(channels), Samples(std::size_t(frames), 0.25f)), rate)});
+        for (const ZVMarker& marker : markers)
+            document.markers().addMarker(marker);
+        const QVariantMap settings{{burnKey::gaps, 0}, {burnKey::hasCDText, true}, {burnKey::marker, 1}};
+        const auto tracks = prepareTracks(document.markers().markers(), document.length(), rate, settings);
+        QTemporaryDir folder;
+        ZVProcessing task;
+        const QString toc = writeDiscLayout(document, tracks, settings, folder.path(), task);
+        const Cdrdao shown = cdrdao({"show-toc", toc}, folder.path());
+        ASSERT_EQ(shown.status, 0) << shown.output.toStdString();
+        for (const qint64 end : ends)
+            EXPECT_THAT(shown.output.toStdString(),
+                        testing::HasSubstr(QString("END    %1(%2)").arg(msf(end)).arg(end, 6).toStdString()));
+        EXPECT_EQ(cdrdao({"read-test", toc}, folder.path()).status, 0);
+        // The markers stay where they were.
+        EXPECT_EQ(document.markers().markers(), markers);
+    }
+}
+
+TEST_F(DiscLayout, BurningFollowsTheDrivesProgress)
+{
+    // Only the commands that need a drive are stood in for.
+    QTemporaryDir tools;
+    QFile standIn(tools.filePath("cdrdao"));
+    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+    standIn.write(
+        "#!/bin/sh\n"
+        "case \"$1\" in\n"
+        "scanbus) echo '/dev/sr7 : Stand-In, CD Writer, 1.0' >&2 ;;\n"
+        "disk-info) echo 'CD-RW                : no' ; echo 'Remaining Capacity   : 79:59:74 (359999 "
+        "blocks)' ;;\n"
+        "write) echo \"$@\" > \"$(dirname \"$0\")/written\"; echo 'Wrote 5 of 10 MB (Buffers 100%).' >&2 ;;\n"
+        "*) exec /usr/bin/cdrdao \"$@\" ;;\n"
+        "esac\n");
+    standIn.close();
+    standIn.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tools.path().toLocal8Bit() + ":" + path);
+
+    const auto drives = cdDrives();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].device, "/dev/sr7");
+    EXPECT_EQ(cdCapacity("/dev/sr7"), 359999);
+
+    struct Progress final : ZVProcessing {
+        bool progressTask(float fraction) override
+        {
+            last = fraction;
+            return false;
+        }
+        float last = 0;
+    } task;
+    burnDisc("/dev/sr7", "/tmp/disc.toc", task);
+    qputenv("PATH", path);
+    EXPECT_FLOAT_EQ(task.last, 0.5f);
+    QFile written(tools.filePath("written"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().trimmed(), "write --device /dev/sr7 -n --eject /tmp/disc.toc");
 }
 
 } // namespace
