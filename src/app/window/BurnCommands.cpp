@@ -62,12 +62,15 @@ public:
         drive_->setAccessibleName(localized("Drive"));
         auto* form = new QFormLayout;
         form->addRow(localized("Drive:"), drive_);
-        form->addRow(localized("Length:"), new QLabel(msf(blocks)));
+        const qint64 seconds = (blocks + 74) / 75;
+        form->addRow(localized("Length:"), new QLabel(localized("%d min %d s", seconds / 60, seconds % 60)));
         content().addLayout(form);
         okButton()->setText(localized("Burn"));
         okButton()->setEnabled(!drives.empty());
+        drive_->setEnabled(!drives.empty());
         if (drives.empty())
             content().addWidget(new QLabel(localized("No CD writer was found.")));
+        setMinimumWidth(420);
     }
 
     QString device() const { return drive_->currentData().toString(); }
@@ -78,7 +81,7 @@ private:
 
 QVariantMap initialSettings(const ZVSoundDocument& document)
 {
-    QVariantMap settings{{burnKey::gaps, 2}, {burnKey::hasCDText, false}};
+    QVariantMap settings{{burnKey::gaps, 2}, {burnKey::hasCDText, false}, {burnKey::marker, 0}};
     const QVariantMap stored = defaults().value(burnKey::settings).toMap();
     for (auto entry = stored.begin(); entry != stored.end(); ++entry)
         settings[entry.key()] = entry.value();
