@@ -161,7 +161,7 @@ void OfferMoveToApplicationsFolder()
         qCInfo(ZVLogger).noquote() << formatText("ERROR -- Could not copy myself to %@", {destination});
         return showFailure();
     }
-    if (!nested && !QDir(bundle).removeRecursively() && !QFile::moveToTrash(bundle))
+    if (!nested && !QDir(bundle).removeRecursively() && !moveToTrash(bundle))
         qCInfo(ZVLogger) << "WARNING -- Could not delete application after moving it to Applications folder";
 
     // The relauncher starts the moved copy once this one has ended.

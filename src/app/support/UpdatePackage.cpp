@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -167,4 +168,15 @@ QString makePrivateFolder(const QString& parent, const QString& prefix)
     if (!::mkdtemp(pattern.data()))
         throw ZVError::errorWithCode(errno);
     return QFile::decodeName(pattern);
+}
+
+bool moveToTrash(const QString& path, QString* trashed)
+{
+    // Without the data folder, the Trash would be made beside the item instead of in the person's own.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString location;
+    const bool moved = QFile::moveToTrash(path, &location);
+    if (trashed)
+        *trashed = location;
+    return moved;
 }

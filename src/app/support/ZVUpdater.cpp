@@ -518,7 +518,7 @@ QString ZVUpdater::replaceMyselfBy(const QString& path)
     if (isStaged) {
         qCInfo(ZVLogger).noquote() << formatText("** Try to trash myself at %@", {bundle});
         QString trashed;
-        if (QFile::moveToTrash(bundle, &trashed)) {
+        if (moveToTrash(bundle, &trashed)) {
             qCInfo(ZVLogger).noquote() << formatText("** Try to move %@ to %@", {path, target});
             if (moveItem(staged, target))
                 return target;
