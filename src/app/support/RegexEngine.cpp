@@ -235,11 +235,20 @@ RegexRange group(const Entry& entry, int number)
     return {entry.boundRange.location + start, end - start};
 }
 
+void checkPattern(const QString& regex)
+{
+    if (regex.isNull())
+        throwArgument("The regular expression argument is NULL.");
+}
+
 /// Runs the work on the expression bound to the subject's range, under the cache's lock.
 template <typename Work>
 auto withRegex(const QString& subject, const QString& regex, ZVRegexOptions options, RegexRange range,
                Work work)
 {
+    checkPattern(regex);
+    if (subject.isNull())
+        throwArgument("The match string argument is NULL.", "NSInternalInconsistencyException");
     std::lock_guard lock(cache().mutex);
     Entry& entry = compiled(regex, options);
     bind(entry, subject, resolved(subject, range));
@@ -326,6 +335,8 @@ struct Replaced {
 /// Every match of the bound range replaced; the text covers that range alone.
 Replaced replaceAll(const Entry& entry, const QString& replacement)
 {
+    if (replacement.isNull())
+        throwArgument("The replacement string argument is NULL.");
     if (replacement.size() >= INT_MAX || entry.subject.size() / 2 + 2 * replacement.size() >= INT_MAX)
         throwArgument("Replacement string length exceeds INT_MAX.", "NSRangeException");
 
@@ -387,6 +398,7 @@ bool isRegexValid(const QString& regex, ZVRegexOptions options)
 
 int captureCount(const QString& regex, ZVRegexOptions options)
 {
+    checkPattern(regex);
     std::lock_guard lock(cache().mutex);
     return compiled(regex, options).captureCount;
 }

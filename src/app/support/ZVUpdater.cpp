@@ -544,11 +544,13 @@ bool ZVUpdater::launchUpdaterAt(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const bool started = QProcess::startDetached(
-        path, {"--wait", QString::number(waitedProcess_), "--settings", settingsFile()});
-    if (!started)
-        qCInfo(ZVLogger).noquote() << formatText("Wasn't able to launch updater... Timeout: %d", {0});
-    return started;
+    QProcess relauncher;
+    relauncher.setProgram(path);
+    relauncher.setArguments({"--wait", QString::number(waitedProcess_), "--settings", settingsFile()});
+    if (relauncher.startDetached())
+        return true;
+    qCInfo(ZVLogger).noquote() << formatText("Failed to launch updater: %@", {relauncher.errorString()});
+    return false;
 }
 
 void ZVUpdater::trashUpdater()

@@ -8,6 +8,7 @@
 #include "app/views/ZVScrollableView.h"
 #include "app/views/ZVTrackView.h"
 #include "app/views/ZVWholeSoundView.h"
+#include "app/window/ZVBurningController.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
@@ -667,7 +668,8 @@ void ZVSoundWindowController::registerCommands()
 {
     registerMarkerCommands();
     registerMarkerFileCommands();
-    registerBurnCommands();
+    auto* burning = new ZVBurningController(document_, this);
+    handleCommand(this, command::burnDocument, [burning] { burning->burnDocument(); });
     registerQualityCommand();
     registerFindMaxCommand();
     registerClipCommands();

@@ -21,7 +21,6 @@ class ZVTrackListView;
 class ZVTrackView;
 class ZVWholeSoundView;
 class WindowScroller;
-struct CDTrack;
 
 /// The window of a sound document: its toolbar, one row per track, and the one horizontal zoom and
 /// offset that all rows share. The rows draw and take the mouse; the window lays them out, zooms,
@@ -129,9 +128,6 @@ private:
     void registerCommands();
     void registerMarkerCommands();
     void registerMarkerFileCommands();
-    void registerBurnCommands();
-    void burn(const std::vector<CDTrack>& tracks, const QVariantMap& settings, qint64 blocks,
-              const QString& device);
     void registerQualityCommand();
     void registerFindMaxCommand();
     void registerClipCommands();

@@ -110,6 +110,12 @@ TEST(Regex, RefusesRangesAndCapturesOutOfBounds)
         "NSInvalidArgumentException: The capture argument 2 (capture 1 of 1) for key 'x' is not valid.");
     EXPECT_EQ(name([] { stringByReplacingOccurrencesOfRegex("abc", "(b)", "$2"); }).left(29),
               "ZVICURegexException: ICU regu");
+    EXPECT_EQ(name([] { rangeOfRegex("abc", QString()); }),
+              "NSInvalidArgumentException: The regular expression argument is NULL.");
+    EXPECT_EQ(name([] { stringByReplacingOccurrencesOfRegex("abc", "b", QString()); }),
+              "NSInvalidArgumentException: The replacement string argument is NULL.");
+    // An empty text is a text.
+    EXPECT_EQ(name([] { rangeOfRegex(QString(""), "b"); }), QString());
 }
 
 TEST(Regex, ReplacesWithinTheRange)

@@ -1,6 +1,7 @@
+#include "app/window/ZVBurningController.h"
+
 #include "app/document/Burning.h"
 #include "app/document/ZVSoundDocument.h"
-#include "app/window/ZVSoundWindowController.h"
 #include "framework/core/MetadataKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/tasks/RunTask.h"
@@ -100,12 +101,19 @@ QVariantMap initialSettings(const ZVSoundDocument& document)
 
 } // namespace
 
-void ZVSoundWindowController::registerBurnCommands()
+ZVBurningController::ZVBurningController(ZVSoundDocument& document, QWidget* window)
+    : QObject(window)
+    , document_(document)
+    , window_(window)
 {
-    handleCommand(this, command::burnDocument, [this] {
+}
+
+void ZVBurningController::burnDocument()
+{
+    {
         const auto refuse = [this](const char* description) {
             ZVErrorPresenter::showMessage(localized("This document cannot be burned to CD"),
-                                          localized(description), this);
+                                          localized(description), window_);
         };
         if (document_.length() == 0)
             return refuse("It appears to be empty.");
@@ -114,9 +122,9 @@ void ZVSoundWindowController::registerBurnCommands()
         if (document_.accessController().beingAccessed())
             return ZVErrorPresenter::showMessage(
                 localized("Forbidden operation"),
-                localized("Please wait until all other tasks have finished."), this);
+                localized("Please wait until all other tasks have finished."), window_);
 
-        presentDialog(std::make_unique<BurnSettingsDialog>(initialSettings(document_)), this,
+        presentDialog(std::make_unique<BurnSettingsDialog>(initialSettings(document_)), window_,
                       [this](BurnSettingsDialog& dialog) {
                           const QVariantMap settings = dialog.settings();
                           defaults().setValue(burnKey::settings, settings);
@@ -125,25 +133,25 @@ void ZVSoundWindowController::registerBurnCommands()
                               tracks = prepareTracks(document_.markers().markers(), document_.length(),
                                                      document_.rate(), settings);
                           } catch (const ZVError& error) {
-                              return ZVErrorPresenter::presentError(error, this);
+                              return ZVErrorPresenter::presentError(error, window_);
                           }
                           const qint64 blocks = discBlocks(tracks, document_.rate(), settings);
-                          presentDialog(std::make_unique<BurnDriveDialog>(cdDrives(), blocks), this,
+                          presentDialog(std::make_unique<BurnDriveDialog>(cdDrives(), blocks), window_,
                                         [this, tracks, settings, blocks](BurnDriveDialog& drive) {
                                             burn(tracks, settings, blocks, drive.device());
                                         });
                       });
-    });
+    }
 }
 
-void ZVSoundWindowController::burn(const std::vector<CDTrack>& tracks, const QVariantMap& settings,
-                                   qint64 blocks, const QString& device)
+void ZVBurningController::burn(const std::vector<CDTrack>& tracks, const QVariantMap& settings, qint64 blocks,
+                               const QString& device)
 {
     const qint64 capacity = [&] {
         try {
             return cdCapacity(device);
         } catch (const ZVError& error) {
-            ZVErrorPresenter::presentError(error, this);
+            ZVErrorPresenter::presentError(error, window_);
             return qint64(-1);
         }
     }();
@@ -151,7 +159,7 @@ void ZVSoundWindowController::burn(const std::vector<CDTrack>& tracks, const QVa
         return;
     if (blocks > capacity)
         return ZVErrorPresenter::showMessage(localized("The record is too long for this CD!"),
-                                             localized("Message for long record."), this);
+                                             localized("Message for long record."), window_);
     document_.runTask(localized("Burn Audio CD"), [this, tracks, settings, device](ZVProcessing& task) {
         QTemporaryDir folder(QDir::tempPath() + "/KorvaneVell-CD-XXXXXX");
         if (!folder.isValid())
