@@ -48,8 +48,7 @@ TEST(CrashReporter, CrashIsOfferedAtTheNextStartOnly)
     const pid_t child = fork();
     if (child == 0) {
         installCrashHandler(folder, "KorvaneVell", "1.0.0 (10000)");
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        std::raise(SIGSEGV);
         _exit(0);
     }
     int status = 0;
