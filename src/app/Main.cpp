@@ -2,7 +2,11 @@
 #include "app/shell/NSApplicationKorv.h"
 #include "app/shell/StartupSettings.h"
 #include "app/shell/ZVKorvaneApplication.h"
+#include "app/support/CrashHandler.h"
+#include "app/support/SupportServices.h"
 #include "framework/core/CTempFile.h"
+
+#include <QFileInfo>
 
 #include <csignal>
 
@@ -13,6 +17,9 @@ int main(int argc, char** argv)
     std::atexit(CTempFile::DestroyTempFiles);
 
     NSApplicationKorv application(argc, argv);
+    const SupportServices& bundle = SupportServices::current();
+    installCrashHandler(crashLogFolder(), QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                        bundle.shortVersion + " (" + bundle.bundleVersion + ")");
     importOldPrefs();
     setupDefaults();
     const Appearance appearance;

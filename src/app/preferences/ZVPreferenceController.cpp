@@ -8,6 +8,7 @@
 #include "app/preferences/SoundPrefsPanel.h"
 #include "app/preferences/TempFilesPrefsPanel.h"
 #include "app/preferences/UnitsPrefsPanel.h"
+#include "app/preferences/UpdatesPrefsPanel.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ void ZVPreferenceController::addBuiltInPanels()
     addPanel(std::make_unique<ZVColorPrefsPanel>());
     addPanel(std::make_unique<ZVUnitsPrefsPanel>());
     addPanel(std::make_unique<ZVAdvancedPrefsPanel>());
+    addPanel(std::make_unique<ZVUpdatesPrefsPanel>());
     addPanel(std::make_unique<ZVTempFilesPrefsPanel>());
 }
 

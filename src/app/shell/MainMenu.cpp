@@ -41,6 +41,7 @@ void fillFileMenu(Menu& menu)
     menu.add(command::exportAsRingtone);
     menu.addSeparator();
     menu.add(command::printDocument);
+    menu.add(command::burnDocument);
 }
 
 void fillEditMenu(Menu& menu)
@@ -180,7 +181,11 @@ void fillWindowMenu(Menu& menu)
     listOpenDocuments(menu);
 }
 
-void fillHelpMenu([[maybe_unused]] Menu& menu) {}
+void fillHelpMenu(Menu& menu)
+{
+    menu.add(command::showHelp);
+    menu.add(command::checkForUpdates);
+}
 
 } // namespace
 

@@ -8,6 +8,10 @@
 #include "app/shell/MainMenu.h"
 #include "app/shell/Opening.h"
 #include "app/shell/Plugs.h"
+#include "app/support/MoveOffer.h"
+#include "app/support/ZVCrashReporterController.h"
+#include "app/support/ZVManualManager.h"
+#include "app/support/ZVUpdater.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
 #include "framework/playback/ZVMixerPlayer.h"
@@ -67,6 +71,7 @@ ZVKorvaneApplication::ZVKorvaneApplication()
                   [] { ZVPreferenceController::sharedInstance().showWindow(); });
     buildMainMenu(mainMenu_);
     makeHelpMenu(*mainMenu_.menuForTag(MenuTag::Help));
+    offerPendingCrashReport(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), this);
 
     equip(emptyWindow_);
     connect(&emptyWindow_, &EmptyWindow::closed, this, &ZVKorvaneApplication::terminateIfIdle,
@@ -75,6 +80,13 @@ ZVKorvaneApplication::ZVKorvaneApplication()
     connect(qApp, &QApplication::commitDataRequest, this, &ZVKorvaneApplication::holdUpLogout);
 
     loadPlugins();
+    ZVUpdater::sharedInstance().setTerminator([this] { terminate(); });
+    ZVUpdater::sharedInstance().setRevisionCheck(
+        [] { ZVManualManager::sharedInstance().checkForRevision(); });
+    handleCommand(qApp, command::showHelp, [] { ZVManualManager::sharedInstance().showHelp(); });
+    handleCommand(qApp, command::checkForUpdates, [] { ZVUpdater::sharedInstance().checkAndInstall(); });
+    ZVUpdater::loadPlug();
+    inMainAfter(1.0, this, OfferMoveToApplicationsFolder);
 }
 
 ZVKorvaneApplication::~ZVKorvaneApplication()

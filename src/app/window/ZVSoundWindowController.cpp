@@ -10,6 +10,7 @@
 #include "app/views/ZVScrollableView.h"
 #include "app/views/ZVTrackView.h"
 #include "app/views/ZVWholeSoundView.h"
+#include "app/window/ZVBurningController.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
@@ -664,6 +665,8 @@ void ZVSoundWindowController::registerCommands()
 {
     registerMarkerCommands();
     registerMarkerFileCommands();
+    auto* burning = new ZVBurningController(document_, this);
+    handleCommand(this, command::burnDocument, [burning] { burning->burnDocument(); });
     registerQualityCommand();
     registerFindMaxCommand();
     registerClipCommands();

@@ -29,6 +29,7 @@ inline constexpr Command exportRawData{"exportRawData", "Export Raw Data..."};
 inline constexpr Command exportToLibrary{"exportToLibrary", "Export to Music Library..."};
 inline constexpr Command exportAsRingtone{"exportAsRingtone", "Export as Ringtone..."};
 inline constexpr Command printDocument{"printDocument", "Print...", "Ctrl+P"};
+inline constexpr Command burnDocument{"burn", "Burn Audio CD..."};
 
 // Edit
 inline constexpr Command undo{"undo", "Undo", "Ctrl+Z"};
@@ -138,5 +139,7 @@ inline constexpr Command goFullScreen{"goFullScreen", "Full Screen", "F11"};
 inline constexpr Command makeCurrentTrackKey{"makeCurrentTrackKey", ""};
 
 // Help
+inline constexpr Command showHelp{"showHelp", "Korvane Vell Help", "F1"};
+inline constexpr Command checkForUpdates{"checkForUpdates", "Check for Updates..."};
 
 } // namespace command

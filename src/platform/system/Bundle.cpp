@@ -1,5 +1,7 @@
 #include "platform/system/Bundle.h"
 
+#include "platform/system/PropertyList.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,4 +20,11 @@ QString bundlePath()
 QString resourcePath(const QString& name)
 {
     return bundlePath() + "/resources/" + name;
+}
+
+const QVariantMap& bundleInfo()
+{
+    static const QVariantMap info =
+        readPropertyList(bundlePath() + "/Info.plist").value_or(QVariant()).toMap();
+    return info;
 }

@@ -4,12 +4,17 @@
 #include "app/preferences/QWPreferenceWindowController.h"
 #include "app/preferences/TempFilesPrefsPanel.h"
 #include "app/preferences/UnitsPrefsPanel.h"
+#include "app/preferences/UpdatesPrefsPanel.h"
 #include "app/preferences/ZVPreferenceController.h"
+#include "app/support/SupportServices.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/DeviceDescriptions.h"
 #include "framework/ui/TimeFormat.h"
+#include "platform/system/PropertyList.h"
 #include "platform/system/UserDefaults.h"
+#include "support/AlertAnswerer.h"
+#include "support/HttpServer.h"
 #include "support/Testing.h"
 
 #include <QLabel>
@@ -347,8 +352,53 @@ TEST(PreferenceController, ReopensOnTheLastPane)
     EXPECT_EQ(window.activeIdentifier(), "ZVAGeneralPrefsPanel");
     EXPECT_THAT(window.toolbarIdentifiers(),
                 testing::ElementsAre("ZVAGeneralPrefsPanel", "ZVBSoundPrefsPanel", "ZVColorPrefsPanel",
-                                     "ZVTempFilesPrefPane", "ZVUnitsPrefsPanel", "ZVZAdvancedPrefsPanel"));
+                                     "ZVTempFilesPrefPane", "ZVUnitsPrefsPanel", "ZVUpdatesPrefsPanel",
+                                     "ZVZAdvancedPrefsPanel"));
     window.selectPaneWithIdentifier("ZVUnitsPrefsPanel");
     window.close();
     EXPECT_EQ(defaults().stringForKey(ZVPreferenceController::selectedPaneKey), "ZVUnitsPrefsPanel");
+}
+
+TEST(UpdatesPane, SaysWhenThereIsNothingNewAndKeepsQuietWhenCancelled)
+{
+    HttpServer server;
+    const SupportServices saved = SupportServices::current();
+    SupportServices services = saved;
+    services.updatesURL = server.url("/info.plist");
+    services.updatePublicKey = QByteArray(32, 'k');
+    services.bundleVersion = "99";
+    SupportServices::setCurrent(services);
+    const auto announce = [&](int build) {
+        const QVariantMap info{{"productVersion", "1"},
+                               {"bundleVersion", QString::number(build)},
+                               {"productReleaseNotes", "-"},
+                               {"fileSize", 10},
+                               {"productURL", server.url("/a.zip").toString()}};
+        server.serve("/info.plist", {200, serializePropertyList(info)});
+    };
+
+    ZVUpdatesPrefsPanel pane;
+    QWidget* view = pane.mainView();
+    view->show();
+    {
+        announce(99);
+        AlertAnswerer answers;
+        pane.checkNow();
+        ASSERT_TRUE(eventually([&] { return !answers.alerts().empty(); }));
+        EXPECT_EQ(answers.messages(), QStringList({localized("No new version available")}));
+        EXPECT_FALSE(pane.checkPanel()->isVisible());
+    }
+    {
+        announce(100);
+        AlertAnswerer answers;
+        const std::size_t asked = server.requests().size();
+        pane.checkNow();
+        EXPECT_TRUE(pane.checkPanel()->isVisible());
+        pane.cancelCheck();
+        ASSERT_TRUE(eventually(
+            [&] { return server.requests().size() == asked + 1 && !pane.checkPanel()->isVisible(); }));
+        QTest::qWait(200);
+        EXPECT_TRUE(answers.alerts().empty());
+    }
+    SupportServices::setCurrent(saved);
 }

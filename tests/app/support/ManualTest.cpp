@@ -1,0 +1,146 @@
+#include "app/support/SupportServices.h"
+#include "app/support/ZVManualManager.h"
+#include "framework/core/Strings.h"
+#include "platform/system/PropertyList.h"
+
+#include "support/AlertAnswerer.h"
+#include "support/HttpServer.h"
+#include "support/Testing.h"
+
+#include <QDir>
+
+namespace {
+
+/// Catches what would open in the desktop's viewer.
+struct Viewer {
+    Viewer()
+    {
+        ZVManualManager::sharedInstance().setViewer([this](const QString& path) {
+            opened << path;
+            return true;
+        });
+    }
+    ~Viewer() { ZVManualManager::sharedInstance().setViewer({}); }
+    QStringList opened;
+};
+
+class Manual : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(ZVManualManager::manualFolders().constLast()).removeRecursively();
+        SupportServices services = saved;
+        services.manualsURL = server.url("/manuals.plist");
+        services.requiredManualVersion = "3.0";
+        SupportServices::setCurrent(services);
+    }
+    void TearDown() override { SupportServices::setCurrent(saved); }
+
+    void offer(const QVariantList& entries)
+    {
+        server.serve("/manuals.plist", {200, serializePropertyList(entries)});
+    }
+    QVariantMap entry(const QString& version, const QString& revision, const QByteArray& path)
+    {
+        return {{"version", version},
+                {"revision", revision},
+                {"size", 1000},
+                {"url", server.url(path).toString()}};
+    }
+    QString installed() const
+    {
+        return ZVManualManager::manualFolders().constLast() + "/KorvaneVell3/manual.pdf";
+    }
+
+    SupportServices saved = SupportServices::current();
+    HttpServer server;
+    Viewer viewer;
+};
+
+TEST_F(Manual, DownloadsTheFittingEditionAndOpensIt)
+{
+    const struct {
+        QStringList versions;
+        QByteArray chosen;
+    } cases[] = {
+        {{"2.0", "3.0", "3.1"}, "/3.0.pdf"},
+        {{"3.1", "3.2"}, "/3.2.pdf"},
+    };
+    for (const auto& [versions, chosen] : cases) {
+        QDir(ZVManualManager::manualFolders().constLast()).removeRecursively();
+        QVariantList entries;
+        for (const QString& version : versions) {
+            const QByteArray path = "/" + version.toLatin1() + ".pdf";
+            entries << entry(version, "1", path);
+            server.serve(path, {200, "%PDF-1.4 edition " + version.toLatin1()});
+        }
+        offer(entries);
+        AlertAnswerer answers({"Yes"});
+        viewer.opened.clear();
+        ZVManualManager::sharedInstance().showHelp();
+        ASSERT_TRUE(eventually([&] { return !viewer.opened.isEmpty(); }));
+        EXPECT_EQ(viewer.opened, QStringList({installed()}));
+        EXPECT_EQ(server.requests().back().path, chosen);
+        EXPECT_EQ(ZVManualManager::sharedInstance().scanForManual().value("version").toString(),
+                  chosen.mid(1, 3));
+    }
+}
+
+TEST_F(Manual, AnErrorPageNeverReplacesTheManual)
+{
+    server.serve("/good.pdf", {200, "%PDF-1.4 good manual"});
+    offer({entry("3.0", "1", "/good.pdf")});
+    {
+        AlertAnswerer answers({"Yes"});
+        ZVManualManager::sharedInstance().showHelp();
+        ASSERT_TRUE(eventually([&] { return !viewer.opened.isEmpty(); }));
+    }
+    for (const HttpServer::Answer& bad : {HttpServer::Answer{404, "<html>gone</html>", "text/html"},
+                                          HttpServer::Answer{200, "<html>login</html>"}}) {
+        server.serve("/bad.pdf", bad);
+        AlertAnswerer answers;
+        ZVManualManager::sharedInstance().startDownload(entry("3.0", "2", "/bad.pdf"));
+        ASSERT_TRUE(eventually([&] { return !ZVManualManager::sharedInstance().isDownloading(); }));
+        ASSERT_TRUE(eventually([&] { return !answers.alerts().empty(); }));
+        QFile file(installed());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "%PDF-1.4 good manual");
+        EXPECT_EQ(ZVManualManager::sharedInstance().scanForManual().value("revision"), "1");
+    }
+}
+
+TEST_F(Manual, OffersARevisionInLiteralOrder)
+{
+    server.serve("/m.pdf", {200, "%PDF-1.4 a manual"});
+    offer({entry("3.0", "9", "/m.pdf")});
+    {
+        AlertAnswerer answers({"Yes"});
+        ZVManualManager::sharedInstance().showHelp();
+        ASSERT_TRUE(eventually([&] { return !viewer.opened.isEmpty(); }));
+    }
+    const QVariantMap current = ZVManualManager::sharedInstance().scanForManual();
+    for (const auto& [revision, offered] :
+         {std::pair("10", false), std::pair("9", false), std::pair("a", true)}) {
+        AlertAnswerer answers({"No"});
+        ZVManualManager::sharedInstance().installRevisedManual(
+            serializePropertyList(QVariantList{entry("3.0", revision, "/m.pdf")}), current);
+        EXPECT_EQ(answers.alerts().size(), offered ? 1u : 0u) << revision;
+    }
+}
+
+TEST_F(Manual, WithoutAnAddressTheShippedManualOpens)
+{
+    SupportServices services = SupportServices::current();
+    services.manualsURL = QUrl();
+    SupportServices::setCurrent(services);
+    AlertAnswerer answers;
+    ZVManualManager::sharedInstance().showHelp();
+    EXPECT_TRUE(answers.alerts().empty());
+    EXPECT_EQ(viewer.opened, QStringList({ZVManualManager::shippedManual()}));
+    QFile shipped(ZVManualManager::shippedManual());
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(shipped.read(5) == "%PDF-");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+} // namespace
