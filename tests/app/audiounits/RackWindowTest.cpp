@@ -18,8 +18,9 @@ QStringList identifiers(const ZVAURackController& rack)
 TEST(RackWindow, ReopenedRackKeepsTheSavedOrder)
 {
     const HolderPtr pitch = ZVAudioUnitsHolder::holderForEffect(UnitCatalog::timePitchUri);
-    const HolderPtr varispeed = ZVAudioUnitsHolder::holderForEffect(UnitCatalog::varispeedUri);
-    ASSERT_TRUE(pitch && varispeed);
+    // Our own test plug-in, which the test program finds on its LV2 path.
+    const HolderPtr delay = ZVAudioUnitsHolder::holderForEffect("urn:korvane:tests:latency");
+    ASSERT_TRUE(pitch && delay);
 
     QVariantMap saved;
     {
@@ -27,18 +28,18 @@ TEST(RackWindow, ReopenedRackKeepsTheSavedOrder)
         EXPECT_TRUE(rack.settings().isEmpty());
         rack.addAudioUnit(pitch);
         ASSERT_TRUE(eventually([&] { return rack.effectsController().rowCount() == 1; }));
-        rack.addAudioUnit(varispeed);
+        rack.addAudioUnit(delay);
         ASSERT_TRUE(eventually([&] { return rack.effectsController().rowCount() == 2; }));
         rack.effectsController().selectRows(1);
         rack.effectsController().moveSelection(-1);
         // Entries of the same unit get names of their own.
-        rack.addAudioUnit(varispeed);
+        rack.addAudioUnit(delay);
         ASSERT_TRUE(eventually([&] { return rack.effectsController().rowCount() == 3; }));
         const auto entries = rack.effectsController().entries();
         EXPECT_NE(entries[0].name, entries[2].name);
         saved = rack.settings();
     }
-    const QStringList order{varispeed->identifier(), pitch->identifier(), varispeed->identifier()};
+    const QStringList order{delay->identifier(), pitch->identifier(), delay->identifier()};
 
     ZVAURackController reopened;
     reopened.doSetSettings(saved);

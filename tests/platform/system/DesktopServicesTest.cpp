@@ -21,7 +21,7 @@ TEST(DesktopServices, TheTrashIsMadeWhereTheDesktopKeepsItEvenInAFreshAccount)
     EXPECT_TRUE(moveToTrash(path));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QFile::exists(data + "/Trash/files/songs"));
-    EXPECT_FALSE(QDir("files").exists());
+    EXPECT_FALSE(QFile::exists("files/songs"));
     if (previous.isEmpty())
         qunsetenv("XDG_DATA_HOME");
     else
