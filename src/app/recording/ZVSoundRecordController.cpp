@@ -155,13 +155,11 @@ void ZVSoundRecordController::begin()
     }
     source->setPlayThrough(defaults().boolForKey(playThroughDirect));
     // A live stream's titles become markers.
-    connect(
-        source, &ZVRecorderSource::icyData, this,
-        [this](const QVariantMap& info) {
-            if (panel_ && info.contains("streamtitle"))
-                markers_.push_back({recorder_.currentLength(), info.value("streamtitle").toString()});
-        },
-        Qt::UniqueConnection);
+    disconnect(streamTitles_);
+    streamTitles_ = connect(source, &ZVRecorderSource::icyData, this, [this](const QVariantMap& info) {
+        if (panel_ && info.contains("streamtitle"))
+            markers_.push_back({recorder_.currentLength(), info.value("streamtitle").toString()});
+    });
     source->resetPeakedLeft();
     source->resetPeakedRight();
 

@@ -82,6 +82,7 @@ private:
     QTimer timer_;
     QString failure_;
 
+    QMetaObject::Connection streamTitles_;
     std::unique_ptr<ZVMixerPlayer> player_;
     double rate_ = 44100;
     double factor_ = 1;

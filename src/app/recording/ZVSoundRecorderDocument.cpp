@@ -166,15 +166,12 @@ void ZVSoundRecorderDocument::stopRecording()
 
 void ZVSoundRecorderDocument::followSource()
 {
-    // A live stream's titles become markers.
+    // A live stream's titles become markers. Each new input is a new source.
     if (auto* input = source())
-        connect(
-            input, &ZVRecorderSource::icyData, this,
-            [this](const QVariantMap& info) {
-                if (isRecording() && info.contains("streamtitle"))
-                    markers_.push_back({recorder_.unadjustedLength(), info.value("streamtitle").toString()});
-            },
-            Qt::UniqueConnection);
+        connect(input, &ZVRecorderSource::icyData, this, [this](const QVariantMap& info) {
+            if (isRecording() && info.contains("streamtitle"))
+                markers_.push_back({recorder_.unadjustedLength(), info.value("streamtitle").toString()});
+        });
 }
 
 bool ZVSoundRecorderDocument::processKeyDown(const QString& text)
