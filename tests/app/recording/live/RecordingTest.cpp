@@ -29,6 +29,14 @@ InputDescription monitorOf(const QString& sink)
 struct Engine {
     explicit Engine(const QString& sink)
     {
+        // Whatever came before, the input takes the sound as it is.
+        const DKDevice monitor = awaitDevice(sink + ".monitor");
+        for (int channel = 1; channel <= monitor.channelsForDirection(DKDirection::Input); ++channel)
+            monitor.setVolume(1, channel);
+        EXPECT_TRUE(eventually([&] {
+            return std::ranges::all_of(awaitDevice(sink + ".monitor").volumes,
+                                       [](float volume) { return volume == 1; });
+        }));
         recorder.setQuality({44100, 4, 1});
         recorder.setConfiguration(3);
         recorder.startRunning();
