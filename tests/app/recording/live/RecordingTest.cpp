@@ -150,3 +150,17 @@ TEST(RecordingFromADevice, AVanishedDeviceEndsTheTakeKeepingWhatCame)
     EXPECT_EQ(engine.recorder.sound()->length(), engine.recorder.unadjustedLength());
     EXPECT_GT(engine.recorder.sound()->length(), 44100 / 2);
 }
+
+// The server does not come back: each test has a desktop of its own under CTest.
+TEST(RecordingFromADevice, AServerThatStopsEndsTheTakeKeepingWhatCame)
+{
+    Engine engine("out");
+    QSignalSpy failures(&engine.recorder, &ZVSoundRecorder::failed);
+    engine.recorder.startRecording();
+    ASSERT_TRUE(eventually([&] { return engine.recorder.unadjustedLength() > 44100 / 2; }));
+    pactl({"exit"});
+    ASSERT_TRUE(eventually([&] { return failures.count() == 1; }));
+    EXPECT_EQ(failures.at(0).at(0).toString(), localized("The sound server has stopped."));
+    ASSERT_TRUE(engine.recorder.sound());
+    EXPECT_GT(engine.recorder.sound()->length(), 44100 / 2);
+}
