@@ -110,7 +110,7 @@ private:
             || receiver->inherits("QAbstractSpinBox") || receiver->inherits("QLineEdit"))
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        return recorder_->processKeyDown(key->key() == Qt::Key_Tab ? QString("\t") : key->text());
+        return recorder_->processKeyDown(key->key() == Qt::Key_Tab ? QString("\t") : key->text(), window_);
     }
 
     bool shouldSelect(const QString& identifier)
