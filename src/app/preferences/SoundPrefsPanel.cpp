@@ -87,9 +87,13 @@ void ZVSoundPrefsPanel::resetDevicesToDefaults()
 void ZVSoundPrefsPanel::showSettings(const ZVSoundDeviceController& table)
 {
     const std::size_t side = table.direction() == DKDirection::Input ? 1 : 0;
+    const auto device = table.deviceDescription();
+    // The same device keeps its factory, and so a settings sheet that is open.
+    if (device && chosen_[side].sourceFactory && chosen_[side].device == *device)
+        return;
     // The old factory takes its control with it.
     chosen_[side] = {};
-    if (const auto device = table.deviceDescription()) {
+    if (device) {
         chosen_[side] = inputDescriptionFor(*device, table.direction());
         if (QWidget* control = chosen_[side].sourceFactory->settingsView())
             static_cast<QHBoxLayout*>(settingsHolders_[side]->layout())->insertWidget(0, control);

@@ -68,6 +68,7 @@ void PlayThroughGraph::Start()
     const int channels = input_->channelsForDirection(DKDirection::Input);
     inputRing_ = std::make_unique<DKAudioBuffer>(ringFrames, channels);
     received_.reshape(channels, DKStream::maxBlockFrames);
+    conversion_.reset();
     rebuild();
     if (!silence_)
         openOutput();
@@ -79,7 +80,8 @@ void PlayThroughGraph::Start()
             std::make_unique<DKStream>(*input_, localized("Recording"),
                                        [this](AudioBlock block, Frame first) { capture(block, first); });
     });
-    qCInfo(ZVLogger) << "Start play-through from" << input_->deviceUID;
+    qCInfo(ZVLogger).noquote() << QString::asprintf("Start PlayThroughGraph %p", static_cast<void*>(this))
+                               << "from" << input_->deviceUID;
     watchTimer_.start();
 }
 
@@ -99,7 +101,7 @@ void PlayThroughGraph::Stop()
         worker_.join();
     playback_.reset();
     playing_ = false;
-    qCInfo(ZVLogger) << "Stop play-through";
+    qCInfo(ZVLogger).noquote() << QString::asprintf("Stop PlayThroughGraph %p", static_cast<void*>(this));
 }
 
 void PlayThroughGraph::MapChannels()
@@ -251,6 +253,11 @@ void PlayThroughGraph::rebuild()
     paced_.reshape(confChannels, convertedFrames);
     laidOut_.reshape(outChannels, convertedFrames);
 
+    // A converter that goes on as it was keeps what it holds, which a new one would lose from the take.
+    const Conversion conversion{confChannels, InputRate(), interRate_, outputRate()};
+    if (conversion == conversion_)
+        return;
+    conversion_ = conversion;
     toInterRate_.reset();
     toOutputRate_.reset();
     drifting_ = false;

@@ -130,6 +130,14 @@ private:
     mutable std::mutex workMutex_;
     Crosspoints inputRoutes_;
     Crosspoints outputRoutes_;
+    struct Conversion {
+        int channels = 0;
+        double inputRate = 0;
+        double interRate = 0;
+        double outputRate = 0;
+        bool operator==(const Conversion&) const = default;
+    };
+    std::optional<Conversion> conversion_;
     std::unique_ptr<Resampler> toInterRate_;
     std::unique_ptr<Resampler> toOutputRate_;
     AudioBuffer received_;

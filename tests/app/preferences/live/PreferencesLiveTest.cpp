@@ -85,6 +85,13 @@ TEST(SoundPane, AChosenDeviceOffersItsSettingsUnderItsTable)
         return count;
     };
     EXPECT_EQ(settingsButtons(), 1);
+    const QPointer<QPushButton> button = view->findChildren<QPushButton*>().constLast();
+
+    // A device that comes leaves the chosen one its control, and a sheet that may be open on it.
+    const PluggedSink sink("x");
+    EXPECT_TRUE(eventually([&] { return rowOf(*pane.inputDeviceController(), "x.monitor").has_value(); }));
+    EXPECT_TRUE(button);
+    EXPECT_EQ(settingsButtons(), 1);
 
     // The system's default is whatever device that is at the time, so it has none.
     pane.inputDeviceController()->selectRow(0);

@@ -157,7 +157,11 @@ TEST_F(PlayThrough, ConvertsToTheInterRateForTheTakeAndToTheOutputsRateForPlayin
     graph.Start();
     {
         const Playing playing("out", {tone, tone});
-        EXPECT_TRUE(eventually([&] { return playing.done(); }));
+        // Taking up the stored maps again must not break the stream.
+        while (!playing.done()) {
+            graph.MapChannels();
+            QTest::qWait(50);
+        }
         const Frame afterPlaying = taker.frames();
         EXPECT_TRUE(eventually([&] { return taker.frames() > afterPlaying + 16000; }));
     }
