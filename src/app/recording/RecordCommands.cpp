@@ -4,6 +4,7 @@
 #include "app/recording/ZVSoundRecordController.h"
 #include "framework/ui/CommandTable.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 void equipForRecording(QWidget& window, ZVSoundDocument& document)
@@ -12,8 +13,17 @@ void equipForRecording(QWidget& window, ZVSoundDocument& document)
     const auto canRecord = [controller, &document] {
         return !controller->isActive() && document.currentTrack() != nullptr;
     };
+    // With Alt or Super held (a desktop may take Alt-clicks), the record button opens the standalone
+    // recorder instead.
     handleCommand(
-        &window, command::recordSound, [controller] { controller->record(); }, canRecord);
+        &window, command::recordSound,
+        [controller, &window] {
+            if (QGuiApplication::keyboardModifiers() & (Qt::AltModifier | Qt::MetaModifier))
+                performCommand(command::recordSoundToFile, &window);
+            else
+                controller->record();
+        },
+        canRecord);
     handleCommand(
         &window, command::recordSoundToTrack, [controller] { controller->recordToTrack(); }, canRecord);
 }

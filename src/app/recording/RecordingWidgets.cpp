@@ -2,6 +2,7 @@
 
 #include "app/recording/ZVRecorderSource.h"
 #include "app/recording/ZVSoundRecordController.h"
+#include "app/views/ZVMarkerPopover.h"
 #include "framework/core/Strings.h"
 
 #include <QBoxLayout>
@@ -9,6 +10,26 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+bool keyEditsMarker(const QString& text)
+{
+    return text == "m" || text == "t";
+}
+
+void editRecordedMarker(QWidget* over, const ZVMarker& marker,
+                        std::function<void(const ZVMarker&, std::optional<ZVMarker>)> replace)
+{
+    auto* popover = new ZVMarkerPopover(marker, {}, over);
+    popover->setAccessibleName(localized("Edit Marker"));
+    popover->setAction(
+        [replace](const ZVMarker& shown, const ZVMarker& edited, ZVMarkerPopover::Command command) {
+            if (command == ZVMarkerPopover::Confirm)
+                replace(shown, edited);
+            else if (command == ZVMarkerPopover::Cancel || command == ZVMarkerPopover::Delete)
+                replace(shown, std::nullopt);
+        });
+    popover->showAt(QRect(over->mapToGlobal(QPoint(over->width() / 2, 0)), QSize(1, 1)));
+}
 
 QLabel* makeTimeLabel(double scale)
 {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <span>
 
 class QBoxLayout;
@@ -10,6 +11,15 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class ZVRecorderSource;
+
+struct ZVMarker;
+
+/// Whether the key that made a marker also asks to name it: "m" and "t".
+bool keyEditsMarker(const QString& text);
+/// Opens the marker editor over the widget on a marker just made while recording. `replace` receives the
+/// marker and its edited form, or none when the edit was cancelled or the marker deleted.
+void editRecordedMarker(QWidget* over, const ZVMarker& marker,
+                        std::function<void(const ZVMarker&, std::optional<ZVMarker>)> replace);
 
 /// The large text of the recorded time, in figures of equal width.
 QLabel* makeTimeLabel(double scale);

@@ -155,13 +155,11 @@ void ZVSoundRecordController::begin()
     }
     source->setPlayThrough(defaults().boolForKey(playThroughDirect));
     // A live stream's titles become markers.
-    connect(
-        source, &ZVRecorderSource::icyData, this,
-        [this](const QVariantMap& info) {
-            if (panel_ && info.contains("streamtitle"))
-                markers_.push_back({recorder_.currentLength(), info.value("streamtitle").toString()});
-        },
-        Qt::UniqueConnection);
+    disconnect(streamTitles_);
+    streamTitles_ = connect(source, &ZVRecorderSource::icyData, this, [this](const QVariantMap& info) {
+        if (panel_ && info.contains("streamtitle"))
+            markers_.push_back({recorder_.currentLength(), info.value("streamtitle").toString()});
+    });
     source->resetPeakedLeft();
     source->resetPeakedRight();
 
@@ -305,7 +303,28 @@ void ZVSoundRecordController::resetPeak(bool left)
 
 bool ZVSoundRecordController::processKeyDown(const QString& text)
 {
-    return panel_ && addMarkerForKey(text, recorder_.currentLength(), markers_);
+    if (!panel_ || !addMarkerForKey(text, recorder_.currentLength(), markers_))
+        return false;
+    if (keyEditsMarker(text))
+        editRecordedMarker(panel_, markers_.back(),
+                           [this](const ZVMarker& old, std::optional<ZVMarker> edited) {
+                               replaceMarker(markers_, old, std::move(edited));
+                           });
+    return true;
+}
+
+void ZVSoundRecordController::replaceMarker(std::vector<ZVMarker>& markers, const ZVMarker& old,
+                                            std::optional<ZVMarker> replacement)
+{
+    const auto found = std::ranges::find_if(markers, [&](const ZVMarker& each) {
+        return each.position == old.position && each.name == old.name;
+    });
+    if (found == markers.end())
+        return;
+    if (replacement)
+        *found = *replacement;
+    else
+        markers.erase(found);
 }
 
 bool ZVSoundRecordController::addMarkerForKey(const QString& text, Frame position,

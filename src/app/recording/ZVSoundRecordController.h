@@ -44,6 +44,9 @@ public:
     /// Whether the key made a marker: Tab, M or m at the present length, T or t named by the time of day.
     bool processKeyDown(const QString& text);
 
+    /// Replaces a marker made while recording by its edited form, or removes it.
+    static void replaceMarker(std::vector<ZVMarker>& markers, const ZVMarker& old,
+                              std::optional<ZVMarker> replacement);
     /// Adds the marker that the key asks for at the position, and answers whether it did.
     static bool addMarkerForKey(const QString& text, Frame position, std::vector<ZVMarker>& markers);
     /// "--" below 1e-10, else the level in decibels.
@@ -82,6 +85,7 @@ private:
     QTimer timer_;
     QString failure_;
 
+    QMetaObject::Connection streamTitles_;
     std::unique_ptr<ZVMixerPlayer> player_;
     double rate_ = 44100;
     double factor_ = 1;

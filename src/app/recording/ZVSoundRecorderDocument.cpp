@@ -2,6 +2,7 @@
 
 #include "app/document/ZVSoundDocument.h"
 #include "app/recording/DeviceInputs.h"
+#include "app/recording/RecordingWidgets.h"
 #include "app/recording/ZVRecorderSource.h"
 #include "app/recording/ZVSoundRecordController.h"
 #include "framework/core/FileReplacement.h"
@@ -166,21 +167,25 @@ void ZVSoundRecorderDocument::stopRecording()
 
 void ZVSoundRecorderDocument::followSource()
 {
-    // A live stream's titles become markers.
+    // A live stream's titles become markers. Each new input is a new source.
     if (auto* input = source())
-        connect(
-            input, &ZVRecorderSource::icyData, this,
-            [this](const QVariantMap& info) {
-                if (isRecording() && info.contains("streamtitle"))
-                    markers_.push_back({recorder_.unadjustedLength(), info.value("streamtitle").toString()});
-            },
-            Qt::UniqueConnection);
+        connect(input, &ZVRecorderSource::icyData, this, [this](const QVariantMap& info) {
+            if (isRecording() && info.contains("streamtitle"))
+                markers_.push_back({recorder_.unadjustedLength(), info.value("streamtitle").toString()});
+        });
 }
 
-bool ZVSoundRecorderDocument::processKeyDown(const QString& text)
+bool ZVSoundRecorderDocument::processKeyDown(const QString& text, QWidget* editorParent)
 {
-    return isRecording()
-           && ZVSoundRecordController::addMarkerForKey(text, recorder_.currentLength(), markers_);
+    if (!isRecording()
+        || !ZVSoundRecordController::addMarkerForKey(text, recorder_.currentLength(), markers_))
+        return false;
+    if (editorParent && keyEditsMarker(text))
+        editRecordedMarker(editorParent, markers_.back(),
+                           [this](const ZVMarker& old, std::optional<ZVMarker> edited) {
+                               ZVSoundRecordController::replaceMarker(markers_, old, std::move(edited));
+                           });
+    return true;
 }
 
 void ZVSoundRecorderDocument::setStartDate(std::optional<QDateTime> date)

@@ -61,7 +61,8 @@ public:
     bool hasSound() const { return hasSound_; }
     Frame currentLength() const { return recorder_.currentLength(); }
     const std::vector<ZVMarker>& markers() const { return markers_; }
-    bool processKeyDown(const QString& text);
+    /// Makes the marker a key asks for, and offers to name it over the widget.
+    bool processKeyDown(const QString& text, QWidget* editorParent = nullptr);
 
     // Waiting to start, and stopping by itself.
 

@@ -110,7 +110,7 @@ private:
             || receiver->inherits("QAbstractSpinBox") || receiver->inherits("QLineEdit"))
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        return recorder_->processKeyDown(key->key() == Qt::Key_Tab ? QString("\t") : key->text());
+        return recorder_->processKeyDown(key->key() == Qt::Key_Tab ? QString("\t") : key->text(), window_);
     }
 
     bool shouldSelect(const QString& identifier)
@@ -177,6 +177,12 @@ private:
             meters_->row(side == 0)->addWidget(volumes_[side]);
         }
         column->addWidget(meters_);
+        locked_ = new QCheckBox(localized("Move both volumes together"));
+        connect(locked_, &QCheckBox::toggled, this, [this](bool locked) {
+            if (auto* source = recorder_->source(); source && source->volumesLocked() != locked)
+                recorder_->recorder().toggleVolumesLocked();
+        });
+        column->addWidget(locked_);
 
         playThrough_ = new QCheckBox(localized("Play through"));
         connect(playThrough_, &QCheckBox::toggled, this, [this](bool on) {
@@ -380,6 +386,11 @@ private:
                 volumes_[side]->setValue(int(volumes[side] * 100));
         }
         updating_ = false;
+        locked_->setEnabled(source && (source->canSetLeftVolume() || source->canSetRightVolume()));
+        {
+            const QSignalBlocker block(locked_);
+            locked_->setChecked(source && source->volumesLocked());
+        }
         playThrough_->setEnabled(source && source->canPlayThrough() && !recording);
         {
             const QSignalBlocker block(playThrough_);
@@ -418,6 +429,7 @@ private:
     RecordingMeters* meters_ = nullptr;
     QSlider* volumes_[2] = {};
     QCheckBox* playThrough_ = nullptr;
+    QCheckBox* locked_ = nullptr;
     QPushButton* recordButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;

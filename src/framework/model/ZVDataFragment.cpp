@@ -2,7 +2,9 @@
 
 #include "framework/core/CTempFile.h"
 #include "framework/core/SettingKeys.h"
+#include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
+#include "platform/system/Log.h"
 #include "platform/system/UserDefaults.h"
 
 #include <cstring>
@@ -148,6 +150,11 @@ public:
                 bytes = bytes.subspan(std::size_t(count));
             }
             offset = std::max<qint64>(offset - size, 0);
+        }
+        // What lies beyond the files was never written: a read of it is a fault, not silence.
+        if (!bytes.empty()) {
+            qCWarning(ZVLogger) << "Try to read beyond boundaries of a file fragment";
+            throw ZVError(localized("Generic I/O"));
         }
     }
     void writeData(std::span<const std::byte>, qint64) override

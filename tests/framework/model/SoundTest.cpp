@@ -253,6 +253,18 @@ TEST(Sound, AdoptsFinishedFilesWithTheirSummary)
     EXPECT_THAT(summaryOf(data, 0, 300'000, 1), ElementsAre(peakOf(samples, 0, 300'000)));
 }
 
+TEST(Sound, AdoptedFilesThatLostTheirEndFailToBeRead)
+{
+    std::vector<std::unique_ptr<CTempFile>> files;
+    files.push_back(std::make_unique<CTempFile>());
+    const Samples samples(1000, 0.5f);
+    files.back()->WriteBlock(samples.data(), 0, 4000);
+    const QString path = files.back()->path();
+    const SoundData data = SoundData::fromFiles({44100, 4, 1}, std::move(files), SoundSummary(1));
+    ASSERT_TRUE(QFile::resize(path, 2000));
+    EXPECT_THROW(planesOf(data), ZVError);
+}
+
 TEST(Sound, CanBeReadWhileAWorkerAppendsAndAnnouncesOnTheMainThread)
 {
     const Samples samples = noise(400'000);

@@ -31,7 +31,7 @@ TEST(Recorder, WaitsForSoundThenKeepsTheWholeTakeToSaveOrOpen)
     // It stops by itself after half a second of silence.
     recorder.setStopLevel(1, 0.5);
     {
-        const Playing playing("out", {sine(44100 * 3 / 2, 440), sine(44100 * 3 / 2, 440)});
+        const Playing playing("out", {sine(3 * 44100, 440), sine(3 * 44100, 440)});
         ASSERT_TRUE(eventually([&] { return recorder.isRecording(); }));
         EXPECT_TRUE(recorder.message().isEmpty());
         ASSERT_TRUE(eventually([&] { return recorder.recorder().unadjustedLength() > 44100; }));

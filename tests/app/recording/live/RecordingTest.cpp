@@ -29,6 +29,14 @@ InputDescription monitorOf(const QString& sink)
 struct Engine {
     explicit Engine(const QString& sink)
     {
+        // Whatever came before, the input takes the sound as it is.
+        const DKDevice monitor = awaitDevice(sink + ".monitor");
+        for (int channel = 1; channel <= monitor.channelsForDirection(DKDirection::Input); ++channel)
+            monitor.setVolume(1, channel);
+        EXPECT_TRUE(eventually([&] {
+            return std::ranges::all_of(awaitDevice(sink + ".monitor").volumes,
+                                       [](float volume) { return volume == 1; });
+        }));
         recorder.setQuality({44100, 4, 1});
         recorder.setConfiguration(3);
         recorder.startRunning();
@@ -140,5 +148,19 @@ TEST(RecordingFromADevice, AVanishedDeviceEndsTheTakeKeepingWhatCame)
     EXPECT_FALSE(engine.recorder.isRecording());
     ASSERT_TRUE(engine.recorder.sound());
     EXPECT_EQ(engine.recorder.sound()->length(), engine.recorder.unadjustedLength());
+    EXPECT_GT(engine.recorder.sound()->length(), 44100 / 2);
+}
+
+// The server does not come back: each test has a desktop of its own under CTest.
+TEST(RecordingFromADevice, AServerThatStopsEndsTheTakeKeepingWhatCame)
+{
+    Engine engine("out");
+    QSignalSpy failures(&engine.recorder, &ZVSoundRecorder::failed);
+    engine.recorder.startRecording();
+    ASSERT_TRUE(eventually([&] { return engine.recorder.unadjustedLength() > 44100 / 2; }));
+    pactl({"exit"});
+    ASSERT_TRUE(eventually([&] { return failures.count() == 1; }));
+    EXPECT_EQ(failures.at(0).at(0).toString(), localized("The sound server has stopped."));
+    ASSERT_TRUE(engine.recorder.sound());
     EXPECT_GT(engine.recorder.sound()->length(), 44100 / 2);
 }
