@@ -28,7 +28,7 @@ protected:
     }
     ~Dragging() override
     {
-        for (ZVDocument* document : ZVDocumentController::sharedInstance().documents())
+        for (ZVDocument* document : std::vector(ZVDocumentController::sharedInstance().documents()))
             document->close();
         EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
     }
