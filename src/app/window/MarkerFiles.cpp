@@ -60,9 +60,12 @@ void ZVSoundWindowController::registerMarkerFileCommands()
     handleCommand(
         this, command::exportMarkers,
         [this] {
-            const QString path = QFileDialog::getSaveFileName(this, localized("Export Markers"),
-                                                              document_.displayName() + ".cue",
-                                                              localized("Cue sheets (*.cue)"));
+            const QString path = QFileDialog::getSaveFileName(
+                this, localized("Export Markers"),
+                localized("%@ (%@)", QFileInfo(document_.displayName()).completeBaseName(),
+                          localized("Markers"))
+                    + ".cue",
+                localized("Cue sheets (*.cue)"));
             if (!path.isEmpty())
                 exportMarkersTo(document_, path);
         },
