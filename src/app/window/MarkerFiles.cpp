@@ -16,12 +16,14 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 
 #include <cmath>
 
 namespace {
 
 constexpr auto splitFormatKey = "ZVSplitFormat";
+constexpr auto nameTracksKey = "ZVNameTracks";
 
 class GenerateMarkersDialog final : public ZVEffectController {
 public:
@@ -93,6 +95,12 @@ void ZVSoundWindowController::registerMarkerFileCommands()
             panel.setLabelText(QFileDialog::FileName, localized("Split To:"));
             ZVSoundSaveController accessory(document_.metadata(), format, tracks);
             accessory.setSavePanel(&panel);
+            auto* nameTracks = new QCheckBox(localized("Number the pieces and title them by their names"));
+            nameTracks->setChecked(defaults().boolForKey(nameTracksKey));
+            if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
+                grid->addWidget(nameTracks, grid->rowCount(), 0, 1, grid->columnCount());
+            if (!document_.filePath().isEmpty())
+                panel.setDirectory(QFileInfo(document_.filePath()).path());
             // The name is a folder's: the panel must not give it an extension.
             panel.setDefaultSuffix({});
             panel.setOption(QFileDialog::DontConfirmOverwrite);
@@ -100,6 +108,7 @@ void ZVSoundWindowController::registerMarkerFileCommands()
             if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty() || !accessory.format())
                 return;
             defaults().setValue(splitFormatKey, accessory.format()->formatName());
+            defaults().setValue(nameTracksKey, nameTracks->isChecked() ? 1 : 0);
             splitToFolder(document_, panel.selectedFiles().front(), *accessory.format(),
                           accessory.metadata());
         },
