@@ -14,6 +14,7 @@
 #include "platform/system/UserDefaults.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -58,29 +59,33 @@ public:
 
 void ZVSoundWindowController::registerMarkerFileCommands()
 {
+    // Where the sound's file lies, for the panels; else where they were last.
+    const auto soundFolder = [this] {
+        return document_.filePath().isEmpty() ? QString() : QFileInfo(document_.filePath()).path();
+    };
     const auto withMarkers = [this] { return document_.markers().count() > 0; };
     handleCommand(
         this, command::exportMarkers,
-        [this] {
-            const QString path = QFileDialog::getSaveFileName(
-                this, localized("Export Markers"),
-                localized("%@ (%@)", QFileInfo(document_.displayName()).completeBaseName(),
-                          localized("Markers"))
-                    + ".cue",
-                localized("Cue sheets (*.cue)"));
+        [this, soundFolder] {
+            const QString name = localized("%@ (%@)", QFileInfo(document_.displayName()).completeBaseName(),
+                                           localized("Markers"))
+                                 + ".cue";
+            const QString path = QFileDialog::getSaveFileName(this, localized("Export Markers"),
+                                                              QDir(soundFolder()).filePath(name),
+                                                              localized("Cue sheets (*.cue)"));
             if (!path.isEmpty())
                 exportMarkersTo(document_, path);
         },
         withMarkers);
-    handleCommand(this, command::importMarkers, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, localized("Import Markers"), {},
+    handleCommand(this, command::importMarkers, [this, soundFolder] {
+        const QString path = QFileDialog::getOpenFileName(this, localized("Import Markers"), soundFolder(),
                                                           localized("Cue sheets (*.cue);;All files (*)"));
         if (!path.isEmpty())
             importMarkersFrom(document_, path);
     });
     handleCommand(
         this, command::splitAccordingToMarkers,
-        [this] {
+        [this, soundFolder] {
             const ZVSoundFormat* format = document_.format();
             if (const auto* remembered = ZVSoundFormatManager::sharedInstance().formatForName(
                     defaults().stringForKey(splitFormatKey)))
@@ -99,8 +104,7 @@ void ZVSoundWindowController::registerMarkerFileCommands()
             nameTracks->setChecked(defaults().boolForKey(nameTracksKey));
             if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
                 grid->addWidget(nameTracks, grid->rowCount(), 0, 1, grid->columnCount());
-            if (!document_.filePath().isEmpty())
-                panel.setDirectory(QFileInfo(document_.filePath()).path());
+            panel.setDirectory(soundFolder());
             // The name is a folder's: the panel must not give it an extension.
             panel.setDefaultSuffix({});
             panel.setOption(QFileDialog::DontConfirmOverwrite);
