@@ -33,5 +33,6 @@ std::optional<Frame> findLoudest(const SoundData& sound, const ZVSoundSelection&
                 }
             }
     }
-    return maximum ? found : std::nullopt;
+    // A silent selection has its loudest sample at its start.
+    return maximum ? found.value_or(range.start()) : std::optional<Frame>();
 }

@@ -16,6 +16,15 @@ ZVSoundSelection movedSelection(const ZVSoundSelection& source, Frame position, 
     return {start, start + movedLength, source.mask()};
 }
 
+SwapOptions droppedSoundOptions(const ZVTrack& target, Frame length)
+{
+    SwapOptions options = target.standardOptions();
+    options.marginBefore = std::min(options.marginBefore, length / 4);
+    options.marginAfter = options.marginBefore;
+    options.ownClip = true;
+    return options;
+}
+
 void copyClip(ZVSoundDocument& document, const TrackPtr& source, const ZVSoundSelection& selection,
               const TrackPtr& target, Frame position, bool move)
 {
@@ -66,8 +75,11 @@ void importTrack(ZVSoundDocument& document, const TrackPtr& source, const TrackP
         reader->setApplyEffects(true);
         const SoundData sound = SoundData::fromSource(reader, quality, task);
         task.throwIfCancelled();
+        // Its volume, panning and effects are in its samples now, so it comes with level envelopes.
+        SwapOptions options = droppedSoundOptions(*target, sound.length());
+        options.envelopes = Envelopes();
         TrackEdit edit(target, ZVSoundSelection::caret(position), task);
-        edit.replace(ZVSoundSelection::caret(position), sound, {.ownClip = true});
+        edit.replace(ZVSoundSelection::caret(position), sound, options);
         inMain([&] {
             const UndoGroup step(&document.undoManager(), name);
             edit.commit(name);

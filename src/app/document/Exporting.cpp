@@ -43,11 +43,11 @@ void saveRange(ZVSoundDocument& document, const ZVSoundSelection& range, const Q
                const ZVSoundFormat& format, Metadata metadata)
 {
     setMarkers(metadata, markersWithin(document.markers().markers(), range));
-    document.runTask(localized("Save sound segment"),
-                     [&document, range, path, &format, metadata](ZVProcessing& task) {
-                         task.setTaskName(localized("Write file '%@'", QFileInfo(path).fileName()));
-                         document.saveSegment(range.start(), range.end(), path, metadata, format, task);
-                     });
+    document.runFileTask(localized("Save sound segment"), path,
+                         [&document, range, path, &format, metadata](ZVProcessing& task) {
+                             task.setTaskName(localized("Write file '%@'", QFileInfo(path).fileName()));
+                             document.saveSegment(range.start(), range.end(), path, metadata, format, task);
+                         });
 }
 
 QString freePath(const QString& folder, const QString& name, const QString& extension)
@@ -96,11 +96,12 @@ void exportWithExtension(ZVSoundDocument& document, const QString& extension)
                                                  document.window());
         const QString path = freePath(folder, metadata.value(meta::title).toString(), extension);
         const TrackPtr taken = track->snapshot();
-        document.runTask(localized(extension == "m4a" ? "Export to iTunes Library" : "Export as Ringtone"),
-                         [taken, path, format, metadata](ZVProcessing& task) {
-                             task.setTaskName(
-                                 localized("Export to format: %@", format->localizedFormatName()));
-                             format->writeTracks({taken}, path, metadata, task);
-                         });
+        document.runFileTask(
+            localized(extension == "m4a" ? "Export to iTunes Library" : "Export as Ringtone"), path,
+            [taken, path, format, metadata](ZVProcessing& task) {
+                task.setTaskName(localized("Export to format: %@", format->localizedFormatName()));
+                format->writeTracks({taken}, path, metadata, task);
+            },
+            true);
     });
 }

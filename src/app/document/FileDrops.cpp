@@ -2,6 +2,7 @@
 
 #include "app/document/FileDrops.h"
 
+#include "app/document/Dragging.h"
 #include "app/document/Joining.h"
 #include "app/document/ZVSoundDocument.h"
 #include "framework/core/Strings.h"
@@ -126,7 +127,8 @@ void insertFiles(ZVSoundDocument& document, QStringList paths, const TrackPtr& t
             if (joined.sound.length() == 0)
                 return;
             TrackEdit edit(track, ZVSoundSelection::caret(position), task);
-            edit.replace(ZVSoundSelection::caret(position), joined.sound, {.ownClip = true});
+            edit.replace(ZVSoundSelection::caret(position), joined.sound,
+                         droppedSoundOptions(*track, joined.sound.length()));
             edit.commit(localized(importName));
         },
         [&document, failures](TaskOutcome outcome) {

@@ -3,6 +3,7 @@
 #include "app/document/ZVSoundDocument.h"
 #include "framework/core/MetadataKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/core/ZVTaskSplitter.h"
 #include "framework/formats/ZVSoundFormat.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/DesktopServices.h"
@@ -123,12 +124,17 @@ void splitToFolder(ZVSoundDocument& document, const QString& folder, const ZVSou
     const Markers markers = document.markers().markers();
     const SplitPlan plan = planSplit(markers, document.length(), folder, format.defaultExtension());
     const bool nameTracks = defaults().boolForKey(nameTracksKey);
-    document.runTask(localized("Split"), [&document, plan, markers, metadata, nameTracks,
-                                          &format](ZVProcessing& task) {
-        for (std::size_t n = 0; n < plan.segments.size(); ++n) {
-            task.setTaskName(localized("Write file '%@'", QFileInfo(plan.paths[n]).fileName()));
-            document.saveSegment(plan.segments[n].start(), plan.segments[n].end(), plan.paths[n],
-                                 segmentMetadata(metadata, plan, int(n), nameTracks, markers), format, task);
-        }
-    });
+    const QString name = localized(plan.segments.size() == 1 ? "Save sound segment" : "Save sound segments");
+    document.runFileTask(
+        name, folder, [&document, plan, markers, metadata, nameTracks, &format](ZVProcessing& task) {
+            // Each piece fills an equal share of the progress.
+            ZVTaskSplitter pieces(task, std::max<int>(int(plan.segments.size()), 1));
+            for (std::size_t n = 0; n < plan.segments.size(); ++n) {
+                pieces.setTaskName(localized("Write file '%@'", QFileInfo(plan.paths[n]).fileName()));
+                document.saveSegment(plan.segments[n].start(), plan.segments[n].end(), plan.paths[n],
+                                     segmentMetadata(metadata, plan, int(n), nameTracks, markers), format,
+                                     pieces);
+                pieces.startNextTask();
+            }
+        });
 }

@@ -543,6 +543,31 @@ void ZVSoundDocument::runTask(const QString& name, TaskWork work, TaskCompletion
         std::move(completion));
 }
 
+void ZVSoundDocument::runFileTask(const QString& name, const QString& path, TaskWork work, bool asSave,
+                                  TaskCompletion completion)
+{
+    auto task = std::make_shared<ZVFileTaskController>(path, mainWindow());
+    task->setNotificationType(notificationType::fileOperation);
+    if (asSave) {
+        savingNow_ = true;
+        emit editedChanged();
+    }
+    ::runTask(
+        name, task,
+        [this, work = std::move(work)](ZVProcessing& running) {
+            const AccessGuard access = access_.accessWithTask(running);
+            work(running);
+        },
+        [this, asSave, completion = std::move(completion)](TaskOutcome outcome) {
+            if (asSave) {
+                savingNow_ = false;
+                emit editedChanged();
+            }
+            if (completion)
+                completion(outcome);
+        });
+}
+
 void ZVSoundDocument::prepareToClose()
 {
     if (player_)

@@ -110,6 +110,10 @@ public:
     /// Runs the work as a task named `name` that holds the document's access, shown over the window.
     /// `completion` runs on the main thread however the task ended.
     void runTask(const QString& name, TaskWork work, TaskCompletion completion = {});
+    /// The same for a task that writes the file at `path`, which says so when it ends. With `asSave` the
+    /// document counts as saving until then, so that no edit starts meanwhile.
+    void runFileTask(const QString& name, const QString& path, TaskWork work, bool asSave = false,
+                     TaskCompletion completion = {});
 
     // Playback
     ZVMixerPlayer& player();

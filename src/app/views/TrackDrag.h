@@ -3,6 +3,9 @@
 #include "framework/model/ZVSoundSelection.h"
 #include "framework/model/ZVTrack.h"
 
+#include <QPoint>
+#include <QRect>
+
 #include <optional>
 
 class QMimeData;
@@ -27,4 +30,6 @@ struct TrackDrag {
 };
 
 /// Runs the drag, from the widget, until it is dropped or given up; a drop copies when Ctrl is held.
-void runTrackDrag(QWidget* source, TrackDrag drag);
+/// Its picture is the part `shown` of the widget (its top left when none is given), held where the
+/// pointer took it.
+void runTrackDrag(QWidget* source, TrackDrag drag, QRect shown = {}, QPoint pointer = {});

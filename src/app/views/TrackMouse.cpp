@@ -223,8 +223,12 @@ void ZVDocumentSoundView::mouseMoveEvent(QMouseEvent* event)
         const TrackPtr current = track();
         if (press.held && current) {
             setCursor(cursorAt(point, event->modifiers()));
-            runTrackDrag(this,
-                         {.track = current, .host = &host(), .selection = current->sound().selection()});
+            const ZVSoundSelection selection = current->sound().selection();
+            const int left = int(posToScreen(double(selection.start())));
+            const QRect shown(QPoint(left, 0),
+                              QPoint(int(posToScreen(double(selection.end()))), height() - 1));
+            runTrackDrag(this, {.track = current, .host = &host(), .selection = selection}, shown,
+                         point.toPoint());
             return;
         }
         // Moved at once: an ordinary new selection from where the press was.

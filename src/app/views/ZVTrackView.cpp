@@ -173,7 +173,8 @@ bool ZVTrackView::eventFilter(QObject* watched, QEvent* event)
                    >= QApplication::startDragDistance()) {
             pressedAt_.reset();
             host_.setCurrentTrack(track_);
-            runTrackDrag(this, {.track = track_, .host = &host_});
+            runTrackDrag(this, {.track = track_, .host = &host_}, {},
+                         header_->mapTo(this, mouse->position().toPoint()));
             return true;
         }
     } else if (type == QEvent::MouseButtonRelease) {

@@ -141,9 +141,9 @@ void ZVSoundWindowController::registerExportCommands()
                 return;
             const QString path = panel.selectedFiles().front();
             const SoundData sound = track->sound().data();
-            document_.runTask(localized("Export raw data"), [sound, path, little](ZVProcessing& task) {
-                exportRawDataTo(sound, path, little, task);
-            });
+            document_.runFileTask(
+                localized("Export raw data"), path,
+                [sound, path, little](ZVProcessing& task) { exportRawDataTo(sound, path, little, task); });
         },
         [this] { return bool(document_.currentTrack()); });
     handleCommand(this, command::getInfos, [this] {

@@ -14,14 +14,17 @@
 #include "platform/system/UserDefaults.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 
 #include <cmath>
 
 namespace {
 
 constexpr auto splitFormatKey = "ZVSplitFormat";
+constexpr auto nameTracksKey = "ZVNameTracks";
 
 class GenerateMarkersDialog final : public ZVEffectController {
 public:
@@ -56,26 +59,33 @@ public:
 
 void ZVSoundWindowController::registerMarkerFileCommands()
 {
+    // Where the sound's file lies, for the panels; else where they were last.
+    const auto soundFolder = [this] {
+        return document_.filePath().isEmpty() ? QString() : QFileInfo(document_.filePath()).path();
+    };
     const auto withMarkers = [this] { return document_.markers().count() > 0; };
     handleCommand(
         this, command::exportMarkers,
-        [this] {
+        [this, soundFolder] {
+            const QString name = localized("%@ (%@)", QFileInfo(document_.displayName()).completeBaseName(),
+                                           localized("Markers"))
+                                 + ".cue";
             const QString path = QFileDialog::getSaveFileName(this, localized("Export Markers"),
-                                                              document_.displayName() + ".cue",
+                                                              QDir(soundFolder()).filePath(name),
                                                               localized("Cue sheets (*.cue)"));
             if (!path.isEmpty())
                 exportMarkersTo(document_, path);
         },
         withMarkers);
-    handleCommand(this, command::importMarkers, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, localized("Import Markers"), {},
+    handleCommand(this, command::importMarkers, [this, soundFolder] {
+        const QString path = QFileDialog::getOpenFileName(this, localized("Import Markers"), soundFolder(),
                                                           localized("Cue sheets (*.cue);;All files (*)"));
         if (!path.isEmpty())
             importMarkersFrom(document_, path);
     });
     handleCommand(
         this, command::splitAccordingToMarkers,
-        [this] {
+        [this, soundFolder] {
             const ZVSoundFormat* format = document_.format();
             if (const auto* remembered = ZVSoundFormatManager::sharedInstance().formatForName(
                     defaults().stringForKey(splitFormatKey)))
@@ -90,6 +100,11 @@ void ZVSoundWindowController::registerMarkerFileCommands()
             panel.setLabelText(QFileDialog::FileName, localized("Split To:"));
             ZVSoundSaveController accessory(document_.metadata(), format, tracks);
             accessory.setSavePanel(&panel);
+            auto* nameTracks = new QCheckBox(localized("Number the pieces and title them by their names"));
+            nameTracks->setChecked(defaults().boolForKey(nameTracksKey));
+            if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
+                grid->addWidget(nameTracks, grid->rowCount(), 0, 1, grid->columnCount());
+            panel.setDirectory(soundFolder());
             // The name is a folder's: the panel must not give it an extension.
             panel.setDefaultSuffix({});
             panel.setOption(QFileDialog::DontConfirmOverwrite);
@@ -97,6 +112,7 @@ void ZVSoundWindowController::registerMarkerFileCommands()
             if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty() || !accessory.format())
                 return;
             defaults().setValue(splitFormatKey, accessory.format()->formatName());
+            defaults().setValue(nameTracksKey, nameTracks->isChecked() ? 1 : 0);
             splitToFolder(document_, panel.selectedFiles().front(), *accessory.format(),
                           accessory.metadata());
         },

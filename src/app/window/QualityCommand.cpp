@@ -73,6 +73,7 @@ void ZVSoundWindowController::registerFindMaxCommand()
                     task.setCanCancel(true);
                     *found = findLoudest(sound, selection,
                                          [&task](double done) { return task.progressTask(float(done)); });
+                    task.throwIfCancelled();
                 },
                 [this, track, found](TaskOutcome outcome) {
                     if (outcome != TaskOutcome::Completed)

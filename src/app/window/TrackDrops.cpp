@@ -138,8 +138,9 @@ void ZVSoundWindowController::dragEnterEvent(QDragEnterEvent* event)
     // A selection stays in its own window.
     if (!canGetFiles_ && (!drag || (drag->selection && drag->host != this)))
         return event->ignore();
-    event->acceptProposedAction();
     dragMoveEvent(event);
+    // Taken, even where it cannot land, or the moves to where it can would not arrive.
+    event->accept();
 }
 
 void ZVSoundWindowController::dragMoveEvent(QDragMoveEvent* event)

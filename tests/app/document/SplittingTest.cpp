@@ -123,4 +123,5 @@ TEST(Clipping, TheLoudestInTheSelectionOrTheNextClippedAfterTheCaret)
     EXPECT_EQ(findLoudest(sound, ZVSoundSelection::caret(600)), std::nullopt);
     EXPECT_EQ(findLoudest(sound, ZVSoundSelection::caret(999)), std::nullopt);
     EXPECT_EQ(findLoudest(sound, {0, 1000}, [](double) { return true; }), std::nullopt);
+    EXPECT_EQ(findLoudest(dataOf({Samples(10, 0.0f)}), {2, 5}), Frame(2));
 }

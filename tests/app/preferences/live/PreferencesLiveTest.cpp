@@ -173,7 +173,7 @@ TEST(Preferences, ChangesReachAnOpenPlayingDocument)
     defaults().remove("ZVOutputDeviceSummary");
     defaults().remove(setting::displayFormat);
     defaults().remove(setting::undoDepth);
-    for (ZVDocument* open : ZVDocumentController::sharedInstance().documents())
+    for (ZVDocument* open : std::vector(ZVDocumentController::sharedInstance().documents()))
         open->close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
@@ -255,7 +255,7 @@ TEST(GeneralPane, FollowingThePlayHeadStopsAndStartsInAPlayingWindow)
 
     document.stopSound();
     defaults().remove("ZVDisplayFollowsPlayback");
-    for (ZVDocument* open : ZVDocumentController::sharedInstance().documents())
+    for (ZVDocument* open : std::vector(ZVDocumentController::sharedInstance().documents()))
         open->close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }

@@ -28,7 +28,7 @@ protected:
     }
     ~Dragging() override
     {
-        for (ZVDocument* document : ZVDocumentController::sharedInstance().documents())
+        for (ZVDocument* document : std::vector(ZVDocumentController::sharedInstance().documents()))
             document->close();
         EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
     }
@@ -46,11 +46,11 @@ protected:
 
     /// Presses there, moves in small steps, and lets go there; `hold` waits with the button down first.
     static void drag(
-        Hand& hand, QPoint from, QPoint to, const Hand::Condition& hold = [] { return true; })
+        Hand& hand, QPoint from, QPoint to, const Hand::Condition& hold = [] { return true; }, int steps = 12)
     {
         hand.then(pointerTo(from)).then({"mousedown", "1"}, hold);
-        for (int step = 1; step <= 12; ++step)
-            hand.then(pointerTo(from + (to - from) * step / 12));
+        for (int step = 1; step <= steps; ++step)
+            hand.then(pointerTo(from + (to - from) * step / steps));
         hand.then({"mouseup", "1"}, [] { return QApplication::mouseButtons() == 0; });
     }
 };
@@ -144,7 +144,9 @@ TEST_F(Dragging, ASelectionHeldStillThenMovedLandsWhereItIsDropped)
 
     track->sound().setSelection({0, 4410});
     Hand held;
-    drag(held, start, end, [&] { return view->cursor().shape() == Qt::ClosedHandCursor; });
+    // In small steps, so that it starts where it cannot land: over itself.
+    drag(
+        held, start, end, [&] { return view->cursor().shape() == Qt::ClosedHandCursor; }, 60);
     ASSERT_TRUE(eventually([&] { return held.isDone() && planesOf(*track).at(0).front() == 0.0f; }));
     const Planes moved = planesOf(*track);
     ASSERT_EQ(moved.at(0).size(), samples.size());

@@ -44,7 +44,7 @@ protected:
     }
     ~SoundWindow() override
     {
-        for (ZVDocument* document : ZVDocumentController::sharedInstance().documents())
+        for (ZVDocument* document : std::vector(ZVDocumentController::sharedInstance().documents()))
             document->close();
         EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
     }
