@@ -5,6 +5,7 @@
 #include "app/support/ZVUpdater.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/DesktopServices.h"
 #include "platform/system/Log.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"

@@ -169,14 +169,3 @@ QString makePrivateFolder(const QString& parent, const QString& prefix)
         throw ZVError::errorWithCode(errno);
     return QFile::decodeName(pattern);
 }
-
-bool moveToTrash(const QString& path, QString* trashed)
-{
-    // Without the data folder, the Trash would be made beside the item instead of in the person's own.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    QString location;
-    const bool moved = QFile::moveToTrash(path, &location);
-    if (trashed)
-        *trashed = location;
-    return moved;
-}

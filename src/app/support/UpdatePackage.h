@@ -28,6 +28,3 @@ bool isPackagedBundle(const QString& path);
 
 /// A new private folder below `parent`.
 QString makePrivateFolder(const QString& parent, const QString& prefix);
-
-/// Moves the item to the desktop's Trash in the data folder; `trashed` gets where it went.
-bool moveToTrash(const QString& path, QString* trashed = nullptr);

@@ -6,6 +6,7 @@
 #include "framework/tasks/ZVTaskController.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/Bundle.h"
+#include "platform/system/DesktopServices.h"
 #include "platform/system/Log.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <condition_variable>
@@ -113,18 +114,25 @@ SleepInhibitor::~SleepInhibitor()
     request_->changed.notify_one();
 }
 
-bool moveToTrash(const QString& path)
+bool moveToTrash(const QString& path, QString* trashed)
 {
     // Without the folder that holds the Trash, Qt falls back to one in the current folder.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty() || !QDir().mkpath(data))
         return false;
-    QString trashed;
-    if (!QFile::moveToTrash(path, &trashed))
+    QString location;
+    if (!QFile::moveToTrash(path, &location))
         return false;
-    if (QDir::isAbsolutePath(trashed))
+    if (QDir::isAbsolutePath(location)) {
+        if (trashed)
+            *trashed = location;
         return true;
-    // Somewhere it does not belong: back to where it was.
-    QFile::rename(trashed, path);
+    }
+    // Qt also does so when it cannot tell the item's file system: it goes back, and its traces go.
+    QFile::rename(location, path);
+    const QString name = QFileInfo(location).fileName();
+    QFile::remove(QStringLiteral("info/") + name + QStringLiteral(".trashinfo"));
+    QDir().rmdir(QStringLiteral("files"));
+    QDir().rmdir(QStringLiteral("info"));
     return false;
 }

@@ -8,7 +8,8 @@
 // desktop lacks a service, nothing happens.
 
 /// Moves a file or folder to the desktop's Trash; false if it could not go there, and then it stays.
-bool moveToTrash(const QString& path);
+/// `trashed` gets where it went.
+bool moveToTrash(const QString& path, QString* trashed = nullptr);
 
 /// Shows a notice outside the program's windows. The texts are plain.
 void postNotification(const QString& title, const QString& body);
