@@ -1,5 +1,7 @@
 #include "app/shell/Plugs.h"
 
+#include "app/audiounits/PitchSpeedPlug.h"
+#include "app/audiounits/ZVAudioUnitsPlug.h"
 #include "app/effects/EffectPlugs.h"
 #include "app/formats/BuiltInFormats.h"
 #include "app/window/ZVPalettes.h"
@@ -20,6 +22,8 @@ void loadPlugins()
     loadRepairPlug();
     loadDenoisingPlug();
     loadGeneratorPlug();
+    loadPitchSpeedPlug();
+    loadAudioUnitsPlug();
     loadEffectActions();
     loadBuiltInFormats();
 

@@ -46,6 +46,12 @@ constexpr CommandEntry menuEntries[] = {
     {TrackCommand::Characteristics, "Characteristics..."},
 };
 
+std::vector<std::function<void(ZVTrackView&)>>& decorations()
+{
+    static std::vector<std::function<void(ZVTrackView&)>> all;
+    return all;
+}
+
 } // namespace
 
 TrackCommandState trackCommandState(TrackCommand command, const TrackPtr& track, const TrackViewHost& host)
@@ -147,6 +153,8 @@ ZVTrackView::ZVTrackView(TrackPtr track, TrackViewHost& host, QWidget* parent)
     showTrack();
     manageCollapse();
     header_->installEventFilter(this);
+    for (const auto& decorate : decorations())
+        decorate(*this);
 }
 
 bool ZVTrackView::eventFilter(QObject* watched, QEvent* event)
@@ -227,6 +235,11 @@ void ZVTrackView::setOffset(double offset)
 void ZVTrackView::addHeaderWidget(QWidget* widget)
 {
     headerLayout_->insertWidget(headerLayout_->count() - 1, widget);
+}
+
+void ZVTrackView::addDecoration(std::function<void(ZVTrackView&)> decorate)
+{
+    decorations().push_back(std::move(decorate));
 }
 
 QMenu* ZVTrackView::trackMenu()

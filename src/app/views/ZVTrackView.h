@@ -44,6 +44,8 @@ public:
 
     /// For the effects of the track, which their own folder supplies.
     void addHeaderWidget(QWidget* widget);
+    /// Called for each new row, once it is complete, such as to add the track's effects to it.
+    static void addDecoration(std::function<void(ZVTrackView&)> decorate);
 
     QMenu* trackMenu();
 

@@ -15,11 +15,12 @@ public:
     virtual bool initialiseWithFormat(const DKStreamDescription& format) = 0;
     virtual bool initialised() const = 0;
 
-    /// Processes a block of any length in place; leaves it alone while bypassed.
+    /// Processes a block of any length in place. While bypassed it passes the sound on unchanged but
+    /// still delayed by the latency, so that switching bypass never shifts the track.
     virtual void render(AudioBlock block) = 0;
     /// Forgets the sound that went before, as after a jump.
     virtual void reset() = 0;
-    /// The frames by which the output lags behind the input.
+    /// The frames by which the output lags behind the input, bypassed or not.
     virtual Frame latency() const { return 0; }
 
     virtual QVariantMap settings() const = 0;

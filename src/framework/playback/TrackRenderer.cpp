@@ -64,7 +64,7 @@ void TrackRenderer::prepareEffects(const TrackState& track, const DKStreamDescri
             continue;
         if (!continuous_)
             effect->reset();
-        latency += effect->bypass() ? 0 : effect->latency();
+        latency += effect->latency();
         chain_.push_back(effect);
     }
 

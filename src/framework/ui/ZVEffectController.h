@@ -47,6 +47,9 @@ public:
     void ok() override;
 
 protected:
+    /// None without a settings name.
+    ZVSettingsController* presets() const { return presets_; }
+
     /// Called when the dialog gets a track, to set up the player with one of the two below.
     virtual void preparePreview() {}
     void setPlayerWithSource(SourcePtr source);

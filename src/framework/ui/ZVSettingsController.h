@@ -39,6 +39,8 @@ public:
     void setCurrent(qsizetype index);
     /// The holder's settings were replaced by someone else; these are the ones that it had.
     void settingsReplaced(const QVariantMap& former);
+    /// Takes another list, such as one with an imported preset, and saves it.
+    void setPresets(QVariantList presets) { replacePresets(std::move(presets)); }
 
 private:
     void setStandardSettings();

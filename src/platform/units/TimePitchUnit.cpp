@@ -1,0 +1,165 @@
+#include "platform/units/TimePitchUnit.h"
+
+#include "platform/units/UnitCatalog.h"
+#include "platform/units/UnitError.h"
+
+#include <QObject>
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <cmath>
+
+using RubberBand::RubberBandStretcher;
+
+namespace {
+
+std::vector<UnitParameter> timePitchParameters()
+{
+    UnitParameter pitch{.symbol = "pitch",
+                        .name = QObject::tr("Pitch"),
+                        .minimum = -2400,
+                        .maximum = 2400,
+                        .defaultValue = 0,
+                        .unit = QObject::tr("cents")};
+    UnitParameter quality{.symbol = "quality",
+                          .name = QObject::tr("Quality"),
+                          .minimum = 0,
+                          .maximum = 127,
+                          .defaultValue = 64,
+                          .integer = true};
+    return {pitch, quality};
+}
+
+} // namespace
+
+UnitDescription TimePitchUnit::describe()
+{
+    return {.kind = UnitDescription::Kind::TimePitch,
+            .uri = UnitCatalog::timePitchUri,
+            .name = QObject::tr("Time and Pitch"),
+            .manufacturer = QObject::tr("Korvane Vell"),
+            .category = QObject::tr("Pitch"),
+            .audioInputs = 2,
+            .audioOutputs = 2};
+}
+
+TimePitchUnit::TimePitchUnit()
+    : Unit(describe(), timePitchParameters())
+{
+}
+
+TimePitchUnit::~TimePitchUnit() = default;
+
+double TimePitchUnit::pitchScale() const
+{
+    return std::exp2(double(parameterValue(pitch)) / 1200);
+}
+
+Frame TimePitchUnit::prepare(double sampleRate, int channels, Frame maximalBlockFrames)
+{
+    const bool finer = parameterValue(quality) >= 96;
+    RubberBandStretcher::Options options =
+        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionPitchHighConsistency
+        | (finer ? RubberBandStretcher::OptionEngineFiner : RubberBandStretcher::OptionEngineFaster);
+    scale_ = pitchScale();
+    try {
+        stretcher_ = std::make_unique<RubberBandStretcher>(std::size_t(sampleRate), std::size_t(channels),
+                                                           options, 1.0, scale_);
+    } catch (const std::exception& error) {
+        throw UnitError(error.what());
+    }
+    stretcher_->setMaxProcessSize(std::size_t(maximalBlockFrames));
+    input_.reshape(channels, maximalBlockFrames);
+    inputPlanes_.resize(std::size_t(channels));
+    outputPlanes_.resize(std::size_t(channels));
+    pending_.assign(std::size_t(channels), {});
+
+    // The stretcher hands out its output in steps, so the output waits as long as the largest shortfall
+    // that a second of silence shows in small blocks; then every block can be filled.
+    latency_ = 0;
+    clearHistory();
+    const AudioBlock silence = input_.reshape(channels, std::min<Frame>(64, maximalBlockFrames));
+    silence.clear();
+    Frame shortfall = 0;
+    for (Frame fed = silence.frames(); fed <= Frame(sampleRate); fed += silence.frames()) {
+        feed(silence);
+        collect();
+        shortfall = std::max(shortfall, fed - Frame(pending_[0].size()));
+    }
+    latency_ = shortfall;
+    clearHistory();
+    return latency_;
+}
+
+void TimePitchUnit::release()
+{
+    stretcher_.reset();
+}
+
+void TimePitchUnit::clearHistory()
+{
+    stretcher_->reset();
+    stretcher_->setPitchScale(scale_);
+    for (auto& plane : pending_)
+        plane.assign(std::size_t(latency_), 0.0f);
+    toDiscard_ = Frame(stretcher_->getStartDelay());
+
+    const auto pad = Frame(stretcher_->getPreferredStartPad());
+    const AudioBlock silence = input_.reshape(int(pending_.size()), maximalBlockFramesForPad());
+    silence.clear();
+    for (Frame padded = 0; padded < pad; padded += silence.frames())
+        feed(silence.first(std::min(silence.frames(), pad - padded)));
+    collect();
+}
+
+Frame TimePitchUnit::maximalBlockFramesForPad() const
+{
+    return std::max<Frame>(std::min<Frame>(Frame(stretcher_->getPreferredStartPad()), 4096), 1);
+}
+
+void TimePitchUnit::feed(AudioBlock block)
+{
+    for (int channel = 0; channel < block.channels(); ++channel)
+        inputPlanes_[std::size_t(channel)] = block.channel(channel).data();
+    stretcher_->process(inputPlanes_.data(), std::size_t(block.frames()), false);
+}
+
+void TimePitchUnit::collect()
+{
+    const int channels = int(pending_.size());
+    for (int ready = stretcher_->available(); ready > 0; ready = stretcher_->available()) {
+        const AudioBlock got = scratch_.reshape(channels, ready);
+        for (int channel = 0; channel < channels; ++channel)
+            outputPlanes_[std::size_t(channel)] = got.channel(channel).data();
+        const auto retrieved = Frame(stretcher_->retrieve(outputPlanes_.data(), std::size_t(ready)));
+        const Frame dropped = std::min(toDiscard_, retrieved);
+        toDiscard_ -= dropped;
+        for (int channel = 0; channel < channels; ++channel) {
+            const auto plane = got.channel(channel);
+            pending_[std::size_t(channel)].insert(pending_[std::size_t(channel)].end(),
+                                                  plane.begin() + dropped, plane.begin() + retrieved);
+        }
+    }
+}
+
+Unit::RenderStatus TimePitchUnit::run(AudioBlock output, PullInput input)
+{
+    if (const double scale = pitchScale(); scale != scale_) {
+        scale_ = scale;
+        stretcher_->setPitchScale(scale);
+    }
+    const AudioBlock in = input_.reshape(output.channels(), output.frames());
+    input(in);
+    feed(in);
+    collect();
+
+    // Should a new pitch make the stretcher slower than measured, the gap stays silent.
+    const Frame given = std::min(Frame(pending_[0].size()), output.frames());
+    for (int channel = 0; channel < output.channels(); ++channel) {
+        auto& plane = pending_[std::size_t(channel)];
+        std::copy_n(plane.begin(), given, output.channel(channel).begin());
+        plane.erase(plane.begin(), plane.begin() + given);
+    }
+    output.from(given).clear();
+    return RenderStatus::Rendered;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/units/Unit.h"
+
+#include <memory>
+
+namespace RubberBand {
+class RubberBandStretcher;
+}
+
+/// Shifts the pitch and keeps the length. Parameter "pitch" is the shift in cents; "quality" (0 to 127)
+/// chooses the finer engine from 96 up, when it is next readied. The stretcher's own delay is reported
+/// as latency.
+class TimePitchUnit final : public Unit {
+public:
+    static UnitDescription describe();
+    TimePitchUnit();
+    ~TimePitchUnit() override;
+
+    enum Parameter { pitch, quality };
+
+    /// Any number of channels, all at once.
+    bool canProcessChannels(int channels) const override { return channels > 0; }
+
+private:
+    Frame prepare(double sampleRate, int channels, Frame maximalBlockFrames) override;
+    void release() override;
+    void clearHistory() override;
+    RenderStatus run(AudioBlock output, PullInput input) override;
+
+    void feed(AudioBlock block);
+    void collect();
+    double pitchScale() const;
+    Frame maximalBlockFramesForPad() const;
+
+    std::unique_ptr<RubberBand::RubberBandStretcher> stretcher_;
+    double scale_ = 1;
+    Frame latency_ = 0;
+    /// What the stretcher gave, aligned with the input and delayed by the latency.
+    std::vector<std::vector<float>> pending_;
+    Frame toDiscard_ = 0;
+    AudioBuffer input_;
+    AudioBuffer scratch_;
+    std::vector<const float*> inputPlanes_;
+    std::vector<float*> outputPlanes_;
+};

@@ -1,0 +1,41 @@
+#include "app/audiounits/PitchSpeedPlug.h"
+#include "app/effects/PitchSpeed.h"
+#include "framework/model/ZVTrack.h"
+#include "support/AlertAnswerer.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QLineEdit>
+
+using namespace pitchSpeed;
+
+TEST(PitchSpeedDialog, ControlsStayLinkedAndTypedLengthsAreChecked)
+{
+    ZVPitchSpeedController dialog;
+    dialog.doSetSettings(defaultSettings());
+    dialog.setTrack(trackOf({Samples(44100, 0.1f)}));
+    dialog.values().setValue(lockKey, true);
+    dialog.values().setValue(speedKey, 200.0);
+    EXPECT_DOUBLE_EQ(dialog.values().value(pitchKey).toDouble(), 12);
+    EXPECT_DOUBLE_EQ(dialog.values().value(logSpeedKey).toDouble(), 1);
+    EXPECT_EQ(dialog.values().value(pitchDisplayKey).toString(), "12.000");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("resLength")->text(), dialog.resLength());
+    EXPECT_FALSE(dialog.resLength().isEmpty());
+
+    // A speed of nothing is held at the slowest, and never gives a length of infinity.
+    dialog.values().setValue(speedKey, 0.0);
+    EXPECT_DOUBLE_EQ(dialog.values().value(speedKey).toDouble(), slowestPercent);
+
+    AlertAnswerer answers({"OK"});
+    EXPECT_FALSE(dialog.setResLength("00'10''000"));
+    EXPECT_TRUE(eventually([&] { return answers.alerts().size() == 1; }));
+    EXPECT_DOUBLE_EQ(dialog.values().value(speedKey).toDouble(), slowestPercent);
+    EXPECT_TRUE(dialog.setResLength("00'00''500"));
+    EXPECT_DOUBLE_EQ(dialog.values().value(speedKey).toDouble(), 200);
+    EXPECT_DOUBLE_EQ(dialog.values().value(pitchKey).toDouble(), 12);
+
+    dialog.reset();
+    EXPECT_DOUBLE_EQ(dialog.values().value(pitchKey).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(dialog.values().value(speedKey).toDouble(), 100);
+    EXPECT_EQ(effectSettings(dialog.settings())[speedKey].toDouble(), 1);
+}

@@ -1,0 +1,72 @@
+#include "app/audiounits/ZVAURackController.h"
+#include "platform/units/UnitCatalog.h"
+#include "support/AlertAnswerer.h"
+#include "support/Testing.h"
+
+namespace {
+
+QStringList identifiers(const ZVAURackController& rack)
+{
+    QStringList found;
+    for (const RackEntry& entry : rack.effectsController().entries())
+        found << entry.identifier;
+    return found;
+}
+
+} // namespace
+
+TEST(RackWindow, ReopenedRackKeepsTheSavedOrder)
+{
+    const HolderPtr pitch = ZVAudioUnitsHolder::holderForEffect(UnitCatalog::timePitchUri);
+    const HolderPtr varispeed = ZVAudioUnitsHolder::holderForEffect(UnitCatalog::varispeedUri);
+    ASSERT_TRUE(pitch && varispeed);
+
+    QVariantMap saved;
+    {
+        ZVAURackController rack;
+        EXPECT_TRUE(rack.settings().isEmpty());
+        rack.addAudioUnit(pitch);
+        ASSERT_TRUE(eventually([&] { return rack.effectsController().rowCount() == 1; }));
+        rack.addAudioUnit(varispeed);
+        ASSERT_TRUE(eventually([&] { return rack.effectsController().rowCount() == 2; }));
+        rack.effectsController().selectRows(1);
+        rack.effectsController().moveSelection(-1);
+        // Entries of the same unit get names of their own.
+        rack.addAudioUnit(varispeed);
+        ASSERT_TRUE(eventually([&] { return rack.effectsController().rowCount() == 3; }));
+        const auto entries = rack.effectsController().entries();
+        EXPECT_NE(entries[0].name, entries[2].name);
+        saved = rack.settings();
+    }
+    const QStringList order{varispeed->identifier(), pitch->identifier(), varispeed->identifier()};
+
+    ZVAURackController reopened;
+    reopened.doSetSettings(saved);
+    ASSERT_TRUE(eventually([&] { return reopened.effectsController().rowCount() == 3; }));
+    EXPECT_EQ(identifiers(reopened), order);
+}
+
+TEST(RackWindow, UnitsThatAreMissingAreNamedOnceAndTheRestStays)
+{
+    const HolderPtr pitch = ZVAudioUnitsHolder::holderForEffect(UnitCatalog::timePitchUri);
+    const QVariantList saved{
+        QVariantMap{{"identifier", "Gone-ZV-Nobody"}, {"settings", QVariantMap()}},
+        QVariantMap{{"identifier", pitch->identifier()}, {"settings", QVariantMap()}},
+        QVariantMap{{"identifier", "Lost-ZV-Nobody"}, {"settings", QVariantMap()}},
+    };
+    AlertAnswerer answers({"OK"});
+    ZVAURackController rack;
+    rack.doSetSettings({{"effects", saved}});
+    ASSERT_TRUE(eventually([&] { return answers.alerts().size() == 1; }));
+    EXPECT_EQ(identifiers(rack), QStringList{pitch->identifier()});
+    EXPECT_TRUE(answers.messages()[0].contains("Gone, Lost could not be applied"));
+
+    // The same without a window hands back what it made, and names what it did not.
+    std::optional<std::pair<std::size_t, QStringList>> result;
+    ZVAURackController::instantiateList(
+        saved, DKStreamDescription(44100, 1),
+        [&](std::vector<RackEntry> entries, QStringList failed) { result.emplace(entries.size(), failed); });
+    ASSERT_TRUE(eventually([&] { return result.has_value(); }));
+    EXPECT_EQ(result->first, 1u);
+    EXPECT_EQ(result->second, (QStringList{"Gone", "Lost"}));
+}
