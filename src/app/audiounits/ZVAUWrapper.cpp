@@ -140,10 +140,11 @@ void ZVAUWrapper::initialise(const DKStreamDescription& format)
             return;
         format_ = format;
     }
-    initialised_ = false;
+    // The unit changes over in one step, so that another thread rendering it never finds it unready.
     try {
         unit_->initialise(format.sampleRate, format.channelsPerFrame);
     } catch (const UnitError& error) {
+        initialised_ = false;
         good_ = false;
         throw ZVError(QString::fromUtf8(error.what()));
     }
@@ -170,9 +171,11 @@ void ZVAUWrapper::unInitialise()
 
 void ZVAUWrapper::readyFor(const DKStreamDescription& format)
 {
+    // Past the once-only rule of the registry's wrappers: they, too, must fit the channels they are fed.
     if (unit_ && initialised_ && unit_->channels() != format.channelsPerFrame)
-        unInitialise();
-    initialise(format);
+        ZVAUWrapper::initialise(format);
+    else
+        initialise(format);
 }
 
 std::optional<DKStreamDescription> ZVAUWrapper::format() const

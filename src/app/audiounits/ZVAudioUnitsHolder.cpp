@@ -55,7 +55,12 @@ HolderPtr ZVAudioUnitsHolder::holderFor(const UnitDescription& description)
 
 HolderPtr ZVAudioUnitsHolder::fakeHolderForName(const QString& name)
 {
-    return std::shared_ptr<const ZVAudioUnitsHolder>(new ZVAudioUnitsHolder(name));
+    return ZVFakeAUHolder::fakeHolderForName(name);
+}
+
+HolderPtr ZVFakeAUHolder::fakeHolderForName(const QString& name)
+{
+    return std::shared_ptr<const ZVAudioUnitsHolder>(new ZVFakeAUHolder(name));
 }
 
 void ZVAudioUnitsHolder::loadHolders()

@@ -85,10 +85,21 @@ public:
     /// Makes one at once on this thread; throws `ZVError`.
     WrapperPtr instantiateNow() const;
 
-private:
+protected:
     explicit ZVAudioUnitsHolder(QString name);
 
+private:
     std::optional<UnitDescription> component_;
     QString name_;
     QString manufacturer_;
+};
+
+/// The entry of a unit that is named but not installed: only its name, an empty manufacturer, and no
+/// component, so that nothing can be made from it. Never in the registry.
+class ZVFakeAUHolder final : public ZVAudioUnitsHolder {
+public:
+    static HolderPtr fakeHolderForName(const QString& name);
+
+private:
+    using ZVAudioUnitsHolder::ZVAudioUnitsHolder;
 };

@@ -2,7 +2,6 @@
 
 #include "framework/core/Strings.h"
 #include "platform/system/Log.h"
-#include "platform/units/UnitCatalog.h"
 #include "platform/units/VarispeedUnit.h"
 
 namespace {
@@ -12,9 +11,8 @@ constexpr int notReadyAttempts = 1000;
 
 HolderPtr varispeedHolder()
 {
-    if (const HolderPtr holder = ZVAudioUnitsHolder::holderForEffect(UnitCatalog::varispeedUri))
-        return holder;
-    throw ZVError(localized("The Audio Unit %@ could not be loaded.", QStringLiteral("Varispeed")));
+    static const HolderPtr holder = ZVAudioUnitsHolder::holderFor(VarispeedUnit::describe());
+    return holder;
 }
 
 } // namespace

@@ -324,7 +324,7 @@ Lv2Unit::~Lv2Unit()
 void Lv2Unit::connect(Instance& instance, int index, int channels)
 {
     using Type = Port::Type;
-    const bool perChannel = channels > 1 && description().audioInputs == 1;
+    const bool perChannel = instancesFor(channels) > 1;
     instance.controls.assign(ports_.size(), 0.0f);
     instance.atoms.resize(ports_.size());
     instance.scratch.resize(ports_.size());
@@ -387,7 +387,7 @@ Frame Lv2Unit::prepare(double sampleRate, int channels, Frame maximalBlockFrames
     outputs_.reshape(channels, maximalBlock_).clear();
     silence_.assign(std::size_t(std::max(maximalBlock_, atomCapacity)), 0.0f);
 
-    const int count = channels > 1 && description().audioInputs == 1 ? channels : 1;
+    const int count = instancesFor(channels);
     const auto held = plugins.lock();
     for (int index = 0; index < count; ++index) {
         auto instance = std::make_unique<Instance>();
@@ -521,10 +521,30 @@ void Lv2Unit::runInstances(Frame frames)
     }
 }
 
+bool Lv2Unit::canProcessChannels(int channels) const
+{
+    return Unit::canProcessChannels(channels)
+           || (channels > 1 && description().audioInputs == 1 && description().audioOutputs == channels);
+}
+
+int Lv2Unit::instancesFor(int channels) const
+{
+    return channels > 1 && description().audioInputs == 1 && description().audioOutputs == 1 ? channels : 1;
+}
+
 Unit::RenderStatus Lv2Unit::run(AudioBlock output, PullInput input)
 {
     const Frame frames = output.frames();
-    input(inputs_.block().first(frames));
+    const AudioBlock in = inputs_.block().first(frames);
+    input(in);
+    // A plug-in with one input and more outputs hears the channels mixed.
+    if (description().audioInputs == 1 && in.channels() > 1 && description().audioOutputs > 1) {
+        const auto mixed = in.channel(0);
+        for (int channel = 1; channel < in.channels(); ++channel)
+            std::ranges::transform(mixed, in.channel(channel), mixed.begin(), std::plus());
+        for (float& sample : mixed)
+            sample /= float(in.channels());
+    }
     std::fill_n(silence_.begin(), frames, 0.0f);
     runInstances(frames);
     output.copyFrom(outputs_.block().first(frames));

@@ -18,6 +18,8 @@ public:
     ~Lv2Unit() override;
 
     std::vector<UnitPreset> factoryPresets() const override;
+    /// Also a plug-in with one input and as many outputs as channels, which hears them mixed.
+    bool canProcessChannels(int channels) const override;
 
     const LilvPlugin* plugin() const { return plugin_; }
     /// The first instance, while initialised; null otherwise.
@@ -40,6 +42,8 @@ private:
     QVariantMap saveInternalState() const override;
     void restoreInternalState(const QVariantMap& state) override;
 
+    /// One for each channel when the plug-in has one of each.
+    int instancesFor(int channels) const;
     void connect(Instance& instance, int index, int channels);
     void runInstances(Frame frames);
     void restoreInto(Instance& instance, const QVariantMap& state);

@@ -13,6 +13,9 @@ using RubberBand::RubberBandStretcher;
 
 namespace {
 
+/// The steps in which the latency is measured: fine, so as to find the largest shortfall of any block.
+constexpr Frame measuringFrames = 16;
+
 std::vector<UnitParameter> timePitchParameters()
 {
     UnitParameter pitch{.symbol = "pitch",
@@ -75,18 +78,17 @@ Frame TimePitchUnit::prepare(double sampleRate, int channels, Frame maximalBlock
     pending_.assign(std::size_t(channels), {});
 
     // The stretcher hands out its output in steps, so the output waits as long as the largest shortfall
-    // that a second of silence shows in small blocks; then every block can be filled.
+    // that a second of silence shows in fine steps; then every block can be filled.
     latency_ = 0;
     clearHistory();
-    const AudioBlock silence = input_.reshape(channels, std::min<Frame>(64, maximalBlockFrames));
+    const AudioBlock silence = input_.reshape(channels, std::min(measuringFrames, maximalBlockFrames));
     silence.clear();
     Frame shortfall = 0;
     for (Frame fed = silence.frames(); fed <= Frame(sampleRate); fed += silence.frames()) {
         feed(silence);
-        collect();
         shortfall = std::max(shortfall, fed - Frame(pending_[0].size()));
     }
-    latency_ = shortfall;
+    latency_ = shortfall + measuringFrames;
     clearHistory();
     return latency_;
 }
@@ -109,7 +111,6 @@ void TimePitchUnit::clearHistory()
     silence.clear();
     for (Frame padded = 0; padded < pad; padded += silence.frames())
         feed(silence.first(std::min(silence.frames(), pad - padded)));
-    collect();
 }
 
 Frame TimePitchUnit::maximalBlockFramesForPad() const
@@ -119,9 +120,16 @@ Frame TimePitchUnit::maximalBlockFramesForPad() const
 
 void TimePitchUnit::feed(AudioBlock block)
 {
-    for (int channel = 0; channel < block.channels(); ++channel)
-        inputPlanes_[std::size_t(channel)] = block.channel(channel).data();
-    stretcher_->process(inputPlanes_.data(), std::size_t(block.frames()), false);
+    // No more at once than it asks for: given much, it falls behind, and the output would have gaps.
+    for (Frame done = 0; done < block.frames();) {
+        const Frame step =
+            std::clamp(Frame(stretcher_->getSamplesRequired()), Frame(1), block.frames() - done);
+        for (int channel = 0; channel < block.channels(); ++channel)
+            inputPlanes_[std::size_t(channel)] = block.channel(channel).data() + done;
+        stretcher_->process(inputPlanes_.data(), std::size_t(step), false);
+        collect();
+        done += step;
+    }
 }
 
 void TimePitchUnit::collect()
@@ -151,7 +159,6 @@ Unit::RenderStatus TimePitchUnit::run(AudioBlock output, PullInput input)
     const AudioBlock in = input_.reshape(output.channels(), output.frames());
     input(in);
     feed(in);
-    collect();
 
     // Should a new pitch make the stretcher slower than measured, the gap stays silent.
     const Frame given = std::min(Frame(pending_[0].size()), output.frames());

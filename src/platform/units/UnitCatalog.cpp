@@ -14,7 +14,8 @@ namespace {
 
 std::vector<UnitDescription> scan()
 {
-    std::vector<UnitDescription> found{TimePitchUnit::describe(), VarispeedUnit::describe()};
+    // The varispeed changes the length, so it is no effect to list: it is made only where it is meant.
+    std::vector<UnitDescription> found{TimePitchUnit::describe()};
     for (UnitDescription& plugin : Lv2Plugins::instance().effects())
         found.push_back(std::move(plugin));
     return found;

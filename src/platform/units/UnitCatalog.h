@@ -7,15 +7,16 @@
 #include <optional>
 
 /// The effects installed on this machine: every LV2 plug-in with audio in and out that is no instrument,
-/// and the built-in time-pitch and varispeed effects. Scanned once per run; plug-ins installed later
-/// appear after a restart. Any thread.
+/// and the built-in time-pitch. Scanned once per run; plug-ins installed later appear after a restart.
+/// The built-in varispeed is not listed, since it changes the length; `create` makes it from
+/// `VarispeedUnit::describe`. Any thread.
 class UnitCatalog {
 public:
     /// Starts the scan on a worker, so that it is done by the time it is needed.
     static void scanInBackground();
     /// Whether `effects` would answer without waiting.
     static bool scanned();
-    /// Every installed effect, the built-in ones first, then the plug-ins in the order found. Waits for the
+    /// Every installed effect, the built-in one first, then the plug-ins in the order found. Waits for the
     /// scan.
     static const std::vector<UnitDescription>& effects();
     static std::optional<UnitDescription> find(const QString& uri);

@@ -48,7 +48,6 @@ Frame VarispeedUnit::prepare(double sampleRate, int channels, Frame maximalBlock
     }
     input_.reshape(channels, std::max<Frame>(maximalBlockFrames, 16));
     rate_ = 1;
-    inputEnded_ = false;
     return 0;
 }
 
@@ -84,10 +83,8 @@ Unit::RenderStatus VarispeedUnit::run(AudioBlock output, PullInput input)
         const Frame taken = input(block);
         if (taken > 0)
             resampler_->push(block.first(taken));
-        if (taken < wanted) {
-            inputEnded_ = true;
+        if (taken < wanted)
             resampler_->finish();
-        }
     }
     output.from(filled).clear();
     return RenderStatus::Rendered;

@@ -29,6 +29,5 @@ private:
 
     std::unique_ptr<Resampler> resampler_;
     float rate_ = 1;
-    bool inputEnded_ = false;
     AudioBuffer input_;
 };

@@ -269,3 +269,24 @@ TEST(GenericAUEffect, AFailingUnitLeavesTheTrackAsItWas)
     EXPECT_THROW(refusing->initialise({44100, 1}), ZVError);
     EXPECT_FALSE(refusing->initialised());
 }
+
+TEST(TimePitchEffect, NoShiftLeavesASteadyToneSteady)
+{
+    ZVTimePitchEffect effect({{"pitch", 1}, {"speed", 1}}, sourceOf({sine(44100, 440)}));
+    const Samples output = pullAll(effect)[0];
+    // Level in windows of 10 ms, after the first: no dip where the stretcher starts.
+    for (std::size_t start = 441; start + 441 <= output.size() - 441; start += 441)
+        EXPECT_NEAR(rootMeanSquare(std::span(output).subspan(start, 441)), 0.5 / std::sqrt(2), 0.02) << start;
+}
+
+TEST(GenericAUEffect, AJumpStartsTheLatencyAfresh)
+{
+    const Samples input = ramp(10000);
+    const auto effect = effectOf(std::make_unique<DelayUnit>(100));
+    effect->setSource(sourceOf({input}));
+    effect->start();
+    EXPECT_EQ(pullFrames(*effect, 3000, 700)[0], Samples(input.begin(), input.begin() + 3000));
+    effect->jumpTo(6000);
+    EXPECT_EQ(pullFrames(*effect, 4000, 700)[0], Samples(input.begin() + 6000, input.end()));
+    effect->stop();
+}

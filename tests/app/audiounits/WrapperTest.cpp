@@ -62,6 +62,14 @@ TEST(AUWrapper, SettingsApplyAtOnceAndSurviveACopy)
 
     EXPECT_TRUE(copy->initialiseWithFormat({44100, 1}));
     EXPECT_EQ(copy->latency(), 321);
+    const QByteArray format = copy->archive().value(ZVAUWrapper::formatKey).toByteArray();
+    ASSERT_EQ(format.size(), 40);
+    double rate = 0;
+    std::memcpy(&rate, format.constData(), sizeof(rate));
+    EXPECT_EQ(rate, 44100);
+    quint32 kind = 0;
+    std::memcpy(&kind, format.constData() + 8, sizeof(kind));
+    EXPECT_EQ(kind, 0x6C70636Du) << "'lpcm'";
     EXPECT_EQ(
         copy->settings().value(ZVAUWrapper::paramsKey).toMap().value(Unit::portsKey).toMap().value("frames"),
         321);

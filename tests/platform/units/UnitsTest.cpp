@@ -91,6 +91,20 @@ TEST(Units, AOneChannelPluginRunsOncePerChannel)
     EXPECT_EQ(buffer.block().channel(1)[5], 0);
 }
 
+TEST(Units, AOneToTwoPluginHearsTheChannelsMixed)
+{
+    const auto unit = create("urn:korvane:tests:spread");
+    EXPECT_TRUE(unit->canProcessChannels(2));
+    EXPECT_FALSE(unit->canProcessChannels(3));
+    unit->initialise(44100, 2);
+    AudioBuffer buffer(2, 10);
+    std::ranges::fill(buffer.block().channel(0), 0.5f);
+    std::ranges::fill(buffer.block().channel(1), 0.1f);
+    unit->process(buffer.block());
+    EXPECT_FLOAT_EQ(buffer.block().channel(0)[9], 0.3f);
+    EXPECT_FLOAT_EQ(buffer.block().channel(1)[9], 0.3f);
+}
+
 TEST(Units, StateCarriesValuesBySymbol)
 {
     const auto unit = create(latencyUri);
@@ -168,4 +182,55 @@ TEST(Units, APluginsOwnStateTravelsAsAPropertyList)
             other->setState(stored->toMap());
         EXPECT_EQ(other->state().value(Unit::internalStateKey), internal) << first;
     }
+}
+
+TEST(Units, TimePitchOutputFollowsItsLatencyWithoutGaps)
+{
+    for (const float quality : {64.0f, 127.0f}) {
+        for (const float cents : {0.0f, 700.0f, -1200.0f}) {
+            for (const Frame block : {Frame(64), Frame(1000), Frame(4096)}) {
+                const auto unit = create(UnitCatalog::timePitchUri);
+                unit->setParameterValue("pitch", cents);
+                unit->setParameterValue("quality", quality);
+                unit->initialise(44100, 1);
+                Samples samples = sine(44100, 440);
+                for (Frame at = 0; at < 44100; at += block)
+                    unit->process(AudioBlock(samples.data() + at, 1, std::min(block, 44100 - at), 44100));
+
+                const auto loud = [&](std::size_t index) { return std::abs(samples[index]) > 1e-4f; };
+                const auto first =
+                    Frame(std::ranges::find_if(samples, [](float sample) { return sample != 0; })
+                          - samples.begin());
+                EXPECT_NEAR(double(first), double(unit->latency()), 64)
+                    << quality << " " << cents << " " << block;
+                Frame quiet = 0;
+                Frame longestQuiet = 0;
+                for (auto index = std::size_t(unit->latency()) + 256; index < samples.size(); ++index) {
+                    quiet = loud(index) ? 0 : quiet + 1;
+                    longestQuiet = std::max(longestQuiet, quiet);
+                }
+                EXPECT_LT(longestQuiet, 8) << quality << " " << cents << " " << block;
+            }
+        }
+    }
+}
+
+TEST(Units, ValuesAndStateMayChangeWhileAnotherThreadRenders)
+{
+    const auto unit = delayOf(10);
+    std::atomic<bool> rendering = true;
+    std::thread renderer([&] {
+        AudioBuffer buffer(2, 512);
+        for (int block = 0; block < 300; ++block)
+            unit->process(buffer.block());
+        rendering = false;
+    });
+    for (int round = 0; rendering; ++round) {
+        unit->setParameterValue("frames", float(round % 100));
+        unit->setBypass(round % 2 == 0);
+        unit->setState(unit->state());
+    }
+    renderer.join();
+    unit->setParameterValue("frames", 42);
+    EXPECT_EQ(unit->state().value(Unit::portsKey).toMap().value("frames").toDouble(), 42);
 }

@@ -1,5 +1,5 @@
-// A plain delay of as many frames as its "frames" control says, reported through its latency port.
-// One channel in, one out.
+// Two plug-ins for the tests: a plain delay of as many frames as its "frames" control says, reported
+// through its latency port, one channel in and one out; and a spread of one channel in to two out.
 
 #include <lv2/core/lv2.h>
 
@@ -61,9 +61,29 @@ void cleanup(LV2_Handle handle)
 const LV2_Descriptor descriptor{
     "urn:korvane:tests:latency", instantiate, connect, activate, run, nullptr, cleanup, nullptr};
 
+struct Spread {
+    float* ports[3] = {};
+};
+
+const LV2_Descriptor spread{"urn:korvane:tests:spread",
+                            [](const LV2_Descriptor*, double, const char*,
+                               const LV2_Feature* const*) -> LV2_Handle { return new Spread; },
+                            [](LV2_Handle handle, uint32_t port, void* data) {
+                                static_cast<Spread*>(handle)->ports[port] = static_cast<float*>(data);
+                            },
+                            nullptr,
+                            [](LV2_Handle handle, uint32_t count) {
+                                const auto& ports = static_cast<Spread*>(handle)->ports;
+                                std::copy(ports[0], ports[0] + count, ports[1]);
+                                std::copy(ports[0], ports[0] + count, ports[2]);
+                            },
+                            nullptr,
+                            [](LV2_Handle handle) { delete static_cast<Spread*>(handle); },
+                            nullptr};
+
 } // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
-    return index == 0 ? &descriptor : nullptr;
+    return index == 0 ? &descriptor : index == 1 ? &spread : nullptr;
 }
