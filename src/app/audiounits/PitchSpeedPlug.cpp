@@ -10,6 +10,7 @@
 #include "framework/ui/ZVErrorPresenter.h"
 #include "framework/ui/ZVSoundUnitManager.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -134,6 +135,16 @@ bool ZVPitchSpeedController::setResLength(const QString& text)
     lengthField_->setModified(false);
     showLength();
     return true;
+}
+
+void ZVPitchSpeedController::keyPressEvent(QKeyEvent* event)
+{
+    // A typed length that was refused stays in its field to be mended, rather than Return confirming
+    // the dialog with the speed of before.
+    const bool confirming = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (confirming && lengthField_->hasFocus() && lengthField_->isModified())
+        return event->accept();
+    ZVEffectController::keyPressEvent(event);
 }
 
 void ZVPitchSpeedController::reset()

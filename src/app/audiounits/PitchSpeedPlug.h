@@ -21,6 +21,9 @@ public:
     /// Back to no change.
     void reset();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void preparePreview() override;
     void updateSettings() override;

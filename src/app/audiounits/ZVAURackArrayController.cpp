@@ -68,6 +68,11 @@ ZVAURackArrayController::ZVAURackArrayController(ZVTableView* tableView)
             });
 }
 
+ZVAURackArrayController::~ZVAURackArrayController()
+{
+    undoStack_.disconnect(this);
+}
+
 std::vector<RackEntry> ZVAURackArrayController::entries() const
 {
     std::vector<RackEntry> found;

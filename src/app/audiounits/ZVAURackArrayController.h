@@ -32,6 +32,8 @@ public:
     static constexpr auto effectsKey = "effects";
 
     explicit ZVAURackArrayController(ZVTableView* tableView);
+    /// Its undo steps go quietly: whoever heard of new orders may be gone already.
+    ~ZVAURackArrayController() override;
 
     std::vector<RackEntry> entries() const;
     std::vector<RackEffect> effects() const;

@@ -171,7 +171,13 @@ ZVAURackController::ZVAURackController()
     updateButtons();
 }
 
-ZVAURackController::~ZVAURackController() = default;
+ZVAURackController::~ZVAURackController()
+{
+    // The table and its chain outlive this part of the window, and must not call back into it.
+    rack_->disconnect(this);
+    if (auto* table = findChild<ZVTableView*>("effectsTable"))
+        table->selectionModel()->disconnect(this);
+}
 
 DKStreamDescription ZVAURackController::formatFor(const ZVTrack* track)
 {

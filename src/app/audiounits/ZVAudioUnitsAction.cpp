@@ -5,6 +5,7 @@
 #include "framework/core/Strings.h"
 #include "framework/core/ZVTaskSplitter.h"
 #include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/Threads.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ void ZVAudioUnitsAction::retrieveSettings()
 
 Tracks ZVAudioUnitsAction::performWithTracks(const Tracks& tracks, Metadata&, ZVProcessing& task)
 {
+    // A settings window that is still open holds the settings as the person left them.
+    inMain([this] { retrieveSettings(); });
     const QVariantMap settings = this->settings();
     const HolderPtr holder = currentHolder();
     const QString identifier =

@@ -6,6 +6,7 @@
 #include "support/Testing.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 using namespace pitchSpeed;
 
@@ -38,4 +39,31 @@ TEST(PitchSpeedDialog, ControlsStayLinkedAndTypedLengthsAreChecked)
     EXPECT_DOUBLE_EQ(dialog.values().value(pitchKey).toDouble(), 0);
     EXPECT_DOUBLE_EQ(dialog.values().value(speedKey).toDouble(), 100);
     EXPECT_EQ(effectSettings(dialog.settings())[speedKey].toDouble(), 1);
+}
+
+TEST(PitchSpeedDialog, ReturnAfterARefusedLengthKeepsTheDialogOpen)
+{
+    ZVPitchSpeedController dialog;
+    dialog.doSetSettings(defaultSettings());
+    dialog.setTrack(trackOf({Samples(44100, 0.1f)}));
+    dialog.runNonmodal();
+    auto* length = dialog.findChild<QLineEdit*>("resLength");
+    length->setFocus();
+    ASSERT_TRUE(eventually([&] { return length->hasFocus(); }));
+
+    AlertAnswerer answers({"OK"});
+    length->selectAll();
+    QTest::keyClicks(length, "00'10''000");
+    QTest::keyClick(length, Qt::Key_Return);
+    EXPECT_TRUE(eventually([&] { return answers.alerts().size() == 1; }));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.wasOK());
+
+    // A length in range is taken, and Return then confirms with it.
+    length->setFocus();
+    length->selectAll();
+    QTest::keyClicks(length, "00'00''500");
+    QTest::keyClick(length, Qt::Key_Return);
+    EXPECT_TRUE(dialog.wasOK());
+    EXPECT_DOUBLE_EQ(dialog.values().value(speedKey).toDouble(), 200);
 }

@@ -1,9 +1,20 @@
 #include "app/audiounits/ZVAURackController.h"
 #include "platform/units/UnitCatalog.h"
 #include "support/AlertAnswerer.h"
+#include "support/Signals.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 
 namespace {
+
+const bool searchPath = [] { return qputenv("LV2_PATH", TEST_LV2_FOLDER ":/usr/lib/lv2"); }();
+
+/// Two units that differ, one of them a plug-in.
+std::pair<HolderPtr, HolderPtr> twoUnits()
+{
+    return {ZVAudioUnitsHolder::holderForEffect(UnitCatalog::timePitchUri),
+            ZVAudioUnitsHolder::holderForEffect("urn:korvane:tests:latency")};
+}
 
 QStringList identifiers(const ZVAURackController& rack)
 {
@@ -17,10 +28,8 @@ QStringList identifiers(const ZVAURackController& rack)
 
 TEST(RackWindow, ReopenedRackKeepsTheSavedOrder)
 {
-    const HolderPtr pitch = ZVAudioUnitsHolder::holderForEffect(UnitCatalog::timePitchUri);
-    // Our own test plug-in, which the test program finds on its LV2 path.
-    const HolderPtr delay = ZVAudioUnitsHolder::holderForEffect("urn:korvane:tests:latency");
-    ASSERT_TRUE(pitch && delay);
+    const auto [pitch, varispeed] = twoUnits();
+    ASSERT_TRUE(pitch && varispeed);
 
     QVariantMap saved;
     {
@@ -28,18 +37,18 @@ TEST(RackWindow, ReopenedRackKeepsTheSavedOrder)
         EXPECT_TRUE(rack.settings().isEmpty());
         rack.addAudioUnit(pitch);
         ASSERT_TRUE(eventually([&] { return rack.effectsController().rowCount() == 1; }));
-        rack.addAudioUnit(delay);
+        rack.addAudioUnit(varispeed);
         ASSERT_TRUE(eventually([&] { return rack.effectsController().rowCount() == 2; }));
         rack.effectsController().selectRows(1);
         rack.effectsController().moveSelection(-1);
         // Entries of the same unit get names of their own.
-        rack.addAudioUnit(delay);
+        rack.addAudioUnit(varispeed);
         ASSERT_TRUE(eventually([&] { return rack.effectsController().rowCount() == 3; }));
         const auto entries = rack.effectsController().entries();
         EXPECT_NE(entries[0].name, entries[2].name);
         saved = rack.settings();
     }
-    const QStringList order{delay->identifier(), pitch->identifier(), delay->identifier()};
+    const QStringList order{varispeed->identifier(), pitch->identifier(), varispeed->identifier()};
 
     ZVAURackController reopened;
     reopened.doSetSettings(saved);
@@ -70,4 +79,29 @@ TEST(RackWindow, UnitsThatAreMissingAreNamedOnceAndTheRestStays)
     ASSERT_TRUE(eventually([&] { return result.has_value(); }));
     EXPECT_EQ(result->first, 1u);
     EXPECT_EQ(result->second, (QStringList{"Gone", "Lost"}));
+}
+
+TEST(RackWindow, ClosesAfterAReorderAndAnUndoWithItsPreview)
+{
+    const auto [pitch, varispeed] = twoUnits();
+    ASSERT_TRUE(pitch && varispeed);
+    TestOwner owner;
+    const TrackPtr track = owner.own(trackOf({sine(4410, 440)}));
+
+    auto rack = std::make_unique<ZVAURackController>();
+    rack->setTrack(track);
+    rack->addAudioUnit(pitch);
+    ASSERT_TRUE(eventually([&] { return rack->effectsController().rowCount() == 1; }));
+    rack->addAudioUnit(varispeed);
+    ASSERT_TRUE(eventually([&] { return rack->effectsController().rowCount() == 2; }));
+    rack->effectsController().selectRows(1);
+    rack->effectsController().moveSelection(-1);
+    rack->effectsController().undoStack().undo();
+    EXPECT_EQ(identifiers(*rack), (QStringList{pitch->identifier(), varispeed->identifier()}));
+
+    // The undo steps go with the window, and nothing of the window may hear of it.
+    int rebuilt = 0;
+    QObject::connect(&rack->effectsController(), &ZVAURackArrayController::orderChanged, [&] { ++rebuilt; });
+    rack.reset();
+    EXPECT_EQ(rebuilt, 0);
 }

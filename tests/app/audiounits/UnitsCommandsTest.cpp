@@ -1,4 +1,5 @@
 #include "app/audiounits/TrackEffects.h"
+#include "app/audiounits/ZVAUController.h"
 #include "app/audiounits/ZVAUWrapper.h"
 #include "app/audiounits/ZVAudioUnitsAction.h"
 #include "app/audiounits/ZVAudioUnitsPlug.h"
@@ -7,6 +8,8 @@
 #include "support/Signals.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -99,6 +102,33 @@ TEST(UnitsBatchStep, AppliesItsUnitToEveryTrackAndKeepsTheLastFailure)
     ZVAudioUnitsAction restored;
     restored.initWithCoder(step.encodeWithCoder());
     EXPECT_EQ(restored.currentHolder(), holder);
+}
+
+TEST(UnitsBatchStep, RunsWithTheSettingsOfItsOpenWindow)
+{
+    ZVAudioUnitsAction step;
+    const HolderPtr holder = timePitch();
+    step.initWithObject(QVariantMap{{"effect", holder->name()}, {"manufacturer", holder->manufacturer()}}, 0);
+    step.doSettings(nullptr);
+    ZVAUController* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<ZVAUController*>(widget); found && found->isVisible())
+            window = found;
+    }
+    ASSERT_TRUE(window);
+    QVariantMap params = window->auWrapper()->settings().value("params").toMap();
+    QVariantMap ports = params.value("ports").toMap();
+    ports["pitch"] = 1200.0;
+    params["ports"] = ports;
+    window->auWrapper()->setSettings({{"params", params}});
+
+    TestOwner owner;
+    const Tracks tracks{owner.own(trackOf({sine(4410, 440)}))};
+    Metadata metadata;
+    EXPECT_EQ(step.performWithTracks(tracks, metadata, ZVProcessing::none()), tracks);
+    const QVariantMap used = step.settings().value("data").toMap();
+    EXPECT_EQ(used.value("params").toMap().value("ports").toMap().value("pitch").toDouble(), 1200.0);
+    window->cancel();
 }
 
 TEST(UnitsBatchStep, MissingUnitIsAnErrorOfItsOwnDomain)
