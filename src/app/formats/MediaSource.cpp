@@ -11,11 +11,16 @@ namespace {
 /// The decoded samples as a source for `readIntoTracks`.
 class DecodedSource final : public ZVAudioSource {
 public:
-    /// Silence of `leadFrames` comes first.
-    explicit DecodedSource(MediaReader& reader, Frame leadFrames = 0)
+    /// How many streams of a mix still have samples to give.
+    using Unfinished = std::shared_ptr<int>;
+
+    /// Silence of `leadFrames` comes first, but only while another stream of `unfinished` still sounds: a
+    /// file's word on when a stream begins cannot make a mix longer than what its streams really hold.
+    explicit DecodedSource(MediaReader& reader, Frame leadFrames = 0, Unfinished unfinished = {})
         : reader_(reader)
         , lead_(leadFrames)
         , silence_(leadFrames)
+        , unfinished_(std::move(unfinished))
     {
     }
 
@@ -27,14 +32,18 @@ public:
 
     Frame retrieveData(AudioBlock block) override
     {
+        if (silence_ > 0 && unfinished_ && *unfinished_ <= 1)
+            silence_ = 0;
         Frame filled = std::min(silence_, block.frames());
         block.first(filled).clear();
         silence_ -= filled;
         while (filled < block.frames()) {
             if (pending_.frames() == 0) {
                 pending_ = reader_.read();
-                if (pending_.frames() == 0)
+                if (pending_.frames() == 0) {
+                    finish();
                     break;
+                }
             }
             const Frame frames = std::min(pending_.frames(), block.frames() - filled);
             block.slice(filled, frames).copyFrom(pending_.first(frames));
@@ -47,14 +56,24 @@ public:
     Frame approximateFrames() const override
     {
         const Frame frames = reader_.description().frames;
-        return frames >= 0 ? lead_ + frames : unknownLength;
+        return frames >= 0 && lead_ <= std::numeric_limits<Frame>::max() - frames ? lead_ + frames
+                                                                                  : unknownLength;
     }
     double approximatePos() const override { return reader_.progress(); }
 
 private:
+    void finish()
+    {
+        if (unfinished_ && !finished_)
+            --*unfinished_;
+        finished_ = true;
+    }
+
     MediaReader& reader_;
     const Frame lead_;
     Frame silence_;
+    const Unfinished unfinished_;
+    bool finished_ = false;
     AudioBlock pending_;
 };
 
@@ -92,22 +111,17 @@ Mix::Mix(const std::string& path)
 
 Tracks Mix::readTracks(ZVProcessing& task)
 {
-    // Each stream keeps its place in time beside the one that begins first. A file's word on when a
-    // stream begins is believed only as far as the longest lasts, so that a damaged one cannot ask for
-    // endless silence.
+    // Each stream keeps its place in time beside the one that begins first.
     double first = INFINITY;
-    double longestSeconds = 0;
-    for (const auto& reader : readers_) {
-        const MediaDescription& stream = reader->description();
-        first = std::min(first, stream.startSeconds);
-        longestSeconds = std::max(longestSeconds, double(stream.frames) / stream.sampleRate);
-    }
+    for (const auto& reader : readers_)
+        first = std::min(first, reader->description().startSeconds);
+    const auto unfinished = std::make_shared<int>(int(readers_.size()));
     std::vector<SourcePtr> sources;
     for (const auto& reader : readers_) {
         const MediaDescription& stream = reader->description();
-        const double leadSeconds = std::clamp(stream.startSeconds - first, 0.0, longestSeconds);
-        sources.push_back(
-            std::make_shared<DecodedSource>(*reader, std::llround(leadSeconds * stream.sampleRate)));
+        const double leadFrames = std::max(stream.startSeconds - first, 0.0) * stream.sampleRate;
+        sources.push_back(std::make_shared<DecodedSource>(
+            *reader, Frame(std::min(std::round(leadFrames), 0x1p62)), unfinished));
     }
     ZVMixerSource mixer({rate_, channels_, SampleType::Float32}, std::move(sources));
     return readAll(mixer, task);
