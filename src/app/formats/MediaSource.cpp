@@ -11,17 +11,24 @@ namespace {
 /// The decoded samples as a source for `readIntoTracks`.
 class DecodedSource final : public ZVAudioSource {
 public:
-    /// How many streams of a mix still have samples to give.
-    using Unfinished = std::shared_ptr<int>;
+    /// What the streams of a mix know of each other.
+    struct Together {
+        /// The streams that give their samples now, past their silence and before their end.
+        int sounding = 0;
+        /// Where the last of those that have ended ended.
+        double furthestSeconds = 0;
+    };
 
-    /// Silence of `leadFrames` comes first, but only while another stream of `unfinished` still sounds: a
-    /// file's word on when a stream begins cannot make a mix longer than what its streams really hold.
-    explicit DecodedSource(MediaReader& reader, Frame leadFrames = 0, Unfinished unfinished = {})
+    /// Silence of `leadFrames` comes first, but no further than another stream of `together` really
+    /// sounds: a file's word on when a stream begins cannot make a mix longer than its streams hold.
+    explicit DecodedSource(MediaReader& reader, Frame leadFrames = 0, std::shared_ptr<Together> together = {})
         : reader_(reader)
         , lead_(leadFrames)
         , silence_(leadFrames)
-        , unfinished_(std::move(unfinished))
+        , together_(std::move(together))
     {
+        if (together_ && silence_ == 0)
+            beginSounding();
     }
 
     DKStreamDescription format() const override
@@ -32,16 +39,19 @@ public:
 
     Frame retrieveData(AudioBlock block) override
     {
-        if (silence_ > 0 && unfinished_ && *unfinished_ <= 1)
-            silence_ = 0;
+        if (silence_ > 0 && together_ && together_->sounding == 0)
+            silence_ = std::clamp(Frame(std::llround(together_->furthestSeconds * rate())) - position_,
+                                  Frame(0), silence_);
         Frame filled = std::min(silence_, block.frames());
         block.first(filled).clear();
         silence_ -= filled;
+        if (silence_ == 0 && together_ && !sounding_ && !finished_)
+            beginSounding();
         while (filled < block.frames()) {
             if (pending_.frames() == 0) {
                 pending_ = reader_.read();
                 if (pending_.frames() == 0) {
-                    finish();
+                    finish(position_ + filled);
                     break;
                 }
             }
@@ -50,6 +60,7 @@ public:
             pending_ = pending_.from(frames);
             filled += frames;
         }
+        position_ += filled;
         return filled;
     }
 
@@ -62,17 +73,30 @@ public:
     double approximatePos() const override { return reader_.progress(); }
 
 private:
-    void finish()
+    double rate() const { return reader_.description().sampleRate; }
+
+    void beginSounding()
     {
-        if (unfinished_ && !finished_)
-            --*unfinished_;
+        sounding_ = true;
+        ++together_->sounding;
+    }
+
+    void finish(Frame end)
+    {
+        if (together_ && !finished_) {
+            if (sounding_)
+                --together_->sounding;
+            together_->furthestSeconds = std::max(together_->furthestSeconds, double(end) / rate());
+        }
         finished_ = true;
     }
 
     MediaReader& reader_;
     const Frame lead_;
     Frame silence_;
-    const Unfinished unfinished_;
+    const std::shared_ptr<Together> together_;
+    Frame position_ = 0;
+    bool sounding_ = false;
     bool finished_ = false;
     AudioBlock pending_;
 };
@@ -115,13 +139,13 @@ Tracks Mix::readTracks(ZVProcessing& task)
     double first = INFINITY;
     for (const auto& reader : readers_)
         first = std::min(first, reader->description().startSeconds);
-    const auto unfinished = std::make_shared<int>(int(readers_.size()));
+    const auto together = std::make_shared<DecodedSource::Together>();
     std::vector<SourcePtr> sources;
     for (const auto& reader : readers_) {
         const MediaDescription& stream = reader->description();
         const double leadFrames = std::max(stream.startSeconds - first, 0.0) * stream.sampleRate;
         sources.push_back(std::make_shared<DecodedSource>(
-            *reader, Frame(std::min(std::round(leadFrames), 0x1p62)), unfinished));
+            *reader, Frame(std::min(std::round(leadFrames), 0x1p62)), together));
     }
     ZVMixerSource mixer({rate_, channels_, SampleType::Float32}, std::move(sources));
     return readAll(mixer, task);

@@ -463,9 +463,8 @@ TEST(AVFormat, AStreamThatBeginsLaterKeepsItsPlaceInTheMixButNoMoreThanTheMixHol
               40'000);
 
     const SoundFile file = readMedia(formatNamed("ZVAVFormat-qt"), path);
-    const Frame length = file.tracks.at(0)->sound().length();
-    EXPECT_GE(length, 48'000);
-    EXPECT_LE(length, 96'000);
+    // The second stream follows the first, where its silence would have ended the mix.
+    EXPECT_EQ(file.tracks.at(0)->sound().length(), 96'000);
 }
 
 TEST(AVFormat, MoviesBelow8000HzAreReadAt8000HzAndSoundFilesAtTheirOwnRate)
