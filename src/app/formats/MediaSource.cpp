@@ -6,6 +6,8 @@
 #include "framework/formats/ZVSoundFormat.h"
 #include "framework/pipeline/ZVMixerSource.h"
 
+#include <cerrno>
+
 namespace {
 
 /// The decoded samples as a source for `readIntoTracks`.
@@ -125,6 +127,10 @@ Tracks readTracks(MediaReader& reader, ZVProcessing& task)
 Mix::Mix(const std::string& path)
 {
     readers_.push_back(std::make_unique<MediaReader>(path, 0));
+    // Each stream opens the file anew, so that a small file of many streams would cost memory by the
+    // square of their count.
+    if (readers_.front()->description().audioStreams > mostStreams)
+        throw CodecError(-EINVAL);
     for (int stream = 1; stream < readers_.front()->description().audioStreams; ++stream)
         readers_.push_back(std::make_unique<MediaReader>(path, stream));
     for (const auto& reader : readers_) {

@@ -1,4 +1,5 @@
 #include "OutsideTools.h"
+#include "app/formats/MediaSource.h"
 #include "app/formats/Mp4Tags.h"
 #include "app/formats/ZVAVFormat.h"
 #include "framework/core/Strings.h"
@@ -394,6 +395,13 @@ TEST(AVFormat, AllAudioStreamsOfAMovieAreMixedAtTheHighestRate)
     } catch (const ZVError& error) {
         EXPECT_EQ(error.message(), localized("QuickTime cannot open file"));
     }
+
+    // Nor can a small file of a great many streams make its reading costly.
+    QString streams = "-f lavfi -i sine=r=8000:d=0.01";
+    for (int stream = 0; stream <= mediaSource::Mix::mostStreams; ++stream)
+        streams += " -map 0";
+    makeWith("ffmpeg", streams + " -c:a pcm_s16le OUT", path);
+    EXPECT_THROW(readMedia(movie, path), ZVError);
 }
 
 TEST(AVFormat, AWiderAndANarrowerStreamMixByTheirChannelsPlaces)
