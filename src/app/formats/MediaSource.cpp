@@ -6,17 +6,31 @@
 #include "framework/formats/ZVSoundFormat.h"
 #include "framework/pipeline/ZVMixerSource.h"
 
+#include <cerrno>
+
 namespace {
 
 /// The decoded samples as a source for `readIntoTracks`.
 class DecodedSource final : public ZVAudioSource {
 public:
-    /// Silence of `leadFrames` comes first.
-    explicit DecodedSource(MediaReader& reader, Frame leadFrames = 0)
+    /// What the streams of a mix know of each other.
+    struct Together {
+        /// The streams that give their samples now, past their silence and before their end.
+        int sounding = 0;
+        /// Where the last of those that have ended ended.
+        double furthestSeconds = 0;
+    };
+
+    /// Silence of `leadFrames` comes first, but no further than another stream of `together` really
+    /// sounds: a file's word on when a stream begins cannot make a mix longer than its streams hold.
+    explicit DecodedSource(MediaReader& reader, Frame leadFrames = 0, std::shared_ptr<Together> together = {})
         : reader_(reader)
         , lead_(leadFrames)
         , silence_(leadFrames)
+        , together_(std::move(together))
     {
+        if (together_ && silence_ == 0)
+            beginSounding();
     }
 
     DKStreamDescription format() const override
@@ -27,34 +41,65 @@ public:
 
     Frame retrieveData(AudioBlock block) override
     {
+        if (silence_ > 0 && together_ && together_->sounding == 0)
+            silence_ = std::clamp(Frame(std::llround(together_->furthestSeconds * rate())) - position_,
+                                  Frame(0), silence_);
         Frame filled = std::min(silence_, block.frames());
         block.first(filled).clear();
         silence_ -= filled;
+        if (silence_ == 0 && together_ && !sounding_ && !finished_)
+            beginSounding();
         while (filled < block.frames()) {
             if (pending_.frames() == 0) {
                 pending_ = reader_.read();
-                if (pending_.frames() == 0)
+                if (pending_.frames() == 0) {
+                    finish(position_ + filled);
                     break;
+                }
             }
             const Frame frames = std::min(pending_.frames(), block.frames() - filled);
             block.slice(filled, frames).copyFrom(pending_.first(frames));
             pending_ = pending_.from(frames);
             filled += frames;
         }
+        position_ += filled;
         return filled;
     }
 
     Frame approximateFrames() const override
     {
         const Frame frames = reader_.description().frames;
-        return frames >= 0 ? lead_ + frames : unknownLength;
+        return frames >= 0 && lead_ <= std::numeric_limits<Frame>::max() - frames ? lead_ + frames
+                                                                                  : unknownLength;
     }
     double approximatePos() const override { return reader_.progress(); }
 
 private:
+    double rate() const { return reader_.description().sampleRate; }
+
+    void beginSounding()
+    {
+        sounding_ = true;
+        ++together_->sounding;
+    }
+
+    void finish(Frame end)
+    {
+        if (together_ && !finished_) {
+            if (sounding_)
+                --together_->sounding;
+            together_->furthestSeconds = std::max(together_->furthestSeconds, double(end) / rate());
+        }
+        finished_ = true;
+    }
+
     MediaReader& reader_;
     const Frame lead_;
     Frame silence_;
+    const std::shared_ptr<Together> together_;
+    Frame position_ = 0;
+    bool sounding_ = false;
+    bool finished_ = false;
     AudioBlock pending_;
 };
 
@@ -82,6 +127,10 @@ Tracks readTracks(MediaReader& reader, ZVProcessing& task)
 Mix::Mix(const std::string& path)
 {
     readers_.push_back(std::make_unique<MediaReader>(path, 0));
+    // Each stream opens the file anew, so that a small file of many streams would cost memory by the
+    // square of their count.
+    if (readers_.front()->description().audioStreams > mostStreams)
+        throw CodecError(-EINVAL);
     for (int stream = 1; stream < readers_.front()->description().audioStreams; ++stream)
         readers_.push_back(std::make_unique<MediaReader>(path, stream));
     for (const auto& reader : readers_) {
@@ -92,22 +141,17 @@ Mix::Mix(const std::string& path)
 
 Tracks Mix::readTracks(ZVProcessing& task)
 {
-    // Each stream keeps its place in time beside the one that begins first. A file's word on when a
-    // stream begins is believed only as far as the longest lasts, so that a damaged one cannot ask for
-    // endless silence.
+    // Each stream keeps its place in time beside the one that begins first.
     double first = INFINITY;
-    double longestSeconds = 0;
-    for (const auto& reader : readers_) {
-        const MediaDescription& stream = reader->description();
-        first = std::min(first, stream.startSeconds);
-        longestSeconds = std::max(longestSeconds, double(stream.frames) / stream.sampleRate);
-    }
+    for (const auto& reader : readers_)
+        first = std::min(first, reader->description().startSeconds);
+    const auto together = std::make_shared<DecodedSource::Together>();
     std::vector<SourcePtr> sources;
     for (const auto& reader : readers_) {
         const MediaDescription& stream = reader->description();
-        const double leadSeconds = std::clamp(stream.startSeconds - first, 0.0, longestSeconds);
-        sources.push_back(
-            std::make_shared<DecodedSource>(*reader, std::llround(leadSeconds * stream.sampleRate)));
+        const double leadFrames = std::max(stream.startSeconds - first, 0.0) * stream.sampleRate;
+        sources.push_back(std::make_shared<DecodedSource>(
+            *reader, Frame(std::min(std::round(leadFrames), 0x1p62)), together));
     }
     ZVMixerSource mixer({rate_, channels_, SampleType::Float32}, std::move(sources));
     return readAll(mixer, task);

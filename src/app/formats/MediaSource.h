@@ -15,7 +15,10 @@ Tracks readTracks(MediaReader& reader, ZVProcessing& task);
 /// thread at a time.
 class Mix {
 public:
-    /// Throws `CodecError` if any stream cannot be decoded.
+    /// More audio streams than a movie of many languages holds.
+    static constexpr int mostStreams = 64;
+
+    /// Throws `CodecError` if any stream cannot be decoded, or if there are more than `mostStreams`.
     explicit Mix(const std::string& path);
 
     double sampleRate() const { return rate_; }

@@ -1,4 +1,5 @@
 #include "OutsideTools.h"
+#include "app/formats/MediaSource.h"
 #include "app/formats/Mp4Tags.h"
 #include "app/formats/ZVAVFormat.h"
 #include "framework/core/Strings.h"
@@ -394,6 +395,13 @@ TEST(AVFormat, AllAudioStreamsOfAMovieAreMixedAtTheHighestRate)
     } catch (const ZVError& error) {
         EXPECT_EQ(error.message(), localized("QuickTime cannot open file"));
     }
+
+    // Nor can a small file of a great many streams make its reading costly.
+    QString streams = "-f lavfi -i sine=r=8000:d=0.01";
+    for (int stream = 0; stream <= mediaSource::Mix::mostStreams; ++stream)
+        streams += " -map 0";
+    makeWith("ffmpeg", streams + " -c:a pcm_s16le OUT", path);
+    EXPECT_THROW(readMedia(movie, path), ZVError);
 }
 
 TEST(AVFormat, AWiderAndANarrowerStreamMixByTheirChannelsPlaces)
@@ -421,7 +429,7 @@ TEST(AVFormat, AWiderAndANarrowerStreamMixByTheirChannelsPlaces)
     }
 }
 
-TEST(AVFormat, AStreamThatBeginsLaterKeepsItsPlaceInTheMix)
+TEST(AVFormat, AStreamThatBeginsLaterKeepsItsPlaceInTheMixButNoMoreThanTheMixHolds)
 {
     const Folder folder;
     const QString path = folder.path("late.mov");
@@ -438,6 +446,33 @@ TEST(AVFormat, AStreamThatBeginsLaterKeepsItsPlaceInTheMix)
         expected[0][index] =
             (index < early[0].size() ? early[0][index] : 0) + (index >= 24'000 ? late[0][index - 24'000] : 0);
     EXPECT_LT(largestDifference(ours, expected), 1e-6f);
+
+    // A file of 200 kB whose first stream claims to last half a day, and whose second begins weeks
+    // later.
+    QByteArray bytes = contentsOf(path);
+    const qsizetype movie = bytes.lastIndexOf("moov");
+    const auto setWord = [&](const char* atom, qsizetype offset, int occurrence) {
+        qsizetype at = movie;
+        for (int index = 0; index <= occurrence; ++index)
+            at = bytes.indexOf(atom, at + 1);
+        ASSERT_GT(at, movie) << atom;
+        for (int byte = 0; byte < 4; ++byte)
+            bytes[at + offset + byte] = char(byte == 0 ? 0x7f : 0xff);
+    };
+    bytes.replace(bytes.indexOf("edts", movie), 4, "free");
+    setWord("stts", 16, 0); // the duration of each sample of the first stream
+    setWord("mdhd", 20, 0); // the first stream's length
+    setWord("elst", 12, 1); // the empty edit before the second stream
+    writeFile(path, bytes);
+    ASSERT_GT(outputOf("ffprobe", {"-v", "error", "-show_entries", "stream=duration", "-of", "csv=p=0", path})
+                  .split('\n')
+                  .at(0)
+                  .toDouble(),
+              40'000);
+
+    const SoundFile file = readMedia(formatNamed("ZVAVFormat-qt"), path);
+    // The second stream follows the first, where its silence would have ended the mix.
+    EXPECT_EQ(file.tracks.at(0)->sound().length(), 96'000);
 }
 
 TEST(AVFormat, MoviesBelow8000HzAreReadAt8000HzAndSoundFilesAtTheirOwnRate)
