@@ -185,7 +185,8 @@ TEST(CrashReporter, NothingIsSentWithoutAnAddressOrInTheClear)
     // Nor is it offered, as agreeing would send nothing.
     for (const QUrl& address : {QUrl(), QUrl("http://example.org/crash")}) {
         const Services services(address);
-        AlertAnswerer answers;
+        // Should it ask, the question is answered, so that the test fails rather than waits.
+        AlertAnswerer answers({"Cancel"});
         QObject context;
         QDir(crashLogFolder()).mkpath(".");
         writeLog(crashLogFolder() + "/Quiet-1.crash", "log", 5);
