@@ -26,7 +26,10 @@ QString lastCheckText()
     const QDateTime date = QDateTime::fromString(defaults().stringForKey(lastCheckDateDisplay), Qt::ISODate);
     if (!date.isValid())
         return localized("Never");
-    return QLocale().toString(date, QLocale::ShortFormat) + " · " + defaults().stringForKey(lastCheckStatus);
+    // A check that failed on the way leaves the status of the one before it, or none.
+    const QString status = defaults().stringForKey(lastCheckStatus);
+    const QString when = QLocale().toString(date, QLocale::ShortFormat);
+    return status.isEmpty() ? when : when + " · " + status;
 }
 
 } // namespace

@@ -139,13 +139,13 @@ void OfferMoveToApplicationsFolder()
 
     qCInfo(ZVLogger) << "INFO -- Moving myself to the Applications folder";
     ZVUpdater& updater = ZVUpdater::sharedInstance();
-    if (QFileInfo::exists(destination) && !needsRights) {
-        if (IsApplicationAtPathRunning(destination)) {
+    if (QFileInfo::exists(destination)) {
+        if (!needsRights && IsApplicationAtPathRunning(destination)) {
             qCInfo(ZVLogger) << "INFO -- Switching to an already running version";
             QProcess::startDetached(destination + "/KorvaneVell", {});
             return updater.terminateApplication();
         }
-        // Only a copy of ours is ever replaced.
+        // Only a copy of ours is ever replaced, with the rights of an administrator or without.
         if (!isPackagedBundle(destination))
             return showFailure();
     }

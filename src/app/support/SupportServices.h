@@ -29,7 +29,7 @@ struct SupportServices {
     static void setCurrent(SupportServices services);
 };
 
-/// Whether something may be downloaded from there: over https, or from this machine.
+/// Whether something may be downloaded from there, or sent there: over https, or to this machine.
 bool isSafeDownloadAddress(const QUrl& address);
 /// Whether a page may be opened in the browser: http or https.
 bool isWebPageAddress(const QUrl& address);

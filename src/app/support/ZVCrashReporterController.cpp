@@ -204,7 +204,8 @@ void ZVCrashReporterController::ok()
 void ZVCrashReporterController::userDidSubmitCrashReport(const CrashReport& report)
 {
     const QUrl address = SupportServices::current().crashReportURL;
-    if (address.isEmpty())
+    // The report names the person and their address, which never travel in the clear.
+    if (!isSafeDownloadAddress(address))
         return;
     const CrashReportForm form =
         crashReportForm(report, applicationName_, log_, defaults().stringForKey(uploadKeySetting),
@@ -226,7 +227,7 @@ void ZVCrashReporterController::userDidSubmitCrashReport(const CrashReport& repo
 
 void offerPendingCrashReport(const QString& applicationName, QObject* context)
 {
-    if (SupportServices::current().crashReportURL.isEmpty())
+    if (!isSafeDownloadAddress(SupportServices::current().crashReportURL))
         return;
     if (const auto log = ZVCrashReporterController::getCrashReportFor(applicationName))
         inMainAfter(0.5, context, [=, text = *log] {

@@ -17,6 +17,7 @@
 #include "support/HttpServer.h"
 #include "support/Testing.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -357,6 +358,23 @@ TEST(PreferenceController, ReopensOnTheLastPane)
     window.selectPaneWithIdentifier("ZVUnitsPrefsPanel");
     window.close();
     EXPECT_EQ(defaults().stringForKey(ZVPreferenceController::selectedPaneKey), "ZVUnitsPrefsPanel");
+}
+
+TEST(UpdatesPane, ShowsTheLastCheckWithWhatItFound)
+{
+    defaults().setValue("ZVLastCheckDateDisplay", QDateTime::currentDateTime().toString(Qt::ISODate));
+    defaults().remove("ZVLastCheckStatus");
+    ZVUpdatesPrefsPanel pane;
+    const auto labels = pane.mainView()->findChildren<QLabel*>();
+    const auto last = std::ranges::find(labels, localized("Last check"), &QLabel::accessibleName);
+    ASSERT_NE(last, labels.end());
+    // A check that failed on the way found nothing to tell.
+    EXPECT_FALSE((*last)->text().contains(QString::fromUtf8("·"))) << (*last)->text().toStdString();
+    defaults().setValue("ZVLastCheckStatus", "No new version available");
+    EXPECT_TRUE((*last)->text().endsWith(QString::fromUtf8(" · No new version available")))
+        << (*last)->text().toStdString();
+    defaults().remove("ZVLastCheckDateDisplay");
+    defaults().remove("ZVLastCheckStatus");
 }
 
 TEST(UpdatesPane, SaysWhenThereIsNothingNewAndKeepsQuietWhenCancelled)

@@ -180,16 +180,21 @@ TEST(CrashReporter, ThanksOnlyWhenTheServerTookTheReport)
     }
 }
 
-TEST(CrashReporter, NothingIsSentWithoutAnAddress)
+TEST(CrashReporter, NothingIsSentWithoutAnAddressOrInTheClear)
 {
-    const Services services(QUrl{});
-    AlertAnswerer answers;
-    QObject context;
-    QDir(crashLogFolder()).mkpath(".");
-    writeLog(crashLogFolder() + "/Quiet-1.crash", "log", 5);
-    offerPendingCrashReport("Quiet", &context);
-    QTest::qWait(700);
-    EXPECT_TRUE(answers.alerts().empty());
+    // Nor is it offered, as agreeing would send nothing.
+    for (const QUrl& address : {QUrl(), QUrl("http://example.org/crash")}) {
+        const Services services(address);
+        // Should it ask, the question is answered, so that the test fails rather than waits.
+        AlertAnswerer answers({"Cancel"});
+        QObject context;
+        QDir(crashLogFolder()).mkpath(".");
+        writeLog(crashLogFolder() + "/Quiet-1.crash", "log", 5);
+        offerPendingCrashReport("Quiet", &context);
+        QTest::qWait(700);
+        EXPECT_TRUE(answers.alerts().empty()) << address.toString().toStdString();
+        QFile::remove(crashLogFolder() + "/Quiet-1.crash");
+    }
 }
 
 } // namespace
