@@ -73,16 +73,19 @@ void ZVTimePitchEffect::start()
     const float speed = bounded(settings.value(speedKey).toFloat());
     applyToUnit(pitch, speed, settings.value(qualityKey).toInt());
 
-    converter_.reset();
-    SourcePtr input = unconverted_;
+    std::shared_ptr<ZVAudioConverter> converter;
     if (std::abs(speed - 1) > 1e-6f || realTime_) {
         DKStreamDescription slower = format();
         slower.sampleRate /= speed;
-        converter_ = ZVAudioConverter::convert(unconverted_, slower);
-        converter_->setMaster(master_);
-        input = converter_;
+        converter = ZVAudioConverter::convert(unconverted_, slower);
+        converter->setMaster(master_);
     }
-    ZVGenericAUEffect::setSource(input);
+    {
+        // The dialog may change the speed meanwhile, through the converter.
+        const std::scoped_lock lock(this->lock());
+        converter_ = converter;
+        ZVGenericAUEffect::setSource(converter ? SourcePtr(converter) : unconverted_);
+    }
     ZVGenericAUEffect::start();
     running_ = true;
 }

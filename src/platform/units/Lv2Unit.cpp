@@ -114,8 +114,9 @@ struct Lv2Unit::Port {
     int channel = -1;
     int parameter = -1;
     bool reportsLatency = false;
-    /// For a control input that is not shown: the value it always gets.
+    /// For a control input that is not shown: the value it always gets, or the sample rate.
     float fixedValue = 0;
+    bool sampleRate = false;
     /// The room of an atom port.
     int32_t atomBytes = atomCapacity;
     std::string symbol;
@@ -258,7 +259,7 @@ std::vector<UnitParameter> describeLayout(Lv2Plugins& plugins, const LilvPlugin*
             else if (designated && lilv_node_equals(designated, freeWheeling.node))
                 entry.fixedValue = 0;
             else if (designated && lilv_node_equals(designated, sampleRate.node))
-                entry.fixedValue = -1;
+                entry.sampleRate = true;
             lilv_nodes_free(designations);
 
             if (!isInput && (isLatency || has(reportsLatency))) {
@@ -371,6 +372,8 @@ Frame Lv2Unit::prepare(double sampleRate, int channels, Frame maximalBlockFrames
     Lv2Plugins& plugins = plugins_;
     const auto urid = [&](const char* uri) { return plugins.map(uri); };
     const LV2_URID intType = urid(LV2_ATOM__Int);
+    sequenceType_ = urid(LV2_ATOM__Sequence);
+    chunkType_ = urid(LV2_ATOM__Chunk);
     options_ = {
         {LV2_OPTIONS_INSTANCE, 0, urid(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), intType,
          &minimalBlock_},
@@ -486,18 +489,16 @@ void Lv2Unit::clearHistory()
 void Lv2Unit::runInstances(Frame frames)
 {
     using Type = Port::Type;
-    const LV2_URID sequence = plugins_.map(LV2_ATOM__Sequence);
-    const LV2_URID chunk = plugins_.map(LV2_ATOM__Chunk);
     for (const auto& instance : instances_) {
         for (std::size_t port = 0; port < ports_.size(); ++port) {
             const Port& entry = ports_[port];
             if (entry.type == Type::controlIn)
-                instance->controls[port] = entry.parameter >= 0   ? parameterValue(entry.parameter)
-                                           : entry.fixedValue < 0 ? rate_
-                                                                  : entry.fixedValue;
+                instance->controls[port] = entry.parameter >= 0 ? parameterValue(entry.parameter)
+                                           : entry.sampleRate   ? rate_
+                                                                : entry.fixedValue;
             else if (entry.type == Type::atomIn || entry.type == Type::atomOut) {
                 auto* atoms = reinterpret_cast<LV2_Atom_Sequence*>(instance->atoms[port].data());
-                atoms->atom.type = entry.type == Type::atomIn ? sequence : chunk;
+                atoms->atom.type = entry.type == Type::atomIn ? sequenceType_ : chunkType_;
                 atoms->atom.size = entry.type == Type::atomIn ? sizeof(LV2_Atom_Sequence_Body)
                                                               : uint32_t(entry.atomBytes) - sizeof(LV2_Atom);
                 atoms->body = {0, 0};

@@ -59,6 +59,9 @@ private:
     int32_t maximalBlock_ = 0;
     int32_t sequenceSize_ = 0;
     float rate_ = 0;
+    /// Mapped once, so that a run does not wait on the map that every instantiation takes.
+    LV2_URID sequenceType_ = 0;
+    LV2_URID chunkType_ = 0;
     std::vector<LV2_Options_Option> options_;
 
     AudioBuffer inputs_;

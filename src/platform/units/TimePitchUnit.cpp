@@ -76,6 +76,7 @@ Frame TimePitchUnit::prepare(double sampleRate, int channels, Frame maximalBlock
     inputPlanes_.resize(std::size_t(channels));
     outputPlanes_.resize(std::size_t(channels));
     pending_.assign(std::size_t(channels), {});
+    dry_.assign(std::size_t(channels), {});
 
     // The stretcher hands out its output in steps, so the output waits as long as the largest shortfall
     // that a second of silence shows in fine steps; then every block can be filled.
@@ -103,6 +104,8 @@ void TimePitchUnit::clearHistory()
     stretcher_->reset();
     stretcher_->setPitchScale(scale_);
     for (auto& plane : pending_)
+        plane.assign(std::size_t(latency_), 0.0f);
+    for (auto& plane : dry_)
         plane.assign(std::size_t(latency_), 0.0f);
     toDiscard_ = Frame(stretcher_->getStartDelay());
 
@@ -158,15 +161,25 @@ Unit::RenderStatus TimePitchUnit::run(AudioBlock output, PullInput input)
     }
     const AudioBlock in = input_.reshape(output.channels(), output.frames());
     input(in);
+    for (int channel = 0; channel < in.channels(); ++channel)
+        dry_[std::size_t(channel)].insert(dry_[std::size_t(channel)].end(), in.channel(channel).begin(),
+                                          in.channel(channel).end());
     feed(in);
 
     // Should a new pitch make the stretcher slower than measured, the gap stays silent.
+    const bool shifted = scale_ != 1;
     const Frame given = std::min(Frame(pending_[0].size()), output.frames());
     for (int channel = 0; channel < output.channels(); ++channel) {
         auto& plane = pending_[std::size_t(channel)];
-        std::copy_n(plane.begin(), given, output.channel(channel).begin());
+        auto& dry = dry_[std::size_t(channel)];
+        if (shifted)
+            std::copy_n(plane.begin(), given, output.channel(channel).begin());
+        else
+            std::copy_n(dry.begin(), output.frames(), output.channel(channel).begin());
         plane.erase(plane.begin(), plane.begin() + given);
+        dry.erase(dry.begin(), dry.begin() + output.frames());
     }
-    output.from(given).clear();
+    if (shifted)
+        output.from(given).clear();
     return RenderStatus::Rendered;
 }

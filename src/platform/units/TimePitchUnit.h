@@ -10,7 +10,8 @@ class RubberBandStretcher;
 
 /// Shifts the pitch and keeps the length. Parameter "pitch" is the shift in cents; "quality" (0 to 127)
 /// chooses the finer engine from 96 up, when it is next readied. The stretcher's own delay is reported
-/// as latency.
+/// as latency. Unshifted, the input passes unchanged, since the stretcher dims its first few hundred
+/// frames; it is fed all the same, so that a shift can begin at any block.
 class TimePitchUnit final : public Unit {
 public:
     static UnitDescription describe();
@@ -38,6 +39,8 @@ private:
     Frame latency_ = 0;
     /// What the stretcher gave, aligned with the input and delayed by the latency.
     std::vector<std::vector<float>> pending_;
+    /// The input as it came, delayed as much: what is heard while the pitch is not shifted.
+    std::vector<std::vector<float>> dry_;
     Frame toDiscard_ = 0;
     AudioBuffer input_;
     AudioBuffer scratch_;

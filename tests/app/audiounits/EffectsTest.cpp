@@ -290,3 +290,31 @@ TEST(GenericAUEffect, AJumpStartsTheLatencyAfresh)
     EXPECT_EQ(pullFrames(*effect, 4000, 700)[0], Samples(input.begin() + 6000, input.end()));
     effect->stop();
 }
+
+TEST(SimpleAUEffect, VarispeedKeepsPlayingOverALongSound)
+{
+    const Frame frames = 30 * 44100;
+    const Samples tone = sine(frames, 440);
+    for (const float speed : {2.0f, 0.5f, 1.5f}) {
+        const auto source = sourceOf({tone, tone});
+        source->longestPull = 1000;
+        ZVVarispeed varispeed(speed, source);
+        const Planes output = pullAll(varispeed, ZVSimpleAUEffect::suggestedBufferSize);
+        const double expected = double(frames) / speed;
+        EXPECT_NEAR(double(output[1].size()), expected, double(ZVSimpleAUEffect::suggestedBufferSize))
+            << speed;
+        // Level in windows of 0.1 s, short of the ends.
+        for (std::size_t start = 4410; start + 8820 <= std::size_t(expected); start += 4410)
+            ASSERT_NEAR(rootMeanSquare(std::span(output[1]).subspan(start, 4410)), 0.5 / std::sqrt(2), 0.02)
+                << speed << " at " << start;
+    }
+}
+
+TEST(TimePitchEffect, NoShiftGivesTheInputBackFromTheFirstFrame)
+{
+    const Samples input = sine(20000, 440);
+    for (const int quality : {0, 2}) {
+        ZVTimePitchEffect unshifted({{"pitch", 1}, {"speed", 1}, {"quality", quality}}, sourceOf({input}));
+        EXPECT_EQ(pullAll(unshifted, 1000)[0], input) << quality;
+    }
+}

@@ -1,5 +1,6 @@
 // Two plug-ins for the tests: a plain delay of as many frames as its "frames" control says, reported
-// through its latency port, one channel in and one out; and a spread of one channel in to two out.
+// through its latency port, one channel in and one out; and a spread of one channel in to two out, times
+// minus its hidden "sign" control, which is -1 unless a host feeds it something else.
 
 #include <lv2/core/lv2.h>
 
@@ -62,7 +63,7 @@ const LV2_Descriptor descriptor{
     "urn:korvane:tests:latency", instantiate, connect, activate, run, nullptr, cleanup, nullptr};
 
 struct Spread {
-    float* ports[3] = {};
+    float* ports[4] = {};
 };
 
 const LV2_Descriptor spread{"urn:korvane:tests:spread",
@@ -74,8 +75,9 @@ const LV2_Descriptor spread{"urn:korvane:tests:spread",
                             nullptr,
                             [](LV2_Handle handle, uint32_t count) {
                                 const auto& ports = static_cast<Spread*>(handle)->ports;
-                                std::copy(ports[0], ports[0] + count, ports[1]);
-                                std::copy(ports[0], ports[0] + count, ports[2]);
+                                const float factor = -*ports[3];
+                                for (uint32_t index = 0; index < count; ++index)
+                                    ports[1][index] = ports[2][index] = ports[0][index] * factor;
                             },
                             nullptr,
                             [](LV2_Handle handle) { delete static_cast<Spread*>(handle); },
