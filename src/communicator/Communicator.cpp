@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -118,6 +119,7 @@ Communicator::Communicator(pa_mainloop* loop, int listener)
 Communicator::~Communicator()
 {
     captures_.clear();
+    playThrough_.reset();
     for (auto& [socket, client] : clients_) {
         api_->io_free(client->event);
         ::close(socket);
@@ -286,12 +288,15 @@ void Communicator::serverStateChanged()
             },
             this);
         forget(pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr));
+        if (const auto [socket, id] = std::exchange(waitingStart_, {-1, -1}); clients_.count(socket))
+            startDevice(*clients_[socket], id);
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED: {
         // The server went away, and our sinks with it: forget them and wait for the next server.
         logLine("lost the sound server");
         captures_.clear();
+        playThrough_.reset();
         virtualModule_ = captureModule_ = PA_INVALID_INDEX;
         pa_context_unref(context_);
         context_ = nullptr;
@@ -313,8 +318,11 @@ void Communicator::serverStateChanged()
 void Communicator::startDevice(Client& client, int id)
 {
     const auto refuse = [&](const char* why) { send(client, {{"id", id}, {"ok", false}, {"error", why}}); };
-    if (!ready_)
-        return refuse("no sound server");
+    if (!ready_) {
+        // Answered once the server is there.
+        waitingStart_ = {client.socket, id};
+        return;
+    }
     if (owner_ >= 0 && owner_ != client.socket)
         return refuse("the virtual device is in use");
     if (owner_ == client.socket && modulesPending_ == 0 && virtualModule_ != PA_INVALID_INDEX)
@@ -343,16 +351,25 @@ void Communicator::startDevice(Client& client, int id)
         struct Request {
             Communicator* self;
             std::uint32_t* module;
+            int generation;
         };
         forget(pa_context_load_module(
             context_, "module-null-sink", arguments.c_str(),
-            [](pa_context*, std::uint32_t index, void* data) {
+            [](pa_context* context, std::uint32_t index, void* data) {
                 const std::unique_ptr<Request> request(static_cast<Request*>(data));
+                auto& self = *request->self;
+                --self.modulesPending_;
+                // The editor went away while the sink was being made: it goes again at once.
+                if (request->generation != self.generation_) {
+                    if (index != PA_INVALID_INDEX)
+                        forget(pa_context_unload_module(context, index, nullptr, nullptr));
+                    return;
+                }
                 *request->module = index;
-                if (--request->self->modulesPending_ == 0)
-                    request->self->finishStart();
+                if (self.modulesPending_ == 0)
+                    self.finishStart();
             },
-            new Request{this, module}));
+            new Request{this, module, generation_}));
     };
     if (virtualModule_ == PA_INVALID_INDEX)
         load(virtualSinkName, "Korvane Vell output", &virtualModule_);
@@ -380,15 +397,25 @@ void Communicator::setVirtualDefault(bool on)
 {
     if (!ready_ || virtualModule_ == PA_INVALID_INDEX)
         return;
-    if (on)
+    if (on) {
         forget(pa_context_set_default_sink(context_, virtualSinkName, nullptr, nullptr));
-    else if (!restoreDefault_.isEmpty())
-        forget(pa_context_set_default_sink(context_, restoreDefault_.toUtf8().constData(), nullptr, nullptr));
+        // What the applications play stays audible on the output they played on before.
+        if (!playThrough_ && !restoreDefault_.isEmpty())
+            playThrough_ =
+                copyStream(PA_INVALID_INDEX, "KorvaneVD_UID.monitor", restoreDefault_.toUtf8().constData());
+    } else {
+        playThrough_.reset();
+        if (!restoreDefault_.isEmpty())
+            forget(pa_context_set_default_sink(context_, restoreDefault_.toUtf8().constData(), nullptr,
+                                               nullptr));
+    }
 }
 
 void Communicator::teardown()
 {
+    ++generation_;
     captures_.clear();
+    playThrough_.reset();
     choiceMade_ = false;
     owner_ = -1;
     startRequest_ = -1;
@@ -457,6 +484,13 @@ void Communicator::streamFound(const pa_sink_input_info& info)
     if (const char* role = pa_proplist_gets(info.proplist, "korvane.capture"); role)
         return;
 
+    if (auto capture = copyStream(info.index, nullptr, captureSinkName))
+        captures_[info.index] = std::move(capture);
+}
+
+std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t monitored, const char* source,
+                                                                const char* sink)
+{
     auto capture = std::make_unique<Capture>();
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, "korvane.capture", "1");
@@ -467,7 +501,7 @@ void Communicator::streamFound(const pa_sink_input_info& info)
         pa_stream_new_with_proplist(context_, "Application monitor", &captureSpec, nullptr, properties);
     pa_proplist_free(properties);
     if (!capture->copy || !capture->monitor)
-        return;
+        return nullptr;
 
     pa_cvolume full;
     pa_cvolume_set(&full, captureSpec.channels, PA_VOLUME_NORM);
@@ -477,11 +511,12 @@ void Communicator::streamFound(const pa_sink_input_info& info)
     pa_buffer_attr recording{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
                              bytesPer10ms};
     const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
-    pa_stream_connect_playback(capture->copy, captureSinkName, &playing,
+    pa_stream_connect_playback(capture->copy, sink, &playing,
                                pa_stream_flags_t(flags | PA_STREAM_START_UNMUTED), &full, nullptr);
 
     // The monitor of one stream comes before the volume of the sink it plays on.
-    pa_stream_set_monitor_stream(capture->monitor, info.index);
+    if (monitored != PA_INVALID_INDEX)
+        pa_stream_set_monitor_stream(capture->monitor, monitored);
     pa_stream_set_read_callback(
         capture->monitor,
         [](pa_stream* monitor, std::size_t, void* data) {
@@ -496,7 +531,6 @@ void Communicator::streamFound(const pa_sink_input_info& info)
             }
         },
         capture->copy);
-    const std::uint32_t index = info.index;
     pa_stream_set_state_callback(
         capture->monitor,
         [](pa_stream* stream, void* self) {
@@ -505,8 +539,8 @@ void Communicator::streamFound(const pa_sink_input_info& info)
                 static_cast<Communicator*>(self)->streamGone(pa_stream_get_monitor_stream(stream));
         },
         this);
-    pa_stream_connect_record(capture->monitor, nullptr, &recording, flags);
-    captures_[index] = std::move(capture);
+    pa_stream_connect_record(capture->monitor, source, &recording, flags);
+    return capture;
 }
 
 void Communicator::streamGone(std::uint32_t index)

@@ -54,6 +54,8 @@ private:
     void streamFound(const pa_sink_input_info&);
     void streamGone(std::uint32_t index);
     bool wanted(const pa_sink_input_info&) const;
+    /// Copies a source, or one stream's monitor, into a sink, at full volume and without ever moving.
+    std::unique_ptr<Capture> copyStream(std::uint32_t monitored, const char* source, const char* sink);
 
     pa_mainloop* loop_;
     pa_mainloop_api* api_;
@@ -68,10 +70,14 @@ private:
     int ownerProcess_ = 0;
     /// Answer for the start, sent once both sinks are loaded.
     int startRequest_ = -1;
+    /// A start asked for before the server answered: the connection and the request.
+    std::pair<int, int> waitingStart_{-1, -1};
 
     std::uint32_t virtualModule_ = PA_INVALID_INDEX;
     std::uint32_t captureModule_ = PA_INVALID_INDEX;
     int modulesPending_ = 0;
+    /// Counts the teardowns, so that a sink loaded for an editor that has gone is unloaded.
+    int generation_ = 0;
     /// What the default output was before ours, or what the editor asked to restore.
     QString restoreDefault_;
 
@@ -83,6 +89,8 @@ private:
     bool choiceMade_ = false;
 
     std::map<std::uint32_t, std::unique_ptr<Capture>> captures_;
+    /// The virtual output, copied to the real one while it is the default.
+    std::unique_ptr<Capture> playThrough_;
 };
 
 /// Where the service of the user listens: a socket in the runtime folder. Empty without one.

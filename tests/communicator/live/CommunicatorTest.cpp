@@ -196,6 +196,14 @@ TEST(Communicator, RecordsOnlyTheChosenApplicationWhateverTheVolumes)
         EXPECT_NEAR(amplitudeAt(heard[0], 440), low, 0.005) << how;
         EXPECT_NEAR(amplitudeAt(heard[0], 1000), high, 0.005) << how;
     }
+
+    // Meanwhile the real output carries both, as it did before.
+    SinkMonitor output("out");
+    EXPECT_TRUE(eventually([&] {
+        const auto heard = output.listen(2205);
+        return std::abs(amplitudeAt(heard[0], 440) - 0.25) < 0.01
+               && std::abs(amplitudeAt(heard[0], 1000) - 0.5) < 0.01;
+    }));
 }
 
 } // namespace
