@@ -286,8 +286,7 @@ std::optional<QJsonObject> ZVDriverCommunicator::ask(QJsonObject message)
     if (socket < 0)
         return std::nullopt;
     message["id"] = ++lastID_;
-    QByteArray pending;
-    auto answer = sendLine(socket, message) ? readLine(socket, pending, deviceMilliseconds) : std::nullopt;
+    auto answer = sendLine(socket, message) ? readLine(socket, pending_, deviceMilliseconds) : std::nullopt;
     if (!answer || answer->value("id").toInt() != lastID_) {
         qCInfo(ZVLogger).noquote() << "direct interruption";
         dropDriver();
@@ -302,6 +301,7 @@ void ZVDriverCommunicator::dropDriver()
     const int socket = driverSocket_.exchange(-1);
     if (socket < 0)
         return;
+    pending_.clear();
     ::close(socket);
     inMainAsync(this, [this] { emit connectionChanged(); });
 }

@@ -113,7 +113,9 @@ private:
 
     std::unique_ptr<Worker> worker_;
     std::atomic<int> driverSocket_ = -1;
+    // Of the device's connection; the worker's alone.
     int lastID_ = 0;
+    QByteArray pending_;
     std::atomic<bool> inFlux_ = true;
     std::atomic<bool> isInstalling_ = false;
     std::atomic<DriverStatus> status_ = DriverStatus::NotTried;
