@@ -51,6 +51,18 @@ double rootMeanSquare(std::span<const float> samples)
     return std::sqrt(sum / double(samples.size()));
 }
 
+double amplitudeAt(std::span<const float> samples, double frequency, double rate)
+{
+    const double step = 2 * std::numbers::pi * frequency / rate;
+    double cosines = 0;
+    double sines = 0;
+    for (std::size_t index = 0; index < samples.size(); ++index) {
+        cosines += samples[index] * std::cos(step * double(index));
+        sines += samples[index] * std::sin(step * double(index));
+    }
+    return 2 * std::hypot(cosines, sines) / double(samples.size());
+}
+
 VectorSource::VectorSource(Planes planes, double rate, SampleType type)
     : end(std::ssize(planes.at(0)))
     , planes_(std::move(planes))

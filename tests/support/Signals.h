@@ -21,6 +21,8 @@ Samples ramp(Frame frames, float first = 0, float step = 1.0f / 32768);
 /// Infinite when the lengths differ.
 double largestDifference(std::span<const float> one, std::span<const float> other);
 double rootMeanSquare(std::span<const float> samples);
+/// The amplitude of one frequency in the samples; exact for a whole number of its periods.
+double amplitudeAt(std::span<const float> samples, double frequency, double rate = 44100);
 
 class VectorSource : public RangedSource {
 public:

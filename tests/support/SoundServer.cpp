@@ -3,7 +3,11 @@
 #include "platform/system/ChildProcess.h"
 #include "support/Testing.h"
 
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <utility>
 
@@ -120,4 +124,28 @@ void expectPlayedThrough(SinkMonitor& heard, bool playThrough, Frame frames)
         EXPECT_GT(loud, frames / 2);
     else
         EXPECT_EQ(loud, 0);
+}
+
+TwoPlayers::TwoPlayers()
+{
+    const auto tone = folder_.filePath("tone.raw");
+    EXPECT_EQ(QProcess::execute(findTool("sox"), {"-q", "-n", "-t", "f32", "-r", "44100", "-c", "2", tone,
+                                                  "synth", "30", "sine", "440", "vol", "0.25"}),
+              0);
+    for (auto* player : {&first_, &second_})
+        player->setChildProcessModifier([] { ::setsid(); });
+    first_.start(findTool("pacat"), {"--raw", "--format=float32le", "--rate=44100", "--channels=2", tone});
+    second_.start(findTool("ffmpeg"),
+                  {"-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                   "aevalsrc=0.5*sin(2*PI*1000*t):s=44100:c=stereo:d=30", "-f", "pulse", "default"});
+    EXPECT_TRUE(first_.waitForStarted() && second_.waitForStarted());
+    EXPECT_TRUE(eventually([] { return pactl({"list", "short", "sink-inputs"}).count('\n') == 1; }));
+}
+
+TwoPlayers::~TwoPlayers()
+{
+    for (auto* player : {&first_, &second_}) {
+        player->kill();
+        player->waitForFinished();
+    }
 }

@@ -6,6 +6,9 @@
 #include "platform/devices/DKStream.h"
 #include "support/Signals.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 /// Runs the server's control tool, and returns what it printed.
 QString pactl(const QStringList& arguments);
 
@@ -74,3 +77,19 @@ private:
 /// Checks that the monitored sink heard more than half of that many frames when play-through was on, and
 /// nothing when it was off.
 void expectPlayedThrough(SinkMonitor& heard, bool playThrough, Frame frames);
+
+/// Two programs with binaries and process groups of their own, playing on the default output for half a
+/// minute: pacat 440 Hz at 0.25, and ffmpeg 1000 Hz at 0.5. Once made, both streams are on the server.
+class TwoPlayers {
+public:
+    TwoPlayers();
+    ~TwoPlayers();
+    Q_DISABLE_COPY_MOVE(TwoPlayers)
+
+    int firstProcessID() const { return int(first_.processId()); }
+
+private:
+    QTemporaryDir folder_;
+    QProcess first_;
+    QProcess second_;
+};

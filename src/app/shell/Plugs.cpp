@@ -4,6 +4,7 @@
 #include "app/audiounits/ZVAudioUnitsPlug.h"
 #include "app/effects/EffectPlugs.h"
 #include "app/formats/BuiltInFormats.h"
+#include "app/support/ZVDriverCommunicator.h"
 #include "app/window/ZVPalettes.h"
 #include "framework/formats/Plugins.h"
 #include "framework/ui/ZVActionController.h"
@@ -26,6 +27,7 @@ void loadPlugins()
     loadAudioUnitsPlug();
     loadEffectActions();
     loadBuiltInFormats();
+    ZVDriverCommunicator::loadPlug();
 
     loadPluginBundles();
 }

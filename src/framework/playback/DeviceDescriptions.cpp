@@ -5,9 +5,6 @@
 
 namespace {
 
-// The program's own virtual device is no choice for a person.
-constexpr auto virtualDeviceMark = "KorvaneVD_";
-
 QString secondLine(const QString& summary)
 {
     const QStringList lines = summary.split('\n');
@@ -87,7 +84,9 @@ std::vector<DeviceDescription> deviceListForDirection(DKDirection direction,
         return {};
     std::vector<DeviceDescription> list{systemDeviceDescriptionForDirection(direction)};
     for (const DKDevice& device : devices) {
-        if (device.channelsForDirection(direction) == 0 || device.deviceUID.contains(virtualDeviceMark))
+        // The program's own virtual device is no choice for a person.
+        if (device.channelsForDirection(direction) == 0
+            || device.deviceUID.contains(DKDevice::virtualDevicePrefix))
             continue;
         QStringList sources;
         for (const DKDevice::DataSource& source : device.dataSources)

@@ -3,6 +3,7 @@
 #include "platform/devices/PulseConnection.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -16,10 +17,33 @@ std::optional<DKDevice> findDevice(Predicate matches)
     return found == devices.end() ? std::nullopt : std::optional(*found);
 }
 
+bool isVirtualDevice(const DKDevice& device)
+{
+    return device.deviceUID.contains(DKDevice::virtualDevicePrefix);
+}
+
 std::optional<DKDevice> defaultDevice(DKDirection direction)
 {
-    return findDevice(
-        [&](const DKDevice& device) { return device.isDefault && device.direction == direction; });
+    // While applications are moved onto the virtual device, the server names it the default; our own sound
+    // must still go where it went before, or it would feed back into what we record.
+    static std::mutex mutex;
+    static QString lastRealDefault[2];
+    const auto devices = DKDevice::allDevices();
+    const auto inDirection = [&](const DKDevice& device) { return device.direction == direction; };
+    std::lock_guard lock(mutex);
+    auto& remembered = lastRealDefault[direction == DKDirection::Input];
+    for (const auto& device : devices)
+        if (device.isDefault && inDirection(device) && !isVirtualDevice(device)) {
+            remembered = device.deviceUID;
+            return device;
+        }
+    for (const auto& device : devices)
+        if (inDirection(device) && device.deviceUID == remembered)
+            return device;
+    for (const auto& device : devices)
+        if (inDirection(device) && !isVirtualDevice(device))
+            return device;
+    return std::nullopt;
 }
 
 pa_volume_t serverVolume(float volume)

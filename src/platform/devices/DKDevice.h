@@ -29,6 +29,8 @@ struct DKDevice {
     /// The device types that stand for whatever is the default at the time of the look-up.
     static constexpr auto defaultOutputType = "defaultOutput";
     static constexpr auto defaultInputType = "defaultInput";
+    /// What the devices of our virtual output and its capture are called; never where our own sound goes.
+    static constexpr auto virtualDevicePrefix = "KorvaneVD_";
 
     static std::vector<DKDevice> allDevices();
     static std::optional<DKDevice> deviceWithID(unsigned id);

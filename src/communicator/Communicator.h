@@ -1,0 +1,97 @@
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+/// The per-user service behind the virtual device. It listens on a Unix socket that only its own user may
+/// use, loads the virtual output (a null sink) and a capture sink for the editor that asks, moves the default
+/// output onto the virtual one when told, and copies the streams of one chosen application into the capture
+/// sink, taken from the monitors of those streams, so ahead of any sink's volume. When the connection that
+/// started the device closes, for whatever reason, it puts the old default output back and unloads both.
+///
+/// Everything runs on one libpulse main loop; the messages are JSON objects, one a line.
+class Communicator {
+public:
+    /// Takes over a listening socket.
+    Communicator(pa_mainloop* loop, int listener);
+    ~Communicator();
+    Communicator(const Communicator&) = delete;
+    Communicator& operator=(const Communicator&) = delete;
+
+    /// Puts the user's sound back as it was, and ends the loop once the server has done it.
+    void shutDown();
+
+    static constexpr auto version = "1.2";
+    static constexpr auto virtualSinkName = "KorvaneVD_UID";
+    static constexpr auto captureSinkName = "KorvaneVD_Capture";
+
+private:
+    struct Client;
+    struct Capture;
+
+    void accept();
+    void readFrom(Client&);
+    void handle(Client&, const QJsonObject& message);
+    void send(Client&, const QJsonObject& message);
+    void drop(int socket);
+
+    void connectServer();
+    void serverStateChanged();
+    void startDevice(Client&, int id);
+    void finishStart();
+    void setVirtualDefault(bool on);
+    void teardown();
+
+    void surveyStreams();
+    void streamFound(const pa_sink_input_info&);
+    void streamGone(std::uint32_t index);
+    bool wanted(const pa_sink_input_info&) const;
+    /// Copies a source, or one stream's monitor, into a sink, at full volume and without ever moving.
+    std::unique_ptr<Capture> copyStream(std::uint32_t monitored, const char* source, const char* sink);
+
+    pa_mainloop* loop_;
+    pa_mainloop_api* api_;
+    int listener_;
+    pa_io_event* listening_ = nullptr;
+    pa_context* context_ = nullptr;
+    bool ready_ = false;
+
+    std::map<int, std::unique_ptr<Client>> clients_;
+    /// The connection that started the device, -1 while none has.
+    int owner_ = -1;
+    int ownerProcess_ = 0;
+    /// Answer for the start, sent once both sinks are loaded.
+    int startRequest_ = -1;
+    /// A start asked for before the server answered: the connection and the request.
+    std::pair<int, int> waitingStart_{-1, -1};
+
+    std::uint32_t virtualModule_ = PA_INVALID_INDEX;
+    std::uint32_t captureModule_ = PA_INVALID_INDEX;
+    int modulesPending_ = 0;
+    /// Counts the teardowns, so that a sink loaded for an editor that has gone is unloaded.
+    int generation_ = 0;
+    /// What the default output was before ours, or what the editor asked to restore.
+    QString restoreDefault_;
+
+    /// Whose streams are captured: a process group (-1 every process), a process with its descendants, and
+    /// binaries by name.
+    int group_ = 0;
+    int process_ = 0;
+    QStringList binaries_;
+    bool choiceMade_ = false;
+
+    std::map<std::uint32_t, std::unique_ptr<Capture>> captures_;
+    /// The virtual output, copied to the real one while it is the default.
+    std::unique_ptr<Capture> playThrough_;
+};
+
+/// Where the service of the user listens: a socket in the runtime folder. Empty without one.
+std::string communicatorSocketPath();
