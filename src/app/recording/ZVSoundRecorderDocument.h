@@ -103,6 +103,7 @@ private:
     void followSource();
     void onTick();
     void watchStart();
+    void startWatched();
     void watchStop(float level);
 
     ZVSoundRecorder recorder_;
