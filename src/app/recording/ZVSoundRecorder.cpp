@@ -401,10 +401,9 @@ void ZVSoundRecorder::pass(AudioBlock block, Frame frames, bool& first)
     const auto delivered = block.first(frames);
     if (recording_) {
         // What came before goes in front of the first block of a take.
-        if (!dumped_.exchange(true) && !takeFailed_)
+        if (!dumped_.exchange(true))
             dumpRing();
-        if (!takeFailed_)
-            appendToTake(delivered);
+        appendToTake(delivered);
         return;
     }
     if (dumped_.exchange(false))
@@ -415,6 +414,9 @@ void ZVSoundRecorder::pass(AudioBlock block, Frame frames, bool& first)
 
 void ZVSoundRecorder::appendToTake(AudioBlock block)
 {
+    // After a failure nothing more goes in, and the failure is told once.
+    if (takeFailed_)
+        return;
     const Frame at = size_;
     try {
         std::vector<std::byte> bytes;

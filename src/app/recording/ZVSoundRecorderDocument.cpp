@@ -9,6 +9,7 @@
 #include "framework/core/Metadata.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/core/ZVError.h"
 #include "framework/formats/ZVSoundFormat.h"
 #include "platform/system/UserDefaults.h"
 
@@ -144,7 +145,12 @@ void ZVSoundRecorderDocument::startRecording()
     markers_.clear();
     hasSound_ = false;
     recorder_.startRunning();
-    recorder_.startRecording();
+    try {
+        recorder_.startRecording();
+    } catch (const ZVError& error) {
+        // No file for the take could be made: say why, whatever started it.
+        emit failed(error.message());
+    }
     emit stateChanged();
 }
 
@@ -242,12 +248,12 @@ void ZVSoundRecorderDocument::watchStart()
     if (!isRecording() && startDate_) {
         const double left = double(QDateTime::currentDateTime().msecsTo(*startDate_)) / 1000;
         if (left <= 0)
-            startRecording();
+            startWatched();
         else
             message = countdownFor(left);
     } else if (!isRecording() && startLevel_ > 0) {
         if (timerPeak_ > startLevel_)
-            startRecording();
+            startWatched();
         else
             message = localized("Wait for sound");
     }
@@ -255,6 +261,14 @@ void ZVSoundRecorderDocument::watchStart()
         message_ = message;
         emit messageChanged(message_);
     }
+}
+
+void ZVSoundRecorderDocument::startWatched()
+{
+    // The watch ends here, so that a take refused or failed at its start is not tried at every tick.
+    startDate_ = std::nullopt;
+    startLevel_ = 0;
+    startRecording();
 }
 
 void ZVSoundRecorderDocument::watchStop(float level)

@@ -73,6 +73,11 @@ public:
     void setStopDate(std::optional<QDateTime> date);
     /// Stops recording once the level stayed at or below this for the seconds; 0 is off.
     void setStopLevel(float level, double seconds);
+    /// What is armed now: each ends when it has started or stopped a take.
+    bool hasStartDate() const { return startDate_.has_value(); }
+    float startLevel() const { return startLevel_; }
+    bool hasStopDate() const { return stopDate_.has_value(); }
+    float stopLevel() const { return stopLevel_; }
     /// The countdown or the wait for sound; empty when neither runs.
     const QString& message() const { return message_; }
 
@@ -103,6 +108,7 @@ private:
     void followSource();
     void onTick();
     void watchStart();
+    void startWatched();
     void watchStop(float level);
 
     ZVSoundRecorder recorder_;

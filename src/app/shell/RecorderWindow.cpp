@@ -192,10 +192,10 @@ private:
         column->addWidget(playThrough_);
 
         auto* form = new QFormLayout;
-        addMomentRow(form, "Start at", 60,
-                     [this](std::optional<QDateTime> moment) { recorder_->setStartDate(moment); });
+        startAt_ = addMomentRow(form, "Start at", 60,
+                                [this](std::optional<QDateTime> moment) { recorder_->setStartDate(moment); });
 
-        auto* startOnSound = new QCheckBox(localized("Start on sound above"));
+        auto* startOnSound = startOnSound_ = new QCheckBox(localized("Start on sound above"));
         auto* startLevel = decibels(-30);
         const auto applyLevel = [=, this] {
             recorder_->setStartLevel(startOnSound->isChecked() ? levelFor(startLevel->value()) : 0);
@@ -204,10 +204,10 @@ private:
         connect(startLevel, &QDoubleSpinBox::valueChanged, this, applyLevel);
         form->addRow(startOnSound, startLevel);
 
-        addMomentRow(form, "Stop at", 3600,
-                     [this](std::optional<QDateTime> moment) { recorder_->setStopDate(moment); });
+        stopAt_ = addMomentRow(form, "Stop at", 3600,
+                               [this](std::optional<QDateTime> moment) { recorder_->setStopDate(moment); });
 
-        auto* stopOnSilence = new QCheckBox(localized("Stop after silence below"));
+        auto* stopOnSilence = stopOnSilence_ = new QCheckBox(localized("Stop after silence below"));
         auto* stopLevel = decibels(-50);
         auto* stopSeconds = new QDoubleSpinBox;
         stopSeconds->setRange(0.5, 3600);
@@ -260,8 +260,8 @@ private:
     }
 
     /// A box that switches a moment on, and the moment, at first some seconds from now.
-    void addMomentRow(QFormLayout* form, const char* title, int secondsAhead,
-                      std::function<void(std::optional<QDateTime>)> apply)
+    QCheckBox* addMomentRow(QFormLayout* form, const char* title, int secondsAhead,
+                            std::function<void(std::optional<QDateTime>)> apply)
     {
         auto* on = new QCheckBox(localized(title));
         auto* moment = new QDateTimeEdit(QDateTime::currentDateTime().addSecs(secondsAhead));
@@ -273,6 +273,7 @@ private:
         connect(on, &QCheckBox::toggled, this, changed);
         connect(moment, &QDateTimeEdit::dateTimeChanged, this, changed);
         form->addRow(on, moment);
+        return on;
     }
 
     static QDoubleSpinBox* decibels(double value)
@@ -391,6 +392,16 @@ private:
             const QSignalBlocker block(locked_);
             locked_->setChecked(source && source->volumesLocked());
         }
+        // A start or a stop that has done its work is no longer armed.
+        const std::pair<QCheckBox*, bool> armed[] = {{startAt_, recorder_->hasStartDate()},
+                                                     {startOnSound_, recorder_->startLevel() > 0},
+                                                     {stopAt_, recorder_->hasStopDate()},
+                                                     {stopOnSilence_, recorder_->stopLevel() > 0}};
+        for (const auto& [box, on] : armed)
+            if (box && box->isChecked() && !on) {
+                const QSignalBlocker block(box);
+                box->setChecked(false);
+            }
         playThrough_->setEnabled(source && source->canPlayThrough() && !recording);
         {
             const QSignalBlocker block(playThrough_);
@@ -429,6 +440,10 @@ private:
     RecordingMeters* meters_ = nullptr;
     QSlider* volumes_[2] = {};
     QCheckBox* playThrough_ = nullptr;
+    QCheckBox* startAt_ = nullptr;
+    QCheckBox* startOnSound_ = nullptr;
+    QCheckBox* stopAt_ = nullptr;
+    QCheckBox* stopOnSilence_ = nullptr;
     QCheckBox* locked_ = nullptr;
     QPushButton* recordButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;

@@ -7,11 +7,13 @@
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVSound.h"
 #include "platform/system/Threads.h"
+#include "support/FullDisk.h"
 #include "support/Signals.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
 #include <QMainWindow>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,7 @@ TEST_F(RecordIntoDocument, TheTakeReplacesTheSelectionAndUndoBringsItBack)
         ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({original})}));
     const TrackPtr track = document.currentTrack();
     track->sound().setSelection({10'000, 30'000});
+    track->setOffset(5'000);
 
     ZVSoundRecordController controller(document, document.mainWindow());
     controller.record();
@@ -88,8 +91,8 @@ TEST_F(RecordIntoDocument, TheTakeReplacesTheSelectionAndUndoBringsItBack)
     EXPECT_EQ(after[0][10'000 + 13'345], original[30'000]);
     ASSERT_TRUE(eventually([&] { return document.markers().markers().size() == 1; }));
     // Where the take was at the key, estimated from the time since its last block.
-    EXPECT_GE(document.markers().markers()[0].position, 10'000 + 12'345);
-    EXPECT_LT(document.markers().markers()[0].position, 10'000 + 13'345);
+    EXPECT_GE(document.markers().markers()[0].position, 5'000 + 10'000 + 12'345);
+    EXPECT_LT(document.markers().markers()[0].position, 5'000 + 10'000 + 13'345);
 
     EXPECT_EQ(document.undoManager().undoActionName(), "Add Markers");
     document.undoManager().undo();
@@ -133,4 +136,19 @@ TEST(Recorder, CountdownTexts)
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(ZVSoundRecorderDocument::countdownFor(seconds), text) << seconds;
+}
+
+TEST(Recorder, ACountdownThatFindsNoRoomForTheTakeSaysSoOnce)
+{
+    ZVSoundRecorderDocument recorder;
+    QSignalSpy failures(&recorder, &ZVSoundRecorderDocument::failed);
+    {
+        const FullDisk full;
+        recorder.setStartDate(QDateTime::currentDateTime().addSecs(-1));
+        ASSERT_TRUE(eventually([&] { return failures.count() == 1; }));
+        ASSERT_TRUE(eventually([&] { return recorder.message().isEmpty(); }));
+    }
+    EXPECT_EQ(failures.at(0).at(0).toString(), ZVTempFileRack::failureMessage());
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(recorder.hasUnsavedSound());
 }

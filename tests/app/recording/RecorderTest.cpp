@@ -113,6 +113,24 @@ TEST_F(Recording, APreRollLongerThanWhatCameGivesWhatCame)
     EXPECT_EQ(engine_.sound()->length(), 8'000);
 }
 
+TEST_F(Recording, APreRollThatCannotBeWrittenKeepsNothingAfterIt)
+{
+    push(100'000);
+    engine_.setDumpLength(2);
+    QSignalSpy failures(&engine_, &ZVSoundRecorder::failed);
+    engine_.startRecording();
+    {
+        // Room for the next block but not for the two seconds before it.
+        const FullDisk full(64 << 10);
+        push(4'096);
+        waitUntil([&] { return failures.count() == 1; });
+    }
+    waitUntil([&] { return !engine_.isRecording(); });
+    EXPECT_EQ(failures.count(), 1);
+    ASSERT_TRUE(engine_.sound());
+    EXPECT_EQ(engine_.sound()->length(), 0);
+}
+
 TEST_F(Recording, WhilePausedNothingIsAdded)
 {
     engine_.startRecordingPaused();
