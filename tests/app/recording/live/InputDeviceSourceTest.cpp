@@ -138,14 +138,24 @@ TEST(InputDeviceSource, AVanishedDeviceEndsThePullsWithTheReasonAfterWhatArrived
 
 TEST(InputDeviceSource, AMissingDeviceFallsBackToTheDefaultDescriptionAndFailsWhenStarted)
 {
-    InputDescription input = inputNamed("out.monitor");
-    input.device.id = "gone for good";
-    auto source = input.sourceFactory->sourceForDescription(input);
-    EXPECT_EQ(source->device().device.id, defaultInputDeviceDescription().device.id);
-    EXPECT_EQ(source->hardwareQuality(), localized("N/A"));
+    // A source that had a device does not go on recording from that one.
+    for (const bool hadDevice : {false, true}) {
+        SCOPED_TRACE(hadDevice);
+        InputDescription input = inputNamed("out.monitor");
+        auto source = input.sourceFactory->sourceForDescription(input);
+        input.device.id = "gone for good";
+        if (hadDevice)
+            source->setDevice(input);
+        else
+            source = input.sourceFactory->sourceForDescription(input);
+        EXPECT_EQ(source->device().device.id, defaultInputDeviceDescription().device.id);
+        EXPECT_EQ(source->hardwareQuality(), localized("N/A"));
 
-    source->startStreaming();
-    Puller puller(*source);
-    EXPECT_EQ(puller.end(), localized("The input device is no longer available."));
-    source->stopStreaming();
+        source->startStreaming();
+        Puller puller(*source);
+        EXPECT_TRUE(eventually([&] { return puller.ended(); }));
+        source->stopStreaming();
+        EXPECT_EQ(puller.end(), localized("The input device is no longer available."));
+        EXPECT_EQ(puller.pulled(), 0);
+    }
 }
