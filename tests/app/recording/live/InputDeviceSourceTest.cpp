@@ -115,7 +115,12 @@ TEST(InputDeviceSource, LockedVolumesMoveBothChannelsOfTheDevice)
     source->setVolumesLocked(false);
     source->setRightVolume(0.25f);
     EXPECT_TRUE(eventually([] { return awaitDevice("out.monitor").volumes == std::vector{0.5f, 0.25f}; }));
-    awaitDevice("out.monitor").setVolume(1, 0);
+
+    // The master keeps the balance, so each side goes back on its own: later tests take the monitor bit for
+    // bit.
+    for (const int channel : {1, 2})
+        awaitDevice("out.monitor").setVolume(1, channel);
+    EXPECT_TRUE(eventually([] { return awaitDevice("out.monitor").volumes == std::vector{1.0f, 1.0f}; }));
 }
 
 TEST(InputDeviceSource, AVanishedDeviceEndsThePullsWithTheReasonAfterWhatArrived)
