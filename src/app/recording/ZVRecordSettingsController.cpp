@@ -209,6 +209,7 @@ void ZVRecordSettingsController::runDevice(const std::optional<DKDevice>& device
     dead_ = false;
     completion_ = std::move(completion);
     setDevice(device);
+    mapBeforeRun_ = channelMap_;
     buildSheet(window);
     infoWindow_->open();
 }
@@ -237,7 +238,10 @@ QString ZVRecordSettingsController::mapKey() const
 
 void ZVRecordSettingsController::finish(int result)
 {
-    // The map stays, for the caller to read.
+    // The map stays, for the caller to read; a cancelled sheet leaves it as it found it, so that its
+    // changes do not come back with the next run.
+    if (result == aborted)
+        channelMap_ = mapBeforeRun_;
     device_.reset();
     if (QDialog* sheet = infoWindow_) {
         infoWindow_ = nullptr;

@@ -84,6 +84,7 @@ private:
     DKDirection direction_ = DKDirection::Input;
     std::optional<DKDevice> device_;
     ChannelMap channelMap_;
+    ChannelMap mapBeforeRun_;
     QPointer<QDialog> infoWindow_;
     std::function<void(int)> completion_;
     bool dead_ = false;

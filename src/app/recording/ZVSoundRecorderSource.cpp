@@ -54,6 +54,11 @@ void ZVSoundRecorderSource::setDevice(const InputDescription& description)
     device_.reset();
     if (usable)
         device_ = found;
+    else if (recorder_ && recorder_->IsRunning()) {
+        // The graph still has the old device, which is not what the source now says it records.
+        activity_.reset();
+        recorder_->Stop();
+    }
 
     if (device_) {
         if (recorder_) {
@@ -99,7 +104,7 @@ void ZVSoundRecorderSource::setInterRate(double rate)
 void ZVSoundRecorderSource::setRunningState(bool running)
 {
     ZVBufferedRecorderSource::setRunningState(running);
-    if (!recorder_) {
+    if (!recorder_ || !device_) {
         // Without a device there is nothing to record from, and the engine should hear why.
         if (running && isRecording())
             fail(localized("The input device is no longer available."));

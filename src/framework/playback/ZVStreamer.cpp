@@ -1,27 +1,32 @@
 #include "framework/playback/ZVStreamer.h"
 
+#include "platform/devices/DKStream.h"
+
+// The list changes only between two callbacks of the streams, so that pushing, on their thread, needs no
+// lock.
+
 void ZVStreamer::addDelegate(Delegate& delegate)
 {
-    const std::scoped_lock lock(mutex_);
-    if (std::ranges::find(delegates_, &delegate) == delegates_.end())
-        delegates_.push_back(&delegate);
+    DKStream::betweenCallbacks([&] {
+        if (std::ranges::find(delegates_, &delegate) == delegates_.end())
+            delegates_.push_back(&delegate);
+    });
 }
 
 void ZVStreamer::removeDelegate(Delegate& delegate)
 {
-    const std::scoped_lock lock(mutex_);
-    std::erase(delegates_, &delegate);
+    DKStream::betweenCallbacks([&] { std::erase(delegates_, &delegate); });
 }
 
 bool ZVStreamer::hasDelegates() const
 {
-    const std::scoped_lock lock(mutex_);
-    return !delegates_.empty();
+    bool any = false;
+    DKStream::betweenCallbacks([&] { any = !delegates_.empty(); });
+    return any;
 }
 
 void ZVStreamer::pushData(AudioBlock block)
 {
-    const std::scoped_lock lock(mutex_);
     for (Delegate* delegate : delegates_)
         delegate->pushData(*this, block);
 }

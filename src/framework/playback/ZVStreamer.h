@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 /// Carries a live stream to whoever listens. A mixer player feeds it with everything that it plays.
@@ -38,11 +37,10 @@ public:
     virtual void startPushing() {}
     virtual void stopPushing() {}
 
-    /// Hands the block to each delegate in turn. It waits only while one is being added or removed.
+    /// Hands the block to each delegate in turn. On the thread of the streams' callbacks: it takes no lock.
     void pushData(AudioBlock block);
 
 private:
-    mutable std::mutex mutex_;
     std::vector<Delegate*> delegates_;
     std::atomic<double> playbackRate_ = 44100;
 };

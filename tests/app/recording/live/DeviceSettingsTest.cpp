@@ -108,8 +108,11 @@ TEST(DeviceSettings, TheSheetClosesWhenTheDeviceGoes)
     EXPECT_TRUE(eventually([&] { return result.has_value(); }));
     EXPECT_FALSE(controller.infoWindow());
 
-    // Cancelling keeps nothing.
+    // Cancelling keeps nothing, not even for the next run.
     controller.runDevice(awaitDevice("out.monitor"), nullptr, [&](int answer) { result = answer; });
+    const int left = controller.channel("fl");
+    controller.setChannel("fl", 1 - left);
     controller.infoWindow()->reject();
     EXPECT_EQ(result, ZVRecordSettingsController::aborted);
+    EXPECT_EQ(controller.channel("fl"), left);
 }

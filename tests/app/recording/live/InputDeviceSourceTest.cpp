@@ -115,7 +115,12 @@ TEST(InputDeviceSource, LockedVolumesMoveBothChannelsOfTheDevice)
     source->setVolumesLocked(false);
     source->setRightVolume(0.25f);
     EXPECT_TRUE(eventually([] { return awaitDevice("out.monitor").volumes == std::vector{0.5f, 0.25f}; }));
-    awaitDevice("out.monitor").setVolume(1, 0);
+
+    // The master keeps the balance, so each side goes back on its own: later tests take the monitor bit for
+    // bit.
+    for (const int channel : {1, 2})
+        awaitDevice("out.monitor").setVolume(1, channel);
+    EXPECT_TRUE(eventually([] { return awaitDevice("out.monitor").volumes == std::vector{1.0f, 1.0f}; }));
 }
 
 TEST(InputDeviceSource, AVanishedDeviceEndsThePullsWithTheReasonAfterWhatArrived)
@@ -138,14 +143,24 @@ TEST(InputDeviceSource, AVanishedDeviceEndsThePullsWithTheReasonAfterWhatArrived
 
 TEST(InputDeviceSource, AMissingDeviceFallsBackToTheDefaultDescriptionAndFailsWhenStarted)
 {
-    InputDescription input = inputNamed("out.monitor");
-    input.device.id = "gone for good";
-    auto source = input.sourceFactory->sourceForDescription(input);
-    EXPECT_EQ(source->device().device.id, defaultInputDeviceDescription().device.id);
-    EXPECT_EQ(source->hardwareQuality(), localized("N/A"));
+    // A source that had a device does not go on recording from that one.
+    for (const bool hadDevice : {false, true}) {
+        SCOPED_TRACE(hadDevice);
+        InputDescription input = inputNamed("out.monitor");
+        auto source = input.sourceFactory->sourceForDescription(input);
+        input.device.id = "gone for good";
+        if (hadDevice)
+            source->setDevice(input);
+        else
+            source = input.sourceFactory->sourceForDescription(input);
+        EXPECT_EQ(source->device().device.id, defaultInputDeviceDescription().device.id);
+        EXPECT_EQ(source->hardwareQuality(), localized("N/A"));
 
-    source->startStreaming();
-    Puller puller(*source);
-    EXPECT_EQ(puller.end(), localized("The input device is no longer available."));
-    source->stopStreaming();
+        source->startStreaming();
+        Puller puller(*source);
+        EXPECT_TRUE(eventually([&] { return puller.ended(); }));
+        source->stopStreaming();
+        EXPECT_EQ(puller.end(), localized("The input device is no longer available."));
+        EXPECT_EQ(puller.pulled(), 0);
+    }
 }
