@@ -16,9 +16,9 @@ class SleepInhibitor;
 ///
 /// The device's rate and format are the server's: they are shown, and the graph converts from them.
 /// When the device vanishes, the server goes or refuses access, the source fails with the reason.
-class ZVSoundRecorderSource final : public ZVBufferedRecorderSource,
-                                    private PlayThroughGraphDelegate,
-                                    private ZVPlaybackRecorderDelegate {
+class ZVSoundRecorderSource : public ZVBufferedRecorderSource,
+                              private PlayThroughGraphDelegate,
+                              private ZVPlaybackRecorderDelegate {
     Q_OBJECT
 
 public:

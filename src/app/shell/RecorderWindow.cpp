@@ -7,6 +7,7 @@
 #include "app/preferences/ZVBasicPrefsPanel.h"
 #include "app/preferences/ZVSoundDeviceController.h"
 #include "app/recording/DeviceInputs.h"
+#include "app/recording/OtherInputs.h"
 #include "app/recording/RecordingWidgets.h"
 #include "app/recording/ZVRecorderSource.h"
 #include "app/recording/ZVSoundRecordController.h"
@@ -32,6 +33,7 @@
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -331,6 +333,36 @@ private:
         return view;
     }
 
+    /// The inputs that are no device, in a list under the devices; one chosen there unselects the devices.
+    template <typename ShowSettings>
+    QListWidget* makeOtherInputs(QVBoxLayout* column, QTableWidget* devices, ShowSettings showSettings)
+    {
+        auto* label = new QLabel(localized("Other sources"));
+        auto* list = new QListWidget;
+        list->setAccessibleName(localized("Other sources"));
+        label->setBuddy(list);
+        const auto inputs = std::make_shared<std::vector<InputDescription>>(otherInputList());
+        for (const InputDescription& input : *inputs)
+            list->addItem(input.device.device);
+        list->setMaximumHeight(list->sizeHintForRow(0) * int(inputs->size() + 1) + 2 * list->frameWidth());
+        column->addWidget(label);
+        column->addWidget(list);
+        connect(list, &QListWidget::itemClicked, this, [this, list, devices, inputs, showSettings] {
+            const int row = list->currentRow();
+            if (row < 0)
+                return;
+            const InputDescription& input = inputs->at(std::size_t(row));
+            if (!input.sourceFactory->canUseInstance(input) || !recorder_->selectInput(input)) {
+                list->clearSelection();
+                return;
+            }
+            const QSignalBlocker block(devices);
+            devices->clearSelection();
+            showSettings(recorder_->recorder().inputDesc());
+        });
+        return list;
+    }
+
     QWidget* makeSourceView()
     {
         auto* view = new QWidget;
@@ -351,11 +383,13 @@ private:
                 control->show();
             }
         };
+        auto* others = makeOtherInputs(column, table, showSettings);
         connect(table, &ZVSoundDeviceController::changed, this,
-                [this, table, showSettings](const DeviceDescription& device) {
+                [this, table, showSettings, others](const DeviceDescription& device) {
                     const InputDescription input = inputDescriptionFor(device);
                     if (!recorder_->selectInput(input))
                         return;
+                    others->clearSelection();
                     showSettings(recorder_->recorder().inputDesc());
                     (void)table;
                 });

@@ -212,6 +212,41 @@ QString ZVDriverCommunicator::favouriteBundle() const
     return favouriteBundle_;
 }
 
+void ZVDriverCommunicator::post(std::function<void()> work)
+{
+    worker_->post(std::move(work));
+}
+
+std::optional<bool> ZVDriverCommunicator::connectedAfterQueuedWork(std::chrono::milliseconds within)
+{
+    // Shared, since the answer may come after we stopped waiting for it.
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto connectedThen = answer->get_future();
+    worker_->post([this, answer] { answer->set_value(connected()); });
+    if (connectedThen.wait_for(within) != std::future_status::ready)
+        return std::nullopt;
+    return connectedThen.get();
+}
+
+std::vector<ZVDriverCommunicator::RunningApplication> ZVDriverCommunicator::runningApplications()
+{
+    auto answer = std::make_shared<std::promise<std::optional<QJsonObject>>>();
+    auto listed = answer->get_future();
+    worker_->post([this, answer] { answer->set_value(ask({{"op", "listApplications"}})); });
+    if (listed.wait_for(std::chrono::milliseconds(serviceMilliseconds)) != std::future_status::ready)
+        return {};
+    std::vector<RunningApplication> applications;
+    if (const auto reply = listed.get())
+        for (const auto& each : reply->value("applications").toArray()) {
+            const auto application = each.toObject();
+            if (application.value("pid").toInt() > 0)
+                applications.push_back({application.value("pid").toInt(),
+                                        application.value("name").toString(),
+                                        application.value("binary").toString()});
+        }
+    return applications;
+}
+
 void ZVDriverCommunicator::sync()
 {
     std::promise<void> done;
@@ -277,6 +312,11 @@ void ZVDriverCommunicator::connectToDriver()
     if (!started->value("ok").toBool())
         qCInfo(ZVLogger).noquote() << "The virtual device did not start:"
                                    << started->value("error").toString();
+    // A service that came back has forgotten the routing that was asked of the one before.
+    if (!clientList_.empty()) {
+        playingThrough_ = false;
+        startPlaythrough();
+    }
     inMainAsync(this, [this] { emit connectionChanged(); });
 }
 
@@ -303,6 +343,7 @@ void ZVDriverCommunicator::dropDriver()
         return;
     pending_.clear();
     ::close(socket);
+    playingThrough_ = false;
     inMainAsync(this, [this] { emit connectionChanged(); });
 }
 
@@ -327,12 +368,25 @@ void ZVDriverCommunicator::recordFromApp(std::optional<int> processID)
         defaults().setValue(kvdSettingsKey,
                             QVariantMap{{"name", favouriteName_}, {"bundle", favouriteBundle_}});
     }
+    choiceMade_ = true;
     // A process that has ended has no group; asking for its binary alone still finds a new copy of it.
     const int group = processID ? std::max(int(wantedGroup_), 0) : -1;
     const QJsonObject message{{"op", "setProcessGroup"},
                               {"group", group},
                               {"process", processID.value_or(0)},
                               {"bundles", QJsonArray{favouriteBundle()}}};
+    worker_->post([this, message] { ask(message); });
+}
+
+void ZVDriverCommunicator::recordFavourite()
+{
+    if (choiceMade_)
+        return;
+    const auto binary = favouriteBundle();
+    const QJsonObject message{{"op", "setProcessGroup"},
+                              {"group", binary.isEmpty() ? -1 : 0},
+                              {"process", 0},
+                              {"bundles", QJsonArray{binary}}};
     worker_->post([this, message] { ask(message); });
 }
 
