@@ -7,6 +7,7 @@
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Threads.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +65,8 @@ void ZVDriverCommunicator::loadPlug()
 {
     auto& communicator = sharedInstance();
     communicator.reconnectToDriver();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &communicator,
+                     [&communicator] { communicator.applicationWillTerminate(); });
     ZVKorvaneController::sharedInstance().createMenuItem(
         MenuPlace::Application, toggleCommand, [&communicator] { communicator.toggleInstallation(); },
         [&communicator] {

@@ -378,6 +378,18 @@ void ZVDriverCommunicator::recordFromApp(std::optional<int> processID)
     worker_->post([this, message] { ask(message); });
 }
 
+void ZVDriverCommunicator::applicationWillTerminate()
+{
+    worker_->post([this] {
+        clientList_.clear();
+        stopPlaythrough();
+        ask({{"op", "rememberAggregates"}, {"aggregates", QJsonValue::Null}, {"default", QJsonValue::Null}});
+    });
+    stopVirtualDevice();
+    // The service does the same when our connection closes; this only spares it the wait.
+    connectedAfterQueuedWork(std::chrono::seconds(2));
+}
+
 void ZVDriverCommunicator::recordFavourite()
 {
     if (choiceMade_)

@@ -70,6 +70,8 @@ public:
     /// Chooses whose sound is captured: a running process with its descendants and its process group, or
     /// every application with none.
     void recordFromApp(std::optional<int> processID);
+    /// As the program quits: ends the routing and our use of the device, waiting for that a little.
+    void applicationWillTerminate();
     /// Tells the service the choice that the settings keep, by the program's binary, until one is made.
     void recordFavourite();
     /// Makes the virtual device the default output, so that applications play into it, or puts the
