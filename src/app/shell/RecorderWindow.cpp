@@ -341,10 +341,18 @@ private:
         auto* list = new QListWidget;
         list->setAccessibleName(localized("Other sources"));
         label->setBuddy(list);
-        const auto inputs = std::make_shared<std::vector<InputDescription>>(otherInputList());
-        for (const InputDescription& input : *inputs)
-            list->addItem(input.device.device);
-        list->setMaximumHeight(list->sizeHintForRow(0) * int(inputs->size() + 1) + 2 * list->frameWidth());
+        const auto inputs = std::make_shared<std::vector<InputDescription>>();
+        // Called again whenever the inputs change.
+        const auto refill = [list, inputs] {
+            const QSignalBlocker block(list);
+            *inputs = otherInputList();
+            list->clear();
+            for (const InputDescription& input : *inputs)
+                list->addItem(input.device.device);
+            list->setMaximumHeight(list->sizeHintForRow(0) * int(inputs->size() + 1)
+                                   + 2 * list->frameWidth());
+        };
+        refill();
         column->addWidget(label);
         column->addWidget(list);
         connect(list, &QListWidget::itemClicked, this, [this, list, devices, inputs, showSettings] {

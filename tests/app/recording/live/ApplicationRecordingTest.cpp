@@ -25,6 +25,12 @@ Samples tail(ZVSoundRecorder& recorder)
     return Samples(take[0].end() - std::min<std::ptrdiff_t>(22050, std::ssize(take[0])), take[0].end());
 }
 
+bool hearsBoth(SinkMonitor& heard)
+{
+    const auto both = heard.listen(4410);
+    return amplitudeAt(both[0], 440) > 0.1 && amplitudeAt(both[0], 1000) > 0.2;
+}
+
 } // namespace
 
 TEST(RecordingAnApplication, TakesOnlyTheChosenOneAheadOfTheVolumesWhileEverythingStaysAudible)
@@ -63,10 +69,7 @@ TEST(RecordingAnApplication, TakesOnlyTheChosenOneAheadOfTheVolumesWhileEverythi
         ASSERT_TRUE(eventually([] { return defaultSink() == ZVDriverCommunicator::virtualDeviceUID; }));
         const auto loopback = awaitDevice(ZVDriverCommunicator::virtualDeviceUID);
         SinkMonitor heard("out");
-        EXPECT_TRUE(eventually([&] {
-            const auto both = heard.listen(4410);
-            return amplitudeAt(both[0], 440) > 0.1 && amplitudeAt(both[0], 1000) > 0.2;
-        }));
+        EXPECT_TRUE(eventually([&] { return hearsBoth(heard); }));
 
         // The volume keys now move the virtual device; the real output follows, the take does not.
         loopback.setVolume(0.5f, 0);
@@ -92,5 +95,45 @@ TEST(RecordingAnApplication, TakesOnlyTheChosenOneAheadOfTheVolumesWhileEverythi
     communicator.stopVirtualDevice();
     communicator.sync();
     EXPECT_TRUE(eventually([] { return !pactl({"list", "short", "sinks"}).contains("KorvaneVD_"); }));
+    EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
+}
+
+TEST(RecordingAnApplication, TheRealOutputFollowsTheDefaultThatAPersonChoosesAndADeviceThatGoes)
+{
+    ASSERT_EQ(ZVDriverCommunicator::installService(), std::nullopt);
+    auto& communicator = ZVDriverCommunicator::sharedInstance();
+    communicator.reconnectToDriver();
+    ASSERT_TRUE(eventually([&] { return communicator.connected(); }));
+    const TwoPlayers players;
+    const int client = 0;
+    communicator.createVirtualDeviceForClient(&client);
+    ASSERT_TRUE(eventually([] { return defaultSink() == ZVDriverCommunicator::virtualDeviceUID; }));
+    EXPECT_EQ(communicator.systemID(), awaitDevice("out").deviceID);
+
+    {
+        PluggedSink speakers("speakers");
+        SinkMonitor heard("speakers");
+        pactl({"set-default-sink", "speakers"});
+        EXPECT_TRUE(eventually([&] {
+            return communicator.systemID() == awaitDevice("speakers").deviceID
+                   && defaultSink() == ZVDriverCommunicator::virtualDeviceUID && hearsBoth(heard);
+        }));
+        // A second client changes nothing; taking it out again keeps the first one's routing.
+        const int other = 0;
+        communicator.createVirtualDeviceForClient(&other);
+        communicator.destroyVirtualDeviceForClient(&other);
+        communicator.sync();
+        EXPECT_TRUE(communicator.playingThrough());
+    }
+    // The output that went away gives way to one that is there.
+    SinkMonitor heard("out");
+    EXPECT_TRUE(eventually(
+        [&] { return communicator.systemID() == awaitDevice("out").deviceID && hearsBoth(heard); }));
+    EXPECT_EQ(defaultSink(), ZVDriverCommunicator::virtualDeviceUID);
+
+    communicator.destroyVirtualDeviceForClient(&client);
+    EXPECT_TRUE(eventually([] { return defaultSink() == "out"; }));
+    communicator.stopVirtualDevice();
+    communicator.sync();
     EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
 }
