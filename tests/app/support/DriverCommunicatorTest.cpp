@@ -1,5 +1,7 @@
 #include "app/support/ZVDriverCommunicator.h"
+#include "framework/core/Strings.h"
 #include "platform/devices/DKDevice.h"
+#include "support/AlertAnswerer.h"
 #include "support/Testing.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +100,20 @@ TEST(DriverCommunicator, TellsTheDeviceWhereItsSoundGoesOn)
     EXPECT_FALSE(
         ZVDriverCommunicator::acceptableDevice(DKDevice{.deviceUID = "KorvaneVD_UID", .volumes = {1}}));
     EXPECT_TRUE(ZVDriverCommunicator::acceptableDevice(speakers));
+}
+
+TEST(DriverCommunicator, OffersTheInstallationOnceInAWhileWhenTheDeviceIsMissing)
+{
+    auto& communicator = ZVDriverCommunicator::sharedInstance();
+    ASSERT_FALSE(communicator.connected());
+    AlertAnswerer person({localized("Cancel")});
+    EXPECT_FALSE(communicator.checkKVDInstalled());
+    ASSERT_EQ(person.alerts().size(), 1u);
+    EXPECT_EQ(person.alerts()[0].message, localized("KVD is not installed"));
+    EXPECT_EQ(person.alerts()[0].buttons, QStringList({localized("Install KVD"), localized("Cancel")}));
+    EXPECT_FALSE(person.alerts()[0].checkBox.isEmpty());
+    // Cancelled: nothing is installed, and a second look soon after asks nobody.
+    EXPECT_FALSE(communicator.isInstalling());
+    EXPECT_FALSE(communicator.checkKVDInstalled());
+    EXPECT_EQ(person.alerts().size(), 1u);
 }
