@@ -227,3 +227,17 @@ void ZVDriverCommunicator::deviceListHasChanged()
     if (moved)
         sendDriverSettings();
 }
+
+void ZVDriverCommunicator::outputDeviceChosen(const QString& type)
+{
+    if (!playingThrough_)
+        return;
+    auto chosen = type.isEmpty() ? std::nullopt : DKDevice::deviceWithType(type);
+    if (!chosen || !acceptableDevice(*chosen))
+        chosen = currentDefaultDevice(systemID_);
+    if (!chosen || chosen->deviceID == systemID_)
+        return;
+    systemID_ = chosen->deviceID;
+    sendDriverSettings();
+    checkSoleBuiltin();
+}

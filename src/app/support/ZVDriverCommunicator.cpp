@@ -1,5 +1,6 @@
 #include "app/support/ZVDriverCommunicator.h"
 
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Clock.h"
@@ -191,6 +192,11 @@ ZVDriverCommunicator::ZVDriverCommunicator()
     const auto settings = defaults().value(kvdSettingsKey).toMap();
     favouriteName_ = settings.contains("name") ? settings.value("name").toString() : allApplications;
     favouriteBundle_ = settings.value("bundle").toString();
+    // Where our own sound goes is where the sound of the others goes on to.
+    defaults().observe({setting::outputDevice}, this, [this] {
+        const auto uid = defaults().value(setting::outputDevice).toMap().value("UID").toString();
+        worker_->post([this, uid] { outputDeviceChosen(uid); });
+    });
 }
 
 ZVDriverCommunicator::~ZVDriverCommunicator()

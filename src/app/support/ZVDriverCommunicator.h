@@ -170,6 +170,8 @@ private:
     void defaultOutputHasChanged();
     void deviceListHasChanged();
     void volumeHasChanged(unsigned deviceID);
+    /// The output device of the settings, by its type; empty for the default.
+    void outputDeviceChosen(const QString& type);
     void dropDriver();
     /// The same, behind the queued work.
     void dropDriverLater();

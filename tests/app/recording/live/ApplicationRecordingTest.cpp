@@ -3,6 +3,7 @@
 #include "app/recording/ZVRecorderSource.h"
 #include "app/recording/ZVSoundRecorder.h"
 #include "app/support/ZVDriverCommunicator.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/model/ZVSound.h"
 #include "support/Signals.h"
 #include "support/SoundServer.h"
@@ -98,7 +99,7 @@ TEST(RecordingAnApplication, TakesOnlyTheChosenOneAheadOfTheVolumesWhileEverythi
     EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
 }
 
-TEST(RecordingAnApplication, TheRealOutputFollowsTheDefaultThatAPersonChoosesAndADeviceThatGoes)
+TEST(RecordingAnApplication, TheRealOutputFollowsTheSettingsTheDefaultThatAPersonPicksAndADeviceThatGoes)
 {
     ASSERT_EQ(ZVDriverCommunicator::installService(), std::nullopt);
     auto& communicator = ZVDriverCommunicator::sharedInstance();
@@ -110,6 +111,15 @@ TEST(RecordingAnApplication, TheRealOutputFollowsTheDefaultThatAPersonChoosesAnd
     ASSERT_TRUE(eventually([] { return defaultSink() == ZVDriverCommunicator::virtualDeviceUID; }));
     EXPECT_EQ(communicator.systemID(), awaitDevice("out").deviceID);
 
+    {
+        // Where the settings send our own sound, the others' sound goes on to.
+        PluggedSink thru("thru");
+        SinkMonitor heard("thru");
+        const ScopedSetting output(setting::outputDevice,
+                                   QVariantMap{{"UID", awaitDevice("thru").deviceType()}});
+        EXPECT_TRUE(eventually(
+            [&] { return communicator.systemID() == awaitDevice("thru").deviceID && hearsBoth(heard); }));
+    }
     {
         PluggedSink speakers("speakers");
         SinkMonitor heard("speakers");
