@@ -353,8 +353,10 @@ private:
                                    + 2 * list->frameWidth());
         };
         refill();
-        column->addWidget(label);
-        column->addWidget(list);
+        // Between the devices and the settings of whichever input is chosen.
+        const int afterDevices = column->indexOf(devices) + 1;
+        column->insertWidget(afterDevices, label);
+        column->insertWidget(afterDevices + 1, list);
         connect(list, &QListWidget::itemClicked, this, [this, list, devices, inputs, showSettings] {
             const int row = list->currentRow();
             if (row < 0)
