@@ -20,6 +20,10 @@ namespace {
 constexpr std::size_t longestLine = 64 * 1024;
 
 const pa_sample_spec captureSpec = {PA_SAMPLE_FLOAT32LE, 44100, 2};
+/// How much a copy holds ahead: what is heard lags the application little, while what is recorded must
+/// never run dry when the machine is busy, or the take would have gaps.
+constexpr int heardMilliseconds = 40;
+constexpr int takenMilliseconds = 250;
 
 void logLine(const std::string& text)
 {
@@ -563,16 +567,16 @@ void Communicator::streamFound(const pa_sink_input_info& info)
     if (!onVirtual)
         playThroughs_.erase(info.index);
     else if (!playThroughs_.count(info.index) && !restoreDefault_.isEmpty())
-        if (auto copy = copyStream(info.index, nullptr, restoreDefault_.toUtf8().constData()))
+        if (auto copy = copyStream(info.index, restoreDefault_.toUtf8().constData(), heardMilliseconds))
             playThroughs_[info.index] = std::move(copy);
 
     if (choiceMade_ && !captures_.count(info.index) && wanted(info))
-        if (auto capture = copyStream(info.index, nullptr, captureSinkName))
+        if (auto capture = copyStream(info.index, captureSinkName, takenMilliseconds))
             captures_[info.index] = std::move(capture);
 }
 
-std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t monitored, const char* source,
-                                                                const char* sink)
+std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t monitored, const char* sink,
+                                                                int bufferMilliseconds)
 {
     auto capture = std::make_unique<Capture>();
     pa_proplist* properties = pa_proplist_new();
@@ -589,8 +593,8 @@ std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t mo
     pa_cvolume full;
     pa_cvolume_set(&full, captureSpec.channels, PA_VOLUME_NORM);
     const std::uint32_t bytesPer10ms = std::uint32_t(pa_usec_to_bytes(10'000, &captureSpec));
-    pa_buffer_attr playing{std::uint32_t(-1), 4 * bytesPer10ms, std::uint32_t(-1), std::uint32_t(-1),
-                           std::uint32_t(-1)};
+    pa_buffer_attr playing{std::uint32_t(-1), std::uint32_t(bufferMilliseconds / 10) * bytesPer10ms,
+                           std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1)};
     pa_buffer_attr recording{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
                              bytesPer10ms};
     const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
@@ -598,8 +602,7 @@ std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t mo
                                pa_stream_flags_t(flags | PA_STREAM_START_UNMUTED), &full, nullptr);
 
     // The monitor of one stream comes before the volume of the sink it plays on.
-    if (monitored != PA_INVALID_INDEX)
-        pa_stream_set_monitor_stream(capture->monitor, monitored);
+    pa_stream_set_monitor_stream(capture->monitor, monitored);
     pa_stream_set_read_callback(
         capture->monitor,
         [](pa_stream* monitor, std::size_t, void* data) {
@@ -625,7 +628,7 @@ std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t mo
                 communicator.streamLost(pa_stream_get_monitor_stream(stream));
         },
         this);
-    pa_stream_connect_record(capture->monitor, source, &recording, flags);
+    pa_stream_connect_record(capture->monitor, nullptr, &recording, flags);
     return capture;
 }
 

@@ -62,8 +62,8 @@ private:
     /// A stream's monitor ended while the stream may live on, as when it moves to another sink: looks again.
     void streamLost(std::uint32_t index);
     bool wanted(const pa_sink_input_info&) const;
-    /// Copies a source, or one stream's monitor, into a sink, at full volume and without ever moving.
-    std::unique_ptr<Capture> copyStream(std::uint32_t monitored, const char* source, const char* sink);
+    /// Copies one stream's monitor into a sink, at full volume, without ever moving, holding that much ahead.
+    std::unique_ptr<Capture> copyStream(std::uint32_t monitored, const char* sink, int bufferMilliseconds);
 
     pa_mainloop* loop_;
     pa_mainloop_api* api_;
