@@ -128,9 +128,9 @@ bool ZVSoundRecorderDocument::selectInput(const InputDescription& input)
 
 void ZVSoundRecorderDocument::updateDumping()
 {
-    recorder_.setDumpLength(defaults().boolForKey(additionalBufferKey)
-                                ? float(defaults().floatForKey(additionalBufferDurationKey))
-                                : 0.0f);
+    recorder_.setDumpLength(defaults().boolForKey(additionalBufferKey) ? float(defaults().floatForKey(
+                                additionalBufferDurationKey, defaultAdditionalBufferSeconds))
+                                                                       : 0.0f);
 }
 
 void ZVSoundRecorderDocument::startRecording()

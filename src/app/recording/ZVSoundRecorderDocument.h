@@ -21,6 +21,8 @@ public:
     static constexpr auto configurationKey = "ZVRecordingConfiguration";
     static constexpr auto additionalBufferKey = "ZVAdditionalBuffer";
     static constexpr auto additionalBufferDurationKey = "ZVAdditionalBufferDuration";
+    /// What is kept before the start while the duration was never chosen.
+    static constexpr double defaultAdditionalBufferSeconds = 2;
     static constexpr auto playThroughKey = "ZVPlayThrough";
     static constexpr auto inputDeviceSummaryKey = "ZVInputDeviceSummary";
     static constexpr auto inputVolumesLockedKey = "ZVInputVolumesLocked";

@@ -234,7 +234,8 @@ private:
         preRollSeconds->setAccessibleName(localized("Seconds kept before the start"));
         preRoll->setChecked(defaults().boolForKey(ZVSoundRecorderDocument::additionalBufferKey));
         preRollSeconds->setValue(
-            defaults().floatForKey(ZVSoundRecorderDocument::additionalBufferDurationKey, 2));
+            defaults().floatForKey(ZVSoundRecorderDocument::additionalBufferDurationKey,
+                                   ZVSoundRecorderDocument::defaultAdditionalBufferSeconds));
         connect(preRoll, &QCheckBox::toggled, this,
                 [](bool on) { defaults().setValue(ZVSoundRecorderDocument::additionalBufferKey, on); });
         connect(preRollSeconds, &QDoubleSpinBox::valueChanged, this, [](double seconds) {
