@@ -34,7 +34,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
 
 namespace {
 
@@ -164,25 +163,11 @@ private:
         time_ = makeTimeLabel(2.4);
         column->addWidget(time_);
         meters_ = new RecordingMeters([this](bool left) { recorder_->resetPeak(left); });
-        for (int side = 0; side < 2; ++side) {
-            volumes_[side] = new QSlider(Qt::Horizontal);
-            volumes_[side]->setRange(0, 100);
-            volumes_[side]->setAccessibleName(localized("Input volume"));
-            volumes_[side]->setToolTip(localized("Input volume"));
-            connect(volumes_[side], &QSlider::valueChanged, this, [this, side](int value) {
-                if (auto* source = recorder_->source(); source && !updating_)
-                    side == 0 ? source->setLeftVolume(float(value) / 100)
-                              : source->setRightVolume(float(value) / 100);
-            });
-            meters_->row(side == 0)->addWidget(volumes_[side]);
-        }
+        volumes_ = new RecordingVolumes(
+            meters_, [this] { return recorder_->source(); },
+            [this] { recorder_->recorder().toggleVolumesLocked(); });
         column->addWidget(meters_);
-        locked_ = new QCheckBox(localized("Move both volumes together"));
-        connect(locked_, &QCheckBox::toggled, this, [this](bool locked) {
-            if (auto* source = recorder_->source(); source && source->volumesLocked() != locked)
-                recorder_->recorder().toggleVolumesLocked();
-        });
-        column->addWidget(locked_);
+        column->addWidget(volumes_->lockedBox());
 
         playThrough_ = new QCheckBox(localized("Play through"));
         connect(playThrough_, &QCheckBox::toggled, this, [this](bool on) {
@@ -379,20 +364,7 @@ private:
         auto* source = recorder_->source();
         const float held[] = {recorder_->heldPeak(true), recorder_->heldPeak(false)};
         meters_->showLevels(source, held);
-        const bool canSet[] = {source && source->canSetLeftVolume(), source && source->canSetRightVolume()};
-        const float volumes[] = {source ? source->leftVolume() : 0, source ? source->rightVolume() : 0};
-        updating_ = true;
-        for (int side = 0; side < 2; ++side) {
-            volumes_[side]->setEnabled(canSet[side]);
-            if (!volumes_[side]->isSliderDown())
-                volumes_[side]->setValue(int(volumes[side] * 100));
-        }
-        updating_ = false;
-        locked_->setEnabled(source && (source->canSetLeftVolume() || source->canSetRightVolume()));
-        {
-            const QSignalBlocker block(locked_);
-            locked_->setChecked(source && source->volumesLocked());
-        }
+        volumes_->showVolumes();
         // A start or a stop that has done its work is no longer armed.
         const std::pair<QCheckBox*, bool> armed[] = {{startAt_, recorder_->hasStartDate()},
                                                      {startOnSound_, recorder_->startLevel() > 0},
@@ -439,18 +411,16 @@ private:
     QLabel* message_ = nullptr;
     QLabel* time_ = nullptr;
     RecordingMeters* meters_ = nullptr;
-    QSlider* volumes_[2] = {};
+    RecordingVolumes* volumes_ = nullptr;
     QCheckBox* playThrough_ = nullptr;
     QCheckBox* startAt_ = nullptr;
     QCheckBox* startOnSound_ = nullptr;
     QCheckBox* stopAt_ = nullptr;
     QCheckBox* stopOnSilence_ = nullptr;
-    QCheckBox* locked_ = nullptr;
     QPushButton* recordButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* openButton_ = nullptr;
-    bool updating_ = false;
 };
 
 } // namespace

@@ -7,13 +7,16 @@
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVSound.h"
 #include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
 #include "support/FullDisk.h"
 #include "support/Signals.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QCheckBox>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,46 @@ TEST_F(RecordIntoDocument, ACancelledRecordingChangesNothing)
     EXPECT_FALSE(controller.isActive());
     EXPECT_EQ(document.currentTrack()->sound().length(), 20'000);
     EXPECT_FALSE(document.undoManager().canUndo());
+}
+
+TEST_F(RecordIntoDocument, ThePanelSetsTheInputVolumeAndPlayThrough)
+{
+    const ScopedSetting direct("ZVPlayThroughDirect", false);
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(20'000, 0.25f)})}));
+    ZVSoundRecordController controller(document, document.mainWindow());
+    controller.record();
+    ASSERT_TRUE(controller.isActive());
+    auto* panel = document.mainWindow()->findChild<QDialog*>();
+    ASSERT_TRUE(panel);
+    const auto sliders = panel->findChildren<QSlider*>();
+    ASSERT_EQ(sliders.size(), 2);
+    sliders[1]->setValue(40);
+    EXPECT_FLOAT_EQ(source_->rightVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(source_->leftVolume(), 1.0f);
+    // A volume the source changed by itself shows, and writes nothing back.
+    source_->setLeftVolume(0.7f);
+    ASSERT_TRUE(eventually([&] { return sliders[0]->value() == 70; }));
+    EXPECT_FLOAT_EQ(source_->leftVolume(), 0.7f);
+
+    QCheckBox* playThrough = nullptr;
+    QCheckBox* together = nullptr;
+    for (auto* box : panel->findChildren<QCheckBox*>())
+        (box->text() == "Play through" ? playThrough : together) = box;
+    ASSERT_TRUE(playThrough && together);
+    EXPECT_FALSE(playThrough->isChecked());
+    playThrough->click();
+    EXPECT_TRUE(source_->playThrough());
+    EXPECT_TRUE(defaults().boolForKey("ZVPlayThroughDirect"));
+    together->click();
+    EXPECT_TRUE(source_->volumesLocked());
+
+    // The next recording starts as this one ended.
+    controller.cancel();
+    source_->setPlayThrough(false);
+    controller.record();
+    EXPECT_TRUE(source_->playThrough());
+    controller.cancel();
 }
 
 TEST(RecordPanel, PeakLabels)
