@@ -68,7 +68,7 @@ void ZVSoundRecorderDocument::close()
 {
     timer_.stop();
     if (auto* input = source()) {
-        defaults().setValue(inputDeviceSummaryKey, summaryForDescription(input->device().device));
+        defaults().setValue(inputDeviceSummaryKey, input->device().summary());
         defaults().setValue(inputVolumesLockedKey, input->volumesLocked());
         defaults().setValue(playThroughKey, input->playThrough());
     }
@@ -118,7 +118,7 @@ bool ZVSoundRecorderDocument::selectInput(const InputDescription& input)
         return true;
     if (!mayDiscard())
         return false;
-    defaults().setValue(inputDeviceSummaryKey, summaryForDescription(input.device));
+    defaults().setValue(inputDeviceSummaryKey, input.summary());
     recorder_.setInputDevice(input);
     followSource();
     hasSound_ = false;

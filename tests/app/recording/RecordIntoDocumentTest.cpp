@@ -195,3 +195,24 @@ TEST(Recorder, ACountdownThatFindsNoRoomForTheTakeSaysSoOnce)
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(recorder.hasUnsavedSound());
 }
+
+TEST(Recorder, RemembersAChosenInputByItsIdElseItsAddress)
+{
+    const ScopedSetting kept(ZVSoundRecorderDocument::inputDeviceSummaryKey, {});
+    ZVSoundRecorderDocument recorder;
+    const auto factory = ZVSimpleSoundSourceFactory::factoryForClass<CountingSource>();
+    InputDescription stream;
+    stream.url = "http://radio.example/live";
+    stream.sourceFactory = factory;
+    InputDescription device;
+    device.device.id = "pci-0000:00:1f.3";
+    device.sourceFactory = factory;
+    for (const auto& [input, summary] :
+         {std::pair{stream, "http://radio.example/live"}, std::pair{device, "pci-0000:00:1f.3"}}) {
+        ASSERT_TRUE(recorder.selectInput(input));
+        EXPECT_EQ(defaults().value(ZVSoundRecorderDocument::inputDeviceSummaryKey).toString(), summary);
+        defaults().setValue(ZVSoundRecorderDocument::inputDeviceSummaryKey, {});
+        recorder.close();
+        EXPECT_EQ(defaults().value(ZVSoundRecorderDocument::inputDeviceSummaryKey).toString(), summary);
+    }
+}
