@@ -279,7 +279,8 @@ void ZVSoundRecorder::endTake(const QString& reason)
     takeFailed_ = true;
     inMainAsync(this, [this, reason] {
         stopRecording();
-        emit failed(reason);
+        if (!reason.isEmpty())
+            emit failed(reason);
     });
 }
 
@@ -375,7 +376,7 @@ void ZVSoundRecorder::recordSound()
             running_ = false;
             if (recording_)
                 endTake(reason);
-            else
+            else if (!reason.isEmpty())
                 inMainAsync(this, [this, reason] { emit failed(reason); });
             break;
         }

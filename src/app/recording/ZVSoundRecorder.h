@@ -102,7 +102,8 @@ public:
 signals:
     void recordingStarted();
     void recordingStopped();
-    /// The take ended before it was asked to, keeping what was written; or the input stopped.
+    /// The take ended before it was asked to, keeping what was written; or the input stopped. Not sent
+    /// for a failure whose reason the person was told before, though the take ends all the same.
     void failed(const QString& reason);
 
 private:
