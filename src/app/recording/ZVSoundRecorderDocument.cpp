@@ -302,12 +302,12 @@ void ZVSoundRecorderDocument::openSound()
     emit stateChanged();
 }
 
-void ZVSoundRecorderDocument::saveTo(const QString& path, const ZVSoundFormat& format, ZVProcessing& task)
+void ZVSoundRecorderDocument::saveTo(const QString& path, const ZVSoundFormat& format, ZVProcessing& task,
+                                     Metadata metadata)
 {
     const auto tracks = recorder_.tracks();
     if (tracks.empty())
         return;
-    Metadata metadata;
     setMarkers(metadata, markers_);
     FileReplacement replacement(path);
     format.writeTracks(readable(tracks), replacement.path(), metadata, task);

@@ -3,6 +3,7 @@
 
 #include "app/shell/RecorderWindow.h"
 
+#include "app/document/ZVSoundSaveController.h"
 #include "app/preferences/QWPreferenceWindowController.h"
 #include "app/preferences/ZVBasicPrefsPanel.h"
 #include "app/preferences/ZVSoundDeviceController.h"
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -384,20 +384,21 @@ private:
 
     void save()
     {
-        const QString path =
-            QFileDialog::getSaveFileName(window_, localized("Save As..."), localized("Recording") + ".wav");
-        if (path.isEmpty())
+        // The panel of every save, starting from the format of "aif".
+        const auto tracks = recorder_->recorder().tracks();
+        const auto choice = runSavePanel(window_, localized("Save As..."), {},
+                                         ZVSoundFormatManager::sharedInstance().formatForExtension("aif"),
+                                         readable(tracks), {}, localized("Recording"));
+        if (!choice)
             return;
-        const ZVSoundFormat* format =
-            ZVSoundFormatManager::sharedInstance().formatForExtension(QFileInfo(path).suffix().toLower());
-        if (!format)
+        if (!choice->format)
             return ZVErrorPresenter::showMessage(localized("Korvane cannot write in this file format"), {},
                                                  window_);
         QPointer<QWidget> window = window_;
         runTask(
-            localized("Write file '%@'", QFileInfo(path).fileName()), window_,
-            [recorder = recorder_, path, format](ZVProcessing& task) {
-                recorder->saveTo(path, *format, task);
+            localized("Write file '%@'", QFileInfo(choice->path).fileName()), window_,
+            [recorder = recorder_, choice = *choice](ZVProcessing& task) {
+                recorder->saveTo(choice.path, *choice.format, task, choice.metadata);
             },
             [this, window](TaskOutcome) {
                 if (window)
