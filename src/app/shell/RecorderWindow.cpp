@@ -149,11 +149,18 @@ private:
         saveButton_ = new QPushButton(localized("Save As..."));
         connect(saveButton_, &QPushButton::clicked, this, [this] { guarded([&] { save(); }); });
         openButton_ = new QPushButton(localized("Open in New Window"));
-        connect(openButton_, &QPushButton::clicked, this,
-                [this] { guarded([&] { recorder_->openSound(); }); });
+        connect(openButton_, &QPushButton::clicked, this, [this] { guarded([&] { openSound(); }); });
         row->addWidget(saveButton_);
         row->addWidget(openButton_);
         return view;
+    }
+
+    /// The take goes to a window of its own, which takes the place of this one.
+    void openSound()
+    {
+        recorder_->openSound();
+        if (!recorder_->hasUnsavedSound())
+            window_->close();
     }
 
     QWidget* makeRecordView()

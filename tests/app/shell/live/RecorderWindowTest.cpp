@@ -1,4 +1,6 @@
 #include "app/shell/RecorderWindow.h"
+#include "app/document/ZVDocumentController.h"
+#include "app/document/ZVSoundDocument.h"
 #include "app/document/ZVSoundSaveController.h"
 #include "app/formats/BuiltInFormats.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
@@ -14,6 +16,7 @@
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -47,7 +50,7 @@ QString soxi(const QString& option, const QString& path)
 
 } // namespace
 
-TEST(RecorderWindow, StopsAtTheMomentSetAndSavesInTheFormatChosenInThePanel)
+TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake)
 {
     loadBuiltInFormats();
     const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
@@ -98,5 +101,14 @@ TEST(RecorderWindow, StopsAtTheMomentSetAndSavesInTheFormatChosenInThePanel)
     const double seconds = soxi("-D", path).toDouble();
     EXPECT_GT(seconds, 0.8);
     EXPECT_LT(seconds, 1.6);
-    window->close();
+
+    // Opened, the take has a window of its own in place of the recorder's.
+    const QPointer<QWidget> recorder = window;
+    named<QPushButton>(window, "Open in New Window")->click();
+    ASSERT_TRUE(eventually([&] { return !recorder; }));
+    const auto documents = ZVDocumentController::sharedInstance().documents();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_NEAR(double(dynamic_cast<ZVSoundDocument&>(*documents.front()).length()) / 44100, seconds, 0.01);
+    documents.front()->close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
