@@ -493,6 +493,7 @@ void ZVSoundRecordController::showFailure(const QString& reason)
         pauseButton_->setEnabled(false);
         time_->setToolTip(reason);
     }
-    ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason,
-                                  panel_ ? panel_.data() : window_.data());
+    if (!reason.isEmpty())
+        ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason,
+                                      panel_ ? panel_.data() : window_.data());
 }

@@ -279,8 +279,7 @@ void ZVSoundRecorder::endTake(const QString& reason)
     takeFailed_ = true;
     inMainAsync(this, [this, reason] {
         stopRecording();
-        if (!reason.isEmpty())
-            emit failed(reason);
+        emit failed(reason);
     });
 }
 
@@ -376,7 +375,7 @@ void ZVSoundRecorder::recordSound()
             running_ = false;
             if (recording_)
                 endTake(reason);
-            else if (!reason.isEmpty())
+            else
                 inMainAsync(this, [this, reason] { emit failed(reason); });
             break;
         }

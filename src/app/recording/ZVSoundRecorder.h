@@ -102,8 +102,8 @@ public:
 signals:
     void recordingStarted();
     void recordingStopped();
-    /// The take ended before it was asked to, keeping what was written; or the input stopped. Not sent
-    /// for a failure whose reason the person was told before, though the take ends all the same.
+    /// The take ended before it was asked to, keeping what was written; or the input stopped. An empty
+    /// reason is one the person was told before.
     void failed(const QString& reason);
 
 private:

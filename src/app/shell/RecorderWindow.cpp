@@ -93,7 +93,9 @@ public:
         connect(recorder_, &ZVSoundRecorderDocument::messageChanged, this,
                 [this](const QString& text) { message_->setText(text); });
         connect(recorder_, &ZVSoundRecorderDocument::failed, this, [this](const QString& reason) {
-            ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason, window_);
+            // An empty reason was told before.
+            if (!reason.isEmpty())
+                ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason, window_);
         });
         window_->show();
         window_->selectPaneWithIdentifier(recordPane);

@@ -4,10 +4,12 @@
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
+#include "framework/core/Strings.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVSound.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
+#include "support/AlertAnswerer.h"
 #include "support/FullDisk.h"
 #include "support/Signals.h"
 #include "support/Sounds.h"
@@ -155,6 +157,33 @@ TEST_F(RecordIntoDocument, ThePanelSetsTheInputVolumeAndPlayThrough)
     controller.record();
     EXPECT_TRUE(source_->playThrough());
     controller.cancel();
+}
+
+TEST_F(RecordIntoDocument, AFailureEndsTheTakeAndIsToldUnlessItWasBefore)
+{
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(20'000, 0.25f)})}));
+    document.currentTrack()->sound().setSelection({0, 0});
+    AlertAnswerer answerer;
+    Frame length = 20'000;
+    for (const QString reason : {"", "The input went away."}) {
+        ZVSoundRecordController controller(document, document.mainWindow());
+        controller.record();
+        controller.togglePause();
+        push(500, 0.5f); // dropped, as the first block after a start
+        push(2'000, 0.5f);
+        source_->fail(reason);
+        ASSERT_TRUE(eventually([&] { return !controller.recorder().isRecording(); }));
+        // The take so far is kept.
+        controller.stop();
+        length += 2'000;
+        ASSERT_TRUE(eventually([&] { return document.currentTrack()->sound().length() == length; }));
+        if (!reason.isEmpty()) {
+            EXPECT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
+        }
+        EXPECT_EQ(answerer.messages(),
+                  reason.isEmpty() ? QStringList() : QStringList({localized("The recording has stopped.")}));
+    }
 }
 
 TEST(RecordPanel, PeakLabels)

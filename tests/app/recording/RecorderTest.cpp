@@ -212,16 +212,3 @@ TEST_F(Recording, AFullDiskEndsTheTakeKeepingWhatWasWritten)
     EXPECT_LE(kept * 8, 6 << 20);
     expectSignal(*engine_.sound(), start);
 }
-
-TEST_F(Recording, AFailureThePersonWasToldOfEndsTheTakeWithoutAWord)
-{
-    QSignalSpy failures(&engine_, &ZVSoundRecorder::failed);
-    engine_.startRecording();
-    push(9'000);
-    source_->fail({});
-    waitUntil([&] { return !engine_.isRecording(); });
-    ASSERT_TRUE(engine_.sound());
-    EXPECT_EQ(engine_.sound()->length(), 9'000);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(failures.count(), 0);
-}
