@@ -3,6 +3,7 @@
 
 #include "app/shell/RecorderWindow.h"
 
+#include "app/document/ZVSoundSaveController.h"
 #include "app/preferences/QWPreferenceWindowController.h"
 #include "app/preferences/ZVBasicPrefsPanel.h"
 #include "app/preferences/ZVSoundDeviceController.h"
@@ -27,7 +28,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -36,7 +36,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
 
 namespace {
 
@@ -96,7 +95,9 @@ public:
         connect(recorder_, &ZVSoundRecorderDocument::messageChanged, this,
                 [this](const QString& text) { message_->setText(text); });
         connect(recorder_, &ZVSoundRecorderDocument::failed, this, [this](const QString& reason) {
-            ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason, window_);
+            // An empty reason was told before.
+            if (!reason.isEmpty())
+                ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason, window_);
         });
         window_->show();
         window_->selectPaneWithIdentifier(recordPane);
@@ -152,11 +153,18 @@ private:
         saveButton_ = new QPushButton(localized("Save As..."));
         connect(saveButton_, &QPushButton::clicked, this, [this] { guarded([&] { save(); }); });
         openButton_ = new QPushButton(localized("Open in New Window"));
-        connect(openButton_, &QPushButton::clicked, this,
-                [this] { guarded([&] { recorder_->openSound(); }); });
+        connect(openButton_, &QPushButton::clicked, this, [this] { guarded([&] { openSound(); }); });
         row->addWidget(saveButton_);
         row->addWidget(openButton_);
         return view;
+    }
+
+    /// The take goes to a window of its own, which takes the place of this one.
+    void openSound()
+    {
+        recorder_->openSound();
+        if (!recorder_->hasUnsavedSound())
+            window_->close();
     }
 
     QWidget* makeRecordView()
@@ -166,25 +174,11 @@ private:
         time_ = makeTimeLabel(2.4);
         column->addWidget(time_);
         meters_ = new RecordingMeters([this](bool left) { recorder_->resetPeak(left); });
-        for (int side = 0; side < 2; ++side) {
-            volumes_[side] = new QSlider(Qt::Horizontal);
-            volumes_[side]->setRange(0, 100);
-            volumes_[side]->setAccessibleName(localized("Input volume"));
-            volumes_[side]->setToolTip(localized("Input volume"));
-            connect(volumes_[side], &QSlider::valueChanged, this, [this, side](int value) {
-                if (auto* source = recorder_->source(); source && !updating_)
-                    side == 0 ? source->setLeftVolume(float(value) / 100)
-                              : source->setRightVolume(float(value) / 100);
-            });
-            meters_->row(side == 0)->addWidget(volumes_[side]);
-        }
+        volumes_ = new RecordingVolumes(
+            meters_, [this] { return recorder_->source(); },
+            [this] { recorder_->recorder().toggleVolumesLocked(); });
         column->addWidget(meters_);
-        locked_ = new QCheckBox(localized("Move both volumes together"));
-        connect(locked_, &QCheckBox::toggled, this, [this](bool locked) {
-            if (auto* source = recorder_->source(); source && source->volumesLocked() != locked)
-                recorder_->recorder().toggleVolumesLocked();
-        });
-        column->addWidget(locked_);
+        column->addWidget(volumes_->lockedBox());
 
         playThrough_ = new QCheckBox(localized("Play through"));
         connect(playThrough_, &QCheckBox::toggled, this, [this](bool on) {
@@ -236,7 +230,8 @@ private:
         preRollSeconds->setAccessibleName(localized("Seconds kept before the start"));
         preRoll->setChecked(defaults().boolForKey(ZVSoundRecorderDocument::additionalBufferKey));
         preRollSeconds->setValue(
-            defaults().floatForKey(ZVSoundRecorderDocument::additionalBufferDurationKey, 2));
+            defaults().floatForKey(ZVSoundRecorderDocument::additionalBufferDurationKey,
+                                   ZVSoundRecorderDocument::defaultAdditionalBufferSeconds));
         connect(preRoll, &QCheckBox::toggled, this,
                 [](bool on) { defaults().setValue(ZVSoundRecorderDocument::additionalBufferKey, on); });
         connect(preRollSeconds, &QDoubleSpinBox::valueChanged, this, [](double seconds) {
@@ -422,20 +417,7 @@ private:
         auto* source = recorder_->source();
         const float held[] = {recorder_->heldPeak(true), recorder_->heldPeak(false)};
         meters_->showLevels(source, held);
-        const bool canSet[] = {source && source->canSetLeftVolume(), source && source->canSetRightVolume()};
-        const float volumes[] = {source ? source->leftVolume() : 0, source ? source->rightVolume() : 0};
-        updating_ = true;
-        for (int side = 0; side < 2; ++side) {
-            volumes_[side]->setEnabled(canSet[side]);
-            if (!volumes_[side]->isSliderDown())
-                volumes_[side]->setValue(int(volumes[side] * 100));
-        }
-        updating_ = false;
-        locked_->setEnabled(source && (source->canSetLeftVolume() || source->canSetRightVolume()));
-        {
-            const QSignalBlocker block(locked_);
-            locked_->setChecked(source && source->volumesLocked());
-        }
+        volumes_->showVolumes();
         // A start or a stop that has done its work is no longer armed.
         const std::pair<QCheckBox*, bool> armed[] = {{startAt_, recorder_->hasStartDate()},
                                                      {startOnSound_, recorder_->startLevel() > 0},
@@ -455,20 +437,21 @@ private:
 
     void save()
     {
-        const QString path =
-            QFileDialog::getSaveFileName(window_, localized("Save As..."), localized("Recording") + ".wav");
-        if (path.isEmpty())
+        // The panel of every save, starting from the format of "aif".
+        const auto tracks = recorder_->recorder().tracks();
+        const auto choice = runSavePanel(window_, localized("Save As..."), {},
+                                         ZVSoundFormatManager::sharedInstance().formatForExtension("aif"),
+                                         readable(tracks), {}, localized("Recording"));
+        if (!choice)
             return;
-        const ZVSoundFormat* format =
-            ZVSoundFormatManager::sharedInstance().formatForExtension(QFileInfo(path).suffix().toLower());
-        if (!format)
+        if (!choice->format)
             return ZVErrorPresenter::showMessage(localized("Korvane cannot write in this file format"), {},
                                                  window_);
         QPointer<QWidget> window = window_;
         runTask(
-            localized("Write file '%@'", QFileInfo(path).fileName()), window_,
-            [recorder = recorder_, path, format](ZVProcessing& task) {
-                recorder->saveTo(path, *format, task);
+            localized("Write file '%@'", QFileInfo(choice->path).fileName()), window_,
+            [recorder = recorder_, choice = *choice](ZVProcessing& task) {
+                recorder->saveTo(choice.path, *choice.format, task, choice.metadata);
             },
             [this, window](TaskOutcome) {
                 if (window)
@@ -482,18 +465,16 @@ private:
     QLabel* message_ = nullptr;
     QLabel* time_ = nullptr;
     RecordingMeters* meters_ = nullptr;
-    QSlider* volumes_[2] = {};
+    RecordingVolumes* volumes_ = nullptr;
     QCheckBox* playThrough_ = nullptr;
     QCheckBox* startAt_ = nullptr;
     QCheckBox* startOnSound_ = nullptr;
     QCheckBox* stopAt_ = nullptr;
     QCheckBox* stopOnSilence_ = nullptr;
-    QCheckBox* locked_ = nullptr;
     QPushButton* recordButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* openButton_ = nullptr;
-    bool updating_ = false;
 };
 
 } // namespace
