@@ -8,12 +8,14 @@
 #include "app/preferences/ZVSoundDeviceController.h"
 #include "app/recording/DeviceInputs.h"
 #include "app/recording/RecordingWidgets.h"
+#include "app/recording/StreamInputs.h"
 #include "app/recording/ZVRecorderSource.h"
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/playback/ZVLocalStreamer.h"
 #include "framework/tasks/RunTask.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "framework/ui/ZVSoundUnitManager.h"
@@ -32,6 +34,7 @@
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -359,9 +362,36 @@ private:
                     showSettings(recorder_->recorder().inputDesc());
                     (void)table;
                 });
+        column->addWidget(makeDocumentInputs(showSettings));
         table->selectDefaultDevice();
         showSettings(recorder_->recorder().inputDesc());
         return view;
+    }
+
+    /// The playback of open documents, under the devices.
+    QWidget* makeDocumentInputs(const std::function<void(const InputDescription&)>& showSettings)
+    {
+        auto* list = new QListWidget;
+        list->setAccessibleName(localized("Documents"));
+        list->setMaximumHeight(list->fontMetrics().height() * 6);
+        const auto fill = [list] {
+            const QSignalBlocker blocker(list);
+            list->clear();
+            for (const InputDescription& input : documentInputList()) {
+                auto* item = new QListWidgetItem(input.device.source, list);
+                item->setData(Qt::UserRole, input.url.isEmpty() ? input.device.id : input.url);
+            }
+        };
+        fill();
+        connect(&ZVLocalStreamer::registry(), &ZVLocalStreamerRegistry::changeList, list, fill);
+        connect(list, &QListWidget::itemClicked, this, [this, showSettings](QListWidgetItem* item) {
+            const QString key = item->data(Qt::UserRole).toString();
+            for (const InputDescription& input : documentInputList())
+                if ((input.url.isEmpty() ? input.device.id : input.url) == key
+                    && recorder_->selectInput(input))
+                    showSettings(recorder_->recorder().inputDesc());
+        });
+        return list;
     }
 
     void update()
