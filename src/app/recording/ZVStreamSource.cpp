@@ -4,6 +4,7 @@
 #include "framework/core/ZVError.h"
 #include "framework/pipeline/ZVAudioConverter.h"
 #include "framework/playback/ZVLocalStreamer.h"
+#include "framework/ui/ZVErrorPresenter.h"
 #include "framework/ui/ZVKorvaneController.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
@@ -379,7 +380,7 @@ void ZVStreamSource::reportError(ZVStreamer&, const QString& reason)
         [this, reason] {
             stopStreaming();
             setRunningState(false);
-            qCWarning(ZVLogger).noquote() << localized("Streaming error") << reason;
+            ZVErrorPresenter::showMessage(localized("Streaming error"), reason);
         },
         Qt::QueuedConnection);
 }

@@ -362,35 +362,45 @@ private:
                     showSettings(recorder_->recorder().inputDesc());
                     (void)table;
                 });
-        column->addWidget(makeDocumentInputs(showSettings));
+        column->addWidget(makeDocumentInputs(table, showSettings));
         table->selectDefaultDevice();
         showSettings(recorder_->recorder().inputDesc());
         return view;
     }
 
     /// The playback of open documents, under the devices.
-    QWidget* makeDocumentInputs(const std::function<void(const InputDescription&)>& showSettings)
+    QWidget* makeDocumentInputs(ZVSoundDeviceController* table,
+                                const std::function<void(const InputDescription&)>& showSettings)
     {
         auto* list = new QListWidget;
         list->setAccessibleName(localized("Documents"));
         list->setMaximumHeight(list->fontMetrics().height() * 6);
-        const auto fill = [list] {
+        const auto keyOf = [](const InputDescription& input) {
+            return input.url.isEmpty() ? input.device.id : input.url;
+        };
+        const auto fill = [this, list, keyOf] {
             const QSignalBlocker blocker(list);
             list->clear();
+            const QString chosen = keyOf(recorder_->recorder().inputDesc());
             for (const InputDescription& input : documentInputList()) {
                 auto* item = new QListWidgetItem(input.device.source, list);
-                item->setData(Qt::UserRole, input.url.isEmpty() ? input.device.id : input.url);
+                item->setData(Qt::UserRole, keyOf(input));
+                item->setSelected(keyOf(input) == chosen);
             }
         };
         fill();
         connect(&ZVLocalStreamer::registry(), &ZVLocalStreamerRegistry::changeList, list, fill);
-        connect(list, &QListWidget::itemClicked, this, [this, showSettings](QListWidgetItem* item) {
-            const QString key = item->data(Qt::UserRole).toString();
-            for (const InputDescription& input : documentInputList())
-                if ((input.url.isEmpty() ? input.device.id : input.url) == key
-                    && recorder_->selectInput(input))
-                    showSettings(recorder_->recorder().inputDesc());
-        });
+        // One input at a time shows as chosen.
+        connect(table, &ZVSoundDeviceController::changed, list, &QListWidget::clearSelection);
+        connect(list, &QListWidget::itemClicked, this,
+                [this, table, showSettings, keyOf](QListWidgetItem* item) {
+                    for (const InputDescription& input : documentInputList())
+                        if (keyOf(input) == item->data(Qt::UserRole).toString()
+                            && recorder_->selectInput(input)) {
+                            table->clearSelection();
+                            showSettings(recorder_->recorder().inputDesc());
+                        }
+                });
         return list;
     }
 
