@@ -27,6 +27,8 @@ std::mutex& bufferLock()
 /// The longest a recording pull waits for frames, in steps: 30 of 20 ms.
 constexpr auto recordingWait = std::chrono::milliseconds(600);
 constexpr Frame pullFrames = 1024;
+/// How far the play head may run behind the stream, past its margin, before it catches up.
+constexpr Frame aheadFrames = 8 * pullFrames;
 
 } // namespace
 
@@ -355,6 +357,13 @@ void ZVStreamSource::pull(std::stop_token stop)
             moved_.wait_for(lock, stop,
                             std::chrono::microseconds(std::int64_t(1e6 * double(pullFrames) / rate)),
                             [&] { return availableLocked(playHead) > margin; });
+            start = microsecondsSinceBoot();
+            pulled = 0;
+            continue;
+        }
+        if (framesInBufferForHead(playHead) > margin + aheadFrames) {
+            // The stream runs ahead of this clock, or came in a burst: catch up at once, so that the ring
+            // does not grow without end.
             start = microsecondsSinceBoot();
             pulled = 0;
             continue;

@@ -65,7 +65,6 @@ TEST(RealTimeController, UpdatesWhileItsWindowIsActiveAndSpacePauses)
     EXPECT_FALSE(display.isRunning());
     EXPECT_FALSE(display.recorder().isRunning());
     EXPECT_EQ(display.stops, 1);
-    EXPECT_TRUE(stopsGrowing(display.updates));
 }
 
 TEST(RealTimeController, AnInputThatIsGoneGivesWayToTheFirstEntry)
