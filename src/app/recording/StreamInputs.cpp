@@ -7,7 +7,8 @@
 
 InputDescription currentDocumentInput()
 {
-    return {.device = {.device = {}, .port = {}, .source = localized("Current document"), .id = "currentDoc"},
+    const QString name = localized("Current document");
+    return {.device = {.device = name, .port = {}, .source = name, .id = "currentDoc"},
             .url = {},
             .sourceFactory = ZVSimpleSoundSourceFactory::factoryForClass<ZVCurrentStreamSource>()};
 }
@@ -17,7 +18,7 @@ std::vector<InputDescription> streamerInputs()
     std::vector<InputDescription> inputs;
     for (const auto& streamer : ZVLocalStreamer::allStreamers())
         inputs.push_back(
-            {.device = {.device = {}, .port = {}, .source = streamer->name(), .id = {}},
+            {.device = {.device = streamer->name(), .port = {}, .source = streamer->name(), .id = {}},
              .url = streamer->identifier(),
              .sourceFactory = ZVSimpleSoundSourceFactory::factoryForClass<ZVLocalStreamSource>()});
     return inputs;
