@@ -5,6 +5,7 @@
 #include "framework/playback/ZVLocalStreamer.h"
 #include "platform/system/Clock.h"
 #include "support/Signals.h"
+#include "support/Streamers.h"
 #include "support/Testing.h"
 
 #include <QSignalSpy>
@@ -147,10 +148,13 @@ TEST(StreamSource, RecordsAnotherPlaybackAtTheRecordingRate)
     ASSERT_TRUE(source);
     source->setInterRate(44100);
     source->setConfiguration(3);
-    SinePusher pusher(*streamer, 1000, 48000);
+    // The player pushes only while the listeners stay the same, as it does on the streams' thread.
     source->startStreaming();
     EXPECT_TRUE(dynamic_cast<ZVStreamSource&>(*source).streamer());
-    const Samples left = record(*source, 44100 / 2);
+    const Samples left = [&] {
+        const SinePusher pusher(*streamer, 1000, 48000);
+        return record(*source, 44100 / 2);
+    }();
     source->stopStreaming();
     streamer->unregisterStreamer();
 
@@ -210,11 +214,6 @@ TEST(StreamSource, ParsesStreamMetadata)
 namespace {
 
 /// A streamer that also tells stream titles, as a live stream does.
-class TitleStreamer final : public ZVStreamer {
-public:
-    using ZVStreamer::icyEvent;
-};
-
 class TitledSource final : public ZVStreamSource {
 public:
     TitledSource()
@@ -222,7 +221,7 @@ public:
     {
     }
     std::shared_ptr<ZVStreamer> createStreamerForDevice(const InputDescription&) override { return titles; }
-    std::shared_ptr<TitleStreamer> titles = std::make_shared<TitleStreamer>();
+    std::shared_ptr<TestStreamer> titles = std::make_shared<TestStreamer>();
 };
 
 } // namespace
@@ -236,13 +235,13 @@ TEST(StreamSource, TellsATitleWhenTheRecordingReachesIt)
         AudioBuffer silence(2, 1024);
         silence.block().clear();
         while (!stop.stop_requested()) {
-            source.titles->pushData(silence.block());
+            source.titles->push(silence.block());
             std::this_thread::sleep_for(std::chrono::milliseconds(23));
         }
     });
     source.startStreaming();
-    source.titles->icyEvent({{"icy", "StreamTitle='A';"}}, 4410);
-    source.titles->icyEvent({{"other", "x"}}, 0);
+    source.titles->title({{"icy", "StreamTitle='A';"}}, 4410);
+    source.titles->title({{"other", "x"}}, 0);
     Frame recorded = 0;
     AudioBuffer buffer(2, 1024);
     while (recorded < 44100) {
@@ -286,7 +285,7 @@ TEST(StreamSource, ThePlayHeadCatchesUpWithAStreamThatRunsAhead)
     AudioBuffer block(2, 1024);
     block.block().clear();
     for (Frame pushed = 0; pushed < 40 * 44100; pushed += 1024)
-        source.titles->pushData(block.block());
+        source.titles->push(block.block());
     EXPECT_TRUE(eventually([&] { return source.framesInBufferForHead(ZVStreamSource::playHead) < 16'384; }));
     source.setRunningState(false);
 }

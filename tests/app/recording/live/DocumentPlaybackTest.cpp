@@ -12,6 +12,7 @@
 #include "support/Signals.h"
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
+#include "support/Streamers.h"
 #include "support/Testing.h"
 
 #include <QMainWindow>
@@ -118,8 +119,8 @@ TEST_F(DocumentPlayback, FeedsALiveDisplayThroughTheCurrentDocument)
 
 namespace {
 
-/// Tells a stream title, as a live stream does, over silence pushed in real time.
-class TitleStreamer final : public ZVStreamer {
+/// Pushes silence in real time, and tells a title when asked.
+class TitleStreamer final : public TestStreamer {
 public:
     TitleStreamer()
         : pusher_([this](std::stop_token stop) {
@@ -127,14 +128,14 @@ public:
             silence.block().clear();
             while (!stop.stop_requested()) {
                 if (titled_.exchange(false))
-                    icyEvent({{"icy", "StreamTitle='A';"}}, 0);
-                pushData(silence.block());
+                    title({{"icy", "StreamTitle='A';"}}, 0);
+                push(silence.block());
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         })
     {
     }
-    void title() { titled_ = true; }
+    void askForTitle() { titled_ = true; }
 
 private:
     std::atomic<bool> titled_ = false;
@@ -159,7 +160,7 @@ TEST(StreamTitles, BecomeMarkersOfTheTake)
                               .sourceFactory = ZVSimpleSoundSourceFactory::factoryForClass<TitledSource>()}));
     recorder.startRecording();
     ASSERT_TRUE(eventually([&] { return recorder.currentLength() > 44100 / 2; }));
-    TitledSource::titles->title();
+    TitledSource::titles->askForTitle();
     ASSERT_TRUE(eventually([&] { return !recorder.markers().empty(); }));
     recorder.stopRecording();
     ASSERT_EQ(recorder.markers().size(), 1u);
