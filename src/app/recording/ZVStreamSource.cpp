@@ -8,8 +8,7 @@
 #include "framework/ui/ZVKorvaneController.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
-
-#include <QMetaObject>
+#include "platform/system/Threads.h"
 
 #include <cmath>
 
@@ -273,8 +272,8 @@ Frame ZVStreamSource::retrieveRaw(AudioBlock block, Head head)
         if (!icyEvents_.empty() && !flushScheduled_
             && usedSamples_ > icyEvents_.front().value("location").toLongLong()) {
             flushScheduled_ = true;
-            QMetaObject::invokeMethod(
-                this, [this] { flushEvents(); }, Qt::QueuedConnection);
+            lock.unlock();
+            inMainAsync(this, [this] { flushEvents(); });
         }
         return frames;
     }
@@ -384,14 +383,11 @@ void ZVStreamSource::pushData(ZVStreamer& streamer, AudioBlock block)
 
 void ZVStreamSource::reportError(ZVStreamer&, const QString& reason)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, reason] {
-            stopStreaming();
-            setRunningState(false);
-            ZVErrorPresenter::showMessage(localized("Streaming error"), reason);
-        },
-        Qt::QueuedConnection);
+    inMainAfter(0.1, this, [this, reason] {
+        stopStreaming();
+        setRunningState(false);
+        ZVErrorPresenter::showMessage(localized("Streaming error"), reason);
+    });
 }
 
 QVariantMap ZVStreamSource::parseIcy(const QString& text)
