@@ -5,5 +5,5 @@
 #include <vector>
 
 /// The inputs that are no device of the sound server, in the order in which they are offered: what other
-/// applications play, and the like.
+/// applications play, then the playback of open documents.
 std::vector<InputDescription> otherInputList();

@@ -16,6 +16,7 @@
 #include "app/recording/ZVSoundSourceFactory.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/playback/ZVLocalStreamer.h"
 #include "framework/tasks/RunTask.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "framework/ui/ZVSoundUnitManager.h"
@@ -338,16 +339,20 @@ private:
         label->setBuddy(list);
         const auto inputs = std::make_shared<std::vector<InputDescription>>();
         // Called again whenever the inputs change.
-        const auto refill = [list, inputs] {
+        const auto refill = [this, list, inputs] {
             const QSignalBlocker block(list);
             *inputs = otherInputList();
             list->clear();
-            for (const InputDescription& input : *inputs)
+            const QString chosen = recorder_->recorder().inputDesc().summary();
+            for (const InputDescription& input : *inputs) {
                 list->addItem(input.device.device);
+                list->item(list->count() - 1)->setSelected(input.summary() == chosen);
+            }
             list->setMaximumHeight(list->sizeHintForRow(0) * int(inputs->size() + 1)
                                    + 2 * list->frameWidth());
         };
         refill();
+        connect(&ZVLocalStreamer::registry(), &ZVLocalStreamerRegistry::changeList, list, refill);
         // Between the devices and the settings of whichever input is chosen.
         const int afterDevices = column->indexOf(devices) + 1;
         column->insertWidget(afterDevices, label);
