@@ -189,6 +189,8 @@ void ZVSoundWindowController::editMarker(const ZVMarker& marker, bool deleteWhen
                 return;
             }
             popover->setMarker(*other);
+            popover->setNeighbours(list.markerBefore(other->position).has_value(),
+                                   list.markerAfter(other->position).has_value());
             scrollTo(offset_ + double(other->position - shown.position));
             popover->showAt(flagRect(other->position));
             break;
@@ -197,6 +199,8 @@ void ZVSoundWindowController::editMarker(const ZVMarker& marker, bool deleteWhen
         }
     };
     popover->setAction(std::move(action));
+    popover->setNeighbours(document_.markers().markerBefore(marker.position).has_value(),
+                           document_.markers().markerAfter(marker.position).has_value());
     popover->showAt(flagRect(marker.position));
 }
 

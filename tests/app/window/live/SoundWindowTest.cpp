@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -321,6 +322,34 @@ TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)
     EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
     // Back where playing started: the caret, since it lies before the play head.
     EXPECT_EQ(window.transport().playerPos(), 1000);
+}
+
+TEST_F(SoundWindow, SteppingThroughMarkersInTheirEditorKeepsWhatWasTyped)
+{
+    ZVSoundWindowController& window = windowFor(3);
+    ZVMarkerList& markers = window.document().markers();
+    markers.addMarker({10'000, "first", 0});
+    markers.addMarker({50'000, "second", 0});
+    window.editMarker(markers.markers().at(0), false);
+    ASSERT_TRUE(eventually([] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget* popover = QApplication::activePopupWidget();
+    const auto button = [&](const QString& tip) {
+        const auto buttons = popover->findChildren<QPushButton*>();
+        return *std::ranges::find(buttons, tip, &QPushButton::toolTip);
+    };
+    QPushButton* previous = button(localized("Previous Marker"));
+    QPushButton* next = button(localized("Next Marker"));
+    EXPECT_FALSE(previous->isEnabled());
+    ASSERT_TRUE(next->isEnabled());
+
+    popover->findChild<QLineEdit*>()->setText("renamed");
+    next->click();
+    EXPECT_EQ(markers.markers().at(0).name, "renamed");
+    EXPECT_EQ(markers.markers().at(1).name, "second");
+    EXPECT_EQ(popover->findChild<QLineEdit*>()->text(), "second");
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    popover->close();
 }
 
 TEST_F(SoundWindow, TheMarkersPaletteCountsAtTheRateOfTheDocumentInFront)
