@@ -710,8 +710,9 @@ void ZVSoundWindowController::registerCommands()
     handleCommand(
         this, command::toggleWholeView, [this] { toggleWholeView(true); },
         [this] {
-            return CommandState(true).titled(
-                localized(wholeViewShown() ? "Hide Whole Sound" : "Show Whole Sound"));
+            // Shown over a sound too short for it, the strip would hold only the notice that says so.
+            return CommandState(wholeView_->longEnough() || wholeViewShown())
+                .titled(localized(wholeViewShown() ? "Hide Whole Sound" : "Show Whole Sound"));
         });
     // The bar with the scrubber and the tempo, hidden at first.
     handleCommand(

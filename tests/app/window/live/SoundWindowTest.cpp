@@ -161,6 +161,16 @@ TEST_F(SoundWindow, HidingTheOverviewShrinksTheWindowAndIsRemembered)
         defaults().stringForKey("ZVSoundDocumentFrame").endsWith(QString(" %1}").arg(height - strip - 1)));
 }
 
+TEST_F(SoundWindow, TheOverviewOfASoundTooShortForItCannotBeShown)
+{
+    const ScopedSetting shown("ZVHideWholeSound", false);
+    ZVSoundWindowController& short_ = windowFor(0.05);
+    EXPECT_FALSE(short_.wholeViewShown());
+    EXPECT_FALSE(validateCommand(command::toggleWholeView, &short_).enabled);
+    ZVSoundWindowController& long_ = windowFor(10);
+    EXPECT_TRUE(validateCommand(command::toggleWholeView, &long_).enabled);
+}
+
 TEST_F(SoundWindow, TheToolbarShowsTheStoredItemsInTheirOrder)
 {
     const ScopedSetting chosen("ZVSoundDocumentToolbar",
