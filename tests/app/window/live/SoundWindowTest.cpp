@@ -421,6 +421,26 @@ TEST_F(SoundWindow, TheMarkersPaletteKeepsTheSelectionOfEachDocument)
     palette.hide();
 }
 
+TEST_F(SoundWindow, AMarkerAddedInThePaletteStaysSelectedOnceNamed)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    window.document().currentTrack()->sound().setSelection({1000, 3000});
+    ZVMarkerPalette& palette = ZVMarkerPalette::sharedInstance();
+    palette.show();
+    auto* table = palette.findChild<QTableWidget*>();
+    ASSERT_TRUE(eventually([&] { return table->rowCount() == 0; }));
+    auto buttons = palette.findChildren<QPushButton*>();
+    QPushButton* plus = *std::ranges::find(buttons, localized("Add Marker"), &QPushButton::toolTip);
+    plus->click();
+    ASSERT_EQ(table->rowCount(), 1);
+    table->item(0, 0)->setText("Verse");
+    EXPECT_EQ(window.document().markers().markers(), (Markers{{2000, "Verse", 0}}));
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(
+        (*std::ranges::find(buttons, localized("Remove Markers"), &QPushButton::toolTip))->isEnabled());
+    palette.hide();
+}
+
 TEST_F(SoundWindow, TheMarkersPaletteEditsTheMarkerOfEachRowAfterTheListIsResorted)
 {
     ZVSoundWindowController& window = windowFor(1);
