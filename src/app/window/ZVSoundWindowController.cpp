@@ -503,6 +503,37 @@ void ZVSoundWindowController::performTrackCommand(TrackCommand command, const Tr
     }
 }
 
+void ZVSoundWindowController::registerTrackCommands()
+{
+    // What the rows' track menus do, for the current track.
+    const std::pair<const Command*, TrackCommand> rowCommands[] = {
+        {&command::splitTrack, TrackCommand::Split},
+        {&command::mergeTrack, TrackCommand::Merge},
+        {&command::convertToMono, TrackCommand::ConvertToMono},
+        {&command::convertToStereo, TrackCommand::ConvertToStereo},
+    };
+    for (const auto& [each, rowCommand] : rowCommands)
+        handleCommand(
+            this, *each,
+            [this, rowCommand] {
+                if (const TrackPtr track = document_.currentTrack())
+                    performTrackCommand(rowCommand, track);
+            },
+            [this, rowCommand] {
+                const TrackPtr track = document_.currentTrack();
+                if (!track)
+                    return CommandState(false);
+                const TrackCommandState state = trackCommandState(rowCommand, track, *this);
+                // The merge names the neighbour it would take.
+                return rowCommand == TrackCommand::Merge ? CommandState(state.enabled).titled(state.title)
+                                                         : CommandState(state.enabled);
+            });
+    const std::pair<const Command*, int> newTracks[] = {
+        {&command::newTrack, 0}, {&command::newMonoTrack, 1}, {&command::newStereoTrack, 2}};
+    for (const auto& [each, channels] : newTracks)
+        handleCommand(this, *each, [this, channels] { addEmptyTrack(document_, channels); });
+}
+
 std::optional<std::pair<TrackPtr, bool>> ZVSoundWindowController::mergingTrackFor(const TrackPtr& track) const
 {
     const Tracks& tracks = document_.tracks();
@@ -671,6 +702,7 @@ void ZVSoundWindowController::registerCommands()
     registerFindMaxCommand();
     registerClipCommands();
     registerExportCommands();
+    registerTrackCommands();
     const auto withSound = [this] { return document_.length() > 0; };
     handleCommand(
         this, command::zoomIn, [this] { zoomIn(); }, withSound);

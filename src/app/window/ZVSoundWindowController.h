@@ -151,6 +151,7 @@ private:
     void registerFindMaxCommand();
     void registerClipCommands();
     void registerExportCommands();
+    void registerTrackCommands();
     void exportCurrentTrack();
     /// The strip of the whole document in the transport bar.
     QWidget* makeScrubber();

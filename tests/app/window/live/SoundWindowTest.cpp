@@ -320,6 +320,29 @@ TEST_F(SoundWindow, TheTrackMenuOffersWhatSuitsTheTrackAndCarriesItOut)
     EXPECT_TRUE(eventually([&] { return window.document().tracks().size() == 3; }));
 }
 
+TEST_F(SoundWindow, TheTracksMenuAddsTracksAndActsOnTheCurrentOne)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    ZVSoundDocument& document = window.document();
+    const auto enabled = [&](const Command& each) { return validateCommand(each, &window).enabled; };
+    EXPECT_FALSE(enabled(command::splitTrack));
+    EXPECT_FALSE(enabled(command::mergeTrack));
+    EXPECT_TRUE(enabled(command::convertToStereo));
+    EXPECT_FALSE(enabled(command::convertToMono));
+
+    ASSERT_TRUE(performCommand(command::newStereoTrack, &window));
+    ASSERT_EQ(document.tracks().size(), 2u);
+    EXPECT_EQ(document.currentTrack()->sound().quality().channels, 2);
+    EXPECT_TRUE(enabled(command::splitTrack));
+    EXPECT_TRUE(enabled(command::convertToMono));
+    EXPECT_EQ(validateCommand(command::mergeTrack, &window).title, localized("MergePrevious"));
+    ASSERT_TRUE(performCommand(command::newMonoTrack, &window));
+    EXPECT_EQ(document.currentTrack()->sound().quality().channels, 1);
+
+    ASSERT_TRUE(performCommand(command::convertToStereo, &window));
+    EXPECT_TRUE(eventually([&] { return document.currentTrack()->sound().quality().channels == 2; }));
+}
+
 TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)
 {
     ZVSoundWindowController& window = windowFor(5);
