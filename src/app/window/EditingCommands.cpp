@@ -3,6 +3,7 @@
 #include "app/document/Markers.h"
 #include "app/document/Previews.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ZVScrollView.h"
 #include "app/views/ValueTransformers.h"
 #include "app/views/ZVMarkerPopover.h"
 #include "app/views/ZVMarkerView.h"

@@ -2,6 +2,7 @@
 
 #include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ZVScrollView.h"
 #include "app/support/ZVTapController.h"
 #include "app/views/ZVMarkerView.h"
 #include "app/views/ZVPlaybackController.h"
@@ -11,6 +12,7 @@
 #include "app/views/ZVTrackView.h"
 #include "app/views/ZVWholeSoundView.h"
 #include "app/window/ZVBurningController.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
@@ -79,6 +81,10 @@ public:
         window_.scrollTo(frame - zoom::marginPoints * levelFor(level), level);
     }
     void scrollToRange(double left, double right) override { window_.scrollToRange(left, right); }
+    void setWheelZoomLevel(double level, double pointerX) override
+    {
+        window_.setWheelZoomLevel(level, pointerX);
+    }
     bool wholeViewShown() const override { return window_.wholeViewShown(); }
     void toggleWholeView() override { window_.toggleWholeView(false); }
     double leftPos() const override { return window_.offset(); }
@@ -91,7 +97,7 @@ private:
 
 ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     : document_(document)
-    , scrollView_(new QScrollArea)
+    , scrollView_(new ZVScrollView)
     , tracksView_(new ZVTrackListView)
     , ruler_(new ZVScaleView)
     , scroller_(new QScrollBar(Qt::Horizontal))
@@ -131,6 +137,12 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
 
     scrollable_->setScroller(scroller_);
     scrollable_->setContentWidget(scrollView_->viewport());
+    // The wheel zooms with Ctrl, or without it where the setting says so; a pinch zooms.
+    connect(scrollView_, &ZVScrollView::magnifyWithWheel, scrollable_,
+            qOverload<const QWheelEvent&>(&ZVScrollableController::magnifyWithWheel));
+    connect(scrollView_, &ZVScrollView::magnifyWithPinch, scrollable_,
+            &ZVScrollableController::magnifyWithPinch);
+    connect(scrollView_, &ZVScrollView::scrollWheel, scrollable_, &ZVScrollableController::scrollWheel);
     scrollable_->keepInStep(ruler_);
     scrollable_->keepInStep(markerStrip_);
     ruler_->setRate(document.rate());
@@ -662,10 +674,13 @@ void ZVSoundWindowController::playHeadToInsertion()
 
 void ZVSoundWindowController::wheelEvent(QWheelEvent* event)
 {
+    // Over the ruler, the markers and the overview the wheel does as over the tracks.
     const QPoint delta = event->angleDelta();
-    if (event->modifiers() & Qt::ControlModifier) {
-        const double x = scrollView_->viewport()->mapFrom(this, event->position().toPoint()).x();
-        setWheelZoomLevel(zoom_ * std::exp(-delta.y() / 120.0 * 15 / 100), x);
+    const bool zooming =
+        defaults().boolForKey(setting::canZoomNew) != event->modifiers().testFlag(Qt::ControlModifier);
+    if (zooming && std::abs(delta.y()) > std::abs(delta.x())) {
+        scrollable_->magnifyWithWheel(
+            *event, scrollView_->viewport()->mapFrom(this, event->position().toPoint()).x());
     } else if (delta.x() != 0 || event->modifiers() & Qt::ShiftModifier) {
         scrollable_->scrollWheel(*event);
     } else {

@@ -11,7 +11,7 @@
 
 class QLabel;
 class QLayout;
-class QScrollArea;
+class ZVScrollView;
 class QScrollBar;
 class QSlider;
 class QToolBar;
@@ -162,7 +162,7 @@ private:
     QRect flagRect(Frame position) const;
 
     ZVSoundDocument& document_;
-    QScrollArea* scrollView_;
+    ZVScrollView* scrollView_;
     ZVTrackListView* tracksView_;
     ZVScaleView* ruler_;
     ZVMarkerView* markerStrip_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ZVScrollView.h"
 #include "app/support/ZVTapController.h"
 #include "app/views/ValueTransformers.h"
 #include "app/views/ZVPlaybackController.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -105,6 +107,30 @@ TEST_F(SoundWindow, ZoomStopsAtItsLimitsAndEveryViewFollows)
             EXPECT_DOUBLE_EQ(view->offset(), -30);
         }
         window.document().close();
+    }
+}
+
+TEST_F(SoundWindow, TheWheelZoomsWithCtrlOrWithoutItAsTheSettingSays)
+{
+    ZVSoundWindowController& window = windowFor(10);
+    QWidget* viewport = window.findChild<ZVScrollView*>()->viewport();
+    const QPoint at(200, 20);
+    const auto turn = [&](Qt::KeyboardModifiers modifiers) {
+        const double before = window.zoom();
+        const double underPointer = window.offset() + before * at.x();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        // The frame under the pointer stays there.
+        if (window.zoom() < before) {
+            EXPECT_NEAR(window.offset() + window.zoom() * at.x(), underPointer, 2 * before);
+        }
+        return window.zoom() < before;
+    };
+    for (const bool byWheel : {false, true}) {
+        const ScopedSetting setting("ZVCanZoomNew", byWheel);
+        EXPECT_EQ(turn(Qt::NoModifier), byWheel);
+        EXPECT_EQ(turn(Qt::ControlModifier), !byWheel);
     }
 }
 
