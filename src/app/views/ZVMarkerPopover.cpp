@@ -58,6 +58,8 @@ ZVMarkerPopover::ZVMarkerPopover(const ZVMarker& marker, Action action, QWidget*
     next_ = button(localized("Next Marker"), Next);
     next_->setText("▶");
     next_->setToolTip(localized("Next Marker"));
+    // Until the owner says where the neighbours are, there is nowhere to step to.
+    setNeighbours(false, false);
     auto* remove = button(localized("Delete"), Delete);
     auto* ok = button(localized("OK"), Confirm);
     ok->setDefault(true);

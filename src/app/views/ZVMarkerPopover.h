@@ -24,7 +24,7 @@ public:
 
     void setAction(Action action) { action_ = std::move(action); }
     void setMarker(const ZVMarker& marker);
-    /// Whether there are markers to step to before and after the one shown.
+    /// Whether there are markers to step to before and after the one shown; none at first.
     void setNeighbours(bool before, bool after);
     const ZVMarker& marker() const { return original_; }
     /// Below the flag's rectangle, in global coordinates.
