@@ -2,6 +2,7 @@
 // monitor for what it plays, and ffmpeg for what it saves.
 
 #include "app/formats/OutsideTools.h"
+#include "platform/system/UserDefaults.h"
 #include "support/SoundServer.h"
 #include "support/Testing.h"
 
@@ -70,6 +71,9 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
         process_.setProcessEnvironment(environment);
+        // Launched before, so that the first launch's manual does not come up over the window driven.
+        defaults().setValue("ZVLastOpened", 1);
+        defaults().synchronize();
         process_.start(executable, {file});
     }
     ~Program()

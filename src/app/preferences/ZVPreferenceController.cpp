@@ -9,9 +9,12 @@
 #include "app/preferences/TempFilesPrefsPanel.h"
 #include "app/preferences/UnitsPrefsPanel.h"
 #include "app/preferences/UpdatesPrefsPanel.h"
+#include "framework/ui/CommandTable.h"
+#include "framework/ui/Commands.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QRect>
 
 namespace {
@@ -94,8 +97,24 @@ void ZVPreferenceController::build()
     }
     // Showing selects the first pane in the toolbar; the one last shown takes over from it.
     window_->show();
+    offerIconGrid();
     if (const QString last = defaults().stringForKey(selectedPaneKey); !last.isEmpty())
         window_->selectPaneWithIdentifier(last, false);
+}
+
+/// The grid of every pane's icon is reached from the window's context menu.
+void ZVPreferenceController::offerIconGrid()
+{
+    QWPreferenceWindowController* window = window_.get();
+    handleCommand(window, command::showAllPreferencesByCategory, [this] { sortByCategory(); });
+    handleCommand(window, command::showAllPreferencesAlphabetically, [this] { sortByAlphabet(); });
+    window->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(window, &QWidget::customContextMenuRequested, window, [window](const QPoint& where) {
+        QMenu menu(window);
+        addCommand(&menu, command::showAllPreferencesByCategory, window);
+        addCommand(&menu, command::showAllPreferencesAlphabetically, window);
+        menu.exec(window->mapToGlobal(where));
+    });
 }
 
 void ZVPreferenceController::showWindow()

@@ -27,6 +27,7 @@ public:
     void showWindow();
     /// Null until it was first shown.
     QWPreferenceWindowController* prefsWindow() const { return window_.get(); }
+    /// Show the grid of every pane's icon, in one band or in a band per category.
     void sortByAlphabet();
     void sortByCategory();
 
@@ -35,6 +36,7 @@ public:
 private:
     ZVPreferenceController();
     void build();
+    void offerIconGrid();
     void windowWillClose();
 
     std::vector<std::unique_ptr<ZVBasicPrefsPanel>> panels_;

@@ -87,6 +87,7 @@ ZVKorvaneApplication::ZVKorvaneApplication()
     handleCommand(qApp, command::checkForUpdates, [] { ZVUpdater::sharedInstance().checkAndInstall(); });
     ZVUpdater::loadPlug();
     inMainAfter(1.0, this, OfferMoveToApplicationsFolder);
+    ZVManualManager::sharedInstance().showHelpOnFirstLaunch(this);
 }
 
 ZVKorvaneApplication::~ZVKorvaneApplication()

@@ -8,6 +8,8 @@
 #include "platform/system/Log.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -15,12 +17,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTimer>
 
 namespace {
 
 constexpr auto manualSubfolder = "KorvaneVell3";
+constexpr auto lastOpenedKey = "ZVLastOpened";
+constexpr double firstLaunchDelaySeconds = 5.0;
 
 QString manualName()
 {
@@ -93,6 +98,19 @@ void ZVManualManager::showHelp()
         installManual();
     else
         launchManualAt(shippedManual());
+}
+
+bool ZVManualManager::showHelpOnFirstLaunch(QObject* context)
+{
+    if (defaults().intForKey(lastOpenedKey) != 0)
+        return false;
+    defaults().setValue(lastOpenedKey, 1);
+    inMainAfter(firstLaunchDelaySeconds, context, [this] {
+        // Nobody asked for it, so a desktop without a viewer is no reason for a message.
+        const QScopedValueRollback quiet(quietLaunch_, true);
+        showHelp();
+    });
+    return true;
 }
 
 QVariantMap ZVManualManager::scanForManual() const
@@ -302,14 +320,17 @@ bool ZVManualManager::installManualFrom(const QByteArray& pdf, const QString& fo
 
 void ZVManualManager::launchManualAt(const QString& path)
 {
-    if (!QFileInfo(path).isReadable()) {
+    const bool readable = QFileInfo(path).isReadable();
+    if (readable && (viewer_ ? viewer_(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path))))
+        return;
+    if (quietLaunch_)
+        qCInfo(ZVLogger).noquote() << "The manual could not be opened:" << path;
+    else if (!readable)
         ZVErrorPresenter::showMessage(
             localized("The help file could not be opened"),
             localized("Try erasing the content of the folder 'Korvane Tarn' located in "
                       "your 'Library/Applications Support' folder."));
-        return;
-    }
-    if (!(viewer_ ? viewer_(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path))))
+    else
         ZVErrorPresenter::showMessage(localized("The help file could not be opened"),
                                       localized("Make sure that Preview is installed on your system."));
 }

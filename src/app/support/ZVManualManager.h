@@ -21,6 +21,9 @@ public:
 
     /// Opens the manual, offering to download it first when it is missing or older than needed.
     void showHelp();
+    /// On the very first launch only: opens the manual some seconds later, while the context lives.
+    /// True when it was scheduled.
+    bool showHelpOnFirstLaunch(QObject* context);
     /// The best installed manual: "version", "revision" and "path"; empty when there is none.
     QVariantMap scanForManual() const;
     /// Offers a newer revision of the installed version, if the manual information has one.
@@ -53,6 +56,7 @@ private:
     QString downloadVersion_;
     QString downloadRevision_;
     bool downloading_ = false;
+    bool quietLaunch_ = false;
     std::shared_ptr<ZVTaskController> downloadController_;
     std::function<bool(const QString&)> viewer_;
 };

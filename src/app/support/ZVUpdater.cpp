@@ -182,13 +182,14 @@ void ZVUpdater::checkNow(Completion completion)
         revisionCheck_();
 
     const SupportServices& services = SupportServices::current();
+    // Nothing is asked of a server then, so no check is recorded.
     if (services.updatesURL.isEmpty() || services.updatePublicKey.isEmpty())
         return doneChecking(
             failure(localized("This copy of Korvane Tarn was built without an address for updates.")),
-            updateResult::failure);
+            updateResult::failure, false);
     if (!isSafeDownloadAddress(services.updatesURL))
         return doneChecking(failure(localized("Updates are only fetched over a secure connection.")),
-                            updateResult::failure);
+                            updateResult::failure, false);
     QNetworkReply* reply = fetch(services.updatesURL);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
@@ -222,15 +223,18 @@ void ZVUpdater::downloadedVersionInfo(const QByteArray& data)
     doneChecking(info, updateResult::newVersion);
 }
 
-void ZVUpdater::doneChecking(const QVariantMap& info, int result)
+void ZVUpdater::doneChecking(const QVariantMap& info, int result, bool asked)
 {
     progress_ = {};
     Completion completion = std::exchange(completion_, {});
-    saveDate();
+    if (asked)
+        saveDate();
     checking_ = false;
     downloading_ = false;
-    inMainAsync(this, [info, result, completion] {
-        defaults().setValue(key::lastCheckDateDisplay, QDateTime::currentDateTime().toString(Qt::ISODate));
+    inMainAsync(this, [info, result, completion, asked] {
+        if (asked)
+            defaults().setValue(key::lastCheckDateDisplay,
+                                QDateTime::currentDateTime().toString(Qt::ISODate));
         if (completion)
             completion(info, result);
     });

@@ -79,7 +79,8 @@ private:
     ZVUpdater();
     void downloadedVersionInfo(const QByteArray& data);
     void downloadedArchive(const QByteArray& data);
-    void doneChecking(const QVariantMap& info, int result);
+    /// `asked` is false when no server was asked, so that no check is recorded.
+    void doneChecking(const QVariantMap& info, int result, bool asked = true);
     void saveDate();
     void setStatus(const QString& key);
     void applicationWillTerminate();

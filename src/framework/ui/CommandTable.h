@@ -9,6 +9,9 @@ namespace command {
 // Application
 inline constexpr Command about{"about", "About Korvane Vell"};
 inline constexpr Command showPreferences{"showPreferences", "Preferences...", "Ctrl+,"};
+// In the preferences window's context menu.
+inline constexpr Command showAllPreferencesByCategory{"sortByCategory", "Show All by Category"};
+inline constexpr Command showAllPreferencesAlphabetically{"sortByAlphabet", "Show All Alphabetically"};
 inline constexpr Command quit{"terminate", "Quit Korvane Vell", "Ctrl+Q"};
 
 // File

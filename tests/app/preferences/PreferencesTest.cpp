@@ -10,6 +10,8 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/DeviceDescriptions.h"
+#include "framework/ui/CommandTable.h"
+#include "framework/ui/Commands.h"
 #include "framework/ui/TimeFormat.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/UserDefaults.h"
@@ -358,6 +360,25 @@ TEST(PreferenceController, ReopensOnTheLastPane)
     window.selectPaneWithIdentifier("ZVUnitsPrefsPanel");
     window.close();
     EXPECT_EQ(defaults().stringForKey(ZVPreferenceController::selectedPaneKey), "ZVUnitsPrefsPanel");
+}
+
+TEST(PreferenceController, TheWindowOffersTheIconGridInEitherOrder)
+{
+    auto& controller = ZVPreferenceController::sharedInstance();
+    controller.addBuiltInPanels();
+    controller.showWindow();
+    QWPreferenceWindowController& window = *controller.prefsWindow();
+    EXPECT_EQ(window.contextMenuPolicy(), Qt::CustomContextMenu);
+    for (const bool byCategory : {false, true}) {
+        ASSERT_TRUE(performCommand(byCategory ? command::showAllPreferencesByCategory
+                                              : command::showAllPreferencesAlphabetically,
+                                   &window));
+        EXPECT_EQ(window.activePane(), nullptr) << byCategory;
+        EXPECT_TRUE(window.iconView().isVisible()) << byCategory;
+        EXPECT_EQ(window.iconView().sortByCategory(), byCategory);
+    }
+    window.selectPaneWithIdentifier("ZVAGeneralPrefsPanel");
+    window.close();
 }
 
 TEST(UpdatesPane, ShowsTheLastCheckWithWhatItFound)

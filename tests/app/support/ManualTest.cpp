@@ -2,6 +2,7 @@
 #include "app/support/ZVManualManager.h"
 #include "framework/core/Strings.h"
 #include "platform/system/PropertyList.h"
+#include "platform/system/UserDefaults.h"
 
 #include "support/AlertAnswerer.h"
 #include "support/HttpServer.h"
@@ -141,6 +142,34 @@ TEST_F(Manual, WithoutAnAddressTheShippedManualOpens)
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     EXPECT_TRUE(shipped.read(5) == "%PDF-");
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Manual, OnlyTheFirstLaunchOpensItAndQuietly)
+{
+    SupportServices services = SupportServices::current();
+    services.manualsURL = QUrl();
+    SupportServices::setCurrent(services);
+    defaults().remove("ZVLastOpened");
+    // A desktop without a viewer.
+    QStringList tried;
+    ZVManualManager::sharedInstance().setViewer([&](const QString& path) {
+        tried << path;
+        return false;
+    });
+    AlertAnswerer answers;
+    QObject launch;
+    ASSERT_TRUE(ZVManualManager::sharedInstance().showHelpOnFirstLaunch(&launch));
+    EXPECT_EQ(defaults().intForKey("ZVLastOpened"), 1);
+    EXPECT_TRUE(tried.empty()) << "not while the first window settles";
+    EXPECT_FALSE(ZVManualManager::sharedInstance().showHelpOnFirstLaunch(&launch));
+    ASSERT_TRUE(eventually([&] { return !tried.empty(); }));
+    EXPECT_EQ(tried, QStringList({ZVManualManager::shippedManual()}));
+    EXPECT_TRUE(answers.alerts().empty());
+
+    // Asked for, the same failure is told.
+    ZVManualManager::sharedInstance().showHelp();
+    ASSERT_TRUE(eventually([&] { return !answers.alerts().empty(); }));
+    EXPECT_EQ(answers.messages(), QStringList({localized("The help file could not be opened")}));
 }
 
 } // namespace

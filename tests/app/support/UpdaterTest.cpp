@@ -5,6 +5,7 @@
 #include "platform/system/Bundle.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/UserDefaults.h"
 
 #include "support/AlertAnswerer.h"
 #include "support/HttpServer.h"
@@ -244,6 +245,9 @@ TEST_F(Updating, RefusesWhatTheServerDidNotServe)
                  {200, "<plist><dict><key>productVersion</key><string>2</string></dict></plist>"});
     EXPECT_EQ(check().first.value("message"), localized("Corrupted version info file."));
 
+    // Where no server is asked, no check is recorded.
+    defaults().remove("ZVLastCheckDate3");
+    defaults().remove("ZVLastCheckDateDisplay");
     SupportServices services = SupportServices::current();
     services.updatesURL = QUrl("http://example.org/info.plist");
     SupportServices::setCurrent(services);
@@ -253,6 +257,8 @@ TEST_F(Updating, RefusesWhatTheServerDidNotServe)
     EXPECT_EQ(check().first.value("message"),
               "This copy of Korvane Vell was built without an address for updates.");
     EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_FALSE(defaults().value("ZVLastCheckDate3").isValid());
+    EXPECT_FALSE(defaults().value("ZVLastCheckDateDisplay").isValid());
 }
 
 TEST_F(Updating, SecondRequestWhileOneRunsIsRefused)
