@@ -82,15 +82,33 @@ void copyPermissions(const char* source, int file)
     fchmod(file, status.st_mode & ACCESSPERMS);
 }
 
+constexpr auto privateFolderPrefix = ".KorvaneVell-save-";
+
+/// Private folders of saves whose process has ended without removing them hold half a file each. A
+/// folder's lock goes with its process, and the folder of the target is held meanwhile, so that no save
+/// meets another's folder between its making and its locking.
+void removeRemnants(const QString& place)
+{
+    for (const QFileInfo& entry : QDir(place).entryInfoList({QString(privateFolderPrefix) + '*'},
+                                                            QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        if (const Descriptor unused = lockPath(entry.filePath(), LOCK_EX | LOCK_NB))
+            QDir(entry.filePath()).removeRecursively();
+}
+
 } // namespace
 
 FileReplacement::FileReplacement(const QString& target)
     : target_(followLinks(target))
 {
     checkReplaceable(target_);
-    QByteArray folder = QFile::encodeName(QFileInfo(target_).path() + "/.KorvaneVell-XXXXXX");
+    const QString place = QFileInfo(target_).path();
+    const Descriptor placeLock = lockPath(place, LOCK_EX);
+    if (placeLock)
+        removeRemnants(place);
+    QByteArray folder = QFile::encodeName(place + '/' + privateFolderPrefix + "XXXXXX");
     check(mkdtemp(folder.data()));
     folder_ = QFile::decodeName(folder);
+    folderLock_ = lockPath(folder_, LOCK_EX | LOCK_NB);
     path_ = folder_ + '/' + uniqueNameFor(target);
 }
 
