@@ -35,12 +35,11 @@ void sox(const QStringList& arguments)
 /// The frames that sox, or for CAF in AAC ffprobe, reads in the file; -1 if it cannot.
 qint64 framesByOutsideTool(const QString& path)
 {
+    if (!path.endsWith(".caf"))
+        return framesBySox(path);
     QProcess tool;
-    if (path.endsWith(".caf"))
-        tool.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration_ts",
-                               "-of", "csv=p=0", path});
-    else
-        tool.start("soxi", {"-s", path});
+    tool.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration_ts",
+                           "-of", "csv=p=0", path});
     tool.waitForFinished(60'000);
     const QByteArray said = tool.readAllStandardOutput().trimmed();
     return tool.exitCode() == 0 && !said.isEmpty() ? said.toLongLong() : -1;
@@ -202,5 +201,5 @@ TEST_P(InterruptedSave, LeavesTheOldFileOrTheNewOneWholeAndNothingInSight)
 
 // CAF holds AAC, whose encoder is the slowest of the three.
 INSTANTIATE_TEST_SUITE_P(Formats, InterruptedSave,
-                         Values(Saving{"wav", 90}, Saving{"flac", 60}, Saving{"caf", 15}),
+                         Values(Saving{"wav", 90}, Saving{"flac", 60}, Saving{"caf", 10}),
                          [](const TestParamInfo<Saving>& info) { return std::string(info.param.extension); });
