@@ -62,6 +62,8 @@ TEST(FileReplacement, RemovesWhatKilledSavesLeftAndSparesSavesUnderWay)
     place.mkpath(".KorvaneVell-save-Killed/half");
     place.mkpath(".KorvaneVell-0");
     place.mkpath(".KorvaneVell-Xy12Ab");
+    // The folder of temporary files is held for as long as the program runs, and a save may go there.
+    const Descriptor held = lockPath(folder.path(), LOCK_EX);
     const FileReplacement underWay(folder.filePath("a.wav"));
     const QString underWayFolder = QFileInfo(underWay.path()).path();
     {
