@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <clocale>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -122,7 +124,9 @@ QVariant fromNode(plist_t node, int depth)
 bool holdsTextWithNul(const QByteArray& data)
 {
     constexpr qsizetype trailerBytes = 32;
-    if (!data.startsWith("bplist") || data.size() < 8 + trailerBytes)
+    // The library takes no more than 4 GB either.
+    if (!data.startsWith("bplist") || data.size() < 8 + trailerBytes
+        || data.size() > std::numeric_limits<std::uint32_t>::max())
         return false;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
     const auto size = std::uint64_t(data.size());
@@ -134,6 +138,15 @@ bool holdsTextWithNul(const QByteArray& data)
             value = value << 8 | bytes[at + index];
         return value;
     };
+    // Many entries may point into one long text, so each look is a difference of counts: of NUL bytes
+    // before a place, and of NUL pairs before it at places of the same parity.
+    std::vector<std::uint32_t> nulsBefore(size + 1);
+    std::vector<std::uint32_t> nulPairsBefore(size + 2);
+    for (std::uint64_t at = 0; at < size; ++at) {
+        nulsBefore[at + 1] = nulsBefore[at] + (bytes[at] == 0);
+        const bool pair = at + 1 < size && bytes[at] == 0 && bytes[at + 1] == 0;
+        nulPairsBefore[at + 2] = nulPairsBefore[at] + pair;
+    }
     const std::uint64_t trailer = size - trailerBytes;
     const std::uint64_t offsetBytes = bytes[trailer + 6];
     const std::uint64_t objects = std::min(*number(trailer + 8, 8), size);
@@ -160,13 +173,12 @@ bool holdsTextWithNul(const QByteArray& data)
             length = *counted;
             first += 1 + width;
         }
-        const std::uint64_t unit = kind == 5 ? 1 : 2;
-        if (first > size || length > (size - first) / unit)
-            continue;
-        for (std::uint64_t index = 0; index < length; ++index)
-            if (std::all_of(bytes + first + index * unit, bytes + first + (index + 1) * unit,
-                            [](std::uint8_t byte) { return byte == 0; }))
-                return true;
+        if (kind == 5 && first <= size && length <= size - first
+            && nulsBefore[first + length] != nulsBefore[first])
+            return true;
+        if (kind == 6 && first <= size && length <= (size - first) / 2
+            && nulPairsBefore[first + 2 * length] != nulPairsBefore[first])
+            return true;
     }
     return false;
 }
