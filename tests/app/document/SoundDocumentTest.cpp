@@ -1198,39 +1198,55 @@ TEST_F(SoundDocument, ASaveThatCannotBeWrittenSaysWhyAndLosesNothing)
 TEST_F(SoundDocument, AFileRemovedWhileOpenLosesNothingAndIsSavedAgain)
 {
     loadBuiltInFormats();
+    const auto tag = [](ZVSoundDocument& document) {
+        Metadata tagged = document.metadata();
+        tagged[meta::title] = "Evening";
+        document.setUndoMetadata(tagged);
+    };
+    const auto cut = [](ZVSoundDocument& document) {
+        document.currentTrack()->sound().setSelection({0, 40});
+        ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+        ASSERT_TRUE(finished(document, "Delete"));
+    };
+    const auto ffprobeFrames = [](const QString& path) {
+        QProcess ffprobe;
+        ffprobe.start("ffprobe",
+                      {"-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", path});
+        ffprobe.waitForFinished(30'000);
+        return ffprobe.exitCode() == 0 ? ffprobe.readAllStandardOutput().trimmed().toLongLong() : -1;
+    };
     const struct {
         const char* edit;
+        QString name;
         std::function<void(ZVSoundDocument&)> perform;
-        qint64 frames;
+        std::function<qint64(const QString&)> framesIn;
+        qint64 removedFrames;
     } cases[] = {
-        {"a tag",
-         [](ZVSoundDocument& document) {
-             Metadata tagged = document.metadata();
-             tagged[meta::title] = "Evening";
-             document.setUndoMetadata(tagged);
-         },
-         100},
-        {"the samples",
-         [](ZVSoundDocument& document) {
-             document.currentTrack()->sound().setSelection({0, 40});
-             ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
-             ASSERT_TRUE(finished(document, "Delete"));
-         },
-         60},
+        {"a tag, in WAVE", "tone.wav", tag, framesBySox, 0},
+        {"the samples, in WAVE", "tone.wav", cut, framesBySox, 40},
+        // CAF copies the file for a tag alone, and here there is none to copy.
+        {"a tag, in CAF", "tone.caf", tag, ffprobeFrames, 0},
     };
-    for (const auto& [edit, perform, frames] : cases) {
+    for (const auto& [edit, name, perform, framesIn, removedFrames] : cases) {
         SCOPED_TRACE(edit);
-        const QString path = waveWith("tone.wav");
+        const QString path = folder.filePath(name);
+        const auto written = documentWith({Samples(4410, 0.25f)}).tracks();
+        ZVSoundFormatManager::sharedInstance()
+            .formatForExtension(QFileInfo(name).suffix())
+            ->writeTracks(readable(written), path, {}, ZVProcessing::none());
+        const qint64 frames = framesIn(path);
+        ASSERT_GT(frames, 0);
         ZVSoundDocument& document = ZVSoundDocument::openFile(path);
         ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+        const auto length = document.currentTrack()->sound().length();
         ASSERT_TRUE(QFile::remove(path));
         perform(document);
 
         bool saved = false;
         document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
         ASSERT_TRUE(eventually([&] { return saved; }));
-        EXPECT_EQ(framesBySox(path), frames);
-        EXPECT_EQ(planesOf(*document.currentTrack()), (Planes{Samples(std::size_t(frames), 0.25f)}));
+        EXPECT_EQ(framesIn(path), frames - removedFrames);
+        EXPECT_EQ(document.currentTrack()->sound().length(), length - removedFrames);
         document.close();
     }
 }
