@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -19,6 +20,18 @@ public:
         else if (!run({"--bind", path_, path_}) || !run({"-o", "remount,bind,ro", path_}))
             qFatal("Cannot make %s read-only", qPrintable(path_));
     }
+    /// Whether a folder can be made read-only here: not if the administrator may not mount.
+    static bool possible()
+    {
+        if (geteuid() != 0)
+            return true;
+        const QTemporaryDir probe;
+        const bool mounted = run({"--bind", probe.path(), probe.path()});
+        if (mounted)
+            QProcess::execute("umount", {probe.path()});
+        return mounted;
+    }
+
     ~ReadOnlyFolder()
     {
         if (mounted_)

@@ -1130,6 +1130,7 @@ TEST_F(SoundDocument, ASaveThatCannotBeWrittenSaysWhyAndLosesNothing)
         const char* cause;
         std::function<std::shared_ptr<void>(const QString& folder)> bring;
         QStringList reasons;
+        bool possible = true;
     } cases[] = {
         {"folder gone",
          [](const QString& place) {
@@ -1142,10 +1143,15 @@ TEST_F(SoundDocument, ASaveThatCannotBeWrittenSaysWhyAndLosesNothing)
          {localized("Disk full.")}},
         {"read-only folder",
          [](const QString& place) { return std::make_shared<ReadOnlyFolder>(place); },
-         {"Read-only file system.", localized("Permission denied.")}},
+         {"Read-only file system.", localized("Permission denied.")},
+         ReadOnlyFolder::possible()},
     };
-    for (const auto& [cause, bring, reasons] : cases) {
+    for (const auto& [cause, bring, reasons, possible] : cases) {
         SCOPED_TRACE(cause);
+        if (!possible) {
+            std::printf("Not tried here: %s\n", cause);
+            continue;
+        }
         const QString place = folder.filePath(cause);
         QDir(place).mkpath(".");
         const QString path = waveWith(QString(cause) + "/tone.wav");
