@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 /// Empty if the file cannot be read.
@@ -21,4 +22,14 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
 inline QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+/// The frames that sox finds in the file, or -1 if it cannot read it.
+inline qint64 framesBySox(const QString& path)
+{
+    QProcess soxi;
+    soxi.start("soxi", {"-s", path});
+    soxi.waitForFinished(60'000);
+    const QByteArray said = soxi.readAllStandardOutput().trimmed();
+    return soxi.exitCode() == 0 && !said.isEmpty() ? said.toLongLong() : -1;
 }

@@ -112,14 +112,24 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
                 onlyMetadata = sameFile && undo_.onlyMetadata();
             });
             work.setTaskName(localized("Export to format: %@", format->localizedFormatName()));
-            if (onlyMetadata && !tracks->empty()) {
-                // The copy keeps the file's rate, which a format may have chosen over the sound's.
-                Metadata tags = metadata;
-                tags[meta::originalSampleRate] = tracks->front()->sound().format().sampleRate;
-                if (format->setMetadata(tags, existing, path, work))
-                    return;
+            try {
+                if (onlyMetadata && !tracks->empty()) {
+                    // The copy keeps the file's rate, which a format may have chosen over the sound's.
+                    Metadata tags = metadata;
+                    tags[meta::originalSampleRate] = tracks->front()->sound().format().sampleRate;
+                    if (format->setMetadata(tags, existing, path, work))
+                        return;
+                }
+                format->writeTracks(*tracks, path, metadata, work);
+            } catch (const std::exception& failure) {
+                // "Disk full." alone would not say that the save failed, nor which.
+                const ZVError reason = ZVError::from(failure);
+                throw ZVError(
+                    localized("%@ %@",
+                              localized("Creation of the file '%@' failed!", QFileInfo(path).fileName()),
+                              reason.message()),
+                    reason.code(), reason.domain());
             }
-            format->writeTracks(*tracks, path, metadata, work);
         },
         [=, this](TaskOutcome outcome) {
             savingNow_ = false;

@@ -79,6 +79,22 @@ int compareNumerically(const QString& left, const QString& right)
     return a < left.size() ? 1 : b < right.size() ? -1 : 0;
 }
 
+std::optional<QVariantMap> newerVersionIn(const QByteArray& information, const QString& runningBuild,
+                                          const QString& systemVersion)
+{
+    const QVariantMap info = parsePropertyList(information).value_or(QVariant()).toMap();
+    for (const char* required :
+         {"productVersion", "bundleVersion", "productReleaseNotes", "fileSize", "productURL"})
+        if (!info.contains(required))
+            throw ZVError(localized("Corrupted version info file."));
+    const QString required = info.value("minOSVersion", systemVersion).toString();
+    const bool systemFits = compareNumerically(required, systemVersion) <= 0;
+    const bool newer = compareNumerically(info.value("bundleVersion").toString(), runningBuild) > 0;
+    if (!newer || !systemFits)
+        return std::nullopt;
+    return info;
+}
+
 bool verifyUpdateSignature(const QByteArray& archive, const QByteArray& signature,
                            const QByteArray& publicKey)
 {

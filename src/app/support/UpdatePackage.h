@@ -2,12 +2,21 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantMap>
+
+#include <optional>
 
 // The released form of the program is a zip archive of its folder "KorvaneVell.app", signed with
 // Ed25519. These functions judge and unpack such an archive, and swap the folders. Any thread.
 
 /// Compares "10.10" and "10.9" as numbers run by run: negative, zero or positive.
 int compareNumerically(const QString& left, const QString& right);
+
+/// Reads the update information, a property list, and answers it when it announces a build newer than
+/// `runningBuild` for a system no newer than `systemVersion`; nothing when it does not. Throws `ZVError`
+/// when it is damaged or lacks what a download needs.
+std::optional<QVariantMap> newerVersionIn(const QByteArray& information, const QString& runningBuild,
+                                          const QString& systemVersion);
 
 /// Whether the detached signature (64 bytes) of the archive is good for the public key (32 bytes).
 bool verifyUpdateSignature(const QByteArray& archive, const QByteArray& signature,

@@ -8,7 +8,6 @@
 #include "platform/system/Bundle.h"
 #include "platform/system/DesktopServices.h"
 #include "platform/system/Log.h"
-#include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
@@ -202,25 +201,19 @@ void ZVUpdater::checkNow(Completion completion)
 
 void ZVUpdater::downloadedVersionInfo(const QByteArray& data)
 {
-    const QVariantMap info = parsePropertyList(data).value_or(QVariant()).toMap();
-    for (const char* required :
-         {"productVersion", "bundleVersion", "productReleaseNotes", "fileSize", "productURL"})
-        if (!info.contains(required)) {
-            setStatus("Corrupted version info file.");
-            return doneChecking(failure(localized("Corrupted version info file.")), updateResult::failure);
-        }
-    const QString system = QSysInfo::productVersion();
-    const QString required = info.value("minOSVersion", system).toString();
-    const bool systemFits = compareNumerically(required, system) <= 0;
-    const bool newer =
-        compareNumerically(info.value("bundleVersion").toString(), SupportServices::current().bundleVersion)
-        > 0;
-    if (!newer || !systemFits) {
+    std::optional<QVariantMap> info;
+    try {
+        info = newerVersionIn(data, SupportServices::current().bundleVersion, QSysInfo::productVersion());
+    } catch (const ZVError& error) {
+        setStatus("Corrupted version info file.");
+        return doneChecking(failure(error.message()), updateResult::failure);
+    }
+    if (!info) {
         setStatus("No new version available");
         return doneChecking({}, updateResult::noNewVersion);
     }
     setStatus("New version available");
-    doneChecking(info, updateResult::newVersion);
+    doneChecking(*info, updateResult::newVersion);
 }
 
 void ZVUpdater::doneChecking(const QVariantMap& info, int result, bool asked)

@@ -38,13 +38,6 @@ Registry& registry()
     return *instance;
 }
 
-/// None if the lock cannot be had.
-Descriptor lockPath(const QString& path, int operation)
-{
-    Descriptor file(open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-    return file && TEMP_FAILURE_RETRY(flock(file.get(), operation)) == 0 ? std::move(file) : Descriptor();
-}
-
 /// The cleaner locks the whole folder, so it cannot meet an entry that is made but not yet locked.
 Descriptor keepCleanerOutOf(const QString& folder)
 {

@@ -82,15 +82,55 @@ void copyPermissions(const char* source, int file)
     fchmod(file, status.st_mode & ACCESSPERMS);
 }
 
+constexpr auto privateFolderPrefix = ".KorvaneVell-save-";
+
+/// Private folders of saves whose process has ended without removing them hold half a file each. A
+/// folder's lock goes with its process.
+void removeRemnants(const QString& place)
+{
+    for (const QFileInfo& entry : QDir(place).entryInfoList({QString(privateFolderPrefix) + '*'},
+                                                            QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        if (const Descriptor unused = lockPath(entry.filePath(), LOCK_EX | LOCK_NB))
+            QDir(entry.filePath()).removeRecursively();
+}
+
+bool isSameFile(int file, const QByteArray& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return fstat(file, &opened) == 0 && lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
+           && opened.st_ino == named.st_ino;
+}
+
+/// A new private folder beside the target, and its lock. Another save that removes remnants may take the
+/// folder for one between its making and its locking; then it is made again. Where the volume has no
+/// locks, the folder goes without.
+std::pair<QString, Descriptor> makeLockedFolder(const QString& place)
+{
+    constexpr int attempts = 100;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        QByteArray folder = QFile::encodeName(place + '/' + privateFolderPrefix + "XXXXXX");
+        check(mkdtemp(folder.data()));
+        Descriptor lock(open(folder.constData(), O_RDONLY | O_CLOEXEC));
+        check(bool(lock));
+        const bool locked = TEMP_FAILURE_RETRY(flock(lock.get(), LOCK_EX | LOCK_NB)) == 0;
+        if (!locked && errno != EWOULDBLOCK)
+            return {QFile::decodeName(folder), Descriptor()};
+        if (locked && isSameFile(lock.get(), folder))
+            return {QFile::decodeName(folder), std::move(lock)};
+    }
+    throw ZVError::errorWithCode(EAGAIN);
+}
+
 } // namespace
 
 FileReplacement::FileReplacement(const QString& target)
     : target_(followLinks(target))
 {
     checkReplaceable(target_);
-    QByteArray folder = QFile::encodeName(QFileInfo(target_).path() + "/.KorvaneVell-XXXXXX");
-    check(mkdtemp(folder.data()));
-    folder_ = QFile::decodeName(folder);
+    const QString place = QFileInfo(target_).path();
+    removeRemnants(place);
+    std::tie(folder_, folderLock_) = makeLockedFolder(place);
     path_ = folder_ + '/' + uniqueNameFor(target);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/system/Descriptor.h"
+
 #include <QString>
 
 /// Saves a file so that it is either complete or untouched. The new one is written at `path()`, in a
 /// private folder beside the target, and `commit` puts it in place. Otherwise nothing is left behind.
 ///
-/// A target that is a symbolic link stays one, and the file that it points to is replaced.
+/// A target that is a symbolic link stays one, and the file that it points to is replaced. What a process
+/// that was killed while saving left beside a target goes with the next save there.
 class FileReplacement {
 public:
     /// Throws `ZVError` at once if the target may not be written.
@@ -22,5 +25,7 @@ public:
 private:
     QString target_;
     QString folder_;
+    /// Held while the private folder is in use, so that no other save takes it for a remnant.
+    Descriptor folderLock_;
     QString path_;
 };

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QFile>
+
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 /// Owns a file descriptor. A negative number is none.
@@ -34,3 +38,10 @@ public:
 private:
     int number_ = -1;
 };
+
+/// The file or folder, opened and locked by `flock` with the operation; none if the lock cannot be had.
+inline Descriptor lockPath(const QString& path, int operation)
+{
+    Descriptor file(open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    return file && TEMP_FAILURE_RETRY(flock(file.get(), operation)) == 0 ? std::move(file) : Descriptor();
+}

@@ -6,7 +6,10 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <clocale>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -116,6 +119,70 @@ QVariant fromNode(plist_t node, int depth)
     }
 }
 
+/// Whether the binary form holds a text with a NUL in it. The library stops the process on such a
+/// dictionary key, so the list counts as damaged. Whatever does not add up here is left to the library.
+bool holdsTextWithNul(const QByteArray& data)
+{
+    constexpr qsizetype trailerBytes = 32;
+    // The library takes no more than 4 GB either.
+    if (!data.startsWith("bplist") || data.size() < 8 + trailerBytes
+        || data.size() > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
+    const auto size = std::uint64_t(data.size());
+    const auto number = [&](std::uint64_t at, std::uint64_t width) -> std::optional<std::uint64_t> {
+        if (width < 1 || width > 8 || at > size - width)
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (std::uint64_t index = 0; index < width; ++index)
+            value = value << 8 | bytes[at + index];
+        return value;
+    };
+    // Many entries may point into one long text, so each look is a difference of counts: of NUL bytes
+    // before a place, and of NUL pairs before it at places of the same parity.
+    std::vector<std::uint32_t> nulsBefore(size + 1);
+    std::vector<std::uint32_t> nulPairsBefore(size + 2);
+    for (std::uint64_t at = 0; at < size; ++at) {
+        nulsBefore[at + 1] = nulsBefore[at] + (bytes[at] == 0);
+        const bool pair = at + 1 < size && bytes[at] == 0 && bytes[at + 1] == 0;
+        nulPairsBefore[at + 2] = nulPairsBefore[at] + pair;
+    }
+    const std::uint64_t trailer = size - trailerBytes;
+    const std::uint64_t offsetBytes = bytes[trailer + 6];
+    const std::uint64_t objects = std::min(*number(trailer + 8, 8), size);
+    const std::uint64_t table = *number(trailer + 24, 8);
+    if (table > size)
+        return false;
+    for (std::uint64_t object = 0; object < objects; ++object) {
+        const auto start = number(table + object * offsetBytes, offsetBytes);
+        if (!start || *start >= size)
+            continue;
+        // Texts are ASCII (0x5n) or UTF-16 (0x6n); a length of 15 or more follows as an integer (0x1n).
+        const int kind = bytes[*start] >> 4;
+        if (kind != 5 && kind != 6)
+            continue;
+        std::uint64_t length = bytes[*start] & 0xF;
+        std::uint64_t first = *start + 1;
+        if (length == 0xF) {
+            if (first >= size || bytes[first] >> 4 != 1)
+                continue;
+            const std::uint64_t width = std::uint64_t(1) << (bytes[first] & 0xF);
+            const auto counted = number(first + 1, width);
+            if (!counted)
+                continue;
+            length = *counted;
+            first += 1 + width;
+        }
+        if (kind == 5 && first <= size && length <= size - first
+            && nulsBefore[first + length] != nulsBefore[first])
+            return true;
+        if (kind == 6 && first <= size && length <= (size - first) / 2
+            && nulPairsBefore[first + 2 * length] != nulPairsBefore[first])
+            return true;
+    }
+    return false;
+}
+
 plist_t toNode(const QVariant& value)
 {
     if (isInteger(value))
@@ -155,6 +222,8 @@ plist_t toNode(const QVariant& value)
 
 std::optional<QVariant> parsePropertyList(const QByteArray& data)
 {
+    if (holdsTextWithNul(data))
+        return std::nullopt;
     const auto locale = useNeutralLocale();
     plist_t root = nullptr;
     plist_from_memory(data.constData(), std::uint32_t(data.size()), &root);

@@ -24,6 +24,9 @@
 #include "framework/ui/ZVConcreteTaskController.h"
 #include "framework/ui/ZVGenericModalController.h"
 #include "support/AlertAnswerer.h"
+#include "support/Files.h"
+#include "support/FullDisk.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -1117,26 +1120,141 @@ TEST_F(SoundDocument, ClosingDuringAnOpenOrQuittingDuringASaveNeitherHangsNorLos
     EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 2'000'000 * 4);
 }
 
-TEST_F(SoundDocument, AFileThatCannotBeWrittenSaysWhy)
+TEST_F(SoundDocument, ASaveThatCannotBeWrittenSaysWhyAndLosesNothing)
 {
     installTaskDisplay();
-    AlertAnswerer answerer;
-    ZVSoundDocument& document = ZVSoundDocument::openFile(fileWith({0.5f, 0.25f}));
-    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
-    // Its folder goes away under it.
-    ASSERT_TRUE(QDir(folder.path()).removeRecursively());
-    bool done = false;
-    bool saved = true;
-    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) {
-        done = true;
-        saved = succeeded;
-    });
-    ASSERT_TRUE(eventually([&] { return done; }));
-    EXPECT_FALSE(saved);
-    ASSERT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
-    TaskDisplay::current = nullptr;
-    const QString said = answerer.alerts().front().message + " " + answerer.alerts().front().description;
-    EXPECT_TRUE(said.contains("No such file", Qt::CaseInsensitive)) << said.toStdString();
+    const auto lift = qScopeGuard([] { TaskDisplay::current = nullptr; });
+    const QDir elsewhere(folder.filePath("elsewhere"));
+    elsewhere.mkpath(".");
+    const struct {
+        const char* cause;
+        std::function<std::shared_ptr<void>(const QString& folder)> bring;
+        QStringList reasons;
+        bool possible = true;
+    } cases[] = {
+        {"folder gone",
+         [](const QString& place) {
+             QDir(place).removeRecursively();
+             return nullptr;
+         },
+         {"No such file or directory."}},
+        {"full disk",
+         [](const QString&) { return std::make_shared<FullDisk>(64); },
+         {localized("Disk full.")}},
+        {"read-only folder",
+         [](const QString& place) { return std::make_shared<ReadOnlyFolder>(place); },
+         {"Read-only file system.", localized("Permission denied.")},
+         ReadOnlyFolder::possible()},
+    };
+    for (const auto& [cause, bring, reasons, possible] : cases) {
+        SCOPED_TRACE(cause);
+        if (!possible) {
+            std::printf("Not tried here: %s\n", cause);
+            continue;
+        }
+        const QString place = folder.filePath(cause);
+        QDir(place).mkpath(".");
+        const QString path = waveWith(QString(cause) + "/tone.wav");
+        const QByteArray original = contentsOf(path);
+        ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+        ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+        document.currentTrack()->sound().setSelection({0, 40});
+        ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+        ASSERT_TRUE(finished(document, "Delete"));
+
+        AlertAnswerer answerer;
+        {
+            const auto condition = bring(place);
+            bool done = false;
+            bool saved = true;
+            document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) {
+                done = true;
+                saved = succeeded;
+            });
+            ASSERT_TRUE(eventually([&] { return done; }));
+            EXPECT_FALSE(saved);
+            ASSERT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
+        }
+        const QString said = answerer.alerts().front().message + " " + answerer.alerts().front().description;
+        EXPECT_TRUE(std::ranges::any_of(reasons, [&](const QString& reason) {
+            return said.contains(reason);
+        })) << said.toStdString();
+        EXPECT_TRUE(said.contains("tone.wav")) << said.toStdString();
+        // The file, the document and the folder are as they were, and the sound can go elsewhere.
+        if (QFileInfo::exists(place)) {
+            EXPECT_EQ(contentsOf(path), original);
+            EXPECT_THAT(namesIn(place), testing::ElementsAre("tone.wav"));
+        }
+        EXPECT_TRUE(document.isDocumentEdited());
+        EXPECT_EQ(planesOf(*document.currentTrack()), (Planes{Samples(60, 0.25f)}));
+        const QString copy = elsewhere.filePath(QString(cause) + ".wav");
+        inSavePanel([&](QFileDialog& panel) {
+            panel.selectFile(copy);
+            QMetaObject::invokeMethod(&panel, "accept");
+        });
+        bool saved = false;
+        document.saveDocument(ZVDocument::SaveOperation::SaveAs, [&](bool succeeded) { saved = succeeded; });
+        ASSERT_TRUE(eventually([&] { return saved; }));
+        EXPECT_FALSE(document.isDocumentEdited());
+        EXPECT_EQ(framesBySox(copy), 60);
+        document.close();
+    }
+}
+
+TEST_F(SoundDocument, AFileRemovedWhileOpenLosesNothingAndIsSavedAgain)
+{
+    loadBuiltInFormats();
+    const auto tag = [](ZVSoundDocument& document) {
+        Metadata tagged = document.metadata();
+        tagged[meta::title] = "Evening";
+        document.setUndoMetadata(tagged);
+    };
+    const auto cut = [](ZVSoundDocument& document) {
+        document.currentTrack()->sound().setSelection({0, 40});
+        ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+        ASSERT_TRUE(finished(document, "Delete"));
+    };
+    const auto ffprobeFrames = [](const QString& path) {
+        QProcess ffprobe;
+        ffprobe.start("ffprobe",
+                      {"-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", path});
+        ffprobe.waitForFinished(30'000);
+        return ffprobe.exitCode() == 0 ? ffprobe.readAllStandardOutput().trimmed().toLongLong() : -1;
+    };
+    const struct {
+        const char* edit;
+        QString name;
+        std::function<void(ZVSoundDocument&)> perform;
+        std::function<qint64(const QString&)> framesIn;
+        qint64 removedFrames;
+    } cases[] = {
+        {"a tag, in WAVE", "tone.wav", tag, framesBySox, 0},
+        {"the samples, in WAVE", "tone.wav", cut, framesBySox, 40},
+        // CAF copies the file for a tag alone, and here there is none to copy.
+        {"a tag, in CAF", "tone.caf", tag, ffprobeFrames, 0},
+    };
+    for (const auto& [edit, name, perform, framesIn, removedFrames] : cases) {
+        SCOPED_TRACE(edit);
+        const QString path = folder.filePath(name);
+        const auto written = documentWith({Samples(4410, 0.25f)}).tracks();
+        ZVSoundFormatManager::sharedInstance()
+            .formatForExtension(QFileInfo(name).suffix())
+            ->writeTracks(readable(written), path, {}, ZVProcessing::none());
+        const qint64 frames = framesIn(path);
+        ASSERT_GT(frames, 0);
+        ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+        ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+        const auto length = document.currentTrack()->sound().length();
+        ASSERT_TRUE(QFile::remove(path));
+        perform(document);
+
+        bool saved = false;
+        document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+        ASSERT_TRUE(eventually([&] { return saved; }));
+        EXPECT_EQ(framesIn(path), frames - removedFrames);
+        EXPECT_EQ(document.currentTrack()->sound().length(), length - removedFrames);
+        document.close();
+    }
 }
 
 } // namespace

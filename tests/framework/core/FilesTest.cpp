@@ -55,6 +55,28 @@ TEST(FileReplacement, KeepsLinksAndPermissionsAndLeavesNothingBehind)
     EXPECT_THROW(FileReplacement{folder.path()}, ZVError);
 }
 
+TEST(FileReplacement, RemovesWhatKilledSavesLeftAndSparesSavesUnderWay)
+{
+    const QTemporaryDir folder;
+    const QDir place(folder.path());
+    place.mkpath(".KorvaneVell-save-Killed/half");
+    place.mkpath(".KorvaneVell-0");
+    place.mkpath(".KorvaneVell-Xy12Ab");
+    // The folder of temporary files is held for as long as the program runs, and a save may go there.
+    const Descriptor held = lockPath(folder.path(), LOCK_EX);
+    const FileReplacement underWay(folder.filePath("a.wav"));
+    const QString underWayFolder = QFileInfo(underWay.path()).path();
+    {
+        const FileReplacement next(folder.filePath("b.wav"));
+        // A folder of temporary files, beside the file or of the whole volume, is not a save's.
+        EXPECT_THAT(namesIn(folder.path()),
+                    UnorderedElementsAre(".KorvaneVell-0", ".KorvaneVell-Xy12Ab",
+                                         QFileInfo(underWayFolder).fileName(),
+                                         QFileInfo(QFileInfo(next.path()).path()).fileName()));
+    }
+    EXPECT_TRUE(QFileInfo(underWayFolder).isDir());
+}
+
 TEST(CTempFile, CleaningTrashesLeftOversAndSparesFilesInUse)
 {
     const QDir folder(tempFilesFolder());

@@ -73,3 +73,21 @@ TEST(UserDefaults, TheBundlesListsAreWellFormed)
     for (const char* name : {"defaults/UserDefaults.plist", "defaults/LocalizedUserDefaults.plist"})
         EXPECT_TRUE(readPropertyList(resourcePath(name))) << name;
 }
+
+TEST(PropertyList, ABinaryListWithANulInAKeyIsDamagedAndOthersRead)
+{
+    // Written by another tool: a key of 21 letters, UTF-16 texts and a number.
+    const auto healthy =
+        parsePropertyList(QByteArray::fromBase64("YnBsaXN0MDDTAQIDBAUGUW5UbmFtZWEA6RADXxAVQSBsb25nIG5hbWUgb2Y"
+                                                 "gdHdlbnR5YwDpAHQA6QgPERYZGzMAAAAAAAABAQAAAAAAAAAH"
+                                                 "AAAAAAAAAAAAAAAAAAAAOg=="));
+    ASSERT_TRUE(healthy);
+    EXPECT_TRUE(
+        equalPropertyLists(*healthy, QVariantMap{{"name", "A long name of twenty"}, {"é", "été"}, {"n", 3}}));
+    // {"a\0b": 1}, and {"k": [{"é\0": "v"}]} in UTF-16: the library would stop the program on reading the
+    // key.
+    for (const char* damaged :
+         {"YnBsaXN0MDDRAQJTYQBiEAEICw8AAAAAAAABAQAAAAAAAAADAAAAAAAAAAAAAAAAAAAAEQ==",
+          "YnBsaXN0MDDRAQJRa6ED0QQFYgDpAABRdggLDQ8SFwAAAAAAAAEBAAAAAAAAAAYAAAAAAAAAAAAAAAAAAAAZ"})
+        EXPECT_FALSE(parsePropertyList(QByteArray::fromBase64(damaged))) << damaged;
+}

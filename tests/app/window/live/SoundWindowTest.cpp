@@ -2,6 +2,7 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/formats/BuiltInFormats.h"
 #include "app/support/ZVScrollView.h"
 #include "app/support/ZVTapController.h"
 #include "app/views/ValueTransformers.h"
@@ -18,11 +19,13 @@
 #include "platform/system/UserDefaults.h"
 
 #include "support/AlertAnswerer.h"
+#include "support/Files.h"
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
@@ -666,4 +669,33 @@ TEST_F(SoundWindow, TheNavigatorsItemsAreChosenAndOrderedAndKept)
     EXPECT_FALSE(defaults().value("ZVNavigatorToolbar").isValid());
     EXPECT_EQ(bar->actions().size(), 4);
     navigator.hide();
+}
+
+TEST_F(SoundWindow, ASoundServerThatDiesWhilePlayingIsReportedAndTheSoundSavesElsewhere)
+{
+    loadBuiltInFormats();
+    AlertAnswerer answerer;
+    const TrackPtr track = trackOf({Samples(441000, 0.25f)});
+    auto& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{track}));
+    document.playSound();
+    ASSERT_TRUE(eventually([&] { return document.isPlaying() && document.playPosition() > 0; }));
+    pactl({"exit"});
+
+    ASSERT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
+    EXPECT_EQ(answerer.messages(), QStringList{localized("The sound server has stopped.")});
+    EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
+    EXPECT_EQ(planesOf(*document.tracks().front()), (Planes{Samples(441000, 0.25f)}));
+
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("kept.wav");
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(eventually([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        panel->selectFile(path);
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    bool saved = false;
+    document.saveDocument(ZVDocument::SaveOperation::SaveAs, [&](bool succeeded) { saved = succeeded; });
+    ASSERT_TRUE(eventually([&] { return saved; }));
+    EXPECT_EQ(framesBySox(path), 441000);
 }
