@@ -299,9 +299,10 @@ void ZVWholeSoundView::paintEvent(QPaintEvent*)
         painter.fillRect(QRectF(std::floor(double(playHead_) * s), 0, 1.5, height()),
                          color(setting::playbackColor));
     if (markers_)
-        for (const ZVMarker& marker : markers_->markers())
-            painter.fillRect(QRectF(std::floor(double(marker.position) * s), 0, 1, height()),
-                             markerColor(marker.colorIndex));
+        fillMarkerColumns(
+            painter, markers_->markers(), height(),
+            [s](const ZVMarker& marker) { return std::floor(double(marker.position) * s); },
+            [](const ZVMarker& marker) { return markerColor(marker.colorIndex); });
     if (!controller_)
         return;
 
