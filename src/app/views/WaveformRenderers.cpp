@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -167,8 +169,24 @@ bool probeContext()
     if (!context.makeCurrent(&surface))
         return false;
     const auto version = context.format().version();
+    const QString renderer =
+        QString::fromLatin1(reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
     context.doneCurrent();
-    return version >= qMakePair(3, 3);
+    if (version < qMakePair(3, 3)) {
+        qCWarning(ZVLogger) << "No OpenGL 3.3 context: falling back to QPainter drawing";
+        return false;
+    }
+    // A renderer in software draws no faster than QPainter, costs a second of compiling at the first
+    // window, and makes each repaint of any control compose the whole window through OpenGL, which
+    // holds up the main thread for tens of milliseconds. The tests of the drawing paths set
+    // KORVANE_SOFTWARE_OPENGL, a switch for developers, to try this path on the private display anyway.
+    static const QRegularExpression software("llvmpipe|softpipe|swrast|software rasterizer",
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (renderer.contains(software) && !qEnvironmentVariableIsSet("KORVANE_SOFTWARE_OPENGL")) {
+        qCInfo(ZVLogger).noquote() << "OpenGL is drawn in software (" + renderer + "): drawing with QPainter";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -336,11 +354,8 @@ bool gpuDrawingAvailable()
 {
     if (!defaults().boolForKey(useGpuKey, true) || gpuFailed)
         return false;
-    if (!gpuWorks) {
+    if (!gpuWorks)
         gpuWorks = probeContext();
-        if (!*gpuWorks)
-            qCWarning(ZVLogger) << "No OpenGL 3.3 context: falling back to QPainter drawing";
-    }
     return *gpuWorks;
 }
 

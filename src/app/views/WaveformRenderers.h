@@ -49,7 +49,8 @@ private:
     bool initialized_ = false;
 };
 
-/// Whether views draw with OpenGL: never when "ZVUseMetal" is off, else as long as nothing failed.
+/// Whether views draw with OpenGL: on a graphics processor, unless "ZVUseMetal" is off, as long as
+/// nothing failed.
 bool gpuDrawingAvailable();
 /// After any failure: every view made from now on draws with QPainter.
 void disableGpuDrawing();
