@@ -7,6 +7,7 @@
 // the seconds that converting every track to the rate, as the sound's quality sheet does, and saving it
 // took.
 
+#include "../ReportedRun.h"
 #include "app/effects/Levels.h"
 #include "app/effects/Reverse.h"
 #include "app/formats/BuiltInFormats.h"
@@ -15,7 +16,6 @@
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVUndoManager.h"
 #include "framework/tasks/ZVAccessController.h"
-#include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -142,12 +142,5 @@ int main(int argc, char** argv)
     defaults().registerBundleDefaults();
     loadBuiltInFormats();
     loadPluginBundles();
-    int result = 1;
-    try {
-        result = run(QCoreApplication::arguments());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-    }
-    finishAsyncWork();
-    return result;
+    return reportedRun([] { return run(QCoreApplication::arguments()); });
 }
