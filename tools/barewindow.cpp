@@ -1,9 +1,14 @@
-// bare_window: shows an empty main window and quits as soon as it has been drawn, for scripts/bench to
-// weigh the program's own start against the least that Qt needs to put up a window.
+// bare_window, bare_opengl_window: shows an empty main window, or one whose middle is an empty OpenGL 3.3
+// widget as the waveform's is, and quits as soon as it has been drawn, for scripts/bench to weigh the
+// program's own start against the least that Qt needs to put up such a window. Two programs, so that the
+// first does not load the OpenGL libraries.
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
+#ifdef WITH_OPENGL
+#include <QOpenGLWidget>
+#endif
 
 #include <cstdlib>
 
@@ -27,7 +32,16 @@ int main(int argc, char** argv)
     QMainWindow window;
     QuitWhenDrawn quitter;
     window.installEventFilter(&quitter);
-    window.resize(800, 500);
+#ifdef WITH_OPENGL
+    auto* drawing = new QOpenGLWidget;
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    drawing->setFormat(format);
+    window.setCentralWidget(drawing);
+#endif
+    // About the size of a document window.
+    window.resize(1500, 700);
     window.show();
     return QApplication::exec();
 }
