@@ -227,6 +227,8 @@ std::vector<double> repaintAndEdit(const TrackPtr& track, const Markers& markers
         if (!performCommand(command, &window))
             throw ZVError(QString("Could not %1").arg(command.id));
         serveUntil([&] { return track->sound().length() == expected && !document.access().beingAccessed(); });
+        // With the window brought up to date.
+        QCoreApplication::processEvents();
     };
     std::vector<std::vector<double>> times(4);
     const Frame length = track->sound().length();
