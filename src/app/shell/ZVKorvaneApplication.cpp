@@ -12,6 +12,7 @@
 #include "app/support/ZVCrashReporterController.h"
 #include "app/support/ZVManualManager.h"
 #include "app/support/ZVUpdater.h"
+#include "app/views/WaveformRenderers.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
 #include "framework/playback/ZVMixerPlayer.h"
@@ -87,6 +88,7 @@ ZVKorvaneApplication::ZVKorvaneApplication()
 {
     ZVKorvaneController::sharedInstance().setHost(this);
     installTaskDisplay();
+    prepareGpuDrawing();
 
     ZVSoundDocument::setWindowMaker([](ZVSoundDocument& document) {
         auto window = std::make_unique<ZVSoundWindowController>(document);

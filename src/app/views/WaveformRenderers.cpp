@@ -2,6 +2,7 @@
 
 #include "platform/system/Bundle.h"
 #include "platform/system/Log.h"
+#include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -154,13 +156,23 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
 bool gpuFailed = false;
 std::optional<bool> gpuWorks;
 
-bool probeContext()
+QSurfaceFormat coreProfile()
 {
-    QOpenGLContext context;
     QSurfaceFormat format;
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
-    context.setFormat(format);
+    return format;
+}
+
+/// Made once the graphics driver is loaded, which `prepareGpuDrawing` starts.
+std::future<void> driverLoaded;
+
+bool probeContext()
+{
+    if (driverLoaded.valid())
+        driverLoaded.get();
+    QOpenGLContext context;
+    context.setFormat(coreProfile());
     if (!context.create())
         return false;
     QOffscreenSurface surface;
@@ -348,6 +360,21 @@ void GLWaveformRenderer::render(const CollectedWaveform& data, std::uint64_t gen
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
     program_->release();
+}
+
+void prepareGpuDrawing()
+{
+    if (gpuWorks || driverLoaded.valid() || !defaults().boolForKey(useGpuKey, true))
+        return;
+    auto loading = std::make_shared<std::promise<void>>();
+    driverLoaded = loading->get_future();
+    // The driver is what the first context loads, on whichever thread makes it.
+    async([loading] {
+        QOpenGLContext context;
+        context.setFormat(coreProfile());
+        context.create();
+        loading->set_value();
+    });
 }
 
 bool gpuDrawingAvailable()
