@@ -3,9 +3,10 @@
 // server; for scripts/bench, under scripts/desktop.
 //   tracks: plays 32 stereo tracks with volume envelopes for a minute while the document FILE (a copy
 //     of it) is saved again and again, and prints the underruns and the saves done.
-//   stalls: opens a copy of FILE, saves it, reverses it and converts it to 48 kHz, each through the
-//     program's own commands and tasks, and prints for each the longest time in milliseconds that the
-//     main thread did not answer.
+//   stalls: opens a copy of FILE, saves it, reverses it, converts it to 48 kHz and, closed, opens it
+//     again, each through the program's own commands and tasks, and prints for the first opening, the
+//     second, the save, the effect and the conversion the longest time in milliseconds that the main
+//     thread did not answer.
 //   crowds: prints the median seconds of a full repaint of a window and of a cut, a paste and an undo,
 //     for ten minutes of sound as it is, with 10,000 markers, and made of 10,000 edits.
 
@@ -192,7 +193,11 @@ int measureStalls(const QString& path)
                                           });
     if (!document->undoManager().canUndo() || document->tracks().at(0)->sound().length() == length)
         throw ZVError("The effect or the conversion did not happen");
-    std::printf("%.1f %.1f %.1f %.1f\n", open, save, effect, conversion);
+    // The first window of a run also loads the graphics driver; a later one does not.
+    document->close();
+    serveUntil([&] { return document->isClosed(); });
+    const double reopen = worstDuring([&] { document = &openFile(copy); }, [] { return true; });
+    std::printf("%.1f %.1f %.1f %.1f %.1f\n", open, reopen, save, effect, conversion);
     document->close();
     QFile::remove(copy);
     return 0;
