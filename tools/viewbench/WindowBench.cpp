@@ -253,6 +253,7 @@ std::vector<double> repaintAndEdit(const TrackPtr& track, const Markers& markers
     document.close();
     serveUntil([&] { return document.isClosed(); });
     std::vector<double> medians;
+    medians.reserve(times.size());
     for (auto& step : times)
         medians.push_back(median(step));
     return medians;
@@ -265,6 +266,7 @@ int measureCrowds(int runs)
     const Frame length = data.length();
 
     Markers markers;
+    markers.reserve(10'000);
     for (int i = 0; i < 10'000; ++i)
         markers.push_back(defaultMarkerAt(length * i / 10'000 + 1));
 
