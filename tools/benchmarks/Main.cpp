@@ -1,26 +1,30 @@
 // benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | benchmarks effect NAME FILE |
-// benchmarks rate HZ IN OUT
+// benchmarks rate HZ IN OUT | benchmarks session MB IN OUT
 // Opens a sound file with the built-in formats and the plug-ins, or opens one and saves it in the format
 // of OUT's extension, and prints the seconds that the opening or the saving took, the final sync
 // included; or opens one and prints the seconds that cutting its middle half, pasting it back and undoing
 // took; or opens one and prints the seconds that an effect over all of it took; or opens one and prints
 // the seconds that converting every track to the rate, as the sound's quality sheet does, and saving it
-// took.
+// took; or, with MB megabytes of memory for sound data, opens one, cuts its middle half, pastes that at the
+// start and saves it, and prints the seconds of all that and the peak resident memory in megabytes.
 
+#include "../ReportedRun.h"
 #include "app/effects/Levels.h"
 #include "app/effects/Reverse.h"
 #include "app/formats/BuiltInFormats.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/formats/Plugins.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVUndoManager.h"
 #include "framework/tasks/ZVAccessController.h"
-#include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -66,6 +70,35 @@ void edit(const QString& path)
     if (pasted != length || track->sound().length() != length - half.length())
         throw ZVError(QString("The edits gave %1 and %2 frames").arg(pasted).arg(track->sound().length()));
     track->setOwner(nullptr);
+}
+
+void session(double megabytes, const QString& in, const QString& out)
+{
+    defaults().registerDefaults({{setting::maxRAMUsage, megabytes}});
+    const auto& manager = ZVSoundFormatManager::sharedInstance();
+    const auto* format = manager.formatForExtension(QFileInfo(out).suffix());
+    if (!format)
+        throw ZVError("No format for " + out);
+    QElapsedTimer timer;
+    timer.start();
+    auto opened = manager.readFile(in, ZVProcessing::none());
+    Owner owner;
+    const TrackPtr track = opened.contents.tracks.at(0);
+    track->setOwner(&owner);
+    const Frame length = track->sound().length();
+    const ZVSoundSelection half(length / 4, length / 4 + length / 2);
+    const ClipboardContent content = track->copy(half, ZVProcessing::none());
+    track->clear(half, ZVProcessing::none());
+    track->paste(ZVSoundSelection::caret(0), content, ZVProcessing::none(), nullptr);
+    format->writeTracks(readable(opened.contents.tracks), out, opened.contents.metadata,
+                        ZVProcessing::none());
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (track->sound().length() != length)
+        throw ZVError(QString("The edits gave %1 frames of %2").arg(track->sound().length()).arg(length));
+    track->setOwner(nullptr);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.3f %.1f\n", seconds, double(usage.ru_maxrss) / 1024);
 }
 
 int run(const QStringList& arguments)
@@ -125,12 +158,17 @@ int run(const QStringList& arguments)
             throw ZVError("The rate did not change");
         return 0;
     }
+    if (arguments.size() == 5 && arguments[1] == "session") {
+        session(arguments[2].toDouble(), arguments[3], arguments[4]);
+        return 0;
+    }
     if (arguments.size() == 3 && arguments[1] == "edit") {
         edit(arguments[2]);
         return 0;
     }
     std::fprintf(stderr, "usage: benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | "
-                         "benchmarks effect NAME FILE | benchmarks rate HZ IN OUT\n");
+                         "benchmarks effect NAME FILE | benchmarks rate HZ IN OUT | "
+                         "benchmarks session MB IN OUT\n");
     return 2;
 }
 
@@ -142,12 +180,5 @@ int main(int argc, char** argv)
     defaults().registerBundleDefaults();
     loadBuiltInFormats();
     loadPluginBundles();
-    int result = 1;
-    try {
-        result = run(QCoreApplication::arguments());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-    }
-    finishAsyncWork();
-    return result;
+    return reportedRun([] { return run(QCoreApplication::arguments()); });
 }

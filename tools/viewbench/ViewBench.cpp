@@ -1,5 +1,8 @@
 // Measures what the waveform view costs: collecting and drawing a 1920-wide view of an hour against a
-// minute at several zooms, a moving play head, and an idle window. Prints ratios; needs a display.
+// minute at several zooms, a moving play head, and an idle window; needs a display. Prints for
+// scripts/bench one line a figure: "draw PATH ZOOM MINUTE HOUR" in seconds, with "whole" for the zoom
+// that shows all of each; "playhead SECONDS COLLECTIONS" for each move and the collections it caused;
+// "idle SECONDS" of processor in two seconds.
 
 #include "app/views/WaveformRenderers.h"
 #include "app/views/ZVSoundView.h"
@@ -122,16 +125,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < 60; ++i)
         hour.append(minute);
 
-    std::printf("%-44s %10s %10s %7s\n", "collect and draw 1920 x 200, median", "minute", "hour", "ratio");
     const auto row = [&](const char* path, double zoom, bool gpu, GLWaveformRenderer* renderer) {
         const double one = collectAndDraw(minute, zoom, gpu, renderer);
         const double sixty = collectAndDraw(hour, zoom, gpu, renderer);
-        std::printf("%-10s zoom %-33.0f %9.5fs %9.5fs %7.2f\n", path, zoom, one, sixty, sixty / one);
+        std::printf("draw %s %g %.6f %.6f\n", path, zoom, one, sixty);
     };
     const auto wholeRow = [&](const char* path, bool gpu, GLWaveformRenderer* renderer) {
         const double one = collectAndDraw(minute, double(minute.length()) / viewWidth, gpu, renderer);
         const double sixty = collectAndDraw(hour, double(hour.length()) / viewWidth, gpu, renderer);
-        std::printf("%-10s %-38s %9.5fs %9.5fs %7.2f\n", path, "whole sound", one, sixty, sixty / one);
+        std::printf("draw %s whole %.6f %.6f\n", path, one, sixty);
     };
     for (const double zoom : {1.0, 40.0, 400.0, 441.5, 1300.0})
         row("QPainter", zoom, false, nullptr);
@@ -176,13 +178,13 @@ int main(int argc, char** argv)
         view.repaint();
     }
     const double perMove = double(timer.nsecsElapsed()) / 1e9 / moves;
-    std::printf("%-44s %9.5fs, collections %llu\n", "play head moved 600 times, each", perMove,
+    std::printf("playhead %.6f %llu\n", perMove,
                 static_cast<unsigned long long>(view.collections() - collected));
 
     serveEvents(500);
     const double before = processorSeconds();
     serveEvents(2000);
     const double idle = processorSeconds() - before;
-    std::printf("%-44s %9.4fs of processor in 2 s (%.2f %%)\n", "idle window", idle, idle / 2 * 100);
+    std::printf("idle %.4f\n", idle);
     return 0;
 }

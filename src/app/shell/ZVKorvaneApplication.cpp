@@ -12,6 +12,7 @@
 #include "app/support/ZVCrashReporterController.h"
 #include "app/support/ZVManualManager.h"
 #include "app/support/ZVUpdater.h"
+#include "app/views/WaveformRenderers.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
 #include "framework/playback/ZVMixerPlayer.h"
@@ -24,7 +25,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSessionManager>
+#include <QTimer>
 #include <QUrl>
+
+#include <cstdlib>
 
 namespace {
 
@@ -51,12 +55,40 @@ void cleanTempFiles()
     });
 }
 
+/// A developer's switch for scripts/bench, which times the start: with KORVANE_QUIT_WHEN_DRAWN in the
+/// environment the program ends as soon as the first window it shows has been drawn and flushed to the
+/// screen, without asking anything, so that the time to the drawn window is the lifetime of the process.
+class QuitWhenDrawn final : public QObject {
+public:
+    static void watch(QMainWindow& window)
+    {
+        static const bool wanted = qEnvironmentVariableIsSet("KORVANE_QUIT_WHEN_DRAWN");
+        if (wanted)
+            window.installEventFilter(new QuitWhenDrawn(&window));
+    }
+
+private:
+    using QObject::QObject;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // After the whole paint of the window, its children's included.
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, [] {
+                CTempFile::DestroyTempFiles();
+                std::_Exit(0);
+            });
+        return false;
+    }
+};
+
 } // namespace
 
 ZVKorvaneApplication::ZVKorvaneApplication()
 {
     ZVKorvaneController::sharedInstance().setHost(this);
     installTaskDisplay();
+    prepareGpuDrawing();
 
     ZVSoundDocument::setWindowMaker([](ZVSoundDocument& document) {
         auto window = std::make_unique<ZVSoundWindowController>(document);
@@ -127,6 +159,7 @@ void ZVKorvaneApplication::equip(QMainWindow& window)
 {
     mainMenu_.attachTo(window);
     openDropsOn(window);
+    QuitWhenDrawn::watch(window);
 }
 
 void ZVKorvaneApplication::startUntitledIfIdle()

@@ -2,15 +2,19 @@
 
 #include "platform/system/Bundle.h"
 #include "platform/system/Log.h"
+#include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -160,13 +164,23 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
 bool gpuFailed = false;
 std::optional<bool> gpuWorks;
 
-bool probeContext()
+QSurfaceFormat coreProfile()
 {
-    QOpenGLContext context;
     QSurfaceFormat format;
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
-    context.setFormat(format);
+    return format;
+}
+
+/// Made once the graphics driver is loaded, which `prepareGpuDrawing` starts.
+std::future<void> driverLoaded;
+
+bool probeContext()
+{
+    if (driverLoaded.valid())
+        driverLoaded.get();
+    QOpenGLContext context;
+    context.setFormat(coreProfile());
     if (!context.create())
         return false;
     QOffscreenSurface surface;
@@ -175,8 +189,24 @@ bool probeContext()
     if (!context.makeCurrent(&surface))
         return false;
     const auto version = context.format().version();
+    const QString renderer =
+        QString::fromLatin1(reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
     context.doneCurrent();
-    return version >= qMakePair(3, 3);
+    if (version < qMakePair(3, 3)) {
+        qCWarning(ZVLogger) << "No OpenGL 3.3 context: falling back to QPainter drawing";
+        return false;
+    }
+    // A renderer in software draws no faster than QPainter, costs a second of compiling at the first
+    // window, and makes each repaint of any control compose the whole window through OpenGL, which
+    // holds up the main thread for tens of milliseconds. The tests of the drawing paths set
+    // KORVANE_SOFTWARE_OPENGL, a switch for developers, to try this path on the private display anyway.
+    static const QRegularExpression software("llvmpipe|softpipe|swrast|software rasterizer",
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (renderer.contains(software) && !qEnvironmentVariableIsSet("KORVANE_SOFTWARE_OPENGL")) {
+        qCInfo(ZVLogger).noquote() << "OpenGL is drawn in software (" + renderer + "): drawing with QPainter";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -340,15 +370,27 @@ void GLWaveformRenderer::render(const CollectedWaveform& data, std::uint64_t gen
     program_->release();
 }
 
+void prepareGpuDrawing()
+{
+    if (gpuWorks || driverLoaded.valid() || !defaults().boolForKey(useGpuKey, true))
+        return;
+    auto loading = std::make_shared<std::promise<void>>();
+    driverLoaded = loading->get_future();
+    // The driver is what the first context loads, on whichever thread makes it.
+    async([loading] {
+        QOpenGLContext context;
+        context.setFormat(coreProfile());
+        context.create();
+        loading->set_value();
+    });
+}
+
 bool gpuDrawingAvailable()
 {
     if (!defaults().boolForKey(useGpuKey, true) || gpuFailed)
         return false;
-    if (!gpuWorks) {
+    if (!gpuWorks)
         gpuWorks = probeContext();
-        if (!*gpuWorks)
-            qCWarning(ZVLogger) << "No OpenGL 3.3 context: falling back to QPainter drawing";
-    }
     return *gpuWorks;
 }
 

@@ -49,7 +49,11 @@ private:
     bool initialized_ = false;
 };
 
-/// Whether views draw with OpenGL: never when "ZVUseMetal" is off, else as long as nothing failed.
+/// Whether views draw with OpenGL: on a graphics processor, unless "ZVUseMetal" is off, as long as
+/// nothing failed.
 bool gpuDrawingAvailable();
+/// Loads the graphics driver on a worker, which takes a tenth of a second or more, so that the first
+/// window need not wait for it on the main thread. Called once at the start; main thread.
+void prepareGpuDrawing();
 /// After any failure: every view made from now on draws with QPainter.
 void disableGpuDrawing();

@@ -122,16 +122,19 @@ void ZVDocumentSoundView::drawClipsAndMarkers(QPainter& painter)
     const ZVMarkerList* list = host_.markers();
     if (list && defaults().boolForKey(setting::showMarkers, true)) {
         const Frame a = current->offset();
-        for (const ZVMarker& marker :
-             list->markersFrom(Frame(std::floor(screenToPos(-10))) + a,
-                               Frame(std::ceil(screenToPos(width() + 10))) + a + 1)) {
-            const double x = std::trunc(posToScreen(double(marker.position) - 0.5 - double(a)) + 0.5);
-            QColor colour = markerColor(marker.colorIndex);
-            if (!(a < marker.position && marker.position < a + length))
-                colour.setAlphaF(0.3f);
-            painter.setPen(QPen(colour, 1));
-            painter.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, height()));
-        }
+        const Markers shown = list->markersFrom(Frame(std::floor(screenToPos(-10))) + a,
+                                                Frame(std::ceil(screenToPos(width() + 10))) + a + 1);
+        fillMarkerColumns(
+            painter, shown, height(),
+            [&](const ZVMarker& marker) {
+                return std::trunc(posToScreen(double(marker.position) - 0.5 - double(a)) + 0.5);
+            },
+            [&](const ZVMarker& marker) {
+                QColor colour = markerColor(marker.colorIndex);
+                if (!(a < marker.position && marker.position < a + length))
+                    colour.setAlphaF(0.3f);
+                return colour;
+            });
     }
     painter.restore();
 }

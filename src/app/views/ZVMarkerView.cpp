@@ -14,6 +14,8 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <limits>
+#include <map>
 
 namespace {
 
@@ -24,6 +26,28 @@ QColor blendedTowardsWhite(const QColor& colour, float share)
     return QColor::fromRgbF(float(colour.redF()) * (1 - share) + share,
                             float(colour.greenF()) * (1 - share) + share,
                             float(colour.blueF()) * (1 - share) + share, float(colour.alphaF()));
+}
+
+QPixmap drawFlag(const QColor& colour, qreal ratio)
+{
+    QPixmap image(QSize(20, 20) * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    // A drop with its point at the bottom centre, drawn y upwards.
+    QPainterPath drop(QPointF(10.5, 1.5));
+    drop.lineTo(5.5, 6.5);
+    drop.cubicTo(QPointF(2.5, 9.5), QPointF(7.5, 11.5), QPointF(10.5, 11.5));
+    drop.cubicTo(QPointF(13.5, 11.5), QPointF(18.5, 9.5), QPointF(15.5, 6.5));
+    drop.lineTo(10.5, 1.5);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, 20);
+    painter.scale(1, -1);
+    QLinearGradient fill(QPointF(0, 11.5), QPointF(0, 1.5));
+    fill.setColorAt(0.25, blendedTowardsWhite(colour, 0.3f));
+    fill.setColorAt(0.6, colour);
+    painter.fillPath(drop, fill);
+    return image;
 }
 
 } // namespace
@@ -53,26 +77,13 @@ void ZVMarkerView::setMarkers(ZVMarkerList* markers)
 
 QPixmap ZVMarkerView::flagImage(int colorIndex)
 {
+    // Drawn once for each colour and scale, since a crowded strip shows thousands.
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1;
-    QPixmap image(QSize(20, 20) * ratio);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    // A drop with its point at the bottom centre, drawn y upwards.
-    QPainterPath drop(QPointF(10.5, 1.5));
-    drop.lineTo(5.5, 6.5);
-    drop.cubicTo(QPointF(2.5, 9.5), QPointF(7.5, 11.5), QPointF(10.5, 11.5));
-    drop.cubicTo(QPointF(13.5, 11.5), QPointF(18.5, 9.5), QPointF(15.5, 6.5));
-    drop.lineTo(10.5, 1.5);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(0, 20);
-    painter.scale(1, -1);
-    const QColor colour = markerColor(colorIndex);
-    QLinearGradient fill(QPointF(0, 11.5), QPointF(0, 1.5));
-    fill.setColorAt(0.25, blendedTowardsWhite(colour, 0.3f));
-    fill.setColorAt(0.6, colour);
-    painter.fillPath(drop, fill);
-    return image;
+    static std::map<std::pair<int, qreal>, QPixmap> drawn;
+    QPixmap& flag = drawn[{std::clamp(colorIndex, 0, ZVMarker::colorCount - 1), ratio}];
+    if (flag.isNull())
+        flag = drawFlag(markerColor(colorIndex), ratio);
+    return flag;
 }
 
 QRect ZVMarkerView::boundsForLocation(Frame frame) const
@@ -112,15 +123,26 @@ void ZVMarkerView::paintEvent(QPaintEvent*)
     // The marker being dragged shows where it is going, and not at all once it is out of the strip.
     if (original_)
         std::erase(shown, *original_);
-    if (current_ && inside_)
-        shown.push_back(*current_);
-    for (const ZVMarker& marker : shown) {
-        const QRect flag = boundsForLocation(marker.position);
-        painter.drawPixmap(flag.topLeft(), flagImage(marker.colorIndex));
+    const auto draw = [&](const ZVMarker& marker, bool named) {
+        painter.drawPixmap(boundsForLocation(marker.position).topLeft(), flagImage(marker.colorIndex));
+        if (!named)
+            return;
         painter.setPen(markerColor(marker.colorIndex));
         painter.drawText(QPointF(std::trunc(posToScreen(double(marker.position))) + 9, 5 + size),
                          marker.name);
+    };
+    // Where markers crowd, a flag hides those before it on its column, and a name that the next flag
+    // would cover from its first letter is left out: the strip looks the same, at the cost of what shows.
+    constexpr int roomForName = 12;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const int x = boundsForLocation(shown[i].position).left();
+        const int next = i + 1 < shown.size() ? boundsForLocation(shown[i + 1].position).left()
+                                              : std::numeric_limits<int>::max();
+        if (next != x)
+            draw(shown[i], next - x >= roomForName);
     }
+    if (current_ && inside_)
+        draw(*current_, true);
 }
 
 void ZVMarkerView::placeDragger(QPoint global)

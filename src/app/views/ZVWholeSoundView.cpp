@@ -41,10 +41,8 @@ ZVWholeSoundView::ZVWholeSoundView(QWidget* parent)
                             setting::selectionColor, setting::selectedTrackColor})
         keys << key << QString(key) + "-Dark";
     defaults().observe(keys, this, [this] {
-        if (!paused_) {
+        if (!paused_)
             redrawWaves();
-            update();
-        }
     });
 }
 
@@ -177,7 +175,6 @@ void ZVWholeSoundView::changed()
         }
     }
     redrawWaves();
-    update();
 }
 
 QPixmap ZVWholeSoundView::trackPicture(const ZVTrack& track, QSize size, Frame length) const
@@ -209,8 +206,15 @@ QPixmap ZVWholeSoundView::trackPicture(const ZVTrack& track, QSize size, Frame l
 
 void ZVWholeSoundView::redrawWaves()
 {
+    wavesStale_ = true;
+    update();
+}
+
+void ZVWholeSoundView::drawWaves()
+{
     if (paused_ || tracks_.empty() || width() < 2 || height() < 2)
         return;
+    wavesStale_ = false;
     const QSize size(width(), height() / int(tracks_.size()));
     const Frame length = docLength();
     for (std::size_t index = 0; index < tracks_.size(); ++index)
@@ -222,6 +226,8 @@ void ZVWholeSoundView::showMovingGaps(const TrackPtr& track, const Gaps& gaps)
 {
     if (!isVisible())
         return;
+    if (wavesStale_)
+        drawWaves();
     recompose(track, gaps);
     update();
 }
@@ -287,6 +293,8 @@ QRectF ZVWholeSoundView::viewRect() const
 
 void ZVWholeSoundView::paintEvent(QPaintEvent*)
 {
+    if (wavesStale_)
+        drawWaves();
     QPainter painter(this);
     if (composed_.size() != size() * devicePixelRatioF())
         recompose();
@@ -299,9 +307,10 @@ void ZVWholeSoundView::paintEvent(QPaintEvent*)
         painter.fillRect(QRectF(std::floor(double(playHead_) * s), 0, 1.5, height()),
                          color(setting::playbackColor));
     if (markers_)
-        for (const ZVMarker& marker : markers_->markers())
-            painter.fillRect(QRectF(std::floor(double(marker.position) * s), 0, 1, height()),
-                             markerColor(marker.colorIndex));
+        fillMarkerColumns(
+            painter, markers_->markers(), height(),
+            [s](const ZVMarker& marker) { return std::floor(double(marker.position) * s); },
+            [](const ZVMarker& marker) { return markerColor(marker.colorIndex); });
     if (!controller_)
         return;
 

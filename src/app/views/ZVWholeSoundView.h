@@ -56,7 +56,10 @@ private:
     enum class Drag { None, Move, LeftEdge, RightEdge, NewRange };
 
     void changed();
+    /// The pictures of the tracks are drawn again at the next paint, so that the several changes of one
+    /// edit draw them once.
     void redrawWaves();
+    void drawWaves();
     void recompose(const TrackPtr& dragged = {}, const Gaps& draggedGaps = {});
     QPixmap trackPicture(const ZVTrack& track, QSize size, Frame length) const;
     double scale() const;
@@ -86,4 +89,5 @@ private:
     bool tooShort_ = false;
     bool hidden_ = false;
     bool paused_ = false;
+    bool wavesStale_ = true;
 };

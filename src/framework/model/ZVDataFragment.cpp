@@ -5,10 +5,15 @@
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 #include "platform/system/Log.h"
+#include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
+#include <QCoreApplication>
+
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -34,6 +39,29 @@ Memory allocateMemory(qint64 size)
     return {static_cast<std::byte*>(bytes), &std::free};
 }
 
+/// Memory let go of on the main thread is freed on a worker: an hour of sound is some six hundred
+/// blocks, and handing them back to the system would hold up the window for tens of milliseconds.
+void release(Memory bytes)
+{
+    // Once the program is ending, whatever is left goes at once.
+    if (!bytes || !QCoreApplication::instance() || !isMainThread())
+        return;
+    static std::mutex mutex;
+    static std::vector<Memory> pending;
+    bool first = false;
+    {
+        const std::scoped_lock lock(mutex);
+        first = pending.empty();
+        pending.push_back(std::move(bytes));
+    }
+    if (first)
+        async([] {
+            std::vector<Memory> freed;
+            const std::scoped_lock lock(mutex);
+            freed.swap(pending);
+        });
+}
+
 class ZVRAMDataFragment final : public ZVDataFragment {
 public:
     explicit ZVRAMDataFragment(qint64 size)
@@ -42,7 +70,11 @@ public:
     {
         bytesInMemory += size_;
     }
-    ~ZVRAMDataFragment() override { bytesInMemory -= size_; }
+    ~ZVRAMDataFragment() override
+    {
+        bytesInMemory -= size_;
+        release(std::move(bytes_));
+    }
 
     void readData(std::span<std::byte> bytes, qint64 offset) const override
     {

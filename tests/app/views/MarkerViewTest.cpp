@@ -1,9 +1,11 @@
 #include "app/views/ZVMarkerView.h"
 
+#include "app/views/MarkerColors.h"
 #include "framework/model/ZVMarkerList.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -85,4 +87,38 @@ TEST_F(MarkerStrip, AClickMakesAMarkerToNameAndOneOnAFlagOpensIt)
     strip.setZoomLevelAndOffset(10, -1000);
     QTest::mouseClick(&strip, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 8));
     EXPECT_EQ(positions().front(), 0);
+}
+
+TEST(MarkerColumns, LookAsEveryMarkerDrawnInTurn)
+{
+    // Crowded in one colour, crowded in turns of two, sparse, and partly off the picture.
+    const struct {
+        int count;
+        double spacing;
+        int colours;
+        double start;
+    } cases[] = {{3000, 0.1, 1, 0}, {3000, 0.37, 2, 0}, {40, 7.5, 6, 3}, {500, 1, 3, -100}};
+    for (const auto& [count, spacing, colours, start] : cases) {
+        Markers markers;
+        for (int i = 0; i < count; ++i)
+            markers.push_back({Frame(i), "", i / 3 % colours});
+        const auto columnOf = [&](const ZVMarker& marker) {
+            return std::floor(start + double(marker.position) * spacing);
+        };
+        const auto colourOf = [](const ZVMarker& marker) { return markerColor(marker.colorIndex); };
+        QImage each(300, 20, QImage::Format_ARGB32);
+        each.fill(Qt::white);
+        {
+            QPainter painter(&each);
+            for (const ZVMarker& marker : markers)
+                painter.fillRect(QRectF(columnOf(marker), 0, 1, 20), colourOf(marker));
+        }
+        QImage filled(300, 20, QImage::Format_ARGB32);
+        filled.fill(Qt::white);
+        {
+            QPainter painter(&filled);
+            fillMarkerColumns(painter, markers, 20, columnOf, colourOf);
+        }
+        EXPECT_EQ(filled, each) << count << " markers " << spacing << " apart";
+    }
 }

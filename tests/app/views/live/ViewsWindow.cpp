@@ -9,6 +9,13 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+namespace {
+
+// These tests try the OpenGL path as well, which the private display draws in software.
+[[maybe_unused]] const bool softwareOpenGL = qputenv("KORVANE_SOFTWARE_OPENGL", "1");
+
+} // namespace
+
 ViewsWindow::ViewsWindow(Tracks tracks)
     : tracks_(std::move(tracks))
     , current_(tracks_.empty() ? nullptr : tracks_.front())

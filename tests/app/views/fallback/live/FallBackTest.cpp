@@ -9,6 +9,13 @@
 
 #include "platform/system/Bundle.h"
 
+namespace {
+
+// The OpenGL path is what falls back, and the private display draws it in software.
+[[maybe_unused]] const bool softwareOpenGL = qputenv("KORVANE_SOFTWARE_OPENGL", "1");
+
+} // namespace
+
 // In a program of its own, since the fall-back lasts for the whole process.
 TEST(FallBack, AShaderThatFailsLeavesQPainterForEveryViewAfter)
 {

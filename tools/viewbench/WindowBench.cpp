@@ -1,0 +1,316 @@
+// window_bench tracks FILE | window_bench stalls FILE | window_bench crowds RUNS
+// Measures the program as a person meets it, with its windows on the display and its player on the sound
+// server; for scripts/bench, under scripts/desktop.
+//   tracks: plays 32 stereo tracks with volume envelopes for a minute while the document FILE (a copy
+//     of it) is saved again and again, and prints the underruns and the saves done.
+//   stalls: opens a copy of FILE, saves it, reverses it, converts it to 48 kHz and, closed, opens it
+//     again, each through the program's own commands and tasks, and prints for the first opening, the
+//     second, the save, the effect and the conversion the longest time in milliseconds that the main
+//     thread did not answer.
+//   crowds: prints the median seconds of a full repaint of a window and of a cut, a paste and an undo,
+//     for ten minutes of sound as it is, with 10,000 markers, and made of 10,000 edits.
+
+#include "../ReportedRun.h"
+#include "app/document/Quality.h"
+#include "app/document/ZVSoundDocument.h"
+#include "app/shell/Appearance.h"
+#include "app/shell/NSApplicationKorv.h"
+#include "app/shell/StartupSettings.h"
+#include "app/shell/ZVKorvaneApplication.h"
+#include "app/views/ZVSoundView.h"
+#include "app/views/ZVTrackView.h"
+#include "app/window/ZVSoundWindowController.h"
+#include "framework/core/CTempFile.h"
+#include "framework/model/ZVMarkerList.h"
+#include "framework/playback/ZVMixerPlayer.h"
+#include "framework/ui/CommandTable.h"
+#include "framework/ui/Commands.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <random>
+
+namespace {
+
+constexpr float rate = 44100;
+
+/// Serves events until the condition holds, looking every millisecond.
+void serveUntil(const std::function<bool()>& condition)
+{
+    if (condition())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+}
+
+void serveFor(double seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    serveUntil([&] { return double(timer.nsecsElapsed()) / 1e9 >= seconds; });
+}
+
+/// The longest time between two ticks of a one-millisecond timer on the main thread, less that
+/// millisecond: how long the program could not answer.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        ticks_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticks_, &QTimer::timeout, [this] {
+            worst_ = std::max(worst_, double(clock_.nsecsElapsed()) / 1e6 - 1);
+            clock_.restart();
+        });
+        clock_.start();
+        ticks_.start(1);
+    }
+
+    double worstMilliseconds() const { return worst_; }
+
+private:
+    QTimer ticks_;
+    QElapsedTimer clock_;
+    double worst_ = 0;
+};
+
+ZVSoundWindowController& windowOf(ZVSoundDocument& document)
+{
+    auto* window = static_cast<ZVSoundWindowController*>(document.window());
+    if (!window)
+        throw ZVError("The document has no window");
+    return *window;
+}
+
+void copyFile(const QString& path, const QString& copy)
+{
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        throw ZVError("Cannot copy " + path);
+}
+
+ZVSoundDocument& openFile(const QString& path)
+{
+    ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+    serveUntil([&] { return document.isReady() && document.window() && document.window()->isVisible(); });
+    return document;
+}
+
+/// A stereo track of `seconds` of noise that swells and fades, with a volume envelope over it.
+TrackPtr noiseTrack(double seconds, unsigned seed)
+{
+    SoundData data({rate, 2, 2});
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    constexpr Frame block = 44100;
+    std::vector<float> planes(std::size_t(block * 2));
+    for (Frame done = 0; done < Frame(seconds * rate); done += block) {
+        std::ranges::generate(planes, [&] { return noise(random); });
+        data.append(AudioBlock(planes.data(), 2, block, block));
+    }
+    auto track = ZVTrack::trackForSound(std::make_shared<ZVSound>(data));
+    QList<ZVVolume> points;
+    for (Frame at = 0; at < data.length(); at += Frame(rate) * 3)
+        points.push_back({at, at % (Frame(rate) * 6) == 0 ? 0.4f : 1.2f});
+    track->setEnvelopeWithoutUndo(ZVVolumeList(EnvelopeType::Volume, points));
+    return track;
+}
+
+int playTracks(const QString& path)
+{
+    copyFile(path, path + ".saved.wav");
+    ZVSoundDocument& saved = openFile(path + ".saved.wav");
+    Tracks tracks;
+    for (unsigned i = 0; i < 32; ++i)
+        tracks.push_back(noiseTrack(60, i + 1));
+    ZVSoundDocument& playing = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(tracks));
+    serveUntil([&] { return playing.window()->isVisible(); });
+    serveFor(1);
+
+    int saves = 0;
+    bool saving = false;
+    playing.playSound();
+    serveUntil([&] {
+        if (!saving && playing.isPlaying()) {
+            saving = true;
+            saved.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) {
+                saving = false;
+                saves += succeeded;
+            });
+        }
+        return !playing.isPlaying() && !saving;
+    });
+    std::printf("%d %d %.1f\n", playing.player().underruns(), saves,
+                double(playing.player().position()) / rate);
+    QFile::remove(saved.filePath());
+    return 0;
+}
+
+int measureStalls(const QString& path)
+{
+    const auto worstDuring = [](const std::function<void()>& start, const std::function<bool()>& done) {
+        const StallMeter meter;
+        start();
+        serveUntil(done);
+        // What the window does once the task has ended counts too.
+        serveFor(1);
+        return meter.worstMilliseconds();
+    };
+    ZVSoundDocument* document = nullptr;
+    const QString copy = path + ".stalls.wav";
+    copyFile(path, copy);
+    const double open = worstDuring([&] { document = &openFile(copy); }, [] { return true; });
+    bool saved = false;
+    const double save = worstDuring(
+        [&] { document->saveDocument(ZVDocument::SaveOperation::Save, [&](bool) { saved = true; }); },
+        [&] { return saved; });
+    const TrackPtr track = document->tracks().at(0);
+    const Frame length = track->sound().length();
+    track->sound().selectAll();
+    const double effect = worstDuring(
+        [&] {
+            performCommand({"reverse", "Reverse"}, &windowOf(*document));
+        },
+        [&] { return document->undoManager().canUndo(); });
+    const double conversion = worstDuring([&] { changeQuality(*document, 48000, 16, 2); },
+                                          [&] {
+                                              return document->tracks().at(0)->sound().quality().rate == 48000
+                                                     && !document->access().beingAccessed();
+                                          });
+    if (!document->undoManager().canUndo() || document->tracks().at(0)->sound().length() == length)
+        throw ZVError("The effect or the conversion did not happen");
+    // The first window of a run also loads the graphics driver; a later one does not.
+    document->close();
+    serveUntil([&] { return document->isClosed(); });
+    const double reopen = worstDuring([&] { document = &openFile(copy); }, [] { return true; });
+    std::printf("%.1f %.1f %.1f %.1f %.1f\n", open, reopen, save, effect, conversion);
+    document->close();
+    QFile::remove(copy);
+    return 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
+/// Seconds of a full repaint, its values collected anew, and of a cut, a paste and an undo of a
+/// tenth of the sound in its middle, each the median of `runs`.
+std::vector<double> repaintAndEdit(const TrackPtr& track, const Markers& markers, int runs)
+{
+    ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{track}));
+    ZVSoundWindowController& window = windowOf(document);
+    document.markers().addMarkers(markers);
+    window.resize(1600, 900);
+    if (!QTest::qWaitForWindowExposed(&window))
+        throw ZVError("The window was not shown");
+    window.fitSoundToView();
+    serveFor(1);
+    ZVSoundView& view = *window.viewForTrack(track)->soundView();
+    const auto seconds = [](const std::function<void()>& step) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+    const auto performed = [&](const Command& command, Frame expected) {
+        if (!performCommand(command, &window))
+            throw ZVError(QString("Could not %1").arg(command.id));
+        serveUntil([&] { return track->sound().length() == expected && !document.access().beingAccessed(); });
+        // With the window brought up to date.
+        QCoreApplication::processEvents();
+    };
+    std::vector<std::vector<double>> times(4);
+    const Frame length = track->sound().length();
+    const ZVSoundSelection tenth(length / 2, length / 2 + length / 10);
+    for (int run = 0; run < runs; ++run) {
+        times[0].push_back(seconds([&] {
+            view.reloadSoundData();
+            view.waitForData();
+            window.repaint();
+        }));
+        track->sound().setSelection(tenth);
+        times[1].push_back(seconds([&] { performed(command::cut, length - tenth.length()); }));
+        times[2].push_back(seconds([&] { performed(command::paste, length); }));
+        times[3].push_back(seconds([&] { performed(command::undo, length - tenth.length()); }));
+        performed(command::undo, length);
+    }
+    document.close();
+    serveUntil([&] { return document.isClosed(); });
+    std::vector<double> medians;
+    medians.reserve(times.size());
+    for (auto& step : times)
+        medians.push_back(median(step));
+    return medians;
+}
+
+int measureCrowds(int runs)
+{
+    const TrackPtr plain = noiseTrack(600, 1);
+    const SoundData data = plain->sound().data();
+    const Frame length = data.length();
+
+    Markers markers;
+    markers.reserve(10'000);
+    for (int i = 0; i < 10'000; ++i)
+        markers.push_back(defaultMarkerAt(length * i / 10'000 + 1));
+
+    // The same frames, laid out again as 10,000 pieces.
+    constexpr Frame pieces = 10'000;
+    SoundData edited(data.quality());
+    std::vector<Frame> order(pieces);
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::shuffle(order, std::mt19937(3));
+    for (const Frame piece : order)
+        edited.append(data.slice(length * piece / pieces, length * (piece + 1) / pieces));
+    const auto editedTrack = ZVTrack::trackForSound(std::make_shared<ZVSound>(edited));
+    editedTrack->setEnvelopeWithoutUndo(plain->envelopes()[EnvelopeType::Volume]);
+
+    const auto print = [](const char* name, const std::vector<double>& times) {
+        std::printf("%s %.6f %.6f %.6f %.6f\n", name, times[0], times[1], times[2], times[3]);
+    };
+    print("plain", repaintAndEdit(plain, {}, runs));
+    print("markers", repaintAndEdit(noiseTrack(600, 1), markers, runs));
+    print("edits", repaintAndEdit(editedTrack, {}, runs));
+    return 0;
+}
+
+int run(const QStringList& arguments)
+{
+    if (arguments.size() == 3 && arguments[1] == "tracks")
+        return playTracks(QFileInfo(arguments[2]).absoluteFilePath());
+    if (arguments.size() == 3 && arguments[1] == "stalls")
+        return measureStalls(QFileInfo(arguments[2]).absoluteFilePath());
+    if (arguments.size() == 3 && arguments[1] == "crowds")
+        return measureCrowds(std::max(1, arguments[2].toInt()));
+    std::fprintf(stderr,
+                 "usage: window_bench tracks FILE | window_bench stalls FILE | window_bench crowds RUNS\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::atexit(CTempFile::DestroyTempFiles);
+    NSApplicationKorv application(argc, argv);
+    setupDefaults();
+    const Appearance appearance;
+    const ZVKorvaneApplication delegate;
+    return reportedRun([] { return run(QCoreApplication::arguments()); });
+}
