@@ -8,6 +8,7 @@ namespace {
 constexpr auto importedVersionKey = "ZVImportedPrefsListVersion";
 constexpr auto trashPrefsKey = "ZVTrashPrefs";
 constexpr int importedVersion = 2;
+constexpr auto lastOpenedKey = "ZVLastOpened";
 
 constexpr auto olderDomain = "com.Brindlecor.KorvaneVell";
 constexpr const char* importedKeys[] = {
@@ -74,4 +75,12 @@ void setupDefaults()
         defaults().setValue(importedVersionKey, importedVersion);
     }
     defaults().registerBundleDefaults();
+}
+
+bool isFirstLaunch()
+{
+    if (defaults().intForKey(lastOpenedKey) != 0)
+        return false;
+    defaults().setValue(lastOpenedKey, 1);
+    return true;
 }

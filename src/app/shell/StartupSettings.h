@@ -7,3 +7,6 @@ void importOldPrefs();
 
 /// Empties the store if "ZVTrashPrefs" asks for it, and registers the bundle's default values.
 void setupDefaults();
+
+/// True at the very first start only: the answer is remembered at once, so every later start is not.
+bool isFirstLaunch();

@@ -8,6 +8,7 @@
 #include "app/shell/MainMenu.h"
 #include "app/shell/Opening.h"
 #include "app/shell/Plugs.h"
+#include "app/shell/StartupSettings.h"
 #include "app/support/MoveOffer.h"
 #include "app/support/ZVCrashReporterController.h"
 #include "app/support/ZVManualManager.h"
@@ -87,6 +88,9 @@ ZVKorvaneApplication::ZVKorvaneApplication()
     handleCommand(qApp, command::checkForUpdates, [] { ZVUpdater::sharedInstance().checkAndInstall(); });
     ZVUpdater::loadPlug();
     inMainAfter(1.0, this, OfferMoveToApplicationsFolder);
+    // A newcomer gets the manual once the window has settled.
+    if (isFirstLaunch())
+        inMainAfter(5.0, this, [] { ZVManualManager::sharedInstance().showHelp(); });
 }
 
 ZVKorvaneApplication::~ZVKorvaneApplication()

@@ -303,6 +303,15 @@ TEST(Startup, OlderSettingsFillOnlyWhatIsMissingOrEmptyAndOnlyOnce)
     older.removeAll();
 }
 
+TEST(Startup, OnlyTheVeryFirstLaunchIsTheFirst)
+{
+    defaults().remove("ZVLastOpened");
+    EXPECT_TRUE(isFirstLaunch());
+    EXPECT_TRUE(defaults().synchronize());
+    EXPECT_EQ(UserDefaults(UserDefaults::ownDomain).intForKey("ZVLastOpened"), 1);
+    EXPECT_FALSE(isFirstLaunch());
+}
+
 TEST(Plugins, ThoseThatCannotBeLoadedAreSkipped)
 {
     QTemporaryDir folder;
