@@ -55,6 +55,9 @@ int main(int argc, char** argv)
     const QApplication application(argc, argv);
     QApplication::setStyle("Fusion");
     defaults().registerBundleDefaults();
+    // The programs that tests start are not a person's first, which would open the manual.
+    defaults().setValue("ZVLastOpened", 1);
+    defaults().synchronize();
 
     const int result = RUN_ALL_TESTS();
     finishAsyncWork();

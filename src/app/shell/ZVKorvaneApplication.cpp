@@ -8,6 +8,7 @@
 #include "app/shell/MainMenu.h"
 #include "app/shell/Opening.h"
 #include "app/shell/Plugs.h"
+#include "app/shell/StartupSettings.h"
 #include "app/support/MoveOffer.h"
 #include "app/support/ZVCrashReporterController.h"
 #include "app/support/ZVManualManager.h"

@@ -27,21 +27,36 @@ ZVPaletteDelegate::ZVPaletteDelegate(QString name, const QString& title)
 
     defaults().observe({visibleKey()}, this, [this] { followSetting(); });
     // Not before the subclass has built the contents.
-    inMainAfter(0, this, [this] { followSetting(); });
+    inMainAfter(0, this, [this] {
+        if (wasVisible(name_))
+            setVisible(true);
+    });
+}
+
+bool ZVPaletteDelegate::wasVisible(const QString& name)
+{
+    return defaults().boolForKey(visibleKeyFor(name));
 }
 
 void ZVPaletteDelegate::togglePalette()
 {
-    defaults().setValue(visibleKey(), !isVisible());
-    followSetting();
+    setVisible(!isVisible());
+}
+
+void ZVPaletteDelegate::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        restoreGeometry(defaults().value(frameKey()).toByteArray());
+    QWidget::setVisible(visible);
+    // What is open when the program quits opens at the next start.
+    if (!QApplication::closingDown())
+        defaults().setValue(visibleKey(), visible);
 }
 
 void ZVPaletteDelegate::followSetting()
 {
-    const bool wanted = defaults().boolForKey(visibleKey());
-    if (wanted && !isVisible())
-        restoreGeometry(defaults().value(frameKey()).toByteArray());
-    setVisible(wanted);
+    if (const bool wanted = defaults().boolForKey(visibleKey()); wanted != isVisible())
+        setVisible(wanted);
 }
 
 void ZVPaletteDelegate::keyPressEvent(QKeyEvent* event)
@@ -52,11 +67,6 @@ void ZVPaletteDelegate::keyPressEvent(QKeyEvent* event)
 void ZVPaletteDelegate::keyReleaseEvent(QKeyEvent* event)
 {
     forwardToFrontWindow(event);
-}
-
-void ZVPaletteDelegate::closeEvent(QCloseEvent*)
-{
-    defaults().setValue(visibleKey(), false);
 }
 
 bool ZVPaletteDelegate::event(QEvent* event)

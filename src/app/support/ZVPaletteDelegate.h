@@ -15,15 +15,19 @@ public:
     /// What the palette's menu item does, and how that item looks.
     void togglePalette();
     CommandState validateToggle() const { return CommandState().checkedIf(isVisible()); }
+    /// Whether the palette of that name was open when the program last left it.
+    static bool wasVisible(const QString& name);
+    /// Kept in the settings, however it comes: the menu, the close box or a caller.
+    void setVisible(bool visible) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    QString visibleKey() const { return name_ + "Visible"; }
+    static QString visibleKeyFor(const QString& name) { return name + "Visible"; }
+    QString visibleKey() const { return visibleKeyFor(name_); }
     QString frameKey() const { return name_ + "Frame"; }
     void followSetting();
 

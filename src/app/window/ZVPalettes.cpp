@@ -29,8 +29,9 @@ namespace {
 
 constexpr Command toggleNavigator{"toggleNavigator", "Navigator"};
 constexpr Command toggleMarkerPalette{"toggleMarkerPalette", "Markers"};
-constexpr auto navigatorVisibleKey = "ZVNavigatorVisible";
-constexpr auto markersVisibleKey = "ZVMarkerPaletteVisible";
+// Under which the palettes keep their places.
+constexpr auto navigatorName = "ZVNavigator";
+constexpr auto markerPaletteName = "ZVMarkerPalette";
 constexpr auto adjustSelectionKey = "ZVMarkerAdjustSelection";
 constexpr auto navigatorToolbarKey = "ZVNavigatorToolbar";
 
@@ -54,18 +55,15 @@ const ToolbarChoice& navigatorChoice()
 }
 
 template <typename Palette>
-void addPaletteItem(const Command& command, const char* visibleKey)
+void addPaletteItem(const Command& command, const char* name)
 {
     ZVKorvaneController::sharedInstance().createMenuItem(
-        MenuPlace::Tools, command,
-        [] {
-            Palette& palette = Palette::sharedInstance();
-            palette.setVisible(!palette.isVisible());
-        },
-        [] { return CommandState().checkedIf(Palette::sharedInstance().isVisible()); });
-    inMainAfter(0, qApp, [visibleKey] {
-        if (defaults().boolForKey(visibleKey))
-            Palette::sharedInstance().show();
+        MenuPlace::Tools, command, [] { Palette::sharedInstance().togglePalette(); },
+        [] { return Palette::sharedInstance().validateToggle(); });
+    // One that was open at the last quit comes back.
+    inMainAfter(0, qApp, [name] {
+        if (ZVPaletteDelegate::wasVisible(name))
+            Palette::sharedInstance();
     });
 }
 
@@ -86,16 +84,14 @@ ZVNavigationPalette& ZVNavigationPalette::sharedInstance()
 
 void ZVNavigationPalette::loadPlug()
 {
-    addPaletteItem<ZVNavigationPalette>(toggleNavigator, navigatorVisibleKey);
+    addPaletteItem<ZVNavigationPalette>(toggleNavigator, navigatorName);
 }
 
 ZVNavigationPalette::ZVNavigationPalette()
-    : bar_(new QToolBar(this))
+    : ZVPaletteDelegate(navigatorName, "Navigator")
+    , bar_(new QToolBar(this))
     , poll_(new QTimer(this))
 {
-    setWindowFlags(Qt::Tool);
-    setWindowTitle(localized("Navigator"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
     bar_->setObjectName(navigatorToolbarKey);
     bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -167,15 +163,12 @@ void ZVNavigationPalette::follow()
 
 void ZVNavigationPalette::showEvent(QShowEvent* event)
 {
-    defaults().setValue(navigatorVisibleKey, true);
     poll_->start();
     QWidget::showEvent(event);
 }
 
 void ZVNavigationPalette::hideEvent(QHideEvent* event)
 {
-    if (!QApplication::closingDown())
-        defaults().setValue(navigatorVisibleKey, false);
     poll_->stop();
     QWidget::hideEvent(event);
 }
@@ -190,16 +183,14 @@ ZVMarkerPalette& ZVMarkerPalette::sharedInstance()
 
 void ZVMarkerPalette::loadPlug()
 {
-    addPaletteItem<ZVMarkerPalette>(toggleMarkerPalette, markersVisibleKey);
+    addPaletteItem<ZVMarkerPalette>(toggleMarkerPalette, markerPaletteName);
 }
 
 ZVMarkerPalette::ZVMarkerPalette()
-    : table_(new QTableWidget(0, 2, this))
+    : ZVPaletteDelegate(markerPaletteName, "Markers")
+    , table_(new QTableWidget(0, 2, this))
     , poll_(new QTimer(this))
 {
-    setWindowFlags(Qt::Tool);
-    setWindowTitle(localized("Markers"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
     table_->setHorizontalHeaderLabels({localized("Name"), localized("Location")});
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->hide();
@@ -378,7 +369,6 @@ void ZVMarkerPalette::removeMarkers()
 
 void ZVMarkerPalette::showEvent(QShowEvent* event)
 {
-    defaults().setValue(markersVisibleKey, true);
     poll_->start();
     follow();
     QWidget::showEvent(event);
@@ -386,8 +376,6 @@ void ZVMarkerPalette::showEvent(QShowEvent* event)
 
 void ZVMarkerPalette::hideEvent(QHideEvent* event)
 {
-    if (!QApplication::closingDown())
-        defaults().setValue(markersVisibleKey, false);
     poll_->stop();
     QWidget::hideEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/support/ZVPaletteDelegate.h"
 #include "framework/core/ZVMarker.h"
 
 #include <QHash>
@@ -19,7 +20,7 @@ ZVSoundWindowController* frontSoundWindow();
 
 /// A floating palette that plays, stops and winds the sound in front, and shows where it plays; the
 /// person chooses and orders the items of its bar.
-class ZVNavigationPalette final : public QWidget {
+class ZVNavigationPalette final : public ZVPaletteDelegate {
     Q_OBJECT
 
 public:
@@ -44,7 +45,7 @@ private:
 
 /// The "Markers" palette: a table of the markers of the document in front, whose names and locations can
 /// be edited; selecting one shows it in its window.
-class ZVMarkerPalette final : public QWidget {
+class ZVMarkerPalette final : public ZVPaletteDelegate {
     Q_OBJECT
 
 public:

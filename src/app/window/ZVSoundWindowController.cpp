@@ -3,6 +3,7 @@
 #include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/support/ZVScrollView.h"
+#include "app/support/ZVSoundLevelIndicator.h"
 #include "app/support/ZVTapController.h"
 #include "app/views/ZVMarkerView.h"
 #include "app/views/ZVPlaybackController.h"
@@ -38,6 +39,30 @@
 #include <cmath>
 
 namespace {
+
+/// The levels of what plays, left above right.
+QWidget* makeOutputMeters(ZVPlaybackController& transport)
+{
+    auto* meters = new QWidget;
+    auto* layout = new QVBoxLayout(meters);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    ZVSoundLevelIndicator* sides[2];
+    for (const auto& [side, name] : {std::pair(0, "Left Output Level"), std::pair(1, "Right Output Level")}) {
+        sides[side] = new ZVSoundLevelIndicator;
+        sides[side]->setFixedSize(120, 9);
+        sides[side]->setAccessibleName(localized(name));
+        sides[side]->setToolTip(localized(name));
+        layout->addWidget(sides[side]);
+    }
+    // The transport gives 25 times the peak; a meter reads 25 times its square root, so 0.5 shows -6 dB.
+    const auto meterValue = [](float volume) { return 25 * std::sqrt(std::max(0.0f, volume) / 25); };
+    QObject::connect(&transport, &ZVPlaybackController::levelsChanged, meters, [=](float left, float right) {
+        sides[0]->setValue(meterValue(left));
+        sides[1]->setValue(meterValue(right));
+    });
+    return meters;
+}
 
 constexpr auto minSizeView = "ZVMinSizeView";
 constexpr auto frameKey = "ZVSoundDocumentFrame";
@@ -183,6 +208,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
         showDuration();
         showPositions();
     });
+    statusBar()->addPermanentWidget(makeOutputMeters(*transport_));
     qualityView_ = new QLabel(this);
     statusBar()->addPermanentWidget(qualityView_);
 

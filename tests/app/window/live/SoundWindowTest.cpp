@@ -4,6 +4,7 @@
 #include "app/document/ZVSoundDocument.h"
 #include "app/formats/BuiltInFormats.h"
 #include "app/support/ZVScrollView.h"
+#include "app/support/ZVSoundLevelIndicator.h"
 #include "app/support/ZVTapController.h"
 #include "app/views/ValueTransformers.h"
 #include "app/views/ZVPlaybackController.h"
@@ -254,6 +255,30 @@ TEST_F(SoundWindow, PlayingFromTheCaretSoundsOnlyTheCurrentTrackFromThere)
     EXPECT_NEAR(*std::ranges::max_element(heard[0]), 0.25f, 0.001f);
     // Half a second, give or take the fades and the server's blocks.
     EXPECT_NEAR(double(std::ssize(heard[0])), 22050, 2205);
+}
+
+TEST_F(SoundWindow, TheMetersShowWhatPlaysOnEachSide)
+{
+    auto& document = ZVSoundDocument::show(
+        std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(8820, 0.25f), Samples(8820, 0.5f)})}));
+    std::vector<ZVSoundLevelIndicator*> meters;
+    for (const char* name : {"Left Output Level", "Right Output Level"}) {
+        for (QWidget* widget : document.window()->findChildren<QWidget*>()) {
+            if (widget->accessibleName() == localized(name))
+                meters.push_back(dynamic_cast<ZVSoundLevelIndicator*>(widget));
+        }
+    }
+    ASSERT_EQ(meters.size(), 2);
+    ASSERT_TRUE(meters[0] && meters[1]);
+    document.setLoopPlayback(true);
+    document.playSound();
+    // A peak of 0.25 is -12 dB, on a scale whose full 25 is 0 dB.
+    EXPECT_TRUE(eventually([&] {
+        return std::abs(meters[0]->value() - 12.5f) < 0.2f && std::abs(meters[1]->value() - 17.68f) < 0.2f;
+    })) << meters[0]->value()
+        << " " << meters[1]->value();
+    document.stopSound();
+    EXPECT_TRUE(eventually([&] { return meters[0]->value() == 0 && meters[1]->value() == 0; }));
 }
 
 TEST_F(SoundWindow, PrintingPutsTheTracksOnPaper)
@@ -698,4 +723,31 @@ TEST_F(SoundWindow, ASoundServerThatDiesWhilePlayingIsReportedAndTheSoundSavesEl
     document.saveDocument(ZVDocument::SaveOperation::SaveAs, [&](bool succeeded) { saved = succeeded; });
     ASSERT_TRUE(eventually([&] { return saved; }));
     EXPECT_EQ(framesBySox(path), 441000);
+}
+
+TEST_F(SoundWindow, APalettePassesKeysOnAndComesBackWhereItWas)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    window.activateWindow();
+    ZVNavigationPalette& navigator = ZVNavigationPalette::sharedInstance();
+    navigator.togglePalette();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+    EXPECT_EQ(navigator.validateToggle().checked, true);
+    EXPECT_TRUE(defaults().boolForKey("ZVNavigatorVisible"));
+    navigator.move(navigator.pos() + QPoint(40, 30));
+    const QPoint place = navigator.pos();
+
+    // Space plays the window in front.
+    QTest::keyClick(&navigator, Qt::Key_Space);
+    EXPECT_TRUE(eventually([&] { return window.document().isPlaying(); }));
+    window.document().stopSound();
+
+    navigator.togglePalette();
+    EXPECT_FALSE(navigator.isVisible());
+    EXPECT_FALSE(defaults().boolForKey("ZVNavigatorVisible"));
+    navigator.togglePalette();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
+    EXPECT_TRUE(eventually([&] { return navigator.pos() == place; })) << navigator.pos().x();
+    navigator.close();
+    EXPECT_FALSE(defaults().boolForKey("ZVNavigatorVisible"));
 }
