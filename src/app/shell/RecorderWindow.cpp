@@ -90,6 +90,9 @@ public:
         window_->setShouldClose([this] { return shouldClose(); });
         // Keys that make markers reach the recorder whichever control has the focus, unless it takes text.
         qApp->installEventFilter(this);
+        // A take that a moment or a sound starts shows its time and buttons, whichever pane was open.
+        connect(&recorder_->recorder(), &ZVSoundRecorder::recordingStarted, this,
+                [this] { window_->selectPaneWithIdentifier(recordPane, true); });
         connect(recorder_, &ZVSoundRecorderDocument::tick, this, [this] { update(); });
         connect(recorder_, &ZVSoundRecorderDocument::stateChanged, this, [this] { update(); });
         connect(recorder_, &ZVSoundRecorderDocument::messageChanged, this,

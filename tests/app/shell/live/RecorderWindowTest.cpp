@@ -3,6 +3,7 @@
 #include "app/document/ZVSoundDocument.h"
 #include "app/document/ZVSoundSaveController.h"
 #include "app/formats/BuiltInFormats.h"
+#include "app/preferences/QWPreferenceWindowController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "framework/formats/ZVSoundFormat.h"
 #include "framework/formats/ZVSoundFormatManager.h"
@@ -110,5 +111,36 @@ TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_NEAR(double(dynamic_cast<ZVSoundDocument&>(*documents.front()).length()) / 44100, seconds, 0.01);
     documents.front()->close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
+
+TEST(RecorderWindow, ATakeThatAMomentStartsShowsTheRecordPane)
+{
+    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
+                              awaitDevice("out.monitor").deviceType());
+    showRecorderWindow();
+    auto* window = qobject_cast<QWPreferenceWindowController*>(recorderWindow());
+    ASSERT_TRUE(window);
+    auto* startAt = named<QCheckBox>(window, "Start at");
+    auto* record = named<QPushButton>(window, "Record");
+    QDateTimeEdit* moment = nullptr;
+    for (auto* each : window->findChildren<QDateTimeEdit*>())
+        if (each->accessibleName() == "Start at")
+            moment = each;
+    ASSERT_TRUE(startAt && record && moment);
+
+    ASSERT_TRUE(window->selectPaneWithIdentifier("ZVRecorder-CSource"));
+    moment->setDateTime(QDateTime::currentDateTime().addMSecs(300));
+    startAt->click();
+    ASSERT_TRUE(eventually([&] { return record->text() == "Pause"; }));
+    EXPECT_EQ(window->activeIdentifier(), QString("ZVRecorder-ARecord"));
+
+    const QPointer<QWidget> recorder = window;
+    named<QPushButton>(window, "Stop")->click();
+    ASSERT_TRUE(eventually([&] { return named<QPushButton>(window, "Open in New Window")->isEnabled(); }));
+    named<QPushButton>(window, "Open in New Window")->click();
+    ASSERT_TRUE(eventually([&] { return !recorder; }));
+    for (auto* document : ZVDocumentController::sharedInstance().documents())
+        document->close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
