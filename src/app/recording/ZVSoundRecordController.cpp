@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -200,6 +201,13 @@ QDialog* ZVSoundRecordController::makePanel()
 {
     auto* panel = new RecordPanel(window_, *this);
     panel->setWindowTitle(localized(newTrack_ ? "Record to New Track" : "Record"));
+    // The title bar shows the whole title, with the application's name and the window's buttons.
+    QFont titleFont = panel->font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    panel->setMinimumWidth(
+        title.horizontalAdvance(panel->windowTitle() + " — " + QGuiApplication::applicationDisplayName())
+        + 8 * title.height());
     panel->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(panel);
