@@ -396,10 +396,10 @@ private:
                 [this, table, showSettings, others](const DeviceDescription& device) {
                     const InputDescription input = inputDescriptionFor(device);
                     if (!recorder_->selectInput(input))
-                        return;
+                        // The input stays, and so does the row that shows it.
+                        return table->showChosen(recorder_->recorder().inputDesc().device);
                     others->clearSelection();
                     showSettings(recorder_->recorder().inputDesc());
-                    (void)table;
                 });
         table->selectDefaultDevice();
         showSettings(recorder_->recorder().inputDesc());

@@ -4,10 +4,12 @@
 #include "app/document/ZVSoundSaveController.h"
 #include "app/formats/BuiltInFormats.h"
 #include "app/preferences/QWPreferenceWindowController.h"
+#include "app/preferences/ZVSoundDeviceController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "framework/formats/ZVSoundFormat.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "platform/system/ChildProcess.h"
+#include "support/AlertAnswerer.h"
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -139,6 +141,38 @@ TEST(RecorderWindow, ATakeThatAMomentStartsShowsTheRecordPane)
     named<QPushButton>(window, "Stop")->click();
     ASSERT_TRUE(eventually([&] { return named<QPushButton>(window, "Open in New Window")->isEnabled(); }));
     named<QPushButton>(window, "Open in New Window")->click();
+    ASSERT_TRUE(eventually([&] { return !recorder; }));
+    for (auto* document : ZVDocumentController::sharedInstance().documents())
+        document->close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
+
+TEST(RecorderWindow, AnInputRefusedForTheUnsavedTakeStaysShownAsChosen)
+{
+    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
+                              awaitDevice("out.monitor").deviceType());
+    showRecorderWindow();
+    auto* window = qobject_cast<QWPreferenceWindowController*>(recorderWindow());
+    ASSERT_TRUE(window);
+    auto* record = named<QPushButton>(window, "Record");
+    auto* open = named<QPushButton>(window, "Open in New Window");
+    record->click();
+    named<QPushButton>(window, "Stop")->click();
+    ASSERT_TRUE(eventually([&] { return open->isEnabled(); }));
+
+    ASSERT_TRUE(window->selectPaneWithIdentifier("ZVRecorder-CSource"));
+    auto* table = window->findChild<ZVSoundDeviceController*>();
+    ASSERT_TRUE(table && !table->selectedItems().isEmpty());
+    const int shown = table->selectedItems().first()->row();
+    ASSERT_GE(table->rowCount(), 2);
+    AlertAnswerer answers({"No"});
+    table->selectRow(shown == 0 ? 1 : 0);
+    EXPECT_EQ(answers.messages(), QStringList{"The recording has not been saved."});
+    ASSERT_FALSE(table->selectedItems().isEmpty());
+    EXPECT_EQ(table->selectedItems().first()->row(), shown);
+
+    const QPointer<QWidget> recorder = window;
+    open->click();
     ASSERT_TRUE(eventually([&] { return !recorder; }));
     for (auto* document : ZVDocumentController::sharedInstance().documents())
         document->close();
