@@ -51,6 +51,19 @@ QString soxi(const QString& option, const QString& path)
     return QString::fromUtf8(tool.readAll()).trimmed();
 }
 
+/// Once the take is stopped, opens it in a window of its own in place of the recorder's, and closes that.
+void openTheTakeAndCloseIt(QWidget* window)
+{
+    auto* open = named<QPushButton>(window, "Open in New Window");
+    ASSERT_TRUE(eventually([&] { return open->isEnabled(); }));
+    const QPointer<QWidget> recorder = window;
+    open->click();
+    ASSERT_TRUE(eventually([&] { return !recorder; }));
+    for (auto* document : ZVDocumentController::sharedInstance().documents())
+        document->close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
+
 } // namespace
 
 TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake)
@@ -137,14 +150,8 @@ TEST(RecorderWindow, ATakeThatAMomentStartsShowsTheRecordPane)
     ASSERT_TRUE(eventually([&] { return record->text() == "Pause"; }));
     EXPECT_EQ(window->activeIdentifier(), QString("ZVRecorder-ARecord"));
 
-    const QPointer<QWidget> recorder = window;
     named<QPushButton>(window, "Stop")->click();
-    ASSERT_TRUE(eventually([&] { return named<QPushButton>(window, "Open in New Window")->isEnabled(); }));
-    named<QPushButton>(window, "Open in New Window")->click();
-    ASSERT_TRUE(eventually([&] { return !recorder; }));
-    for (auto* document : ZVDocumentController::sharedInstance().documents())
-        document->close();
-    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+    openTheTakeAndCloseIt(window);
 }
 
 TEST(RecorderWindow, AnInputRefusedForTheUnsavedTakeStaysShownAsChosen)
@@ -171,10 +178,5 @@ TEST(RecorderWindow, AnInputRefusedForTheUnsavedTakeStaysShownAsChosen)
     ASSERT_FALSE(table->selectedItems().isEmpty());
     EXPECT_EQ(table->selectedItems().first()->row(), shown);
 
-    const QPointer<QWidget> recorder = window;
-    open->click();
-    ASSERT_TRUE(eventually([&] { return !recorder; }));
-    for (auto* document : ZVDocumentController::sharedInstance().documents())
-        document->close();
-    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+    openTheTakeAndCloseIt(window);
 }
