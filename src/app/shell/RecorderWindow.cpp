@@ -431,7 +431,8 @@ private:
                 const QSignalBlocker block(box);
                 box->setChecked(false);
             }
-        playThrough_->setEnabled(source && source->canPlayThrough() && !recording);
+        // What is heard never touches the take, so it may change while recording.
+        playThrough_->setEnabled(source && source->canPlayThrough());
         {
             const QSignalBlocker block(playThrough_);
             playThrough_->setChecked(source && source->playThrough());

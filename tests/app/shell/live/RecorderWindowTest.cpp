@@ -129,7 +129,7 @@ TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
 
-TEST(RecorderWindow, ATakeThatAMomentStartsShowsTheRecordPane)
+TEST(RecorderWindow, ATakeThatAMomentStartsShowsTheRecordPaneWithPlayThroughAtHand)
 {
     const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
                               awaitDevice("out.monitor").deviceType());
@@ -149,6 +149,7 @@ TEST(RecorderWindow, ATakeThatAMomentStartsShowsTheRecordPane)
     startAt->click();
     ASSERT_TRUE(eventually([&] { return record->text() == "Pause"; }));
     EXPECT_EQ(window->activeIdentifier(), QString("ZVRecorder-ARecord"));
+    EXPECT_TRUE(named<QCheckBox>(window, "Play through")->isEnabled());
 
     named<QPushButton>(window, "Stop")->click();
     openTheTakeAndCloseIt(window);
