@@ -62,6 +62,16 @@ void ZVSoundDeviceController::select(const DeviceDescription& device)
     isSetting_ = quiet;
 }
 
+void ZVSoundDeviceController::showChosen(const DeviceDescription& device)
+{
+    currentSummary_ = summaryForDescription(device);
+    chosen_.reset();
+    const bool quiet = std::exchange(isSetting_, true);
+    clearSelection();
+    isSetting_ = quiet;
+    select(device);
+}
+
 void ZVSoundDeviceController::selectDefaultDevice()
 {
     const DeviceDescription device = defaultDeviceDescriptionForDirection(direction_);

@@ -21,6 +21,8 @@ public:
     bool setupDevices();
     /// Selects the one that the settings hold for the direction, else the system's default.
     void selectDefaultDevice();
+    /// Shows the device as the chosen one, without telling; a device not in the table is shown as none.
+    void showChosen(const DeviceDescription& device);
     /// The last one that the person chose.
     std::optional<DeviceDescription> deviceDescription() const { return chosen_; }
 

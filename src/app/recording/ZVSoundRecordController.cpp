@@ -3,10 +3,13 @@
 #include "app/document/ZVSoundDocument.h"
 #include "app/recording/RecordingWidgets.h"
 #include "app/recording/ZVRecorderSource.h"
+#include "app/views/ZVPlaybackController.h"
+#include "app/window/ZVSoundWindowController.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/model/SoundData.h"
 #include "framework/model/ZVSound.h"
+#include "framework/model/ZVUndoManager.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/playback/ZVTrackReader.h"
 #include "framework/ui/Bindings.h"
@@ -20,6 +23,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -200,6 +204,13 @@ QDialog* ZVSoundRecordController::makePanel()
 {
     auto* panel = new RecordPanel(window_, *this);
     panel->setWindowTitle(localized(newTrack_ ? "Record to New Track" : "Record"));
+    // The title bar shows the whole title, with the application's name and the window's buttons.
+    QFont titleFont = panel->font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    panel->setMinimumWidth(
+        title.horizontalAdvance(panel->windowTitle() + " — " + QGuiApplication::applicationDisplayName())
+        + 8 * title.height());
     panel->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(panel);
@@ -310,13 +321,22 @@ void ZVSoundRecordController::updateDisplay()
         time_->setText(ZVSoundUnitManager::sharedInstance().stringForLength(recorder_.currentLength(), rate_,
                                                                             document_.beats()));
     if (player_ && player_->isPlaying())
-        document_.player().jumpTo(offset_ + Frame(factor_ * double(player_->playedSamplesNow())));
+        movePlayHead(offset_ + Frame(factor_ * double(player_->playedSamplesNow())));
     auto* source = recorder_.recorder();
     if (!source)
         return;
     source->holdPeaks(peakValues_);
     meters_->showLevels(source, peakValues_);
     volumes_->showVolumes();
+}
+
+void ZVSoundRecordController::movePlayHead(Frame frame)
+{
+    // The window's transport moves the document's player and shows where it is.
+    if (auto* window = dynamic_cast<ZVSoundWindowController*>(window_.data()))
+        window->transport().setPlayerPos(frame);
+    else
+        document_.player().jumpTo(frame);
 }
 
 void ZVSoundRecordController::resetPeak(bool left)
@@ -412,8 +432,12 @@ void ZVSoundRecordController::end(bool keep)
         panel_->deleteLater();
         panel_ = nullptr;
     }
-    if (keep)
+    if (keep) {
         guarded([&] { keepSound(); });
+        // Once the new track is in place, the play head goes to where it ends.
+        if (newTrack_)
+            movePlayHead(offset_ + recorder_.unadjustedLength() - extraLength_);
+    }
     newTrack_ = false;
     offset_ = 0;
     emit finished(keep);
@@ -443,10 +467,14 @@ void ZVSoundRecordController::keepSound()
 
     const TrackPtr track = ZVTrack::trackForSound(sound);
     track->setOffset(offset_);
-    Tracks replaced;
-    if (document_.tracks().size() == 1 && document_.tracks().front()->sound().length() == 0)
-        replaced.push_back(document_.tracks().front());
-    document_.replaceTracks(replaced, {track}, localized("Record sound"));
+    // The take goes below the tracks it was played along with, and takes the place of an empty one.
+    const TrackPtr empty = document_.tracks().size() == 1 && document_.tracks().front()->sound().length() == 0
+                               ? document_.tracks().front()
+                               : nullptr;
+    const UndoGroup step(&document_.undoManager(), localized("Record sound"));
+    document_.addTrack(track);
+    if (empty)
+        document_.removeTrack(empty);
     for (auto& marker : markers)
         marker.shiftBy(offset_);
     document_.markers().addMarkers(markers);

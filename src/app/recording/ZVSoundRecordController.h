@@ -66,6 +66,7 @@ private:
     void makePlayer();
     void synchronizeRecording();
     void updateDisplay();
+    void movePlayHead(Frame frame);
     void stopRecording();
     void end(bool keep);
     void keepSound();

@@ -91,6 +91,9 @@ public:
         window_->setShouldClose([this] { return shouldClose(); });
         // Keys that make markers reach the recorder whichever control has the focus, unless it takes text.
         qApp->installEventFilter(this);
+        // A take that a moment or a sound starts shows its time and buttons, whichever pane was open.
+        connect(&recorder_->recorder(), &ZVSoundRecorder::recordingStarted, this,
+                [this] { window_->selectPaneWithIdentifier(recordPane, true); });
         connect(recorder_, &ZVSoundRecorderDocument::tick, this, [this] { update(); });
         connect(recorder_, &ZVSoundRecorderDocument::stateChanged, this, [this] { update(); });
         connect(recorder_, &ZVSoundRecorderDocument::messageChanged, this,
@@ -398,10 +401,10 @@ private:
                 [this, table, showSettings, others](const DeviceDescription& device) {
                     const InputDescription input = inputDescriptionFor(device);
                     if (!recorder_->selectInput(input))
-                        return;
+                        // The input stays, and so does the row that shows it.
+                        return table->showChosen(recorder_->recorder().inputDesc().device);
                     others->clearSelection();
                     showSettings(recorder_->recorder().inputDesc());
-                    (void)table;
                 });
         table->selectDefaultDevice();
         showSettings(recorder_->recorder().inputDesc());
@@ -433,7 +436,8 @@ private:
                 const QSignalBlocker block(box);
                 box->setChecked(false);
             }
-        playThrough_->setEnabled(source && source->canPlayThrough() && !recording);
+        // What is heard never touches the take, so it may change while recording.
+        playThrough_->setEnabled(source && source->canPlayThrough());
         {
             const QSignalBlocker block(playThrough_);
             playThrough_->setChecked(source && source->playThrough());

@@ -106,6 +106,27 @@ TEST_F(RecordIntoDocument, TheTakeReplacesTheSelectionAndUndoBringsItBack)
     EXPECT_EQ(planesOf(*track), Planes{original});
 }
 
+TEST_F(RecordIntoDocument, ATakeOnANewTrackTakesThePlaceOfTheOnlyEmptyTrackInOneStep)
+{
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples{}})}));
+    const TrackPtr empty = document.currentTrack();
+    ZVSoundRecordController controller(document, document.mainWindow());
+    controller.recordToTrack();
+    ASSERT_TRUE(controller.isActive());
+    push(500, 0.9f);
+    controller.togglePause();
+    push(4'000, 0.5f);
+    controller.stop();
+
+    ASSERT_EQ(document.tracks().size(), 1u);
+    EXPECT_NE(document.tracks().front(), empty);
+    EXPECT_EQ(document.tracks().front()->sound().length(), 4'000);
+    EXPECT_EQ(document.undoManager().undoActionName(), "Record sound");
+    document.undoManager().undo();
+    EXPECT_EQ(document.tracks(), Tracks{empty});
+}
+
 TEST_F(RecordIntoDocument, ACancelledRecordingChangesNothing)
 {
     ZVSoundDocument& document =

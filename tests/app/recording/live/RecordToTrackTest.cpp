@@ -1,11 +1,11 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/recording/ZVSoundRecordController.h"
+#include "app/views/ZVPlaybackController.h"
+#include "app/window/ZVSoundWindowController.h"
 #include "framework/model/ZVSound.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
-
-#include <QMainWindow>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ TEST(RecordToTrack, AClickPlayedAlongLandsWhereItsSourceIs)
 {
     const ScopedSetting immediately("ZVRecordImmediately", 0);
     const ScopedSetting direct("ZVPlayThroughDirect", false);
-    ZVSoundDocument::setWindowMaker([](ZVSoundDocument&) { return std::make_unique<QMainWindow>(); });
+    ZVSoundDocument::setWindowMaker(
+        [](ZVSoundDocument& document) { return std::make_unique<ZVSoundWindowController>(document); });
     const Frame click = 66'150;
     Samples samples(132'300, 0.0f);
     std::fill_n(samples.begin() + click, 20, 0.9f);
@@ -47,6 +48,10 @@ TEST(RecordToTrack, AClickPlayedAlongLandsWhereItsSourceIs)
     const Frame heard = firstLoud(planesOf(*recorded)[0]);
     ASSERT_GE(heard, 0);
     EXPECT_NEAR(double(heard), double(click), 0.010 * 44100);
+    // The play head follows the take as it grows, and stays where it ends.
+    auto* window = dynamic_cast<ZVSoundWindowController*>(document.mainWindow());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->transport().playerPos(), recorded->offset() + recorded->sound().length());
     document.close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }

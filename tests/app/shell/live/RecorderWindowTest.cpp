@@ -3,10 +3,13 @@
 #include "app/document/ZVSoundDocument.h"
 #include "app/document/ZVSoundSaveController.h"
 #include "app/formats/BuiltInFormats.h"
+#include "app/preferences/QWPreferenceWindowController.h"
+#include "app/preferences/ZVSoundDeviceController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "framework/formats/ZVSoundFormat.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "platform/system/ChildProcess.h"
+#include "support/AlertAnswerer.h"
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -46,6 +49,19 @@ QString soxi(const QString& option, const QString& path)
 {
     ChildProcess tool({.program = findTool("soxi"), .arguments = {option, path}, .pipeOutput = true});
     return QString::fromUtf8(tool.readAll()).trimmed();
+}
+
+/// Once the take is stopped, opens it in a window of its own in place of the recorder's, and closes that.
+void openTheTakeAndCloseIt(QWidget* window)
+{
+    auto* open = named<QPushButton>(window, "Open in New Window");
+    ASSERT_TRUE(eventually([&] { return open->isEnabled(); }));
+    const QPointer<QWidget> recorder = window;
+    open->click();
+    ASSERT_TRUE(eventually([&] { return !recorder; }));
+    for (auto* document : ZVDocumentController::sharedInstance().documents())
+        document->close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
 
 } // namespace
@@ -111,4 +127,57 @@ TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake
     EXPECT_NEAR(double(dynamic_cast<ZVSoundDocument&>(*documents.front()).length()) / 44100, seconds, 0.01);
     documents.front()->close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
+
+TEST(RecorderWindow, ATakeThatAMomentStartsShowsTheRecordPaneWithPlayThroughAtHand)
+{
+    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
+                              awaitDevice("out.monitor").deviceType());
+    showRecorderWindow();
+    auto* window = qobject_cast<QWPreferenceWindowController*>(recorderWindow());
+    ASSERT_TRUE(window);
+    auto* startAt = named<QCheckBox>(window, "Start at");
+    auto* record = named<QPushButton>(window, "Record");
+    QDateTimeEdit* moment = nullptr;
+    for (auto* each : window->findChildren<QDateTimeEdit*>())
+        if (each->accessibleName() == "Start at")
+            moment = each;
+    ASSERT_TRUE(startAt && record && moment);
+
+    ASSERT_TRUE(window->selectPaneWithIdentifier("ZVRecorder-CSource"));
+    moment->setDateTime(QDateTime::currentDateTime().addMSecs(300));
+    startAt->click();
+    ASSERT_TRUE(eventually([&] { return record->text() == "Pause"; }));
+    EXPECT_EQ(window->activeIdentifier(), QString("ZVRecorder-ARecord"));
+    EXPECT_TRUE(named<QCheckBox>(window, "Play through")->isEnabled());
+
+    named<QPushButton>(window, "Stop")->click();
+    openTheTakeAndCloseIt(window);
+}
+
+TEST(RecorderWindow, AnInputRefusedForTheUnsavedTakeStaysShownAsChosen)
+{
+    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
+                              awaitDevice("out.monitor").deviceType());
+    showRecorderWindow();
+    auto* window = qobject_cast<QWPreferenceWindowController*>(recorderWindow());
+    ASSERT_TRUE(window);
+    auto* record = named<QPushButton>(window, "Record");
+    auto* open = named<QPushButton>(window, "Open in New Window");
+    record->click();
+    named<QPushButton>(window, "Stop")->click();
+    ASSERT_TRUE(eventually([&] { return open->isEnabled(); }));
+
+    ASSERT_TRUE(window->selectPaneWithIdentifier("ZVRecorder-CSource"));
+    auto* table = window->findChild<ZVSoundDeviceController*>();
+    ASSERT_TRUE(table && !table->selectedItems().isEmpty());
+    const int shown = table->selectedItems().first()->row();
+    ASSERT_GE(table->rowCount(), 2);
+    AlertAnswerer answers({"No"});
+    table->selectRow(shown == 0 ? 1 : 0);
+    EXPECT_EQ(answers.messages(), QStringList{"The recording has not been saved."});
+    ASSERT_FALSE(table->selectedItems().isEmpty());
+    EXPECT_EQ(table->selectedItems().first()->row(), shown);
+
+    openTheTakeAndCloseIt(window);
 }
