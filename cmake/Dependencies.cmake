@@ -4,6 +4,9 @@ find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(archive REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(av REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil)
+# Only FFmpeg's headers: the libraries are opened on the first call (platform/codecs/OnDemandLibraries.cpp).
+add_library(av_headers INTERFACE)
+target_include_directories(av_headers INTERFACE $<TARGET_PROPERTY:PkgConfig::av,INTERFACE_INCLUDE_DIRECTORIES>)
 pkg_check_modules(fftw REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(flac REQUIRED IMPORTED_TARGET flac)
 pkg_check_modules(icu REQUIRED IMPORTED_TARGET icu-i18n icu-uc)

@@ -190,19 +190,33 @@ private:
         const std::size_t start = block_.size();
         const int sampleBytes = bytesPerSample(layout_.sampleType);
         block_.resize(start + std::size_t(frames) * std::size_t(layout_.bytesPerFrame()));
-        std::byte* next = block_.data() + start;
-        for (unsigned frame = 0; frame < frames; ++frame) {
-            for (int channel = 0; channel < channels_; ++channel, next += sampleBytes) {
-                const std::int32_t sample = channels[channel][frame];
-                if (layout_.sampleType == SampleType::Float32) {
-                    const float value = float(double(sample) / double(1LL << (bits_ - 1)));
-                    std::memcpy(next, &value, sizeof value);
-                } else {
-                    const auto shifted = std::uint32_t(sample) << (8 * sampleBytes - bits_);
-                    for (int byte = 0; byte < sampleBytes; ++byte)
-                        next[byte] = std::byte(shifted >> (8 * byte));
-                }
-            }
+        std::byte* const first = block_.data() + start;
+        // One loop for each kind of sample, so that the compiler can make each a tight one.
+        const auto store = [&](auto sampleAt) {
+            std::byte* next = first;
+            for (unsigned frame = 0; frame < frames; ++frame)
+                for (int channel = 0; channel < channels_; ++channel, next += sampleBytes)
+                    sampleAt(next, channels[channel][frame]);
+        };
+        const int shift = 8 * sampleBytes - bits_;
+        if (layout_.sampleType == SampleType::Float32) {
+            const double scale = 1.0 / double(1LL << (bits_ - 1));
+            store([scale](std::byte* next, std::int32_t sample) {
+                const auto value = float(double(sample) * scale);
+                std::memcpy(next, &value, sizeof value);
+            });
+        } else if (sampleBytes == 2) {
+            store([shift](std::byte* next, std::int32_t sample) {
+                const auto shifted = std::uint32_t(sample) << shift;
+                next[0] = std::byte(shifted);
+                next[1] = std::byte(shifted >> 8);
+            });
+        } else {
+            store([shift, sampleBytes](std::byte* next, std::int32_t sample) {
+                const auto shifted = std::uint32_t(sample) << shift;
+                for (int byte = 0; byte < sampleBytes; ++byte)
+                    next[byte] = std::byte(shifted >> (8 * byte));
+            });
         }
     }
 
