@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QString defaultSink()
@@ -50,8 +53,10 @@ TEST(RecordingAnApplication, TakesOnlyTheChosenOneAheadOfTheVolumesWhileEverythi
         return each.processID == players.firstProcessID() && each.binary == "pacat";
     }));
 
+    // The other programs first, then the playback of documents.
     const auto inputs = otherInputList();
-    ASSERT_EQ(inputs.size(), 1u);
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[1].device.id, "currentDoc");
     const InputDescription& input = inputs[0];
     EXPECT_EQ(input.device.id, ZVApplicationSourceFactory::inputID);
     ASSERT_TRUE(input.sourceFactory->canUseInstance(input));
@@ -145,5 +150,26 @@ TEST(RecordingAnApplication, TheRealOutputFollowsTheSettingsTheDefaultThatAPerso
     EXPECT_TRUE(eventually([] { return defaultSink() == "out"; }));
     communicator.stopVirtualDevice();
     communicator.sync();
+    EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
+}
+
+TEST(RecordingAnApplication, CanBeChosenTheMomentTheServiceAnswers)
+{
+    ASSERT_TRUE(eventually([] { return !DKDevice::deviceWithUID(ZVDriverCommunicator::captureDeviceUID); }));
+    ASSERT_EQ(ZVDriverCommunicator::installService(), std::nullopt);
+    auto& communicator = ZVDriverCommunicator::sharedInstance();
+    communicator.reconnectToDriver();
+    // Asked at once, as close after the connection as a person can click: the service may still be making
+    // the device, and our list of devices not show it yet.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!communicator.connected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(communicator.connected());
+    const InputDescription input = ZVApplicationSourceFactory::inputDescription();
+    EXPECT_NE(input.sourceFactory->sourceForDescription(input), nullptr);
+
+    communicator.stopVirtualDevice();
+    communicator.sync();
+    EXPECT_TRUE(eventually([] { return !pactl({"list", "short", "sinks"}).contains("KorvaneVD_"); }));
     EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
 }
