@@ -126,15 +126,20 @@ void expectPlayedThrough(SinkMonitor& heard, bool playThrough, Frame frames)
         EXPECT_EQ(loud, 0);
 }
 
-TwoPlayers::TwoPlayers()
+TwoPlayers::TwoPlayers(bool ownGroups)
 {
     const auto tone = folder_.filePath("tone.raw");
     EXPECT_EQ(QProcess::execute(findTool("sox"), {"-q", "-n", "-t", "f32", "-r", "44100", "-c", "2", tone,
                                                   "synth", "30", "sine", "440", "vol", "0.25"}),
               0);
-    for (auto* player : {&first_, &second_})
-        player->setChildProcessModifier([] { ::setsid(); });
+    if (ownGroups)
+        for (auto* player : {&first_, &second_})
+            player->setChildProcessModifier([] { ::setsid(); });
+    else
+        first_.setChildProcessModifier([] { ::setpgid(0, 0); });
     first_.start(findTool("pacat"), {"--raw", "--format=float32le", "--rate=44100", "--channels=2", tone});
+    if (!ownGroups)
+        second_.setChildProcessModifier([group = pid_t(first_.processId())] { ::setpgid(0, group); });
     second_.start(findTool("ffmpeg"),
                   {"-loglevel", "error", "-re", "-f", "lavfi", "-i",
                    "aevalsrc=0.5*sin(2*PI*1000*t):s=44100:c=stereo:d=30", "-f", "pulse", "default"});

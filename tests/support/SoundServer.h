@@ -80,9 +80,10 @@ void expectPlayedThrough(SinkMonitor& heard, bool playThrough, Frame frames);
 
 /// Two programs with binaries and process groups of their own, playing on the default output for half a
 /// minute: pacat 440 Hz at 0.25, and ffmpeg 1000 Hz at 0.5. Once made, both streams are on the server.
+/// Without groups of their own they share one, as programs that one script starts do.
 class TwoPlayers {
 public:
-    TwoPlayers();
+    explicit TwoPlayers(bool ownGroups = true);
     ~TwoPlayers();
     Q_DISABLE_COPY_MOVE(TwoPlayers)
 

@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 /// What the capture device carries, as it arrives there; it is heard already, so it is never played
@@ -42,6 +45,21 @@ private:
     std::function<void()> refill_;
 };
 
+/// The input of the capture device. Just after the service answered, it may still be making the device,
+/// and our list of devices shows it a moment later: that moment is waited for, while the service is there.
+std::optional<DKDevice> captureDevice()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        if (auto capture = DKDevice::deviceWithUID(ZVDriverCommunicator::captureDeviceUID))
+            return capture;
+        if (!ZVDriverCommunicator::sharedInstance().connected()
+            || std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 } // namespace
 
 InputDescription ZVApplicationSourceFactory::inputDescription()
@@ -68,7 +86,7 @@ bool ZVApplicationSourceFactory::canUseInstance(const InputDescription&) const
 std::unique_ptr<ZVRecorderSource> ZVApplicationSourceFactory::sourceForDescription(const InputDescription&,
                                                                                    const QVariantMap&)
 {
-    const auto capture = DKDevice::deviceWithUID(ZVDriverCommunicator::captureDeviceUID);
+    const auto capture = captureDevice();
     const auto device = capture ? descriptionForSource(*capture, {}) : std::nullopt;
     if (!device)
         return nullptr;

@@ -35,7 +35,8 @@ public:
     std::unique_ptr<ZVRecorderSource> sourceForDescription(const InputDescription& description,
                                                            const QVariantMap& settings) override;
 
-    /// Records that process, with its process group and its binary, or every application with none.
+    /// Records that process, with its descendants and the copies of its binary, or every application with
+    /// none.
     void chooseApplication(std::optional<int> processID);
 
 private:

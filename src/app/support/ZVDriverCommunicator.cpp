@@ -363,7 +363,9 @@ void ZVDriverCommunicator::recordFromApp(std::optional<int> processID)
     {
         std::lock_guard lock(mutex_);
         if (processID) {
-            wantedGroup_ = ::getpgid(*processID);
+            // Not its process group: programs that one script or launcher starts share one, and would be
+            // recorded with it.
+            wantedGroup_ = 0;
             favouriteBundle_ = binaryOf(*processID);
             favouriteName_ = favouriteBundle_;
         } else {
@@ -375,10 +377,9 @@ void ZVDriverCommunicator::recordFromApp(std::optional<int> processID)
                             QVariantMap{{"name", favouriteName_}, {"bundle", favouriteBundle_}});
     }
     choiceMade_ = true;
-    // A process that has ended has no group; asking for its binary alone still finds a new copy of it.
-    const int group = processID ? std::max(int(wantedGroup_), 0) : -1;
+    // Asking for its binary too finds a new copy of a program that has ended.
     const QJsonObject message{{"op", "setProcessGroup"},
-                              {"group", group},
+                              {"group", int(wantedGroup_)},
                               {"process", processID.value_or(0)},
                               {"bundles", QJsonArray{favouriteBundle()}}};
     worker_->post([this, message] { ask(message); });

@@ -67,8 +67,8 @@ public:
 
     /// Starts or continues the retry schedule. Any thread; returns at once.
     void reconnectToDriver();
-    /// Chooses whose sound is captured: a running process with its descendants and its process group, or
-    /// every application with none.
+    /// Chooses whose sound is captured: a running process with its descendants and the other copies of its
+    /// binary, or every application with none.
     void recordFromApp(std::optional<int> processID);
     /// As the program quits: ends the routing and our use of the device, waiting for that a little.
     void applicationWillTerminate();
@@ -131,6 +131,7 @@ public:
     DriverStatus driverStatus() const { return status_; }
     QString favouriteName() const;
     QString favouriteBundle() const;
+    /// The process group whose sound is captured: -1 every process, 0 none (the chosen process alone).
     int wantedGroup() const { return wantedGroup_; }
 
     /// The sink that applications are moved onto, and the source that carries the chosen application.

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QString defaultSink()
@@ -19,11 +22,17 @@ QString defaultSink()
     return pactl({"get-default-sink"});
 }
 
-/// The last half second of the take, left channel.
-Samples tail(ZVSoundRecorder& recorder)
+/// Records a take longer than the seconds; whether its last half second, left channel, holds the first
+/// player alone.
+void expectOnlyTheFirstPlayer(ZVSoundRecorder& recorder, int seconds)
 {
+    recorder.startRecording();
+    EXPECT_TRUE(eventually([&] { return recorder.unadjustedLength() > seconds * 44100; }));
+    recorder.stopRecording();
     const Planes take = planesOf(*recorder.sound());
-    return Samples(take[0].end() - std::min<std::ptrdiff_t>(22050, std::ssize(take[0])), take[0].end());
+    const Samples tail(take[0].end() - std::min<std::ptrdiff_t>(22050, std::ssize(take[0])), take[0].end());
+    EXPECT_NEAR(amplitudeAt(tail, 440), 0.25, 0.005);
+    EXPECT_NEAR(amplitudeAt(tail, 1000), 0, 0.005);
 }
 
 bool hearsBoth(SinkMonitor& heard)
@@ -50,9 +59,10 @@ TEST(RecordingAnApplication, TakesOnlyTheChosenOneAheadOfTheVolumesWhileEverythi
         return each.processID == players.firstProcessID() && each.binary == "pacat";
     }));
 
-    // The application's row comes first, the playback of documents after it.
+    // The other programs first, then the playback of documents.
     const auto inputs = otherInputList();
-    ASSERT_FALSE(inputs.empty());
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[1].device.id, "currentDoc");
     const InputDescription& input = inputs[0];
     EXPECT_EQ(input.device.id, ZVApplicationSourceFactory::inputID);
     ASSERT_TRUE(input.sourceFactory->canUseInstance(input));
@@ -77,12 +87,7 @@ TEST(RecordingAnApplication, TakesOnlyTheChosenOneAheadOfTheVolumesWhileEverythi
         loopback.setVolume(0.5f, 0);
         EXPECT_TRUE(
             eventually([] { return std::abs(awaitDevice("out").volumeForChannel(0) - 0.5f) < 0.01f; }));
-        recorder.startRecording();
-        EXPECT_TRUE(eventually([&] { return recorder.unadjustedLength() > 2 * 44100; }));
-        recorder.stopRecording();
-        const Samples taken = tail(recorder);
-        EXPECT_NEAR(amplitudeAt(taken, 440), 0.25, 0.005);
-        EXPECT_NEAR(amplitudeAt(taken, 1000), 0, 0.005);
+        expectOnlyTheFirstPlayer(recorder, 2);
 
         const auto quieter = heard.listen(4410);
         EXPECT_GT(amplitudeAt(quieter[0], 440), 0.02);
@@ -146,5 +151,54 @@ TEST(RecordingAnApplication, TheRealOutputFollowsTheSettingsTheDefaultThatAPerso
     EXPECT_TRUE(eventually([] { return defaultSink() == "out"; }));
     communicator.stopVirtualDevice();
     communicator.sync();
+    EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
+}
+
+TEST(RecordingAnApplication, CanBeChosenTheMomentTheServiceAnswers)
+{
+    ASSERT_TRUE(eventually([] { return !DKDevice::deviceWithUID(ZVDriverCommunicator::captureDeviceUID); }));
+    ASSERT_EQ(ZVDriverCommunicator::installService(), std::nullopt);
+    auto& communicator = ZVDriverCommunicator::sharedInstance();
+    communicator.reconnectToDriver();
+    // Asked at once, as close after the connection as a person can click: the service may still be making
+    // the device, and our list of devices not show it yet.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!communicator.connected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(communicator.connected());
+    const InputDescription input = ZVApplicationSourceFactory::inputDescription();
+    EXPECT_NE(input.sourceFactory->sourceForDescription(input), nullptr);
+
+    communicator.stopVirtualDevice();
+    communicator.sync();
+    EXPECT_TRUE(eventually([] { return !pactl({"list", "short", "sinks"}).contains("KorvaneVD_"); }));
+    EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
+}
+
+TEST(RecordingAnApplication, TakesOnlyTheChosenOneOfProgramsThatShareAProcessGroup)
+{
+    ASSERT_EQ(ZVDriverCommunicator::installService(), std::nullopt);
+    auto& communicator = ZVDriverCommunicator::sharedInstance();
+    communicator.reconnectToDriver();
+    ASSERT_TRUE(eventually([&] { return communicator.connected(); }));
+    const TwoPlayers players(false);
+    {
+        ZVSoundRecorder recorder;
+        recorder.setQuality({44100, 4, 1});
+        recorder.setConfiguration(3);
+        recorder.startRunning();
+        const InputDescription input = ZVApplicationSourceFactory::inputDescription();
+        static_cast<ZVApplicationSourceFactory&>(*input.sourceFactory)
+            .chooseApplication(players.firstProcessID());
+        recorder.setInputDevice(input);
+        ASSERT_NE(recorder.recorder(), nullptr);
+        // Once both play on through the virtual device, their streams have settled where they stay.
+        SinkMonitor heard("out");
+        EXPECT_TRUE(eventually([&] { return hearsBoth(heard); }));
+        expectOnlyTheFirstPlayer(recorder, 3);
+    }
+    communicator.stopVirtualDevice();
+    communicator.sync();
+    EXPECT_TRUE(eventually([] { return !pactl({"list", "short", "sinks"}).contains("KorvaneVD_"); }));
     EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
 }
