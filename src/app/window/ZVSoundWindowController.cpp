@@ -609,6 +609,23 @@ void ZVSoundWindowController::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown: return scrollBy(-0.8 * display() / zoom_);
     default: break;
     }
+    // Letters that no view took: hearing the edit, and repairing the selection.
+    if (modifiers == Qt::NoModifier && event->text().size() == 1) {
+        const Command* letterCommand = nullptr;
+        switch (event->text().front().unicode()) {
+        case 'k': letterCommand = &command::previewSelectionEnd; break;
+        case 'e': letterCommand = &command::previewWithoutSelection; break;
+        case 'w': letterCommand = &command::previewWithSelection; break;
+        case 'r': letterCommand = &command::repairSelection; break;
+        case 't': letterCommand = &command::repairFirstChannel; break;
+        case 'b': letterCommand = &command::repairSecondChannel; break;
+        default: break;
+        }
+        if (letterCommand) {
+            performCommand(*letterCommand, this);
+            return;
+        }
+    }
     QMainWindow::keyPressEvent(event);
 }
 
