@@ -609,21 +609,24 @@ void ZVSoundWindowController::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown: return scrollBy(-0.8 * display() / zoom_);
     default: break;
     }
-    // Letters that no view took: hearing the edit, and repairing the selection.
+    // Letters that no view took: hearing the edit, and repairing a selection that is not empty.
+    static const struct {
+        char letter;
+        const Command& command;
+        bool needsSelection;
+    } letters[] = {
+        {'k', command::previewSelectionEnd, false},  {'e', command::previewWithoutSelection, false},
+        {'w', command::previewWithSelection, false}, {'r', command::repairSelection, true},
+        {'t', command::repairFirstChannel, true},    {'b', command::repairSecondChannel, true},
+    };
     if (modifiers == Qt::NoModifier && event->text().size() == 1) {
-        const Command* letterCommand = nullptr;
-        switch (event->text().front().unicode()) {
-        case 'k': letterCommand = &command::previewSelectionEnd; break;
-        case 'e': letterCommand = &command::previewWithoutSelection; break;
-        case 'w': letterCommand = &command::previewWithSelection; break;
-        case 'r': letterCommand = &command::repairSelection; break;
-        case 't': letterCommand = &command::repairFirstChannel; break;
-        case 'b': letterCommand = &command::repairSecondChannel; break;
-        default: break;
-        }
-        if (letterCommand) {
-            performCommand(*letterCommand, this);
-            return;
+        const TrackPtr track = document_.currentTrack();
+        const bool selected = track && !track->sound().selection().isEmpty();
+        for (const auto& each : letters) {
+            if (event->text().front() == QChar(each.letter) && (selected || !each.needsSelection)) {
+                performCommand(each.command, this);
+                return;
+            }
         }
     }
     QMainWindow::keyPressEvent(event);
