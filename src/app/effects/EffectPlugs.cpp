@@ -12,8 +12,10 @@
 #include "framework/core/ZVError.h"
 #include "framework/model/TrackEdit.h"
 #include "framework/tasks/RepeatableAction.h"
+#include "framework/ui/CommandTable.h"
 #include "platform/system/UserDefaults.h"
 
+#include <QApplication>
 #include <QMenu>
 
 namespace {
@@ -41,8 +43,6 @@ constexpr Command amplifyCommand{"amplify", "Amplify...", "Ctrl+Shift+A"};
 constexpr Command normalizeCommand{"normalize", "Normalize..."};
 constexpr Command echoCommand{"echo", "Echo..."};
 constexpr Command reverseCommand{"reverse", "Reverse"};
-constexpr Command fadeInCommand{"fadeIn", "Fade In", "", "fade-in"};
-constexpr Command fadeOutCommand{"fadeOut", "Fade Out", "", "fade-out"};
 constexpr Command symmetricFadeCommand{"symmetricFade", "Symmetric Fade..."};
 constexpr Command leftTransitionCommand{"leftTransition", "Crossfade to the Left"};
 constexpr Command rightTransitionCommand{"rightTransition", "Crossfade to the Right"};
@@ -259,8 +259,8 @@ void loadFadingsPlug()
         fadeFront(FadeDirection::Out);
         remember(localized("Fade Out"), fadeOutAgain.with());
     };
-    addItem(menu, fadeInCommand, fadeIn, hasFrontSelection);
-    addItem(menu, fadeOutCommand, fadeOut, hasFrontSelection);
+    addItem(menu, command::fadeIn, fadeIn, hasFrontSelection);
+    addItem(menu, command::fadeOut, fadeOut, hasFrontSelection);
     addItem(
         menu, symmetricFadeCommand,
         [] {
@@ -328,6 +328,13 @@ void loadRepairPlug()
         MenuPlace::Repair, interpolateCommand, [] { interpolateFront(); }, canInterpolate);
     addItem(MenuPlace::Repair, trimSilenceCommand, trimSilenceOfFront);
     interpolateAgain.handle([] { interpolateFront(); }, [] { return canInterpolate().enabled; });
+    // The window's keys also reach longer selections, which are refused with a message.
+    handleCommand(
+        qApp, command::repairSelection, [] { interpolateFront(); }, hasFrontSelection);
+    handleCommand(
+        qApp, command::repairFirstChannel, [] { interpolateFront(1); }, hasFrontSelection);
+    handleCommand(
+        qApp, command::repairSecondChannel, [] { interpolateFront(2); }, hasFrontSelection);
 }
 
 void loadEffectActions()

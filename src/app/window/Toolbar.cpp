@@ -61,6 +61,8 @@ const ToolbarItem toolbarItems[] = {
      "Records into the selection"},
     {"ZVSoundDocumentWholeSound", &command::toggleWholeView, ToolbarView::None, nullptr,
      "Shows / Hides whole sound"},
+    {"ZVSoundDocumentFadeIn", &command::fadeIn, ToolbarView::None, nullptr, "Fade In"},
+    {"ZVSoundDocumentFadeOut", &command::fadeOut, ToolbarView::None, nullptr, "Fade Out"},
     {"ZVToolbarSplitClip", &command::insertGap, ToolbarView::None, nullptr, "Split Clip Description"},
     {"ZVZoomIn", &command::zoomIn, ToolbarView::None, nullptr, "Zooms into the sound display"},
     {"ZVZoomOut", &command::zoomOut, ToolbarView::None, nullptr, "Zooms out from the sound display"},
@@ -82,8 +84,9 @@ const ToolbarChoice& toolbarChoice()
 {
     static const ToolbarChoice choice = [] {
         ToolbarChoice made{toolbarKey,
-                           {"ZVSoundDocumentWholeSound", "ZVFlexibleSpace", "ZVPlaybackControl",
-                            "ZVFlexibleSpace", "ZVSoundDocumentPlayPos"},
+                           {"ZVSoundDocumentWholeSound", "ZVSoundDocumentFadeIn", "ZVSoundDocumentFadeOut",
+                            "ZVFlexibleSpace", "ZVPlaybackControl", "ZVFlexibleSpace",
+                            "ZVSoundDocumentPlayPos"},
                            {}};
         for (const ToolbarItem& item : toolbarItems)
             made.offered.push_back(

@@ -635,6 +635,26 @@ void ZVSoundWindowController::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown: return scrollBy(-0.8 * display() / zoom_);
     default: break;
     }
+    // Letters that no view took: hearing the edit, and repairing a selection that is not empty.
+    static const struct {
+        char letter;
+        const Command& command;
+        bool needsSelection;
+    } letters[] = {
+        {'k', command::previewSelectionEnd, false},  {'e', command::previewWithoutSelection, false},
+        {'w', command::previewWithSelection, false}, {'r', command::repairSelection, true},
+        {'t', command::repairFirstChannel, true},    {'b', command::repairSecondChannel, true},
+    };
+    if (modifiers == Qt::NoModifier && event->text().size() == 1) {
+        const TrackPtr track = document_.currentTrack();
+        const bool selected = track && !track->sound().selection().isEmpty();
+        for (const auto& each : letters) {
+            if (event->text().front() == QChar(each.letter) && (selected || !each.needsSelection)) {
+                performCommand(each.command, this);
+                return;
+            }
+        }
+    }
     QMainWindow::keyPressEvent(event);
 }
 

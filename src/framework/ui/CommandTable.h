@@ -114,6 +114,13 @@ inline constexpr Command flattenToNew{"flattenToNew", "Bounce to New Document"};
 
 // Effects
 inline constexpr Command lastAction{"lastAction", "Repeat", "Ctrl+R"};
+// Also on the window's toolbar.
+inline constexpr Command fadeIn{"fadeIn", "Fade In", "", "fade-in"};
+inline constexpr Command fadeOut{"fadeOut", "Fade Out", "", "fade-out"};
+// Keys of the sound window, for a selection that is not empty: every selected channel, or one alone.
+inline constexpr Command repairSelection{"repairSelection", "Interpolate"};
+inline constexpr Command repairFirstChannel{"repairFirstChannel", "Interpolate"};
+inline constexpr Command repairSecondChannel{"repairSecondChannel", "Interpolate"};
 
 // Analyze
 

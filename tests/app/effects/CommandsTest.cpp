@@ -238,3 +238,24 @@ TEST_F(Commands, GeneratorsFillTheSelectionOfAMonoTrack)
     EXPECT_EQ(planesOf(*track)[0][50], 0);
     EXPECT_EQ(track->sound().length(), 900 + 22050);
 }
+
+TEST_F(Commands, TheWindowsRepairKeysMendTheChannelTheyName)
+{
+    Planes planes{sine(50000, 441), sine(50000, 441)};
+    for (Planes::value_type& plane : planes)
+        std::fill_n(plane.begin() + 20000, 100, 0.0f);
+    const TrackPtr track = front(planes, {20000, 20100});
+    EXPECT_TRUE(validateCommand(Command{"repairSecondChannel", ""}).enabled);
+    ASSERT_TRUE(perform("repairSecondChannel"));
+    ASSERT_TRUE(eventually([&] { return owner.undo.undoActionName() == "Interpolate"; }));
+    const Planes mended = planesOf(*track);
+    EXPECT_EQ(mended[0], planes[0]);
+    EXPECT_NEAR(mended[1][20050], sine(50000, 441)[20050], 0.001);
+
+    // A key reaches a selection too long to repair, which the repair then refuses with a message.
+    track->sound().setSelection({0, 44100 / 4});
+    EXPECT_TRUE(validateCommand(Command{"repairSelection", ""}).enabled);
+    EXPECT_FALSE(validateCommand(Command{"interpolate", ""}).enabled);
+    track->sound().setSelection(ZVSoundSelection::caret(100));
+    EXPECT_FALSE(validateCommand(Command{"repairFirstChannel", ""}).enabled);
+}

@@ -751,3 +751,25 @@ TEST_F(SoundWindow, APalettePassesKeysOnAndComesBackWhereItWas)
     navigator.close();
     EXPECT_FALSE(defaults().boolForKey("ZVNavigatorVisible"));
 }
+
+TEST_F(SoundWindow, LettersThatNoViewTakesRepairTheSelectionAndTheToolbarFades)
+{
+    const ScopedSetting chosen("ZVSoundDocumentToolbar", QVariant());
+    static QStringList asked;
+    for (const Command* each :
+         {&command::repairSelection, &command::repairFirstChannel, &command::repairSecondChannel})
+        handleCommand(qApp, *each, [each] { asked.append(each->id); });
+    ZVSoundWindowController& window = windowFor(1);
+    ZVSoundDocument& document = window.document();
+    QWidget* waveform = window.viewForTrack(document.currentTrack())->soundView();
+    QTest::keyClicks(waveform, "r");
+    EXPECT_TRUE(asked.isEmpty());
+    document.currentTrack()->sound().setSelection({1000, 2000});
+    QTest::keyClicks(waveform, "rtb");
+    EXPECT_EQ(asked, (QStringList{"repairSelection", "repairFirstChannel", "repairSecondChannel"}));
+
+    QStringList shown;
+    for (const QAction* item : window.toolbar()->actions())
+        shown.append(item->objectName());
+    EXPECT_TRUE(shown.contains("fadeIn") && shown.contains("fadeOut")) << shown.join(' ').toStdString();
+}
