@@ -12,6 +12,7 @@
 #include "framework/core/ZVError.h"
 #include "framework/model/TrackEdit.h"
 #include "framework/tasks/RepeatableAction.h"
+#include "framework/ui/CommandTable.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QMenu>
@@ -41,15 +42,12 @@ constexpr Command amplifyCommand{"amplify", "Amplify...", "Ctrl+Shift+A"};
 constexpr Command normalizeCommand{"normalize", "Normalize..."};
 constexpr Command echoCommand{"echo", "Echo..."};
 constexpr Command reverseCommand{"reverse", "Reverse"};
-constexpr Command fadeInCommand{"fadeIn", "Fade In", "", "fade-in"};
-constexpr Command fadeOutCommand{"fadeOut", "Fade Out", "", "fade-out"};
 constexpr Command symmetricFadeCommand{"symmetricFade", "Symmetric Fade..."};
 constexpr Command leftTransitionCommand{"leftTransition", "Crossfade to the Left"};
 constexpr Command rightTransitionCommand{"rightTransition", "Crossfade to the Right"};
 constexpr Command crossfadeCommand{"crossfade", "Crossfade..."};
 constexpr Command loopCrossfadeCommand{"loopCrossfade", "Loop Crossfade..."};
 constexpr Command rampCommand{"ramp", "Ramp..."};
-constexpr Command interpolateCommand{"interpolate", "Interpolate"};
 constexpr Command trimSilenceCommand{"trimSilence", "Trim Silence..."};
 
 // Levels and echo
@@ -259,8 +257,8 @@ void loadFadingsPlug()
         fadeFront(FadeDirection::Out);
         remember(localized("Fade Out"), fadeOutAgain.with());
     };
-    addItem(menu, fadeInCommand, fadeIn, hasFrontSelection);
-    addItem(menu, fadeOutCommand, fadeOut, hasFrontSelection);
+    addItem(menu, command::fadeIn, fadeIn, hasFrontSelection);
+    addItem(menu, command::fadeOut, fadeOut, hasFrontSelection);
     addItem(
         menu, symmetricFadeCommand,
         [] {
@@ -325,7 +323,14 @@ void loadRepairPlug()
     if (!firstTime(loaded))
         return;
     addItem(
-        MenuPlace::Repair, interpolateCommand, [] { interpolateFront(); }, canInterpolate);
+        MenuPlace::Repair, command::interpolate, [] { interpolateFront(); }, canInterpolate);
+    // Bit 0 of the channel choice is the first channel, bit 1 the second.
+    addItem(
+        static_cast<QMenu*>(nullptr), command::interpolateFirstChannel, [] { interpolateFront(1); },
+        canInterpolate);
+    addItem(
+        static_cast<QMenu*>(nullptr), command::interpolateSecondChannel, [] { interpolateFront(2); },
+        canInterpolate);
     addItem(MenuPlace::Repair, trimSilenceCommand, trimSilenceOfFront);
     interpolateAgain.handle([] { interpolateFront(); }, [] { return canInterpolate().enabled; });
 }

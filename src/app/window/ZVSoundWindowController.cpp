@@ -572,6 +572,20 @@ void ZVSoundWindowController::keyPressEvent(QKeyEvent* event)
         if (modifiers == Qt::NoModifier && defaults().floatForKey(stored) > 0.01)
             return setZoomLevel(defaults().floatForKey(stored));
     }
+    // Letters that the waveform leaves: hearing around the selection, and repairing it.
+    const std::pair<QString, const Command*> letters[] = {
+        {"k", &command::previewSelectionEnd},     {"e", &command::previewWithoutSelection},
+        {"w", &command::previewWithSelection},    {"r", &command::interpolate},
+        {"t", &command::interpolateFirstChannel}, {"b", &command::interpolateSecondChannel},
+    };
+    if (modifiers == Qt::NoModifier) {
+        const auto letter =
+            std::ranges::find(letters, event->text(), &std::pair<QString, const Command*>::first);
+        if (letter != std::end(letters)) {
+            performCommand(*letter->second, this);
+            return;
+        }
+    }
     const bool playing = document_.isPlaying();
     switch (key) {
     case Qt::Key_Space:

@@ -83,7 +83,7 @@ inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
 inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
 inline constexpr Command characteristics{"characteristics", "Sound Quality..."};
 inline constexpr Command findMax{"findMax", "Find Next Clipped Sample"};
-inline constexpr Command getInfos{"getInfos", "Tags and Artwork...", "Ctrl+I"};
+inline constexpr Command getInfos{"getInfos", "Tags and Artwork...", "Ctrl+I", "info"};
 inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right", "forward"};
 inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left", "rewind"};
 inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};
@@ -114,6 +114,13 @@ inline constexpr Command flattenToNew{"flattenToNew", "Bounce to New Document"};
 
 // Effects
 inline constexpr Command lastAction{"lastAction", "Repeat", "Ctrl+R"};
+// Offered by the effect plugs, and also by the sound window's toolbar and keys.
+inline constexpr Command fadeIn{"fadeIn", "Fade In", "", "fade-in"};
+inline constexpr Command fadeOut{"fadeOut", "Fade Out", "", "fade-out"};
+inline constexpr Command interpolate{"interpolate", "Interpolate"};
+/// In no menu: the sound window's keys repair one channel of a stereo selection.
+inline constexpr Command interpolateFirstChannel{"interpolateFirstChannel", ""};
+inline constexpr Command interpolateSecondChannel{"interpolateSecondChannel", ""};
 
 // Analyze
 
