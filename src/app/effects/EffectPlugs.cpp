@@ -331,7 +331,11 @@ void loadRepairPlug()
     addItem(
         static_cast<QMenu*>(nullptr), command::interpolateSecondChannel, [] { interpolateFront(2); },
         canInterpolate);
-    addItem(MenuPlace::Repair, trimSilenceCommand, trimSilenceOfFront);
+    // The silence is looked for in the samples, which clips would part.
+    addItem(MenuPlace::Repair, trimSilenceCommand, trimSilenceOfFront, [] {
+        const TrackPtr track = korvane().frontTrack();
+        return hasFrontSamples() && track && track->gaps().isEmpty();
+    });
     interpolateAgain.handle([] { interpolateFront(); }, [] { return canInterpolate().enabled; });
 }
 
