@@ -416,6 +416,18 @@ TEST_F(SoundWindow, LettersHearAroundTheSelectionAndRepairIt)
             qApp, *repair, [] {}, [] { return false; });
 }
 
+TEST_F(SoundWindow, FindingASampleNeedsSamplesAndIsNamedAfterWhatItLooksFor)
+{
+    ZVSoundWindowController& empty = windowFor(0);
+    EXPECT_FALSE(validateCommand(command::findMax, &empty).enabled);
+    ZVSoundWindowController& window = windowFor(1);
+    EXPECT_EQ(validateCommand(command::findMax, &window).title, localized("Find Next Clipped Sample"));
+    window.document().currentTrack()->sound().setSelection({0, 100});
+    const CommandState state = validateCommand(command::findMax, &window);
+    EXPECT_TRUE(state.enabled);
+    EXPECT_EQ(state.title, localized("Find Maximum"));
+}
+
 TEST_F(SoundWindow, SteppingThroughMarkersInTheirEditorKeepsWhatWasTyped)
 {
     ZVSoundWindowController& window = windowFor(3);
