@@ -416,10 +416,12 @@ TEST_F(SoundWindow, LettersHearAroundTheSelectionAndRepairIt)
             qApp, *repair, [] {}, [] { return false; });
 }
 
-TEST_F(SoundWindow, FindingASampleNeedsSamplesAndIsNamedAfterWhatItLooksFor)
+TEST_F(SoundWindow, FindingAndExportingNeedSamples)
 {
     ZVSoundWindowController& empty = windowFor(0);
-    EXPECT_FALSE(validateCommand(command::findMax, &empty).enabled);
+    for (const Command* each :
+         {&command::findMax, &command::exportRawData, &command::exportToLibrary, &command::exportAsRingtone})
+        EXPECT_FALSE(validateCommand(*each, &empty).enabled) << each->id;
     ZVSoundWindowController& window = windowFor(1);
     EXPECT_EQ(validateCommand(command::findMax, &window).title, localized("Find Next Clipped Sample"));
     window.document().currentTrack()->sound().setSelection({0, 100});
