@@ -84,15 +84,16 @@ void ZVSoundDocument::registerEditCommands()
     editing(
         command::deleteTrack, [this] { removeTrack(currentTrack_); },
         [this] { return currentTrack_ && tracks_.size() > 1; });
-    const auto withEnvelope = [this] {
-        if (!currentTrack_ || currentTrack_->sound().length() == 0)
-            return false;
-        const QList<ZVVolume> points = currentTrack_->volumes().volumes();
-        return points.size() > 2
-               || (points.size() == 2 && (points[0].volume < 0.999f || points[1].volume < 0.999f));
+    const auto withSamples = [this] { return currentTrack_ && currentTrack_->sound().length() > 0; };
+    // Raised volume and panning count too: rendering them changes the samples.
+    const auto withEnvelope = [this, withSamples] {
+        return withSamples() && !currentTrack_->envelopes().isNeutral();
+    };
+    const auto withPoints = [this, withSamples] {
+        return withSamples() && !currentTrack_->envelopes().isPlain();
     };
     editing(
-        command::clearEnvelope, [this] { clearEnvelopes(); }, withEnvelope);
+        command::clearEnvelope, [this] { clearEnvelopes(); }, withPoints);
     editing(
         command::applyEnvelope, [this] { applyEnvelopes(); }, withEnvelope);
     editing(
@@ -100,12 +101,14 @@ void ZVSoundDocument::registerEditCommands()
         [this] {
             copyTrack(currentTrack_, int(std::ranges::find(tracks_, currentTrack_) - tracks_.begin()));
         },
-        [this] { return currentTrack_ && currentTrack_->sound().length() > 0; });
+        withSamples);
     editing(
         command::flattenToNew, [this] { bounceToNewDocument(); }, [this] { return length() > 0; });
     editing(
         command::flattenTrack, [this] { bounceTrack(); },
-        [this] { return currentTrack_ && currentTrack_->sound().length() > 0; });
+        [this, withSamples, withEnvelope] {
+            return withEnvelope() || (withSamples() && !currentTrack_->effects().empty());
+        });
 }
 
 void ZVSoundDocument::deleteAll()

@@ -49,7 +49,6 @@ constexpr Command rightTransitionCommand{"rightTransition", "Crossfade to the Ri
 constexpr Command crossfadeCommand{"crossfade", "Crossfade..."};
 constexpr Command loopCrossfadeCommand{"loopCrossfade", "Loop Crossfade..."};
 constexpr Command rampCommand{"ramp", "Ramp..."};
-constexpr Command interpolateCommand{"interpolate", "Interpolate"};
 constexpr Command trimSilenceCommand{"trimSilence", "Trim Silence..."};
 
 // Levels and echo
@@ -325,10 +324,15 @@ void loadRepairPlug()
     if (!firstTime(loaded))
         return;
     addItem(
-        MenuPlace::Repair, interpolateCommand, [] { interpolateFront(); }, canInterpolate);
-    addItem(MenuPlace::Repair, trimSilenceCommand, trimSilenceOfFront);
+        MenuPlace::Repair, command::interpolate, [] { interpolateFront(); }, canInterpolate);
+    // The silence is looked for in the samples, which clips would part.
+    addItem(MenuPlace::Repair, trimSilenceCommand, trimSilenceOfFront, [] {
+        const TrackPtr track = korvane().frontTrack();
+        return hasFrontSamples() && track && track->gaps().isEmpty();
+    });
     interpolateAgain.handle([] { interpolateFront(); }, [] { return canInterpolate().enabled; });
-    // The window's keys also reach longer selections, which are refused with a message.
+    // The window's keys also reach longer selections, which are refused with a message. Bit 0 of the
+    // channel choice is the first channel, bit 1 the second.
     handleCommand(
         qApp, command::repairSelection, [] { interpolateFront(); }, hasFrontSelection);
     handleCommand(

@@ -17,17 +17,11 @@
 
 namespace {
 
-/// Two points at full volume are no envelope.
-bool hasEnvelope(const ZVTrack& track)
+/// Whether the envelopes would change the samples if applied, or have points that clearing would take away.
+bool hasEnvelope(const ZVTrack& track, bool toApply)
 {
-    if (track.sound().length() == 0)
-        return false;
-    const auto points = track.volumes().volumes();
-    if (points.size() > 2)
-        return true;
-    return points.size() == 2 && std::any_of(points.begin(), points.end(), [](const auto& point) {
-               return point.volume < 0.999;
-           });
+    const Envelopes envelopes = track.envelopes();
+    return track.sound().length() > 0 && (toApply ? !envelopes.isNeutral() : !envelopes.isPlain());
 }
 
 struct CommandEntry {
@@ -67,8 +61,8 @@ TrackCommandState trackCommandState(TrackCommand command, const TrackPtr& track,
         if (const auto partner = host.mergingTrackFor(track))
             return {localized(partner->second ? "MergePrevious" : "MergeNext"), true};
         return {localized("MergeTrack"), false};
-    case TrackCommand::ApplyEnvelope: return {localized("Apply envelope"), hasEnvelope(*track)};
-    case TrackCommand::ClearEnvelope: return {localized("Clear Envelope"), hasEnvelope(*track)};
+    case TrackCommand::ApplyEnvelope: return {localized("Apply envelope"), hasEnvelope(*track, true)};
+    case TrackCommand::ClearEnvelope: return {localized("Clear Envelope"), hasEnvelope(*track, false)};
     case TrackCommand::Characteristics: return {localized("Characteristics..."), true};
     }
     return {};

@@ -133,7 +133,7 @@ void ZVSoundWindowController::registerExportCommands()
                 localized("Export raw data"), path,
                 [sound, path, little](ZVProcessing& task) { exportRawDataTo(sound, path, little, task); });
         },
-        [this] { return bool(document_.currentTrack()); });
+        [this] { return document_.currentTrack() && document_.length() > 0; });
     handleCommand(this, command::getInfos, [this] {
         const ZVSoundFormat* format = document_.format();
         presentDialog(std::make_unique<ZVMetadataController>(
@@ -141,7 +141,7 @@ void ZVSoundWindowController::registerExportCommands()
                       this,
                       [this](ZVMetadataController& sheet) { document_.setUndoMetadata(sheet.metadata()); });
     });
-    const auto single = [this] { return document_.tracks().size() == 1; };
+    const auto single = [this] { return document_.tracks().size() == 1 && document_.length() > 0; };
     handleCommand(
         this, command::exportToLibrary, [this] { exportWithExtension(document_, "m4a"); }, single);
     handleCommand(

@@ -91,7 +91,7 @@ void ZVSoundWindowController::registerFindMaxCommand()
         [this] {
             const TrackPtr track = document_.currentTrack();
             const bool range = track && !track->sound().selection().isEmpty();
-            return CommandState(track != nullptr)
+            return CommandState(track && track->sound().length() > 0)
                 .titled(localized(range ? "Find Maximum" : "Find Next Clipped Sample"));
         });
 }

@@ -50,6 +50,8 @@ struct ToolbarItem {
     ToolbarView view = ToolbarView::None;
     const char* label = nullptr;
     const char* toolTip = nullptr;
+    /// Those not offered appear only when a stored choice names them.
+    bool offered = true;
 };
 const ToolbarItem toolbarItems[] = {
     {"ZVSoundDocumentSave", &command::saveDocument, ToolbarView::None, nullptr, "Saves this sound"},
@@ -61,8 +63,15 @@ const ToolbarItem toolbarItems[] = {
      "Records into the selection"},
     {"ZVSoundDocumentWholeSound", &command::toggleWholeView, ToolbarView::None, nullptr,
      "Shows / Hides whole sound"},
+    {"ZVSoundDocumentInfos", &command::getInfos, ToolbarView::None, nullptr, "Information about this sound"},
     {"ZVSoundDocumentFadeIn", &command::fadeIn, ToolbarView::None, nullptr, "Fade In"},
     {"ZVSoundDocumentFadeOut", &command::fadeOut, ToolbarView::None, nullptr, "Fade Out"},
+    {"ZVSoundDocumentAddMarker", &command::markSelection, ToolbarView::None, nullptr, "Add Marker"},
+    {"ZVBurnDocument", &command::burnDocument, ToolbarView::None, nullptr, "Burn sound to CD"},
+    {"ZVAddTrack", &command::newTrack, ToolbarView::None, nullptr, "Adds an empty track", false},
+    {"ZVDeleteTrack", &command::deleteTrack, ToolbarView::None, nullptr, "Deletes the current track", false},
+    {"ZVSplitTrack", &command::splitTrack, ToolbarView::None, nullptr,
+     "Splits a stereo track into mono tracks", false},
     {"ZVToolbarSplitClip", &command::insertGap, ToolbarView::None, nullptr, "Split Clip Description"},
     {"ZVZoomIn", &command::zoomIn, ToolbarView::None, nullptr, "Zooms into the sound display"},
     {"ZVZoomOut", &command::zoomOut, ToolbarView::None, nullptr, "Zooms out from the sound display"},
@@ -86,11 +95,12 @@ const ToolbarChoice& toolbarChoice()
         ToolbarChoice made{toolbarKey,
                            {"ZVSoundDocumentWholeSound", "ZVSoundDocumentFadeIn", "ZVSoundDocumentFadeOut",
                             "ZVFlexibleSpace", "ZVPlaybackControl", "ZVFlexibleSpace",
-                            "ZVSoundDocumentPlayPos"},
+                            "ZVSoundDocumentPlayPos", "ZVSoundDocumentInfos"},
                            {}};
         for (const ToolbarItem& item : toolbarItems)
-            made.offered.push_back(
-                {item.identifier, item.command ? QString(item.command->title) : item.label});
+            if (item.offered)
+                made.offered.push_back(
+                    {item.identifier, item.command ? QString(item.command->title) : item.label});
         return made;
     }();
     return choice;

@@ -81,6 +81,13 @@ public:
     auto end() const { return lists_.end(); }
 
     bool isNeutral() const { return std::ranges::all_of(lists_, &ZVVolumeList::isNeutral); }
+    /// Neutral, and with no points but those at the ends: nothing that clearing would take away.
+    bool isPlain() const
+    {
+        return isNeutral() && std::ranges::all_of(lists_, [](const ZVVolumeList& list) {
+                   return list.volumes().size() <= 2;
+               });
+    }
     Envelopes slice(Frame from, Frame to) const;
     Envelopes scaled(Frame oldLength, Frame newLength) const;
     Envelopes pinnedTo(const ClipLayout& clips) const;

@@ -83,7 +83,7 @@ inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
 inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
 inline constexpr Command characteristics{"characteristics", "Sound Quality..."};
 inline constexpr Command findMax{"findMax", "Find Next Clipped Sample"};
-inline constexpr Command getInfos{"getInfos", "Tags and Artwork...", "Ctrl+I"};
+inline constexpr Command getInfos{"getInfos", "Tags and Artwork...", "Ctrl+I", "info"};
 inline constexpr Command fastForward{"fastForward", "Fast Forward", "Ctrl+Right", "forward"};
 inline constexpr Command fastRewind{"fastRewind", "Fast Rewind", "Ctrl+Left", "rewind"};
 inline constexpr Command insertionToPlayHead{"insertionToPlayHead", "Insertion Point to Playhead"};
@@ -121,6 +121,7 @@ inline constexpr Command fadeOut{"fadeOut", "Fade Out", "", "fade-out"};
 inline constexpr Command repairSelection{"repairSelection", "Interpolate"};
 inline constexpr Command repairFirstChannel{"repairFirstChannel", "Interpolate"};
 inline constexpr Command repairSecondChannel{"repairSecondChannel", "Interpolate"};
+inline constexpr Command interpolate{"interpolate", "Interpolate"};
 
 // Analyze
 

@@ -844,6 +844,28 @@ TEST_F(SoundDocument, ApplyingTheEnvelopeRendersItAndLeavesItFlatInOneStep)
     EXPECT_EQ(track->volumes().volumes().front().volume, 0.5f);
 }
 
+TEST_F(SoundDocument, EnvelopesCanBeAppliedWhenRenderingThemChangesTheSamples)
+{
+    const struct {
+        ZVVolumeList envelope;
+        bool applies;
+    } cases[] = {
+        {ZVVolumeList(EnvelopeType::Volume, {{0, 1}, {100, 1}}), false},
+        {ZVVolumeList(EnvelopeType::Volume, {{0, 1.5f}, {100, 1.5f}}), true},
+        {ZVVolumeList(EnvelopeType::Volume, {{0, 1}, {50, 0.5f}, {100, 1}}), true},
+        {ZVVolumeList(EnvelopeType::Panning, {{0, 0.5f}, {100, 0.5f}}), true},
+    };
+    ZVSoundDocument& document = documentWith({Samples(100, 0.5f), Samples(100, 0.5f)});
+    const TrackPtr track = document.currentTrack();
+    for (const auto& [envelope, applies] : cases) {
+        track->setEnvelope(envelope);
+        for (const Command* each : {&command::applyEnvelope, &command::flattenTrack, &command::clearEnvelope})
+            EXPECT_EQ(validateCommand(*each, document.mainWindow()).enabled, applies)
+                << each->id << " " << envelope.volumes().front().volume;
+        track->setEnvelope(ZVVolumeList(envelope.type()));
+    }
+}
+
 TEST_F(SoundDocument, TheUndoDepthFollowsTheSettingInOpenDocuments)
 {
     ZVSoundDocument& document = documentWith({Samples(10, 0.5f)});

@@ -132,6 +132,9 @@ TEST_F(Commands, DoNothingWithoutAFrontTrackAndAskForWhatTheyNeed)
     EXPECT_TRUE(validateCommand(Command{"fadeIn", ""}).enabled);
     EXPECT_FALSE(validateCommand(Command{"crossfade", ""}).enabled);
     EXPECT_TRUE(validateCommand(Command{"interpolate", ""}).enabled);
+    EXPECT_TRUE(validateCommand(Command{"trimSilence", ""}).enabled);
+    track->setGaps({{500, 0}});
+    EXPECT_FALSE(validateCommand(Command{"trimSilence", ""}).enabled);
 }
 
 TEST_F(Commands, RepeatActsOnTheTrackInFrontThen)

@@ -15,6 +15,7 @@
 #include "framework/core/MetadataKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVMixerPlayer.h"
+#include "framework/playback/ZVSoundPlayer.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVSoundUnitManager.h"
 #include "platform/system/UserDefaults.h"
@@ -203,16 +204,24 @@ TEST_F(SoundWindow, TheOverviewOfASoundTooShortForItCannotBeShown)
 
 TEST_F(SoundWindow, TheToolbarShowsTheStoredItemsInTheirOrder)
 {
-    const ScopedSetting chosen("ZVSoundDocumentToolbar",
-                               QStringList{"ZVZoomIn", "ZVNoSuchItem", "ZVToolbarSelectionLength"});
+    // The track items are not offered, yet a stored choice shows them.
+    const ScopedSetting chosen(
+        "ZVSoundDocumentToolbar",
+        QStringList{"ZVZoomIn", "ZVNoSuchItem", "ZVToolbarSelectionLength", "ZVDeleteTrack", "ZVAddTrack"});
     ZVSoundWindowController& window = windowFor(1);
     window.document().currentTrack()->sound().setSelection({0, 44100});
     const QList<QAction*> items = window.toolbar()->actions();
-    ASSERT_EQ(items.size(), 2);
+    ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0]->text(), localized("Zoom In"));
     auto* length = qobject_cast<QToolButton*>(window.toolbar()->widgetForAction(items[1]));
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length->text(), ZVSoundUnitManager::sharedInstance().stringForLength(44100, 44100));
+    // Deleting the only track would close the window.
+    EXPECT_FALSE(items[2]->isEnabled());
+    items[3]->trigger();
+    EXPECT_EQ(window.document().tracks().size(), 2u);
+    // What the item asks once the program waits for input again.
+    EXPECT_TRUE(validateCommand(command::deleteTrack, &window).enabled);
 }
 
 TEST_F(SoundWindow, VerticalMagnificationStaysBetweenOneAndSixtyFour)
@@ -409,6 +418,43 @@ TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)
     EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
     // Back where playing started: the caret, since it lies before the play head.
     EXPECT_EQ(window.transport().playerPos(), 1000);
+}
+
+TEST_F(SoundWindow, LettersHearAroundTheSelectionAndRepairIt)
+{
+    // The repairs belong to the effects, which stand behind the window as the application does.
+    auto performed = std::make_shared<QStringList>();
+    for (const Command* repair :
+         {&command::repairSelection, &command::repairFirstChannel, &command::repairSecondChannel})
+        handleCommand(qApp, *repair, [performed, repair] { performed->push_back(repair->id); });
+    ZVSoundWindowController& window = windowFor(5);
+    window.document().currentTrack()->sound().setSelection({44100, 88200});
+    QWidget* waveform = window.viewForTrack(window.document().currentTrack())->soundView();
+    for (const char* letter : {"r", "t", "b"})
+        QTest::keyClicks(waveform, letter);
+    QTest::keyClick(waveform, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(*performed, (QStringList{"repairSelection", "repairFirstChannel", "repairSecondChannel"}));
+
+    QTest::keyClicks(waveform, "k");
+    EXPECT_TRUE(eventually([&] { return !window.findChildren<ZVSoundPlayer*>().isEmpty(); }));
+    for (const Command* repair :
+         {&command::repairSelection, &command::repairFirstChannel, &command::repairSecondChannel})
+        handleCommand(
+            qApp, *repair, [] {}, [] { return false; });
+}
+
+TEST_F(SoundWindow, FindingAndExportingNeedSamples)
+{
+    ZVSoundWindowController& empty = windowFor(0);
+    for (const Command* each :
+         {&command::findMax, &command::exportRawData, &command::exportToLibrary, &command::exportAsRingtone})
+        EXPECT_FALSE(validateCommand(*each, &empty).enabled) << each->id;
+    ZVSoundWindowController& window = windowFor(1);
+    EXPECT_EQ(validateCommand(command::findMax, &window).title, localized("Find Next Clipped Sample"));
+    window.document().currentTrack()->sound().setSelection({0, 100});
+    const CommandState state = validateCommand(command::findMax, &window);
+    EXPECT_TRUE(state.enabled);
+    EXPECT_EQ(state.title, localized("Find Maximum"));
 }
 
 TEST_F(SoundWindow, SteppingThroughMarkersInTheirEditorKeepsWhatWasTyped)
