@@ -301,10 +301,15 @@ void ZVSoundWindowController::registerMarkerCommands()
                                track->sound().selection(), without, editPreviewSeconds());
         };
     };
-    handleCommand(this, command::previewSelectionStart, preview(previewPlan(false)), withTrack);
-    handleCommand(this, command::previewSelectionEnd, preview(previewPlan(true)), withTrack);
-    handleCommand(this, command::previewWithSelection, preview(editPlan(false)), withTrack);
-    handleCommand(this, command::previewWithoutSelection, preview(editPlan(true)), withTrack);
+    // An empty sound has nothing to be heard.
+    const auto withSound = [this] {
+        const TrackPtr track = document_.currentTrack();
+        return track && track->sound().length() > 0;
+    };
+    handleCommand(this, command::previewSelectionStart, preview(previewPlan(false)), withSound);
+    handleCommand(this, command::previewSelectionEnd, preview(previewPlan(true)), withSound);
+    handleCommand(this, command::previewWithSelection, preview(editPlan(false)), withSound);
+    handleCommand(this, command::previewWithoutSelection, preview(editPlan(true)), withSound);
     const auto toMarker = [this](bool towardsEnd) {
         return [this, towardsEnd] {
             if (const TrackPtr track = document_.currentTrack())
