@@ -234,7 +234,13 @@ void ZVSoundWindowController::registerMarkerCommands()
         },
         [this] {
             const TrackPtr track = document_.currentTrack();
-            return track && !track->sound().selection().isEmpty();
+            if (!track || track->sound().selection().isEmpty())
+                return false;
+            const ZVSoundSelection selection = track->sound().selection();
+            return !document_.markers()
+                        .markersFrom(selection.start() + track->offset(),
+                                     selection.end() + track->offset() + 1)
+                        .empty();
         });
     handleCommand(
         this, command::clearAllMarkers, [this] { document_.markers().removeMarkersFrom(0, allMarkersEnd); },
@@ -274,7 +280,14 @@ void ZVSoundWindowController::registerMarkerCommands()
             }
             list.replaceMarkers(old, changed);
         },
-        withTrack);
+        // Only where there are markers to change: the dialog would otherwise ask for nothing.
+        [this] {
+            const TrackPtr track = document_.currentTrack();
+            if (!track)
+                return false;
+            const ZVSoundSelection range = track->selectionForEffect().shiftedBy(track->offset());
+            return !document_.markers().markersFrom(range.start(), range.end() + 1).empty();
+        });
     const auto preview = [this](std::function<PreviewPlan(const TrackPtr&)> plan) {
         return [this, plan] {
             const TrackPtr track = document_.currentTrack();
