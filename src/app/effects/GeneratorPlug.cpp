@@ -58,6 +58,13 @@ Frame selectedLength(const ZVTrack& track)
     return track.sound().selection().length() + 2 * track.smartEditLength();
 }
 
+/// Whether the generated sound takes the selection's length: a caret has none, so the duration given
+/// holds then, rather than an edit that adds nothing.
+bool lastsAsTheSelection(const QVariantMap& settings, bool byDefault, const ZVTrack& track)
+{
+    return settings.value("dursel", byDefault).toBool() && !track.sound().selection().isEmpty();
+}
+
 void applyGenerator(const QString& className, const QVariantMap& settings, const QString& taskName)
 {
     const TrackPtr track = korvane().frontTrack();
@@ -68,7 +75,7 @@ void applyGenerator(const QString& className, const QVariantMap& settings, const
     generator->setRate(track->sound().quality().rate);
     generator->setNumChans(track->sound().quality().channels);
     generator->setSettings(settings);
-    if (settings.value("dursel").toBool())
+    if (lastsAsTheSelection(settings, false, *track))
         generator->setLength(selectedLength(*track));
     generateIntoFront(taskName, localized("Generator"),
                       [generator](const ZVTrack& front, ZVProcessing& task) {
@@ -84,7 +91,7 @@ void applySilenceToFront(const QVariantMap& settings)
         return;
     const float rate = track->sound().quality().rate;
     const Frame length =
-        settings.value("dursel", true).toBool()
+        lastsAsTheSelection(settings, true, *track)
             ? selectedLength(*track)
             : Frame(settings.value("duration", 1).toDouble() * rate) + 2 * track->smartEditLength();
     const QString name = localized("Generate Silence");

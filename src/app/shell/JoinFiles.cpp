@@ -138,10 +138,32 @@ public:
         });
         connect(remove, &QPushButton::clicked, list_, &FileList::removeSelected);
         connect(join_, &QPushButton::clicked, this, &JoinFilesWindow::join);
+        // Nothing to join in an empty list, and nothing to remove without a selection.
+        const auto enable = [this, remove] {
+            join_->setEnabled(!joining_ && list_->count() > 0);
+            remove->setEnabled(!list_->selectedItems().isEmpty());
+        };
+        connect(list_->model(), &QAbstractItemModel::rowsInserted, this, enable);
+        connect(list_->model(), &QAbstractItemModel::rowsRemoved, this, enable);
+        connect(list_->model(), &QAbstractItemModel::modelReset, this, enable);
+        connect(list_, &QListWidget::itemSelectionChanged, this, enable);
+        enable();
         resize(420, 360);
     }
 
     void clear() { list_->clear(); }
+
+protected:
+    // A window, not a dialog: Return and Escape are its own to handle.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            close();
+        else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && join_->isEnabled())
+            join();
+        else
+            QWidget::keyPressEvent(event);
+    }
 
 private:
     void join()
@@ -158,7 +180,7 @@ private:
             [=](ZVProcessing& task) { *result = joinFiles(paths, quality, task); },
             [this, result](TaskOutcome outcome) {
                 joining_ = false;
-                join_->setEnabled(true);
+                join_->setEnabled(list_->count() > 0);
                 if (outcome != TaskOutcome::Completed)
                     return;
                 if (!result->failures.isEmpty())

@@ -234,7 +234,13 @@ void ZVSoundWindowController::registerMarkerCommands()
         },
         [this] {
             const TrackPtr track = document_.currentTrack();
-            return track && !track->sound().selection().isEmpty();
+            if (!track || track->sound().selection().isEmpty())
+                return false;
+            const ZVSoundSelection selection = track->sound().selection();
+            return !document_.markers()
+                        .markersFrom(selection.start() + track->offset(),
+                                     selection.end() + track->offset() + 1)
+                        .empty();
         });
     handleCommand(
         this, command::clearAllMarkers, [this] { document_.markers().removeMarkersFrom(0, allMarkersEnd); },
@@ -274,7 +280,14 @@ void ZVSoundWindowController::registerMarkerCommands()
             }
             list.replaceMarkers(old, changed);
         },
-        withTrack);
+        // Only where there are markers to change: the dialog would otherwise ask for nothing.
+        [this] {
+            const TrackPtr track = document_.currentTrack();
+            if (!track)
+                return false;
+            const ZVSoundSelection range = track->selectionForEffect().shiftedBy(track->offset());
+            return !document_.markers().markersFrom(range.start(), range.end() + 1).empty();
+        });
     const auto preview = [this](std::function<PreviewPlan(const TrackPtr&)> plan) {
         return [this, plan] {
             const TrackPtr track = document_.currentTrack();
@@ -301,10 +314,15 @@ void ZVSoundWindowController::registerMarkerCommands()
                                track->sound().selection(), without, editPreviewSeconds());
         };
     };
-    handleCommand(this, command::previewSelectionStart, preview(previewPlan(false)), withTrack);
-    handleCommand(this, command::previewSelectionEnd, preview(previewPlan(true)), withTrack);
-    handleCommand(this, command::previewWithSelection, preview(editPlan(false)), withTrack);
-    handleCommand(this, command::previewWithoutSelection, preview(editPlan(true)), withTrack);
+    // An empty sound has nothing to be heard.
+    const auto withSound = [this] {
+        const TrackPtr track = document_.currentTrack();
+        return track && track->sound().length() > 0;
+    };
+    handleCommand(this, command::previewSelectionStart, preview(previewPlan(false)), withSound);
+    handleCommand(this, command::previewSelectionEnd, preview(previewPlan(true)), withSound);
+    handleCommand(this, command::previewWithSelection, preview(editPlan(false)), withSound);
+    handleCommand(this, command::previewWithoutSelection, preview(editPlan(true)), withSound);
     const auto toMarker = [this](bool towardsEnd) {
         return [this, towardsEnd] {
             if (const TrackPtr track = document_.currentTrack())

@@ -240,6 +240,14 @@ TEST_F(Commands, GeneratorsFillTheSelectionOfAMonoTrack)
     ASSERT_TRUE(eventually([&] { return owner.undo.undoActionName() == "Generate Silence"; }));
     EXPECT_EQ(planesOf(*track)[0][50], 0);
     EXPECT_EQ(track->sound().length(), 900 + 22050);
+
+    // A caret has no length to take: the duration given holds.
+    track->sound().setSelection(ZVSoundSelection::caret(10));
+    ASSERT_TRUE(perform("generateSilence"));
+    auto& atCaret = dialog<ZVEffectController>();
+    atCaret.doSetSettings({{"duration", 0.5}, {"dursel", true}});
+    atCaret.ok();
+    ASSERT_TRUE(eventually([&] { return track->sound().length() == 900 + 2 * 22050; }));
 }
 
 TEST_F(Commands, TheWindowsRepairKeysMendTheChannelTheyName)

@@ -406,6 +406,28 @@ TEST_F(SoundWindow, TheTracksMenuAddsTracksAndActsOnTheCurrentOne)
     EXPECT_TRUE(eventually([&] { return document.currentTrack()->sound().quality().channels == 2; }));
 }
 
+TEST_F(SoundWindow, MarkerAndPreviewCommandsWaitForSomethingToActOn)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    ZVSoundDocument& document = window.document();
+    const auto enabled = [&](const Command& each) { return validateCommand(each, &window).enabled; };
+    document.currentTrack()->sound().setSelection({1000, 20'000});
+    EXPECT_FALSE(enabled(command::modifyMarkers));
+    EXPECT_FALSE(enabled(command::clearMarkersInSelection));
+    EXPECT_TRUE(enabled(command::previewSelectionStart));
+
+    document.markers().addMarker({30'000, "outside", 0});
+    EXPECT_FALSE(enabled(command::modifyMarkers));
+    EXPECT_FALSE(enabled(command::clearMarkersInSelection));
+    document.markers().addMarker({10'000, "inside", 0});
+    EXPECT_TRUE(enabled(command::modifyMarkers));
+    EXPECT_TRUE(enabled(command::clearMarkersInSelection));
+
+    ASSERT_TRUE(performCommand(command::newMonoTrack, &window));
+    EXPECT_FALSE(enabled(command::previewSelectionStart));
+    EXPECT_FALSE(enabled(command::previewWithoutSelection));
+}
+
 TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)
 {
     ZVSoundWindowController& window = windowFor(5);
