@@ -121,6 +121,8 @@ bool ZVSoundRecorderDocument::selectInput(const InputDescription& input)
     defaults().setValue(inputDeviceSummaryKey, input.summary());
     recorder_.setInputDevice(input);
     followSource();
+    // What the last input reached says nothing of this one.
+    resetPeaks();
     hasSound_ = false;
     emit stateChanged();
     return true;
@@ -144,6 +146,7 @@ void ZVSoundRecorderDocument::startRecording()
     emit messageChanged(message_);
     markers_.clear();
     hasSound_ = false;
+    resetPeaks();
     recorder_.startRunning();
     try {
         recorder_.startRecording();
@@ -228,6 +231,12 @@ void ZVSoundRecorderDocument::resetPeak(bool left)
     heldPeaks_[left ? 0 : 1] = 0;
     if (auto* input = source())
         left ? input->resetPeakedLeft() : input->resetPeakedRight();
+}
+
+void ZVSoundRecorderDocument::resetPeaks()
+{
+    for (const bool left : {true, false})
+        resetPeak(left);
 }
 
 void ZVSoundRecorderDocument::onTick()

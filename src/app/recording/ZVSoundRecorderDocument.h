@@ -88,6 +88,8 @@ public:
 
     float heldPeak(bool left) const { return heldPeaks_[left ? 0 : 1]; }
     void resetPeak(bool left);
+    /// Both sides, as for a new input or a new take.
+    void resetPeaks();
 
     // Results.
 

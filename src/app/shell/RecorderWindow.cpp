@@ -35,10 +35,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace {
+
+/// The windows that are open, so that quitting can ask each about its take.
+std::vector<QPointer<QWidget>>& openWindows()
+{
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
 
 constexpr auto recordPane = "ZVRecorder-ARecord";
 constexpr auto qualityPane = "ZVRecorder-BQuality";
@@ -75,6 +83,8 @@ public:
     {
         window_->setAttribute(Qt::WA_DeleteOnClose);
         setParent(window_);
+        std::erase_if(openWindows(), [](const QPointer<QWidget>& window) { return !window; });
+        openWindows().emplace_back(window_);
         recorder_ = new ZVSoundRecorderDocument(this);
         recorder_->setDiscardQuestion([this] {
             return ZVErrorPresenter::doContinue(localized("The recording has not been saved."),
@@ -491,4 +501,13 @@ private:
 void showRecorderWindow()
 {
     new RecorderWindow;
+}
+
+bool closeRecorderWindows()
+{
+    // Copied, since a window that closes leaves the list.
+    for (const QPointer<QWidget>& window : std::vector(openWindows()))
+        if (window && window->isVisible() && !window->close())
+            return false;
+    return true;
 }

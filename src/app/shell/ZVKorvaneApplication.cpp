@@ -8,6 +8,7 @@
 #include "app/shell/MainMenu.h"
 #include "app/shell/Opening.h"
 #include "app/shell/Plugs.h"
+#include "app/shell/RecorderWindow.h"
 #include "app/shell/StartupSettings.h"
 #include "app/support/MoveOffer.h"
 #include "app/support/ZVCrashReporterController.h"
@@ -198,6 +199,11 @@ void ZVKorvaneApplication::terminate()
 {
     if (std::exchange(terminating_, true))
         return;
+    // A take in the recorder is asked about as a document is, and keeping it keeps the program.
+    if (!closeRecorderWindows()) {
+        terminating_ = false;
+        return;
+    }
     documentController().closeAllDocuments([this](bool allClosed) {
         terminating_ = allClosed;
         if (allClosed)

@@ -152,7 +152,8 @@ void ZVDriverCommunicator::installKVD(QWidget* window)
             if (failure)
                 ZVErrorPresenter::showMessage(localized("Installation of KVD failed"), *failure);
             else
-                ZVErrorPresenter::showMessage(localized("KVD was successfully installed!"));
+                ZVErrorPresenter::showInfo({.mainMessage = localized("KVD was successfully installed!"),
+                                            .style = AlertStyle::Informational});
         });
         isInstalling_ = false;
         lastAttempt_ = 0;
@@ -205,7 +206,8 @@ void ZVDriverCommunicator::uninstallKVD()
             if (failure)
                 ZVErrorPresenter::showMessage(localized("Removal of KVD failed"), *failure);
             else
-                ZVErrorPresenter::showMessage(localized("KVD was successfully removed!"));
+                ZVErrorPresenter::showInfo({.mainMessage = localized("KVD was successfully removed!"),
+                                            .style = AlertStyle::Informational});
         });
     });
 }

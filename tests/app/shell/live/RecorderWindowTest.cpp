@@ -181,3 +181,70 @@ TEST(RecorderWindow, AnInputRefusedForTheUnsavedTakeStaysShownAsChosen)
 
     openTheTakeAndCloseIt(window);
 }
+
+TEST(RecorderWindow, QuittingStopsTheTakeAndAsksBeforeGivingItUp)
+{
+    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
+                              awaitDevice("out.monitor").deviceType());
+    showRecorderWindow();
+    const QPointer<QWidget> window = recorderWindow();
+    ASSERT_TRUE(window);
+    auto* record = named<QPushButton>(window, "Record");
+    auto* open = named<QPushButton>(window, "Open in New Window");
+    record->click();
+    ASSERT_EQ(record->text(), "Pause");
+
+    // Kept: the quit is off, and the take stopped is there to save.
+    {
+        AlertAnswerer answers({"No"});
+        EXPECT_FALSE(closeRecorderWindows());
+        EXPECT_EQ(answers.messages(), QStringList{"The recording has not been saved."});
+    }
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_EQ(record->text(), "Record");
+    EXPECT_TRUE(eventually([&] { return open->isEnabled(); }));
+
+    AlertAnswerer answers({"Yes"});
+    EXPECT_TRUE(closeRecorderWindows());
+    EXPECT_EQ(answers.messages(), QStringList{"The recording has not been saved."});
+    EXPECT_TRUE(eventually([&] { return !window; }));
+}
+
+TEST(RecorderWindow, TheHeldPeaksStartAgainForANewInputAndANewTake)
+{
+    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
+                              awaitDevice("out.monitor").deviceType());
+    showRecorderWindow();
+    auto* window = qobject_cast<QWPreferenceWindowController*>(recorderWindow());
+    ASSERT_TRUE(window);
+    const auto peaks = [&] {
+        QStringList texts;
+        for (auto* button : window->findChildren<QPushButton*>())
+            if (button->accessibleName() == "Peak")
+                texts << button->text();
+        return texts;
+    };
+    const QStringList unset{"--", "--"};
+    const auto hold = [&] {
+        const Playing playing("out", {sine(44100, 440), sine(44100, 440)});
+        return eventually([&] { return peaks().size() == 2 && !peaks().contains("--"); });
+    };
+
+    ASSERT_TRUE(hold());
+    auto* record = named<QPushButton>(window, "Record");
+    record->click();
+    EXPECT_EQ(peaks(), unset);
+    named<QPushButton>(window, "Stop")->click();
+    ASSERT_TRUE(eventually([&] { return named<QPushButton>(window, "Open in New Window")->isEnabled(); }));
+
+    ASSERT_TRUE(hold());
+    ASSERT_TRUE(window->selectPaneWithIdentifier("ZVRecorder-CSource"));
+    auto* table = window->findChild<ZVSoundDeviceController*>();
+    ASSERT_TRUE(table && !table->selectedItems().isEmpty() && table->rowCount() >= 2);
+    const int shown = table->selectedItems().first()->row();
+    AlertAnswerer answers({"Yes"});
+    table->selectRow(shown == 0 ? 1 : 0);
+    EXPECT_EQ(answers.messages(), QStringList{"The recording has not been saved."});
+    EXPECT_EQ(peaks(), unset);
+    window->close();
+}
