@@ -406,8 +406,10 @@ void ZVSoundDocument::insertTrack(const TrackPtr& track, int index)
     emit trackAdded(track, index);
 }
 
-void ZVSoundDocument::takeOutTrack(const TrackPtr& track)
+void ZVSoundDocument::takeOutTrack(const TrackPtr& removed)
 {
+    // A copy, since the one passed may be the current track, which changes below.
+    const TrackPtr track = removed;
     wireOut(track);
     std::erase(tracks_, track);
     if (track == currentTrack_)

@@ -1007,6 +1007,24 @@ TEST_F(SoundDocument, ReplacingTracksPutsTheNewWhereTheFirstOldOneStood)
     EXPECT_EQ(document.tracks(), (Tracks{a, b, c}));
 }
 
+TEST_F(SoundDocument, DeletingTheCurrentTrackTakesOutThatOneAndUndoingBringsItBack)
+{
+    const Tracks tracks{trackOf({Samples(10)}), trackOf({Samples(20)}), trackOf({Samples(30)})};
+    for (const std::size_t current : {std::size_t(2), std::size_t(0)}) {
+        ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(tracks));
+        document.setCurrentTrack(tracks[current]);
+        Tracks removed;
+        QObject::connect(&document, &ZVSoundDocument::trackRemoved,
+                         [&](const TrackPtr& track) { removed.push_back(track); });
+        ASSERT_TRUE(performCommand(command::deleteTrack, document.mainWindow())) << current;
+        EXPECT_EQ(removed, Tracks{tracks[current]}) << current;
+        EXPECT_EQ(document.tracks().size(), 2u) << current;
+        document.undoManager().undo();
+        EXPECT_EQ(document.tracks(), tracks) << current;
+        document.close();
+    }
+}
+
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
 {
     const QString path = fileWith({0.5f, -0.25f, 0.125f});
