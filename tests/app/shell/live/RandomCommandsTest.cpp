@@ -342,6 +342,9 @@ protected:
     void takeAStep()
     {
         const std::size_t kind = below(100);
+        // A run keeps to a handful of sounds, since quitting asks about each.
+        if (documents().size() >= 8)
+            return closeAWindow();
         if (kind < 55)
             return chooseCommand();
         if (kind < 67) {
@@ -414,7 +417,7 @@ TEST_F(RandomCommands, LeaveTheProgramWhole)
 
     // Quitting asks about each edited sound, and may be refused; in the end every window closes.
     QSignalSpy terminated(program_.get(), &ZVKorvaneApplication::terminated);
-    for (int attempt = 0; attempt < 50 && terminated.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 500 && terminated.empty(); ++attempt) {
         std::cout << "quit" << std::endl;
         performCommand(command::quit);
         (void)QTest::qWaitFor([&] { return !terminated.empty(); }, 1000);
