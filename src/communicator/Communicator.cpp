@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -19,6 +20,10 @@ namespace {
 constexpr std::size_t longestLine = 64 * 1024;
 
 const pa_sample_spec captureSpec = {PA_SAMPLE_FLOAT32LE, 44100, 2};
+/// How much a copy holds ahead: what is heard lags the application little, while what is recorded must
+/// never run dry when the machine is busy, or the take would have gaps.
+constexpr int heardMilliseconds = 40;
+constexpr int takenMilliseconds = 250;
 
 void logLine(const std::string& text)
 {
@@ -119,7 +124,7 @@ Communicator::Communicator(pa_mainloop* loop, int listener)
 Communicator::~Communicator()
 {
     captures_.clear();
-    playThrough_.reset();
+    playThroughs_.clear();
     for (auto& [socket, client] : clients_) {
         api_->io_free(client->event);
         ::close(socket);
@@ -216,6 +221,9 @@ void Communicator::handle(Client& client, const QJsonObject& message)
     if (operation == "retrieveServerXPCEndpoint") {
         // Service and device answer on the same socket.
         reply["endpoint"] = QString::fromStdString(communicatorSocketPath());
+    } else if (operation == "listApplications") {
+        listApplications(client, id);
+        return;
     } else if (operation == "getDeviceVersion") {
         reply["version"] = version;
     } else if (operation == "startVirtualDevice") {
@@ -232,9 +240,17 @@ void Communicator::handle(Client& client, const QJsonObject& message)
             && output != captureSinkName)
             restoreDefault_ = output;
     } else if (operation == "updateVirtualDevice") {
+        // No settings end the routing; otherwise each key changes what it names and nothing else.
         const auto settings = message.value("settings");
-        if (client.socket == owner_)
-            setVirtualDefault(settings.isObject() && settings.toObject().value("default").toBool());
+        if (client.socket == owner_ && !settings.isObject()) {
+            setVirtualDefault(false);
+        } else if (client.socket == owner_) {
+            const auto given = settings.toObject();
+            if (given.value("output").isString())
+                setRealOutput(given.value("output").toString());
+            if (given.contains("default"))
+                setVirtualDefault(given.value("default").toBool());
+        }
     } else if (operation == "setProcessGroup") {
         if (client.socket == owner_) {
             group_ = message.value("group").toInt(0);
@@ -251,6 +267,43 @@ void Communicator::handle(Client& client, const QJsonObject& message)
     }
     if (id >= 0)
         send(client, reply);
+}
+
+void Communicator::listApplications(Client& client, int id)
+{
+    if (!ready_)
+        return send(client, {{"id", id}, {"applications", QJsonArray()}});
+    struct Request {
+        Communicator* self;
+        int socket;
+        int id;
+        QJsonArray applications;
+        std::set<int> seen;
+    };
+    forget(pa_context_get_sink_input_info_list(
+        context_,
+        [](pa_context*, const pa_sink_input_info* info, int last, void* data) {
+            auto& request = *static_cast<Request*>(data);
+            if (!last && info) {
+                const int process = processOf(info->proplist);
+                const char* name = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_NAME);
+                const char* binary = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+                // Our own copies, and the editor that asks, are no choice.
+                if (process > 0 && process != ::getpid() && process != request.self->ownerProcess_
+                    && !pa_proplist_gets(info->proplist, "korvane.capture")
+                    && request.seen.insert(process).second)
+                    request.applications.append(
+                        QJsonObject{{"pid", process},
+                                    {"name", QString::fromUtf8(name ? name : "")},
+                                    {"binary", QString::fromUtf8(binary ? binary : "")}});
+                return;
+            }
+            const std::unique_ptr<Request> done(&request);
+            if (const auto found = done->self->clients_.find(done->socket);
+                found != done->self->clients_.end())
+                done->self->send(*found->second, {{"id", done->id}, {"applications", done->applications}});
+        },
+        new Request{this, client.socket, id, {}, {}}));
 }
 
 void Communicator::connectServer()
@@ -275,6 +328,7 @@ void Communicator::serverStateChanged()
                 if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT)
                     return;
                 if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE) {
+                    communicator.retries_.erase(index);
                     communicator.streamGone(index);
                     return;
                 }
@@ -296,7 +350,9 @@ void Communicator::serverStateChanged()
         // The server went away, and our sinks with it: forget them and wait for the next server.
         logLine("lost the sound server");
         captures_.clear();
-        playThrough_.reset();
+        playThroughs_.clear();
+        virtualDefault_ = false;
+        virtualSink_ = PA_INVALID_INDEX;
         virtualModule_ = captureModule_ = PA_INVALID_INDEX;
         pa_context_unref(context_);
         context_ = nullptr;
@@ -390,7 +446,14 @@ void Communicator::finishStart()
     }
     startRequest_ = -1;
     if (!loaded)
-        teardown();
+        return teardown();
+    forget(pa_context_get_sink_info_by_name(
+        context_, virtualSinkName,
+        [](pa_context*, const pa_sink_info* info, int last, void* self) {
+            if (!last && info)
+                static_cast<Communicator*>(self)->virtualSink_ = info->index;
+        },
+        this));
 }
 
 void Communicator::setVirtualDefault(bool on)
@@ -398,24 +461,36 @@ void Communicator::setVirtualDefault(bool on)
     if (!ready_ || virtualModule_ == PA_INVALID_INDEX)
         return;
     if (on) {
+        // Said again when a person has chosen another default meanwhile: that becomes the real output.
         forget(pa_context_set_default_sink(context_, virtualSinkName, nullptr, nullptr));
-        // What the applications play stays audible on the output they played on before.
-        if (!playThrough_ && !restoreDefault_.isEmpty())
-            playThrough_ =
-                copyStream(PA_INVALID_INDEX, "KorvaneVD_UID.monitor", restoreDefault_.toUtf8().constData());
-    } else {
-        playThrough_.reset();
+        // What the applications play stays audible on the output they played on before: their streams
+        // move onto the virtual output, and each move is seen as a change of the stream.
+        if (!std::exchange(virtualDefault_, true))
+            listStreams();
+    } else if (std::exchange(virtualDefault_, false)) {
+        playThroughs_.clear();
         if (!restoreDefault_.isEmpty())
             forget(pa_context_set_default_sink(context_, restoreDefault_.toUtf8().constData(), nullptr,
                                                nullptr));
     }
 }
 
+void Communicator::setRealOutput(const QString& sink)
+{
+    if (sink.isEmpty() || sink == virtualSinkName || sink == captureSinkName || sink == restoreDefault_)
+        return;
+    restoreDefault_ = sink;
+    playThroughs_.clear();
+    listStreams();
+}
+
 void Communicator::teardown()
 {
     ++generation_;
     captures_.clear();
-    playThrough_.reset();
+    playThroughs_.clear();
+    virtualDefault_ = false;
+    virtualSink_ = PA_INVALID_INDEX;
     choiceMade_ = false;
     owner_ = -1;
     startRequest_ = -1;
@@ -452,6 +527,13 @@ void Communicator::surveyStreams()
         return;
     // A new choice: start over, keeping nothing of the previous one.
     captures_.clear();
+    listStreams();
+}
+
+void Communicator::listStreams()
+{
+    if (!ready_)
+        return;
     forget(pa_context_get_sink_input_info_list(
         context_,
         [](pa_context*, const pa_sink_input_info* info, int last, void* self) {
@@ -478,18 +560,23 @@ bool Communicator::wanted(const pa_sink_input_info& info) const
 
 void Communicator::streamFound(const pa_sink_input_info& info)
 {
-    if (!choiceMade_ || captures_.count(info.index) || !wanted(info))
+    // Our own copies are never copied again.
+    if (pa_proplist_gets(info.proplist, "korvane.capture") || processOf(info.proplist) == ::getpid())
         return;
-    // Our own copies play into the capture sink; everything else that is wanted is copied there.
-    if (const char* role = pa_proplist_gets(info.proplist, "korvane.capture"); role)
-        return;
+    const bool onVirtual = virtualDefault_ && info.sink == virtualSink_ && virtualSink_ != PA_INVALID_INDEX;
+    if (!onVirtual)
+        playThroughs_.erase(info.index);
+    else if (!playThroughs_.count(info.index) && !restoreDefault_.isEmpty())
+        if (auto copy = copyStream(info.index, restoreDefault_.toUtf8().constData(), heardMilliseconds))
+            playThroughs_[info.index] = std::move(copy);
 
-    if (auto capture = copyStream(info.index, nullptr, captureSinkName))
-        captures_[info.index] = std::move(capture);
+    if (choiceMade_ && !captures_.count(info.index) && wanted(info))
+        if (auto capture = copyStream(info.index, captureSinkName, takenMilliseconds))
+            captures_[info.index] = std::move(capture);
 }
 
-std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t monitored, const char* source,
-                                                                const char* sink)
+std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t monitored, const char* sink,
+                                                                int bufferMilliseconds)
 {
     auto capture = std::make_unique<Capture>();
     pa_proplist* properties = pa_proplist_new();
@@ -506,8 +593,8 @@ std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t mo
     pa_cvolume full;
     pa_cvolume_set(&full, captureSpec.channels, PA_VOLUME_NORM);
     const std::uint32_t bytesPer10ms = std::uint32_t(pa_usec_to_bytes(10'000, &captureSpec));
-    pa_buffer_attr playing{std::uint32_t(-1), 4 * bytesPer10ms, std::uint32_t(-1), std::uint32_t(-1),
-                           std::uint32_t(-1)};
+    pa_buffer_attr playing{std::uint32_t(-1), std::uint32_t(bufferMilliseconds / 10) * bytesPer10ms,
+                           std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1)};
     pa_buffer_attr recording{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
                              bytesPer10ms};
     const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
@@ -515,8 +602,7 @@ std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t mo
                                pa_stream_flags_t(flags | PA_STREAM_START_UNMUTED), &full, nullptr);
 
     // The monitor of one stream comes before the volume of the sink it plays on.
-    if (monitored != PA_INVALID_INDEX)
-        pa_stream_set_monitor_stream(capture->monitor, monitored);
+    pa_stream_set_monitor_stream(capture->monitor, monitored);
     pa_stream_set_read_callback(
         capture->monitor,
         [](pa_stream* monitor, std::size_t, void* data) {
@@ -534,28 +620,48 @@ std::unique_ptr<Communicator::Capture> Communicator::copyStream(std::uint32_t mo
     pa_stream_set_state_callback(
         capture->monitor,
         [](pa_stream* stream, void* self) {
+            auto& communicator = *static_cast<Communicator*>(self);
             const auto state = pa_stream_get_state(stream);
+            if (state == PA_STREAM_READY)
+                communicator.retries_.erase(pa_stream_get_monitor_stream(stream));
             if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
-                static_cast<Communicator*>(self)->streamGone(pa_stream_get_monitor_stream(stream));
+                communicator.streamLost(pa_stream_get_monitor_stream(stream));
         },
         this);
-    pa_stream_connect_record(capture->monitor, source, &recording, flags);
+    pa_stream_connect_record(capture->monitor, nullptr, &recording, flags);
     return capture;
 }
 
 void Communicator::streamGone(std::uint32_t index)
 {
-    // Freed on the next turn of the loop, since this may run inside the stream's own callback.
-    const auto found = captures_.find(index);
-    if (found == captures_.end())
+    for (auto* copies : {&captures_, &playThroughs_}) {
+        // Freed on the next turn of the loop, since this may run inside the stream's own callback.
+        const auto found = copies->find(index);
+        if (found == copies->end())
+            continue;
+        auto* capture = found->second.release();
+        copies->erase(found);
+        api_->defer_new(
+            api_,
+            [](pa_mainloop_api* api, pa_defer_event* event, void* data) {
+                api->defer_free(event);
+                delete static_cast<Capture*>(data);
+            },
+            capture);
+    }
+}
+
+void Communicator::streamLost(std::uint32_t index)
+{
+    streamGone(index);
+    // The server ends a stream's monitors when the stream moves; a stream that is gone is not found.
+    if (!ready_ || index == PA_INVALID_INDEX || ++retries_[index] > 5)
         return;
-    auto* capture = found->second.release();
-    captures_.erase(found);
-    api_->defer_new(
-        api_,
-        [](pa_mainloop_api* api, pa_defer_event* event, void* data) {
-            api->defer_free(event);
-            delete static_cast<Capture*>(data);
+    forget(pa_context_get_sink_input_info(
+        context_, index,
+        [](pa_context*, const pa_sink_input_info* info, int last, void* self) {
+            if (!last && info)
+                static_cast<Communicator*>(self)->streamFound(*info);
         },
-        capture);
+        this));
 }

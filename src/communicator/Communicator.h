@@ -43,19 +43,27 @@ private:
     void send(Client&, const QJsonObject& message);
     void drop(int socket);
 
+    /// Answers with the processes that play sound now, each once: process id, name and binary.
+    void listApplications(Client&, int id);
     void connectServer();
     void serverStateChanged();
     void startDevice(Client&, int id);
     void finishStart();
     void setVirtualDefault(bool on);
+    /// Where the virtual output is played on to from now on, and what comes back as the default.
+    void setRealOutput(const QString& sink);
     void teardown();
 
     void surveyStreams();
+    /// Looks at every stream as if it had just come.
+    void listStreams();
     void streamFound(const pa_sink_input_info&);
     void streamGone(std::uint32_t index);
+    /// A stream's monitor ended while the stream may live on, as when it moves to another sink: looks again.
+    void streamLost(std::uint32_t index);
     bool wanted(const pa_sink_input_info&) const;
-    /// Copies a source, or one stream's monitor, into a sink, at full volume and without ever moving.
-    std::unique_ptr<Capture> copyStream(std::uint32_t monitored, const char* source, const char* sink);
+    /// Copies one stream's monitor into a sink, at full volume, without ever moving, holding that much ahead.
+    std::unique_ptr<Capture> copyStream(std::uint32_t monitored, const char* sink, int bufferMilliseconds);
 
     pa_mainloop* loop_;
     pa_mainloop_api* api_;
@@ -89,8 +97,13 @@ private:
     bool choiceMade_ = false;
 
     std::map<std::uint32_t, std::unique_ptr<Capture>> captures_;
-    /// The virtual output, copied to the real one while it is the default.
-    std::unique_ptr<Capture> playThrough_;
+    /// While the virtual output is the default, each stream that plays on it is copied to the real output,
+    /// taken ahead of the virtual output's volume, which the editor mirrors onto the real output instead.
+    bool virtualDefault_ = false;
+    std::uint32_t virtualSink_ = PA_INVALID_INDEX;
+    std::map<std::uint32_t, std::unique_ptr<Capture>> playThroughs_;
+    /// Monitors looked at again in a row after they ended, so that one that always fails is given up.
+    std::map<std::uint32_t, int> retries_;
 };
 
 /// Where the service of the user listens: a socket in the runtime folder. Empty without one.

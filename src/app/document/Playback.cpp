@@ -2,10 +2,12 @@
 
 #include "app/document/ZVSoundDocument.h"
 #include "framework/core/Strings.h"
+#include "framework/playback/ZVLocalStreamer.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/playback/ZVTrackReader.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVErrorPresenter.h"
+#include "framework/ui/ZVKorvaneController.h"
 #include "platform/system/Log.h"
 #include "platform/system/UserDefaults.h"
 
@@ -13,6 +15,7 @@ ZVMixerPlayer& ZVSoundDocument::player()
 {
     if (!player_) {
         player_ = new ZVMixerPlayer(this);
+        player_->setStreamer(streamer_);
         connect(player_, &ZVMixerPlayer::playingChanged, this, [this](bool playing) {
             if (!playing)
                 playingTrack_ = nullptr;
@@ -59,6 +62,7 @@ ZVSoundDocument::PlayReaders ZVSoundDocument::preparePlayer(Frame from, Frame to
     endPlayPos_ = to;
     emit playRangeChanged(from, to, loopPlayback());
     playingTrack_ = currentTrack_;
+    ZVKorvaneController::sharedInstance().setCurrentStreamer(streamer_);
     return readers;
 }
 

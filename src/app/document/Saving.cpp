@@ -10,7 +10,6 @@
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace {
@@ -59,41 +58,26 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
             format = remembered;
     }
     // The panel and its choices live only here, so a cancelled panel leaves the document's own format.
-    QFileDialog panel(mainWindow(),
-                      localized(operation == SaveOperation::SaveTo ? "Save a Copy" : "Save As"));
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    ZVSoundSaveController accessory(metadata, format, snapshots(tracks_));
-    accessory.setSavePanel(&panel);
     QString name = filePath().isEmpty() ? metadata_.value(meta::title).toString()
                                         : QFileInfo(filePath()).completeBaseName();
     if (name.isEmpty())
         name = displayName();
-    if (accessory.format())
-        name = QFileInfo(name).completeBaseName() + "." + accessory.format()->defaultExtension();
-    if (!filePath().isEmpty())
-        panel.setDirectory(QFileInfo(filePath()).path());
-    panel.selectFile(name);
-
-    QString target;
-    while (target.isEmpty()) {
-        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty() || isClosed())
-            return completion(false);
-        const QString chosen = accessory.confirmName(panel.selectedFiles().front());
-        if (accessory.confirmLosses())
-            target = chosen;
-    }
-    if (!accessory.format()) {
+    const auto choice = runSavePanel(
+        mainWindow(), localized(operation == SaveOperation::SaveTo ? "Save a Copy" : "Save As"), metadata,
+        format, snapshots(tracks_), filePath().isEmpty() ? QString() : QFileInfo(filePath()).path(),
+        QFileInfo(name).completeBaseName(), [this] { return !isClosed(); });
+    if (!choice)
+        return completion(false);
+    if (!choice->format) {
         ZVErrorPresenter::showMessage(localized("Korvane cannot write in this file format"), {},
                                       mainWindow());
         return completion(false);
     }
     if (operation != SaveOperation::SaveTo)
-        defaults().setValue(setting::defaultFormat, accessory.format()->formatName());
+        defaults().setValue(setting::defaultFormat, choice->format->formatName());
     else
-        defaults().setValue(saveToFormat, accessory.format()->formatName());
-    write(target, operation, accessory.format(), accessory.metadata(), completion,
-          accessory.settingsChosen());
+        defaults().setValue(saveToFormat, choice->format->formatName());
+    write(choice->path, operation, choice->format, choice->metadata, completion, choice->settingsChosen);
 }
 
 void ZVSoundDocument::write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,

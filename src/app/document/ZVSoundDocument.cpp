@@ -6,8 +6,10 @@
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVSoundReader.h"
 #include "framework/pipeline/ZVMixerSource.h"
+#include "framework/playback/ZVLocalStreamer.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/ZVErrorPresenter.h"
+#include "framework/ui/ZVKorvaneController.h"
 #include "platform/system/Log.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
@@ -161,6 +163,8 @@ void ZVSoundDocument::makeBlank()
     if (!format_)
         format_ = formats.formatForExtension("aif");
     registerCommands();
+    streamer_ = ZVLocalStreamer::streamerWithName(displayName(), QString::asprintf("%p", this));
+    connect(this, &ZVDocument::nameChanged, this, [this] { streamer_->setName(displayName()); });
 }
 
 ZVSoundDocument& ZVSoundDocument::show(std::unique_ptr<ZVSoundDocument> document)
@@ -483,6 +487,10 @@ void ZVSoundDocument::trackChanged()
     if (wasEmpty_ && now > 0 && mainWindow())
         emit fitSoundToView();
     wasEmpty_ = now == 0;
+    if (now > 0 && !isClosed())
+        streamer_->registerStreamer();
+    else
+        streamer_->unregisterStreamer();
     emit changed();
     emit editedChanged();
 }
@@ -574,6 +582,10 @@ void ZVSoundDocument::prepareToClose()
 {
     if (player_)
         player_->stop();
+    streamer_->unregisterStreamer();
+    auto& controller = ZVKorvaneController::sharedInstance();
+    if (controller.currentStreamer() == streamer_)
+        controller.setCurrentStreamer(nullptr);
     access_.cancelAllTasks();
     waitUntil([readers = readers_] { return *readers == 0; });
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+class ZVLocalStreamer;
 class ZVMixerPlayer;
 class ZVTrackReader;
 struct PasteOverSettings;
@@ -117,6 +118,8 @@ public:
 
     // Playback
     ZVMixerPlayer& player();
+    /// Carries what the player plays to whoever records it; registered while the document holds sound.
+    const std::shared_ptr<ZVLocalStreamer>& streamer() const { return streamer_; }
     bool isPlaying() const;
     /// Plays the current track's selection, or all from the start when it is empty.
     void playSound();
@@ -218,6 +221,7 @@ private:
     ZVMarkerList markers_;
     const ZVSoundFormat* format_ = nullptr;
     ZVMixerPlayer* player_ = nullptr;
+    std::shared_ptr<ZVLocalStreamer> streamer_;
     /// Reads of the file that have not ended, some perhaps not yet begun.
     std::shared_ptr<std::atomic<int>> readers_ = std::make_shared<std::atomic<int>>(0);
     TrackPtr playingTrack_;

@@ -33,6 +33,29 @@ QString filterFor(const ZVSoundFormat& format)
 
 } // namespace
 
+std::optional<SaveChoice> runSavePanel(QWidget* parent, const QString& title, Metadata metadata,
+                                       const ZVSoundFormat* format, ReadableTracks tracks,
+                                       const QString& folder, const QString& baseName,
+                                       const std::function<bool()>& stillWanted)
+{
+    QFileDialog panel(parent, title);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    ZVSoundSaveController accessory(std::move(metadata), format, std::move(tracks));
+    accessory.setSavePanel(&panel);
+    if (!folder.isEmpty())
+        panel.setDirectory(folder);
+    panel.selectFile(accessory.format() ? baseName + "." + accessory.format()->defaultExtension() : baseName);
+    for (;;) {
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()
+            || (stillWanted && !stillWanted()))
+            return std::nullopt;
+        const QString chosen = accessory.confirmName(panel.selectedFiles().front());
+        if (accessory.confirmLosses())
+            return SaveChoice{chosen, accessory.format(), accessory.metadata(), accessory.settingsChosen()};
+    }
+}
+
 ZVSoundSaveController::ZVSoundSaveController(Metadata metadata, const ZVSoundFormat* format,
                                              ReadableTracks tracks)
     : formatsButton_(new QComboBox(this))

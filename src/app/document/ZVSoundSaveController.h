@@ -5,10 +5,31 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QComboBox;
 class QFileDialog;
 class QPushButton;
 class ZVSoundFormat;
+
+/// What a person chose in a save panel.
+struct SaveChoice {
+    QString path;
+    /// None when no format can write.
+    const ZVSoundFormat* format = nullptr;
+    Metadata metadata;
+    /// The format's settings were confirmed, and have to be encoded anew.
+    bool settingsChosen = false;
+};
+
+/// Runs the save panel with the format accessory until a name is confirmed, the losses included.
+/// `baseName` gets the format's extension; `folder` may be empty. None when the person cancelled or
+/// `stillWanted` no longer holds when the panel closes.
+std::optional<SaveChoice> runSavePanel(QWidget* parent, const QString& title, Metadata metadata,
+                                       const ZVSoundFormat* format, ReadableTracks tracks,
+                                       const QString& folder, const QString& baseName,
+                                       const std::function<bool()>& stillWanted = {});
 
 /// The part of every save panel that chooses the format: its pop-up, its settings, and a warning when
 /// the format would lose something of the tracks. It holds the format and the metadata that the save is

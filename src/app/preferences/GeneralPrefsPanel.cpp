@@ -71,11 +71,12 @@ QWidget* ZVGeneralPrefsPanel::makeView()
                     "does not click.");
     addExplainedRow(*form, checkBoxFor(setting::highQuality, "Best sample-rate conversion"),
                     "Converting between sample rates uses the slowest and cleanest method.");
-    addExplainedRow(*form, checkBoxFor("ZVCombinedSelection", "Select across all channels"),
-                    "A selection made with the mouse covers every channel; hold Ctrl to select only the "
-                    "channel under the pointer.");
-    addExplainedRow(*form, checkBoxFor("ZVExtendSelection", "Shift extends the selection"),
-                    "Shift-clicking moves the nearer edge of the selection to the click.");
+    addExplainedRow(*form, checkBoxFor("ZVCombinedSelection", "Select one channel at the waveform's edge"),
+                    "Dragging in the top or bottom fifth of a stereo waveform selects only that channel, "
+                    "and Ctrl-click adds a marker. When off, hold Ctrl to select one channel.");
+    addExplainedRow(*form, checkBoxFor("ZVExtendSelection", "Drag the selection's edges"),
+                    "A click on the start or end of the selection moves that edge. Shift-click always "
+                    "moves the nearer edge to the click.");
     addExplainedRow(*form, checkBoxFor(setting::canZoomNew, "Zoom with the scroll wheel"),
                     "The wheel zooms the waveform without Ctrl; with Ctrl it scrolls.");
     addExplainedRow(*form, checkBoxFor("ZVDrawSelectionStatus", "Show the selection in the time ruler"),

@@ -16,6 +16,9 @@ struct InputDescription {
     /// Makes the source; none for an input that cannot be recorded.
     std::shared_ptr<ZVSoundSourceFactory> sourceFactory;
 
+    /// What the settings store to remember the input: the device's `id`, else the stream's address.
+    QString summary() const { return device.id.isEmpty() ? url : summaryForDescription(device); }
+
     /// Whether both name the same input; factories are all alike for this.
     bool sameInput(const InputDescription& other) const
     {

@@ -6,10 +6,13 @@
 #include "framework/core/Strings.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
 
 bool keyEditsMarker(const QString& text)
 {
@@ -77,4 +80,50 @@ void RecordingMeters::showLevels(const ZVRecorderSource* source, std::span<const
         peaks_[side]->setText(ZVSoundRecordController::labelForValue(heldPeaks[std::size_t(side)]));
         peaks_[side]->setStyleSheet(peaked[side] ? "QPushButton { color: white; background: #E5484D; }" : "");
     }
+}
+
+RecordingVolumes::RecordingVolumes(RecordingMeters* meters, std::function<ZVRecorderSource*()> source,
+                                   std::function<void()> toggleLocked)
+    : QObject(meters)
+    , source_(std::move(source))
+{
+    for (int side = 0; side < 2; ++side) {
+        auto* slider = sliders_[side] = new QSlider(Qt::Horizontal);
+        slider->setRange(0, 100);
+        slider->setAccessibleName(localized("Input volume"));
+        connect(slider, &QSlider::valueChanged, this, [this, side](int value) {
+            if (auto* input = source_(); input && !showing_)
+                side == 0 ? input->setLeftVolume(float(value) / 100)
+                          : input->setRightVolume(float(value) / 100);
+        });
+        meters->row(side == 0)->addWidget(slider);
+    }
+    locked_ = new QCheckBox(localized("Move both volumes together"));
+    connect(locked_, &QCheckBox::toggled, this, [this, toggleLocked](bool locked) {
+        if (auto* input = source_(); input && input->volumesLocked() != locked)
+            toggleLocked();
+    });
+    showVolumes();
+}
+
+void RecordingVolumes::showVolumes()
+{
+    const auto* input = source_();
+    const bool canSet[] = {input && input->canSetLeftVolume(), input && input->canSetRightVolume()};
+    const float volumes[] = {input ? input->leftVolume() : 0, input ? input->rightVolume() : 0};
+    showing_ = true;
+    for (int side = 0; side < 2; ++side) {
+        QSlider* slider = sliders_[side];
+        slider->setEnabled(canSet[side]);
+        if (!slider->isSliderDown())
+            slider->setValue(int(volumes[side] * 100));
+        // What the slider stands for, in the device's own decibels.
+        slider->setToolTip(input ? QString::asprintf("%0.1f dB", input->volumeInDecibelsForVolume(
+                                                                     float(slider->value()) / 100, true))
+                                 : localized("Input volume"));
+    }
+    showing_ = false;
+    locked_->setEnabled(canSet[0] || canSet[1]);
+    const QSignalBlocker block(locked_);
+    locked_->setChecked(input && input->volumesLocked());
 }

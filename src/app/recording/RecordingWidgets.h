@@ -7,9 +7,11 @@
 #include <span>
 
 class QBoxLayout;
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSlider;
 class ZVRecorderSource;
 
 struct ZVMarker;
@@ -39,4 +41,22 @@ private:
     QBoxLayout* rows_[2] = {};
     QProgressBar* meters_[2] = {};
     QPushButton* peaks_[2] = {};
+};
+
+/// The input volume of each side, on a slider at the end of the side's meter row, and the box that
+/// moves both together. The source is asked for each time, as it may change. Main thread.
+class RecordingVolumes final : public QObject {
+public:
+    RecordingVolumes(RecordingMeters* meters, std::function<ZVRecorderSource*()> source,
+                     std::function<void()> toggleLocked);
+
+    QCheckBox* lockedBox() const { return locked_; }
+    /// Shows the source's volumes, unless a slider is being moved.
+    void showVolumes();
+
+private:
+    std::function<ZVRecorderSource*()> source_;
+    QSlider* sliders_[2] = {};
+    QCheckBox* locked_ = nullptr;
+    bool showing_ = false;
 };

@@ -32,7 +32,8 @@ public:
     /// Waits until there is data, the source stops streaming or the input fails.
     Frame retrieveData(AudioBlock block) override;
 
-    /// Ends the input: pulls give what the ring holds, then throw a `ZVError` with the reason.
+    /// Ends the input: pulls give what the ring holds, then throw a `ZVError` with the reason. An empty
+    /// reason is one the person was told before.
     void fail(const QString& reason);
 
 protected:

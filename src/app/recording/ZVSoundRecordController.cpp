@@ -9,6 +9,7 @@
 #include "framework/model/ZVSound.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/playback/ZVTrackReader.h"
+#include "framework/ui/Bindings.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "framework/ui/ZVSoundUnitManager.h"
 #include "platform/system/Clock.h"
@@ -16,6 +17,7 @@
 #include "platform/system/UserDefaults.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -206,7 +208,30 @@ QDialog* ZVSoundRecordController::makePanel()
     time_->setText(ZVSoundUnitManager::sharedInstance().stringForLength(0, rate_));
     layout->addWidget(time_);
     meters_ = new RecordingMeters([this](bool left) { resetPeak(left); });
+    volumes_ = new RecordingVolumes(
+        meters_, [this] { return recorder_.recorder(); }, [this] { recorder_.toggleVolumesLocked(); });
     layout->addWidget(meters_);
+    auto* switches = new QHBoxLayout;
+    QCheckBox* locked = volumes_->lockedBox();
+    locked->setFocusPolicy(Qt::NoFocus);
+    switches->addWidget(locked);
+    // What the person hears of the input while it records, kept for the next recording.
+    auto* playThrough = new QCheckBox(localized("Play through"));
+    playThrough->setFocusPolicy(Qt::NoFocus);
+    playThrough->setEnabled(recorder_.recorder() && recorder_.recorder()->canPlayThrough());
+    bindControl(playThrough, BoundValues::userDefaults(), playThroughDirect);
+    BoundValues::userDefaults().follow(playThrough, [self = QPointer(this), panel] {
+        // A panel that has ended may outlive this controller until it is deleted.
+        if (!self || self->panel_ != panel)
+            return;
+        const bool on = defaults().boolForKey(playThroughDirect);
+        if (auto* source = self->recorder_.recorder();
+            source && source->canPlayThrough() && source->playThrough() != on)
+            source->setPlayThrough(on);
+    });
+    switches->addWidget(playThrough);
+    switches->addStretch();
+    layout->addLayout(switches);
 
     auto* hint = new QLabel(localized("Tab or M adds a marker, T one named by the time of day."));
     hint->setWordWrap(true);
@@ -291,6 +316,7 @@ void ZVSoundRecordController::updateDisplay()
         return;
     source->holdPeaks(peakValues_);
     meters_->showLevels(source, peakValues_);
+    volumes_->showVolumes();
 }
 
 void ZVSoundRecordController::resetPeak(bool left)
@@ -467,6 +493,7 @@ void ZVSoundRecordController::showFailure(const QString& reason)
         pauseButton_->setEnabled(false);
         time_->setToolTip(reason);
     }
-    ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason,
-                                  panel_ ? panel_.data() : window_.data());
+    if (!reason.isEmpty())
+        ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason,
+                                      panel_ ? panel_.data() : window_.data());
 }

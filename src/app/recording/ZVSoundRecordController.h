@@ -9,6 +9,7 @@
 
 class QLabel;
 class RecordingMeters;
+class RecordingVolumes;
 class QPushButton;
 class ZVMixerPlayer;
 class ZVSoundDocument;
@@ -81,6 +82,7 @@ private:
     QLabel* time_ = nullptr;
     QPushButton* pauseButton_ = nullptr;
     RecordingMeters* meters_ = nullptr;
+    RecordingVolumes* volumes_ = nullptr;
     float peakValues_[2] = {};
     QTimer timer_;
     QString failure_;

@@ -102,7 +102,8 @@ public:
 signals:
     void recordingStarted();
     void recordingStopped();
-    /// The take ended before it was asked to, keeping what was written; or the input stopped.
+    /// The take ended before it was asked to, keeping what was written; or the input stopped. An empty
+    /// reason is one the person was told before.
     void failed(const QString& reason);
 
 private:

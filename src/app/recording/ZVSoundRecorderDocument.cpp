@@ -68,7 +68,7 @@ void ZVSoundRecorderDocument::close()
 {
     timer_.stop();
     if (auto* input = source()) {
-        defaults().setValue(inputDeviceSummaryKey, summaryForDescription(input->device().device));
+        defaults().setValue(inputDeviceSummaryKey, input->device().summary());
         defaults().setValue(inputVolumesLockedKey, input->volumesLocked());
         defaults().setValue(playThroughKey, input->playThrough());
     }
@@ -118,7 +118,7 @@ bool ZVSoundRecorderDocument::selectInput(const InputDescription& input)
         return true;
     if (!mayDiscard())
         return false;
-    defaults().setValue(inputDeviceSummaryKey, summaryForDescription(input.device));
+    defaults().setValue(inputDeviceSummaryKey, input.summary());
     recorder_.setInputDevice(input);
     followSource();
     hasSound_ = false;
@@ -128,9 +128,9 @@ bool ZVSoundRecorderDocument::selectInput(const InputDescription& input)
 
 void ZVSoundRecorderDocument::updateDumping()
 {
-    recorder_.setDumpLength(defaults().boolForKey(additionalBufferKey)
-                                ? float(defaults().floatForKey(additionalBufferDurationKey))
-                                : 0.0f);
+    recorder_.setDumpLength(defaults().boolForKey(additionalBufferKey) ? float(defaults().floatForKey(
+                                additionalBufferDurationKey, defaultAdditionalBufferSeconds))
+                                                                       : 0.0f);
 }
 
 void ZVSoundRecorderDocument::startRecording()
@@ -302,12 +302,12 @@ void ZVSoundRecorderDocument::openSound()
     emit stateChanged();
 }
 
-void ZVSoundRecorderDocument::saveTo(const QString& path, const ZVSoundFormat& format, ZVProcessing& task)
+void ZVSoundRecorderDocument::saveTo(const QString& path, const ZVSoundFormat& format, ZVProcessing& task,
+                                     Metadata metadata)
 {
     const auto tracks = recorder_.tracks();
     if (tracks.empty())
         return;
-    Metadata metadata;
     setMarkers(metadata, markers_);
     FileReplacement replacement(path);
     format.writeTracks(readable(tracks), replacement.path(), metadata, task);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/recording/ZVSoundRecorder.h"
+#include "framework/core/Metadata.h"
 #include "framework/core/ZVMarker.h"
 
 #include <QDateTime>
@@ -21,6 +22,8 @@ public:
     static constexpr auto configurationKey = "ZVRecordingConfiguration";
     static constexpr auto additionalBufferKey = "ZVAdditionalBuffer";
     static constexpr auto additionalBufferDurationKey = "ZVAdditionalBufferDuration";
+    /// What is kept before the start while the duration was never chosen.
+    static constexpr double defaultAdditionalBufferSeconds = 2;
     static constexpr auto playThroughKey = "ZVPlayThrough";
     static constexpr auto inputDeviceSummaryKey = "ZVInputDeviceSummary";
     static constexpr auto inputVolumesLockedKey = "ZVInputVolumesLocked";
@@ -90,8 +93,9 @@ public:
 
     /// The take as a new document, with its markers.
     void openSound();
-    /// Writes every track of the take, with its markers, to the path in the format; throws `ZVError`.
-    void saveTo(const QString& path, const ZVSoundFormat& format, ZVProcessing& task);
+    /// Writes every track of the take, with its markers and the tags, to the path in the format; throws
+    /// `ZVError`.
+    void saveTo(const QString& path, const ZVSoundFormat& format, ZVProcessing& task, Metadata metadata = {});
 
     /// Stops what runs, keeping the input's choices for the next recorder.
     void close();

@@ -186,8 +186,11 @@ double ZVSoundRecorderSource::volumeInDecibelsForVolume(float volume, bool) cons
 void ZVSoundRecorderSource::graphDidFail(DKStream::Failure failure, const QString& reason)
 {
     activity_.reset();
-    if (failure == DKStream::Failure::AccessDenied)
-        return fail(reason + "\n\n" + localized("Access Explanation"));
+    if (failure == DKStream::Failure::AccessDenied) {
+        // Told once a run; later inputs fail all the same, without a word.
+        static std::atomic<bool> hasAsked = false;
+        return fail(hasAsked.exchange(true) ? QString() : reason + "\n\n" + localized("Access Explanation"));
+    }
     fail(reason);
 }
 

@@ -16,9 +16,9 @@ class SleepInhibitor;
 ///
 /// The device's rate and format are the server's: they are shown, and the graph converts from them.
 /// When the device vanishes, the server goes or refuses access, the source fails with the reason.
-class ZVSoundRecorderSource final : public ZVBufferedRecorderSource,
-                                    private PlayThroughGraphDelegate,
-                                    private ZVPlaybackRecorderDelegate {
+class ZVSoundRecorderSource : public ZVBufferedRecorderSource,
+                              public PlayThroughGraphDelegate,
+                              private ZVPlaybackRecorderDelegate {
     Q_OBJECT
 
 public:
@@ -64,10 +64,11 @@ public:
 
     /// Also what the graph delivers.
     void pushData(AudioBlock block) override { ZVBufferedRecorderSource::pushData(block); }
-
-private:
+    /// Refused access is explained once a run.
     void graphDidFail(DKStream::Failure failure, const QString& reason) override;
     void inputRateDidChange(double rate) override;
+
+private:
     void didReceiveSamples(AudioBlock block, std::int64_t time) override { notifyReceived(block, time); }
     void skippedSamples(Frame frames) override { notifySkipped(frames); }
 

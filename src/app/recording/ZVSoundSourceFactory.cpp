@@ -5,8 +5,7 @@
 
 QString ZVSoundSourceFactory::settingsKey(const InputDescription& description)
 {
-    const auto& identity = description.device.id.isEmpty() ? description.url : description.device.id;
-    return settingsKeyPrefix + identity;
+    return settingsKeyPrefix + description.summary();
 }
 
 std::unique_ptr<ZVRecorderSource>

@@ -3,10 +3,12 @@
 
 #include "app/shell/RecorderWindow.h"
 
+#include "app/document/ZVSoundSaveController.h"
 #include "app/preferences/QWPreferenceWindowController.h"
 #include "app/preferences/ZVBasicPrefsPanel.h"
 #include "app/preferences/ZVSoundDeviceController.h"
 #include "app/recording/DeviceInputs.h"
+#include "app/recording/OtherInputs.h"
 #include "app/recording/RecordingWidgets.h"
 #include "app/recording/ZVRecorderSource.h"
 #include "app/recording/ZVSoundRecordController.h"
@@ -14,6 +16,7 @@
 #include "app/recording/ZVSoundSourceFactory.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/playback/ZVLocalStreamer.h"
 #include "framework/tasks/RunTask.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "framework/ui/ZVSoundUnitManager.h"
@@ -26,15 +29,14 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
 
 namespace {
 
@@ -94,7 +96,9 @@ public:
         connect(recorder_, &ZVSoundRecorderDocument::messageChanged, this,
                 [this](const QString& text) { message_->setText(text); });
         connect(recorder_, &ZVSoundRecorderDocument::failed, this, [this](const QString& reason) {
-            ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason, window_);
+            // An empty reason was told before.
+            if (!reason.isEmpty())
+                ZVErrorPresenter::showMessage(localized("The recording has stopped."), reason, window_);
         });
         window_->show();
         window_->selectPaneWithIdentifier(recordPane);
@@ -150,11 +154,18 @@ private:
         saveButton_ = new QPushButton(localized("Save As..."));
         connect(saveButton_, &QPushButton::clicked, this, [this] { guarded([&] { save(); }); });
         openButton_ = new QPushButton(localized("Open in New Window"));
-        connect(openButton_, &QPushButton::clicked, this,
-                [this] { guarded([&] { recorder_->openSound(); }); });
+        connect(openButton_, &QPushButton::clicked, this, [this] { guarded([&] { openSound(); }); });
         row->addWidget(saveButton_);
         row->addWidget(openButton_);
         return view;
+    }
+
+    /// The take goes to a window of its own, which takes the place of this one.
+    void openSound()
+    {
+        recorder_->openSound();
+        if (!recorder_->hasUnsavedSound())
+            window_->close();
     }
 
     QWidget* makeRecordView()
@@ -164,25 +175,11 @@ private:
         time_ = makeTimeLabel(2.4);
         column->addWidget(time_);
         meters_ = new RecordingMeters([this](bool left) { recorder_->resetPeak(left); });
-        for (int side = 0; side < 2; ++side) {
-            volumes_[side] = new QSlider(Qt::Horizontal);
-            volumes_[side]->setRange(0, 100);
-            volumes_[side]->setAccessibleName(localized("Input volume"));
-            volumes_[side]->setToolTip(localized("Input volume"));
-            connect(volumes_[side], &QSlider::valueChanged, this, [this, side](int value) {
-                if (auto* source = recorder_->source(); source && !updating_)
-                    side == 0 ? source->setLeftVolume(float(value) / 100)
-                              : source->setRightVolume(float(value) / 100);
-            });
-            meters_->row(side == 0)->addWidget(volumes_[side]);
-        }
+        volumes_ = new RecordingVolumes(
+            meters_, [this] { return recorder_->source(); },
+            [this] { recorder_->recorder().toggleVolumesLocked(); });
         column->addWidget(meters_);
-        locked_ = new QCheckBox(localized("Move both volumes together"));
-        connect(locked_, &QCheckBox::toggled, this, [this](bool locked) {
-            if (auto* source = recorder_->source(); source && source->volumesLocked() != locked)
-                recorder_->recorder().toggleVolumesLocked();
-        });
-        column->addWidget(locked_);
+        column->addWidget(volumes_->lockedBox());
 
         playThrough_ = new QCheckBox(localized("Play through"));
         connect(playThrough_, &QCheckBox::toggled, this, [this](bool on) {
@@ -234,7 +231,8 @@ private:
         preRollSeconds->setAccessibleName(localized("Seconds kept before the start"));
         preRoll->setChecked(defaults().boolForKey(ZVSoundRecorderDocument::additionalBufferKey));
         preRollSeconds->setValue(
-            defaults().floatForKey(ZVSoundRecorderDocument::additionalBufferDurationKey, 2));
+            defaults().floatForKey(ZVSoundRecorderDocument::additionalBufferDurationKey,
+                                   ZVSoundRecorderDocument::defaultAdditionalBufferSeconds));
         connect(preRoll, &QCheckBox::toggled, this,
                 [](bool on) { defaults().setValue(ZVSoundRecorderDocument::additionalBufferKey, on); });
         connect(preRollSeconds, &QDoubleSpinBox::valueChanged, this, [](double seconds) {
@@ -331,6 +329,50 @@ private:
         return view;
     }
 
+    /// The inputs that are no device, in a list under the devices; one chosen there unselects the devices.
+    template <typename ShowSettings>
+    QListWidget* makeOtherInputs(QVBoxLayout* column, QTableWidget* devices, ShowSettings showSettings)
+    {
+        auto* label = new QLabel(localized("Other sources"));
+        auto* list = new QListWidget;
+        list->setAccessibleName(localized("Other sources"));
+        label->setBuddy(list);
+        const auto inputs = std::make_shared<std::vector<InputDescription>>();
+        // Called again whenever the inputs change.
+        const auto refill = [this, list, inputs] {
+            const QSignalBlocker block(list);
+            *inputs = otherInputList();
+            list->clear();
+            const QString chosen = recorder_->recorder().inputDesc().summary();
+            for (const InputDescription& input : *inputs) {
+                list->addItem(input.device.device);
+                list->item(list->count() - 1)->setSelected(input.summary() == chosen);
+            }
+            list->setMaximumHeight(list->sizeHintForRow(0) * int(inputs->size() + 1)
+                                   + 2 * list->frameWidth());
+        };
+        refill();
+        connect(&ZVLocalStreamer::registry(), &ZVLocalStreamerRegistry::changeList, list, refill);
+        // Between the devices and the settings of whichever input is chosen.
+        const int afterDevices = column->indexOf(devices) + 1;
+        column->insertWidget(afterDevices, label);
+        column->insertWidget(afterDevices + 1, list);
+        connect(list, &QListWidget::itemClicked, this, [this, list, devices, inputs, showSettings] {
+            const int row = list->currentRow();
+            if (row < 0)
+                return;
+            const InputDescription& input = inputs->at(std::size_t(row));
+            if (!input.sourceFactory->canUseInstance(input) || !recorder_->selectInput(input)) {
+                list->clearSelection();
+                return;
+            }
+            const QSignalBlocker block(devices);
+            devices->clearSelection();
+            showSettings(recorder_->recorder().inputDesc());
+        });
+        return list;
+    }
+
     QWidget* makeSourceView()
     {
         auto* view = new QWidget;
@@ -351,11 +393,13 @@ private:
                 control->show();
             }
         };
+        auto* others = makeOtherInputs(column, table, showSettings);
         connect(table, &ZVSoundDeviceController::changed, this,
-                [this, table, showSettings](const DeviceDescription& device) {
+                [this, table, showSettings, others](const DeviceDescription& device) {
                     const InputDescription input = inputDescriptionFor(device);
                     if (!recorder_->selectInput(input))
                         return;
+                    others->clearSelection();
                     showSettings(recorder_->recorder().inputDesc());
                     (void)table;
                 });
@@ -378,20 +422,7 @@ private:
         auto* source = recorder_->source();
         const float held[] = {recorder_->heldPeak(true), recorder_->heldPeak(false)};
         meters_->showLevels(source, held);
-        const bool canSet[] = {source && source->canSetLeftVolume(), source && source->canSetRightVolume()};
-        const float volumes[] = {source ? source->leftVolume() : 0, source ? source->rightVolume() : 0};
-        updating_ = true;
-        for (int side = 0; side < 2; ++side) {
-            volumes_[side]->setEnabled(canSet[side]);
-            if (!volumes_[side]->isSliderDown())
-                volumes_[side]->setValue(int(volumes[side] * 100));
-        }
-        updating_ = false;
-        locked_->setEnabled(source && (source->canSetLeftVolume() || source->canSetRightVolume()));
-        {
-            const QSignalBlocker block(locked_);
-            locked_->setChecked(source && source->volumesLocked());
-        }
+        volumes_->showVolumes();
         // A start or a stop that has done its work is no longer armed.
         const std::pair<QCheckBox*, bool> armed[] = {{startAt_, recorder_->hasStartDate()},
                                                      {startOnSound_, recorder_->startLevel() > 0},
@@ -411,20 +442,21 @@ private:
 
     void save()
     {
-        const QString path =
-            QFileDialog::getSaveFileName(window_, localized("Save As..."), localized("Recording") + ".wav");
-        if (path.isEmpty())
+        // The panel of every save, starting from the format of "aif".
+        const auto tracks = recorder_->recorder().tracks();
+        const auto choice = runSavePanel(window_, localized("Save As..."), {},
+                                         ZVSoundFormatManager::sharedInstance().formatForExtension("aif"),
+                                         readable(tracks), {}, localized("Recording"));
+        if (!choice)
             return;
-        const ZVSoundFormat* format =
-            ZVSoundFormatManager::sharedInstance().formatForExtension(QFileInfo(path).suffix().toLower());
-        if (!format)
+        if (!choice->format)
             return ZVErrorPresenter::showMessage(localized("Korvane cannot write in this file format"), {},
                                                  window_);
         QPointer<QWidget> window = window_;
         runTask(
-            localized("Write file '%@'", QFileInfo(path).fileName()), window_,
-            [recorder = recorder_, path, format](ZVProcessing& task) {
-                recorder->saveTo(path, *format, task);
+            localized("Write file '%@'", QFileInfo(choice->path).fileName()), window_,
+            [recorder = recorder_, choice = *choice](ZVProcessing& task) {
+                recorder->saveTo(choice.path, *choice.format, task, choice.metadata);
             },
             [this, window](TaskOutcome) {
                 if (window)
@@ -438,18 +470,16 @@ private:
     QLabel* message_ = nullptr;
     QLabel* time_ = nullptr;
     RecordingMeters* meters_ = nullptr;
-    QSlider* volumes_[2] = {};
+    RecordingVolumes* volumes_ = nullptr;
     QCheckBox* playThrough_ = nullptr;
     QCheckBox* startAt_ = nullptr;
     QCheckBox* startOnSound_ = nullptr;
     QCheckBox* stopAt_ = nullptr;
     QCheckBox* stopOnSilence_ = nullptr;
-    QCheckBox* locked_ = nullptr;
     QPushButton* recordButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* openButton_ = nullptr;
-    bool updating_ = false;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Threads.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,8 @@
 namespace {
 
 constexpr Command toggleCommand{"toggleKVD", "Uninstall KVD..."};
+/// Set once a person asked not to be offered the installation again.
+constexpr auto checkKVDKey = "ZVCheckKVD";
 
 QString installedProgram()
 {
@@ -62,6 +65,8 @@ void ZVDriverCommunicator::loadPlug()
 {
     auto& communicator = sharedInstance();
     communicator.reconnectToDriver();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &communicator,
+                     [&communicator] { communicator.applicationWillTerminate(); });
     ZVKorvaneController::sharedInstance().createMenuItem(
         MenuPlace::Application, toggleCommand, [&communicator] { communicator.toggleInstallation(); },
         [&communicator] {
@@ -154,6 +159,32 @@ void ZVDriverCommunicator::installKVD(QWidget* window)
         attempts_ = 0;
         reconnectToDriver();
     });
+}
+
+bool ZVDriverCommunicator::checkKVDInstalled()
+{
+    const auto connectedNow = connectedAfterQueuedWork(std::chrono::seconds(2));
+    if (!connectedNow)
+        return false;
+    if (*connectedNow)
+        return true;
+    if (isInstalling_ || showedAlert_.exchange(true))
+        return false;
+    inMainAfter(30, this, [this] { showedAlert_ = false; });
+
+    const auto status = driverStatus();
+    const auto answered = ZVErrorPresenter::showInfo({
+        .mainMessage = localized(status == DriverStatus::Incompatible ? "KVD is incompatible"
+                                 : status == DriverStatus::Outdated   ? "KVD is outdated"
+                                                                      : "KVD is not installed"),
+        .secondaryMessage = localized("Ask install now"),
+        .mainButton = localized("Install KVD"),
+        .secondaryButton = localized("Cancel"),
+        .dontDisplayPrefs = checkKVDKey,
+    });
+    if (answered == AlertButton::Main)
+        installKVD(nullptr);
+    return false;
 }
 
 void ZVDriverCommunicator::uninstallKVD()

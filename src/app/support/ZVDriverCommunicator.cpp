@@ -1,5 +1,6 @@
 #include "app/support/ZVDriverCommunicator.h"
 
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Clock.h"
@@ -191,6 +192,11 @@ ZVDriverCommunicator::ZVDriverCommunicator()
     const auto settings = defaults().value(kvdSettingsKey).toMap();
     favouriteName_ = settings.contains("name") ? settings.value("name").toString() : allApplications;
     favouriteBundle_ = settings.value("bundle").toString();
+    // Where our own sound goes is where the sound of the others goes on to.
+    defaults().observe({setting::outputDevice}, this, [this] {
+        const auto uid = defaults().value(setting::outputDevice).toMap().value("UID").toString();
+        worker_->post([this, uid] { outputDeviceChosen(uid); });
+    });
 }
 
 ZVDriverCommunicator::~ZVDriverCommunicator()
@@ -210,6 +216,41 @@ QString ZVDriverCommunicator::favouriteBundle() const
 {
     std::lock_guard lock(mutex_);
     return favouriteBundle_;
+}
+
+void ZVDriverCommunicator::post(std::function<void()> work)
+{
+    worker_->post(std::move(work));
+}
+
+std::optional<bool> ZVDriverCommunicator::connectedAfterQueuedWork(std::chrono::milliseconds within)
+{
+    // Shared, since the answer may come after we stopped waiting for it.
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto connectedThen = answer->get_future();
+    worker_->post([this, answer] { answer->set_value(connected()); });
+    if (connectedThen.wait_for(within) != std::future_status::ready)
+        return std::nullopt;
+    return connectedThen.get();
+}
+
+std::vector<ZVDriverCommunicator::RunningApplication> ZVDriverCommunicator::runningApplications()
+{
+    auto answer = std::make_shared<std::promise<std::optional<QJsonObject>>>();
+    auto listed = answer->get_future();
+    worker_->post([this, answer] { answer->set_value(ask({{"op", "listApplications"}})); });
+    if (listed.wait_for(std::chrono::milliseconds(serviceMilliseconds)) != std::future_status::ready)
+        return {};
+    std::vector<RunningApplication> applications;
+    if (const auto reply = listed.get())
+        for (const auto& each : reply->value("applications").toArray()) {
+            const auto application = each.toObject();
+            if (application.value("pid").toInt() > 0)
+                applications.push_back({application.value("pid").toInt(),
+                                        application.value("name").toString(),
+                                        application.value("binary").toString()});
+        }
+    return applications;
 }
 
 void ZVDriverCommunicator::sync()
@@ -277,6 +318,11 @@ void ZVDriverCommunicator::connectToDriver()
     if (!started->value("ok").toBool())
         qCInfo(ZVLogger).noquote() << "The virtual device did not start:"
                                    << started->value("error").toString();
+    // A service that came back has forgotten the routing that was asked of the one before.
+    if (!clientList_.empty()) {
+        playingThrough_ = false;
+        startPlaythrough();
+    }
     inMainAsync(this, [this] { emit connectionChanged(); });
 }
 
@@ -303,6 +349,7 @@ void ZVDriverCommunicator::dropDriver()
         return;
     pending_.clear();
     ::close(socket);
+    playingThrough_ = false;
     inMainAsync(this, [this] { emit connectionChanged(); });
 }
 
@@ -327,12 +374,37 @@ void ZVDriverCommunicator::recordFromApp(std::optional<int> processID)
         defaults().setValue(kvdSettingsKey,
                             QVariantMap{{"name", favouriteName_}, {"bundle", favouriteBundle_}});
     }
+    choiceMade_ = true;
     // A process that has ended has no group; asking for its binary alone still finds a new copy of it.
     const int group = processID ? std::max(int(wantedGroup_), 0) : -1;
     const QJsonObject message{{"op", "setProcessGroup"},
                               {"group", group},
                               {"process", processID.value_or(0)},
                               {"bundles", QJsonArray{favouriteBundle()}}};
+    worker_->post([this, message] { ask(message); });
+}
+
+void ZVDriverCommunicator::applicationWillTerminate()
+{
+    worker_->post([this] {
+        clientList_.clear();
+        stopPlaythrough();
+        ask({{"op", "rememberAggregates"}, {"aggregates", QJsonValue::Null}, {"default", QJsonValue::Null}});
+    });
+    stopVirtualDevice();
+    // The service does the same when our connection closes; this only spares it the wait.
+    connectedAfterQueuedWork(std::chrono::seconds(2));
+}
+
+void ZVDriverCommunicator::recordFavourite()
+{
+    if (choiceMade_)
+        return;
+    const auto binary = favouriteBundle();
+    const QJsonObject message{{"op", "setProcessGroup"},
+                              {"group", binary.isEmpty() ? -1 : 0},
+                              {"process", 0},
+                              {"bundles", QJsonArray{binary}}};
     worker_->post([this, message] { ask(message); });
 }
 

@@ -55,18 +55,26 @@ void paintGrid(QPainter& painter, const DisplayBlock& block, const WaveformLook&
     }
 }
 
+/// 0 no range, 1 filled, 2 outlined: filled only on the current track of the main window, so that the
+/// range an edit will take stands out from those of the other tracks.
+int selectionMode(const DisplayBlock& block)
+{
+    return block.active == 1 && !block.selected ? 2 : block.active;
+}
+
 void paintSelection(QPainter& painter, const DisplayBlock& block, const WaveformLook& look)
 {
+    const int mode = selectionMode(block);
     const QColor selection = colorOf(block.selection, true);
     for (int lane = 0; lane < block.nChans; ++lane) {
         if (!laneSelected(block, lane))
             continue;
         const QRectF laneRect(0, lane * double(block.height), block.width, block.height);
-        if (block.active == 1) {
+        if (mode == 1) {
             painter.fillRect(
                 QRectF(block.selStart, laneRect.top(), block.selEnd - block.selStart, laneRect.height()),
                 selection);
-        } else if (block.active == 2) {
+        } else if (mode == 2) {
             painter.setPen(QPen(selection, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(block.selStart + 1, laneRect.top() + 1, block.selEnd - block.selStart - 2,
@@ -303,7 +311,7 @@ void GLWaveformRenderer::render(const CollectedWaveform& data, std::uint64_t gen
     program_->setUniformValue("oversampling", int(block.oversampling));
     program_->setUniformValue("laneHeight", int(block.height));
     program_->setUniformValue("gridHeight", pixels.height());
-    program_->setUniformValue("selectionActive", int(block.active));
+    program_->setUniformValue("selectionActive", selectionMode(block));
     program_->setUniformValue("selStart", block.selStart);
     program_->setUniformValue("selEnd", block.selEnd);
     program_->setUniformValue("selectionType", int(block.selectionType));

@@ -52,12 +52,14 @@ ZVMarkerPopover::ZVMarkerPopover(const ZVMarker& marker, Action action, QWidget*
         connect(pushed, &QPushButton::clicked, this, [this, command] { finish(command); });
         return pushed;
     };
-    auto* previous = button(localized("Previous Marker"), Previous);
-    previous->setText("◀");
-    previous->setToolTip(localized("Previous Marker"));
-    auto* next = button(localized("Next Marker"), Next);
-    next->setText("▶");
-    next->setToolTip(localized("Next Marker"));
+    previous_ = button(localized("Previous Marker"), Previous);
+    previous_->setText("◀");
+    previous_->setToolTip(localized("Previous Marker"));
+    next_ = button(localized("Next Marker"), Next);
+    next_->setText("▶");
+    next_->setToolTip(localized("Next Marker"));
+    // Until the owner says where the neighbours are, there is nowhere to step to.
+    setNeighbours(false, false);
     auto* remove = button(localized("Delete"), Delete);
     auto* ok = button(localized("OK"), Confirm);
     ok->setDefault(true);
@@ -67,8 +69,8 @@ ZVMarkerPopover::ZVMarkerPopover(const ZVMarker& marker, Action action, QWidget*
     form->addRow(localized("Location:"), locationField_);
     form->addRow(localized("Color:"), colorField_);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(previous);
-    buttons->addWidget(next);
+    buttons->addWidget(previous_);
+    buttons->addWidget(next_);
     buttons->addStretch();
     buttons->addWidget(remove);
     buttons->addWidget(ok);
@@ -89,6 +91,12 @@ void ZVMarkerPopover::setMarker(const ZVMarker& marker)
     colorField_->setCurrentIndex(std::clamp(marker.colorIndex, 0, ZVMarker::colorCount - 1));
     nameField_->selectAll();
     nameField_->setFocus();
+}
+
+void ZVMarkerPopover::setNeighbours(bool before, bool after)
+{
+    previous_->setEnabled(before);
+    next_->setEnabled(after);
 }
 
 ZVMarker ZVMarkerPopover::edited() const
@@ -117,7 +125,11 @@ void ZVMarkerPopover::showAt(const QRect& flag)
 void ZVMarkerPopover::finish(Command command)
 {
     if (command == Previous || command == Next) {
-        action_(original_, edited(), command);
+        // What was typed is kept before the next marker is shown.
+        const ZVMarker kept = edited();
+        action_(original_, kept, Confirm);
+        original_ = kept;
+        action_(original_, kept, command);
         return;
     }
     command_ = command;

@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 
 /// The pop-up editor of one marker at its flag: name, location and colour, with OK, Delete, and the
 /// markers before and after. Main thread; it deletes itself once it has closed.
@@ -23,6 +24,8 @@ public:
 
     void setAction(Action action) { action_ = std::move(action); }
     void setMarker(const ZVMarker& marker);
+    /// Whether there are markers to step to before and after the one shown; none at first.
+    void setNeighbours(bool before, bool after);
     const ZVMarker& marker() const { return original_; }
     /// Below the flag's rectangle, in global coordinates.
     void showAt(const QRect& flag);
@@ -42,4 +45,6 @@ private:
     QLineEdit* nameField_;
     QLineEdit* locationField_;
     QComboBox* colorField_;
+    QPushButton* previous_;
+    QPushButton* next_;
 };

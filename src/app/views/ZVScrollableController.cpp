@@ -202,24 +202,29 @@ void ZVScrollableController::zoomOut()
     setZoomLevel(zoom_ * 1.7);
 }
 
-void ZVScrollableController::magnifyBy(float amount)
+void ZVScrollableController::magnifyBy(float amount, double pointerX)
 {
     float candidate = float(std::exp(-amount) * zoom_);
     candidate = std::min(std::max(candidate, float(minZoom_)), 1e10f);
-    setZoomLevel(candidate);
+    setWheelZoomLevel(candidate, pointerX);
 }
 
 void ZVScrollableController::magnifyWithWheel(const QWheelEvent& event)
 {
+    magnifyWithWheel(event, event.position().x());
+}
+
+void ZVScrollableController::magnifyWithWheel(const QWheelEvent& event, double pointerX)
+{
     // A notched wheel reports 120 a notch, where a touchpad reports pixels.
     const bool notched = event.pixelDelta().isNull();
     const float delta = notched ? float(event.angleDelta().y()) / 120 : float(event.pixelDelta().y());
-    magnifyBy(delta / 100 * (notched ? 15 : 1));
+    magnifyBy(delta / 100 * (notched ? 15 : 1), pointerX);
 }
 
 void ZVScrollableController::magnifyWithPinch(const QNativeGestureEvent& event)
 {
-    magnifyBy(float(event.value()));
+    magnifyBy(float(event.value()), event.position().x());
 }
 
 void ZVScrollableController::scrollWheel(const QWheelEvent& event)

@@ -69,8 +69,13 @@ public:
     virtual bool wholeViewShown() const { return false; }
     virtual void toggleWholeView() {}
 
+    /// Zoom by the wheel or a pinch, about `pointerX` in points into the content; without it about where
+    /// the event happened.
     void magnifyWithWheel(const QWheelEvent& event);
+    void magnifyWithWheel(const QWheelEvent& event, double pointerX);
     void magnifyWithPinch(const QNativeGestureEvent& event);
+    /// Where the wheel and pinches zoom to; the base zooms about the centre, as `setZoomLevel` does.
+    virtual void setWheelZoomLevel(double level, [[maybe_unused]] double pointerX) { setZoomLevel(level); }
     void scrollWheel(const QWheelEvent& event);
 
     void computeLength();
@@ -86,7 +91,7 @@ private:
         float points;
     };
 
-    void magnifyBy(float amount);
+    void magnifyBy(float amount, double pointerX);
     void scrollerMoved(int action);
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -3,6 +3,7 @@
 #include "app/document/Markers.h"
 #include "app/document/Previews.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ZVScrollView.h"
 #include "app/views/ValueTransformers.h"
 #include "app/views/ZVMarkerPopover.h"
 #include "app/views/ZVMarkerView.h"
@@ -189,6 +190,8 @@ void ZVSoundWindowController::editMarker(const ZVMarker& marker, bool deleteWhen
                 return;
             }
             popover->setMarker(*other);
+            popover->setNeighbours(list.markerBefore(other->position).has_value(),
+                                   list.markerAfter(other->position).has_value());
             scrollTo(offset_ + double(other->position - shown.position));
             popover->showAt(flagRect(other->position));
             break;
@@ -197,6 +200,8 @@ void ZVSoundWindowController::editMarker(const ZVMarker& marker, bool deleteWhen
         }
     };
     popover->setAction(std::move(action));
+    popover->setNeighbours(document_.markers().markerBefore(marker.position).has_value(),
+                           document_.markers().markerAfter(marker.position).has_value());
     popover->showAt(flagRect(marker.position));
 }
 

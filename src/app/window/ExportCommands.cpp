@@ -42,26 +42,14 @@ void exportDialog(ZVSoundDocument& document, const QString& title, const QString
             ZVSoundFormatManager::sharedInstance().formatForName(defaults().stringForKey(formatKey));
         remembered && remembered->properties().canWrite)
         format = remembered;
-    QFileDialog panel(document.window(), title);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    ZVSoundSaveController accessory(document.metadata(), format, tracks);
-    accessory.setSavePanel(&panel);
-    if (!document.filePath().isEmpty())
-        panel.setDirectory(QFileInfo(document.filePath()).path());
-    panel.selectFile(accessory.format() ? name + "." + accessory.format()->defaultExtension() : name);
-    QString target;
-    while (target.isEmpty()) {
-        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty() || document.isClosed())
-            return;
-        const QString chosen = accessory.confirmName(panel.selectedFiles().front());
-        if (accessory.confirmLosses())
-            target = chosen;
-    }
-    if (!accessory.format())
+    const auto choice =
+        runSavePanel(document.window(), title, document.metadata(), format, tracks,
+                     document.filePath().isEmpty() ? QString() : QFileInfo(document.filePath()).path(), name,
+                     [&] { return !document.isClosed(); });
+    if (!choice || !choice->format)
         return;
-    defaults().setValue(formatKey, accessory.format()->formatName());
-    handler(target, *accessory.format(), accessory.metadata());
+    defaults().setValue(formatKey, choice->format->formatName());
+    handler(choice->path, *choice->format, choice->metadata);
 }
 
 /// The document's name less its extension, with "(what)" after it when there is one.

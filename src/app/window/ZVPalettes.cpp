@@ -301,8 +301,12 @@ void ZVMarkerPalette::edited(int row, int column)
     } else if (const auto position = ZVSelectionTransformer::sharedInstance().reverseTransformedValue(text)) {
         changed.position = std::max<Frame>(0, *position);
     }
+    // The edited marker stays selected, under its new name or place.
+    Markers chosen = selectedMarkers();
+    std::ranges::replace(chosen, marker, changed);
     ZVMarkerList& list = window_->document().markers();
     replaceMarker(list, marker, changed);
+    reload(chosen);
     // Unchanged or unreadable: the row shows the marker as it is.
     if (changed == marker || column == 1)
         QTimer::singleShot(0, this, [this] { reload(); });

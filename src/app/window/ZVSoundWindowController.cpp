@@ -2,6 +2,7 @@
 
 #include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ZVScrollView.h"
 #include "app/support/ZVTapController.h"
 #include "app/views/ZVMarkerView.h"
 #include "app/views/ZVPlaybackController.h"
@@ -11,6 +12,7 @@
 #include "app/views/ZVTrackView.h"
 #include "app/views/ZVWholeSoundView.h"
 #include "app/window/ZVBurningController.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
@@ -79,6 +81,10 @@ public:
         window_.scrollTo(frame - zoom::marginPoints * levelFor(level), level);
     }
     void scrollToRange(double left, double right) override { window_.scrollToRange(left, right); }
+    void setWheelZoomLevel(double level, double pointerX) override
+    {
+        window_.setWheelZoomLevel(level, pointerX);
+    }
     bool wholeViewShown() const override { return window_.wholeViewShown(); }
     void toggleWholeView() override { window_.toggleWholeView(false); }
     double leftPos() const override { return window_.offset(); }
@@ -91,7 +97,7 @@ private:
 
 ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     : document_(document)
-    , scrollView_(new QScrollArea)
+    , scrollView_(new ZVScrollView)
     , tracksView_(new ZVTrackListView)
     , ruler_(new ZVScaleView)
     , scroller_(new QScrollBar(Qt::Horizontal))
@@ -131,6 +137,12 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
 
     scrollable_->setScroller(scroller_);
     scrollable_->setContentWidget(scrollView_->viewport());
+    // The wheel zooms with Ctrl, or without it where the setting says so; a pinch zooms.
+    connect(scrollView_, &ZVScrollView::magnifyWithWheel, scrollable_,
+            qOverload<const QWheelEvent&>(&ZVScrollableController::magnifyWithWheel));
+    connect(scrollView_, &ZVScrollView::magnifyWithPinch, scrollable_,
+            &ZVScrollableController::magnifyWithPinch);
+    connect(scrollView_, &ZVScrollView::scrollWheel, scrollable_, &ZVScrollableController::scrollWheel);
     scrollable_->keepInStep(ruler_);
     scrollable_->keepInStep(markerStrip_);
     ruler_->setRate(document.rate());
@@ -503,6 +515,37 @@ void ZVSoundWindowController::performTrackCommand(TrackCommand command, const Tr
     }
 }
 
+void ZVSoundWindowController::registerTrackCommands()
+{
+    // What the rows' track menus do, for the current track.
+    const std::pair<const Command*, TrackCommand> rowCommands[] = {
+        {&command::splitTrack, TrackCommand::Split},
+        {&command::mergeTrack, TrackCommand::Merge},
+        {&command::convertToMono, TrackCommand::ConvertToMono},
+        {&command::convertToStereo, TrackCommand::ConvertToStereo},
+    };
+    for (const auto& [each, rowCommand] : rowCommands)
+        handleCommand(
+            this, *each,
+            [this, rowCommand] {
+                if (const TrackPtr track = document_.currentTrack())
+                    performTrackCommand(rowCommand, track);
+            },
+            [this, rowCommand] {
+                const TrackPtr track = document_.currentTrack();
+                if (!track)
+                    return CommandState(false);
+                const TrackCommandState state = trackCommandState(rowCommand, track, *this);
+                // The merge names the neighbour it would take.
+                return rowCommand == TrackCommand::Merge ? CommandState(state.enabled).titled(state.title)
+                                                         : CommandState(state.enabled);
+            });
+    const std::pair<const Command*, int> newTracks[] = {
+        {&command::newTrack, 0}, {&command::newMonoTrack, 1}, {&command::newStereoTrack, 2}};
+    for (const auto& [each, channels] : newTracks)
+        handleCommand(this, *each, [this, channels] { addEmptyTrack(document_, channels); });
+}
+
 std::optional<std::pair<TrackPtr, bool>> ZVSoundWindowController::mergingTrackFor(const TrackPtr& track) const
 {
     const Tracks& tracks = document_.tracks();
@@ -631,10 +674,13 @@ void ZVSoundWindowController::playHeadToInsertion()
 
 void ZVSoundWindowController::wheelEvent(QWheelEvent* event)
 {
+    // Over the ruler, the markers and the overview the wheel does as over the tracks.
     const QPoint delta = event->angleDelta();
-    if (event->modifiers() & Qt::ControlModifier) {
-        const double x = scrollView_->viewport()->mapFrom(this, event->position().toPoint()).x();
-        setWheelZoomLevel(zoom_ * std::exp(-delta.y() / 120.0 * 15 / 100), x);
+    const bool zooming =
+        defaults().boolForKey(setting::canZoomNew) != event->modifiers().testFlag(Qt::ControlModifier);
+    if (zooming && std::abs(delta.y()) > std::abs(delta.x())) {
+        scrollable_->magnifyWithWheel(
+            *event, scrollView_->viewport()->mapFrom(this, event->position().toPoint()).x());
     } else if (delta.x() != 0 || event->modifiers() & Qt::ShiftModifier) {
         scrollable_->scrollWheel(*event);
     } else {
@@ -671,6 +717,7 @@ void ZVSoundWindowController::registerCommands()
     registerFindMaxCommand();
     registerClipCommands();
     registerExportCommands();
+    registerTrackCommands();
     const auto withSound = [this] { return document_.length() > 0; };
     handleCommand(
         this, command::zoomIn, [this] { zoomIn(); }, withSound);
@@ -710,8 +757,9 @@ void ZVSoundWindowController::registerCommands()
     handleCommand(
         this, command::toggleWholeView, [this] { toggleWholeView(true); },
         [this] {
-            return CommandState(true).titled(
-                localized(wholeViewShown() ? "Hide Whole Sound" : "Show Whole Sound"));
+            // Shown over a sound too short for it, the strip would hold only the notice that says so.
+            return CommandState(wholeView_->longEnough() || wholeViewShown())
+                .titled(localized(wholeViewShown() ? "Hide Whole Sound" : "Show Whole Sound"));
         });
     // The bar with the scrubber and the tempo, hidden at first.
     handleCommand(

@@ -11,7 +11,7 @@
 
 class QLabel;
 class QLayout;
-class QScrollArea;
+class ZVScrollView;
 class QScrollBar;
 class QSlider;
 class QToolBar;
@@ -151,6 +151,7 @@ private:
     void registerFindMaxCommand();
     void registerClipCommands();
     void registerExportCommands();
+    void registerTrackCommands();
     void exportCurrentTrack();
     /// The strip of the whole document in the transport bar.
     QWidget* makeScrubber();
@@ -161,7 +162,7 @@ private:
     QRect flagRect(Frame position) const;
 
     ZVSoundDocument& document_;
-    QScrollArea* scrollView_;
+    ZVScrollView* scrollView_;
     ZVTrackListView* tracksView_;
     ZVScaleView* ruler_;
     ZVMarkerView* markerStrip_ = nullptr;

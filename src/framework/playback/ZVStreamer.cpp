@@ -30,3 +30,15 @@ void ZVStreamer::pushData(AudioBlock block)
     for (Delegate* delegate : delegates_)
         delegate->pushData(*this, block);
 }
+
+void ZVStreamer::reportError(const QString& reason)
+{
+    for (Delegate* delegate : delegates_)
+        delegate->reportError(*this, reason);
+}
+
+void ZVStreamer::icyEvent(const QVariantMap& event, Frame afterSamples)
+{
+    for (Delegate* delegate : delegates_)
+        delegate->icyEvent(*this, event, afterSamples);
+}

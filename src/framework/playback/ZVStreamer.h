@@ -3,6 +3,7 @@
 #include "platform/devices/AudioBlock.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <atomic>
 #include <vector>
@@ -16,6 +17,11 @@ public:
 
         /// Stereo at the streamer's playback rate, usually on the audio thread.
         virtual void pushData(ZVStreamer& streamer, AudioBlock block) = 0;
+        /// The stream ended with this reason. The pushing thread.
+        virtual void reportError(ZVStreamer&, const QString& /*reason*/) {}
+        /// Metadata of a live stream, such as {"icy": "StreamTitle='A';"}, that takes effect after this
+        /// many frames of the next push. The pushing thread.
+        virtual void icyEvent(ZVStreamer&, const QVariantMap& /*event*/, Frame /*afterSamples*/) {}
     };
 
     virtual ~ZVStreamer() = default;
@@ -39,6 +45,11 @@ public:
 
     /// Hands the block to each delegate in turn. On the thread of the streams' callbacks: it takes no lock.
     void pushData(AudioBlock block);
+
+protected:
+    /// For a streamer that knows more of its stream; on the pushing thread, like `pushData`.
+    void reportError(const QString& reason);
+    void icyEvent(const QVariantMap& event, Frame afterSamples);
 
 private:
     std::vector<Delegate*> delegates_;

@@ -4,16 +4,21 @@
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
+#include "framework/core/Strings.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVSound.h"
 #include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
+#include "support/AlertAnswerer.h"
 #include "support/FullDisk.h"
 #include "support/Signals.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QCheckBox>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +119,73 @@ TEST_F(RecordIntoDocument, ACancelledRecordingChangesNothing)
     EXPECT_FALSE(document.undoManager().canUndo());
 }
 
+TEST_F(RecordIntoDocument, ThePanelSetsTheInputVolumeAndPlayThrough)
+{
+    const ScopedSetting direct("ZVPlayThroughDirect", false);
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(20'000, 0.25f)})}));
+    ZVSoundRecordController controller(document, document.mainWindow());
+    controller.record();
+    ASSERT_TRUE(controller.isActive());
+    auto* panel = document.mainWindow()->findChild<QDialog*>();
+    ASSERT_TRUE(panel);
+    const auto sliders = panel->findChildren<QSlider*>();
+    ASSERT_EQ(sliders.size(), 2);
+    sliders[1]->setValue(40);
+    EXPECT_FLOAT_EQ(source_->rightVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(source_->leftVolume(), 1.0f);
+    // A volume the source changed by itself shows, and writes nothing back.
+    source_->setLeftVolume(0.7f);
+    ASSERT_TRUE(eventually([&] { return sliders[0]->value() == 70; }));
+    EXPECT_FLOAT_EQ(source_->leftVolume(), 0.7f);
+
+    QCheckBox* playThrough = nullptr;
+    QCheckBox* together = nullptr;
+    for (auto* box : panel->findChildren<QCheckBox*>())
+        (box->text() == "Play through" ? playThrough : together) = box;
+    ASSERT_TRUE(playThrough && together);
+    EXPECT_FALSE(playThrough->isChecked());
+    playThrough->click();
+    EXPECT_TRUE(source_->playThrough());
+    EXPECT_TRUE(defaults().boolForKey("ZVPlayThroughDirect"));
+    together->click();
+    EXPECT_TRUE(source_->volumesLocked());
+
+    // The next recording starts as this one ended.
+    controller.cancel();
+    source_->setPlayThrough(false);
+    controller.record();
+    EXPECT_TRUE(source_->playThrough());
+    controller.cancel();
+}
+
+TEST_F(RecordIntoDocument, AFailureEndsTheTakeAndIsToldUnlessItWasBefore)
+{
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(20'000, 0.25f)})}));
+    document.currentTrack()->sound().setSelection({0, 0});
+    AlertAnswerer answerer;
+    Frame length = 20'000;
+    for (const QString reason : {"", "The input went away."}) {
+        ZVSoundRecordController controller(document, document.mainWindow());
+        controller.record();
+        controller.togglePause();
+        push(500, 0.5f); // dropped, as the first block after a start
+        push(2'000, 0.5f);
+        source_->fail(reason);
+        ASSERT_TRUE(eventually([&] { return !controller.recorder().isRecording(); }));
+        // The take so far is kept.
+        controller.stop();
+        length += 2'000;
+        ASSERT_TRUE(eventually([&] { return document.currentTrack()->sound().length() == length; }));
+        if (!reason.isEmpty()) {
+            EXPECT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
+        }
+        EXPECT_EQ(answerer.messages(),
+                  reason.isEmpty() ? QStringList() : QStringList({localized("The recording has stopped.")}));
+    }
+}
+
 TEST(RecordPanel, PeakLabels)
 {
     EXPECT_EQ(ZVSoundRecordController::labelForValue(25), "0.0 dB");
@@ -151,4 +223,25 @@ TEST(Recorder, ACountdownThatFindsNoRoomForTheTakeSaysSoOnce)
     EXPECT_EQ(failures.at(0).at(0).toString(), ZVTempFileRack::failureMessage());
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(recorder.hasUnsavedSound());
+}
+
+TEST(Recorder, RemembersAChosenInputByItsIdElseItsAddress)
+{
+    const ScopedSetting kept(ZVSoundRecorderDocument::inputDeviceSummaryKey, {});
+    ZVSoundRecorderDocument recorder;
+    const auto factory = ZVSimpleSoundSourceFactory::factoryForClass<CountingSource>();
+    InputDescription stream;
+    stream.url = "http://radio.example/live";
+    stream.sourceFactory = factory;
+    InputDescription device;
+    device.device.id = "pci-0000:00:1f.3";
+    device.sourceFactory = factory;
+    for (const auto& [input, summary] :
+         {std::pair{stream, "http://radio.example/live"}, std::pair{device, "pci-0000:00:1f.3"}}) {
+        ASSERT_TRUE(recorder.selectInput(input));
+        EXPECT_EQ(defaults().value(ZVSoundRecorderDocument::inputDeviceSummaryKey).toString(), summary);
+        defaults().setValue(ZVSoundRecorderDocument::inputDeviceSummaryKey, {});
+        recorder.close();
+        EXPECT_EQ(defaults().value(ZVSoundRecorderDocument::inputDeviceSummaryKey).toString(), summary);
+    }
 }

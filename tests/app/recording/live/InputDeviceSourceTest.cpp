@@ -164,3 +164,25 @@ TEST(InputDeviceSource, AMissingDeviceFallsBackToTheDefaultDescriptionAndFailsWh
         EXPECT_EQ(puller.pulled(), 0);
     }
 }
+
+TEST(InputDeviceSource, RefusedAccessIsExplainedOnceARun)
+{
+    const InputDescription input = inputNamed("out.monitor");
+    QStringList reasons;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto source = input.sourceFactory->sourceForDescription(input);
+        source->setInterRate(44100);
+        source->setConfiguration(3);
+        source->startStreaming();
+        Puller puller(*source);
+        // What the graph tells when the server refuses the stream.
+        dynamic_cast<ZVSoundRecorderSource&>(*source).graphDidFail(DKStream::Failure::AccessDenied,
+                                                                   localized("No Microphone Access"));
+        EXPECT_TRUE(eventually([&] { return puller.ended(); }));
+        source->stopStreaming();
+        reasons.push_back(puller.end());
+    }
+    EXPECT_EQ(reasons,
+              QStringList(
+                  {localized("No Microphone Access") + "\n\n" + localized("Access Explanation"), QString()}));
+}

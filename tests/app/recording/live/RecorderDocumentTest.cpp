@@ -65,3 +65,44 @@ TEST(Recorder, WaitsForSoundThenKeepsTheWholeTakeToSaveOrOpen)
     opened.close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
+
+TEST(Recorder, ASecondTakeStartedAfterTheQuestionHoldsTheSoundThatArrives)
+{
+    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
+                              awaitDevice("out.monitor").deviceType());
+    const ScopedSetting quality(ZVSoundRecorderDocument::qualityKey,
+                                ZVSoundQuality{44100, 2, 2}.dictionary());
+    const ScopedSetting stereo(ZVSoundRecorderDocument::configurationKey, 3);
+    // The duration was never chosen: what the window shows for it holds.
+    const ScopedSetting preRoll(ZVSoundRecorderDocument::additionalBufferKey, true);
+    ZVSoundRecorderDocument recorder;
+    EXPECT_EQ(recorder.recorder().dumpLength(), 2.0f);
+    const auto takeFrames = [&] { return recorder.recorder().unadjustedLength(); };
+    recorder.startRecording();
+    ASSERT_TRUE(eventually([&] { return takeFrames() > 4410; }));
+    recorder.stopRecording();
+    ASSERT_TRUE(recorder.hasUnsavedSound());
+
+    // The tone already arrives while the question waits for its answer, for longer than the pre-roll.
+    const Playing playing("out", {sine(10 * 44100, 440), sine(10 * 44100, 440)});
+    int questions = 0;
+    recorder.setDiscardQuestion([&] {
+        ++questions;
+        const Frame from = playing.position();
+        return eventually([&] { return playing.position() > from + 3 * 44100; });
+    });
+    recorder.startRecording();
+    EXPECT_EQ(questions, 1);
+    ASSERT_TRUE(recorder.isRecording());
+    ASSERT_TRUE(eventually([&] { return takeFrames() > 3 * 44100; }));
+    recorder.stopRecording();
+    const Planes take = planesOf(*recorder.recorder().sound());
+    ASSERT_GT(std::ssize(take.at(0)), 3 * 44100);
+    // The pre-roll, and each second after it, holds the tone.
+    for (Frame from = 0; from + 44100 <= std::ssize(take[0]); from += 44100) {
+        float largest = 0;
+        for (Frame frame = from; frame < from + 44100; ++frame)
+            largest = std::max(largest, std::abs(take[0][std::size_t(frame)]));
+        EXPECT_GT(largest, 0.4f) << "second from frame " << from;
+    }
+}

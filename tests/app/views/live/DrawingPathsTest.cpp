@@ -8,6 +8,8 @@
 #include <QOpenGLFramebufferObject>
 #include <QPainter>
 
+#include <functional>
+
 namespace {
 
 constexpr QSize viewSize(800, 200);
@@ -48,16 +50,20 @@ CollectedWaveform collect(const SoundData& sound, const WaveformGeometry& geomet
     return collected;
 }
 
-QImage painterPicture(const SoundData& sound, double zoom)
+QImage painterPicture(const SoundData& sound, double zoom,
+                      const std::function<void(WaveformGeometry&)>& adjust = {})
 {
-    const WaveformGeometry geometry = geometryFor(sound, zoom, false);
+    WaveformGeometry geometry = geometryFor(sound, zoom, false);
+    if (adjust)
+        adjust(geometry);
     QImage image(viewSize, QImage::Format_RGB32);
     QPainter painter(&image);
     paintWaveform(painter, collect(sound, geometry), geometry, {ground, ink, false});
     return image;
 }
 
-QImage gpuPicture(const SoundData& sound, double zoom)
+QImage gpuPicture(const SoundData& sound, double zoom,
+                  const std::function<void(WaveformGeometry&)>& adjust = {})
 {
     QSurfaceFormat format;
     format.setVersion(3, 3);
@@ -75,7 +81,9 @@ QImage gpuPicture(const SoundData& sound, double zoom)
         target.bind();
         GLWaveformRenderer renderer;
         EXPECT_TRUE(renderer.initialize());
-        const WaveformGeometry geometry = geometryFor(sound, zoom, true);
+        WaveformGeometry geometry = geometryFor(sound, zoom, true);
+        if (adjust)
+            adjust(geometry);
         renderer.render(collect(sound, geometry), 1, {ground, ink, false}, viewSize);
         image = target.toImage().convertToFormat(QImage::Format_RGB32);
     }
@@ -125,5 +133,25 @@ TEST(DrawingPaths, OneLoudSampleShowsTheSameOnBothPaths)
             for (int x = 0; x < viewSize.width(); ++x)
                 differing += inked(painted.pixel(x, y)) != inked(drawn.pixel(x, y));
         EXPECT_LT(differing, viewSize.width() * 2) << zoom;
+    }
+}
+
+TEST(DrawingPaths, OnlyTheCurrentTracksSelectionIsFilled)
+{
+    ASSERT_TRUE(gpuDrawingAvailable());
+    const SoundData sound = dataOf({Samples(44100)});
+    const auto tinted = [](QRgb pixel) { return qRed(pixel) < 240; };
+    for (const bool current : {true, false}) {
+        // Points 200 to 400 selected, in the window in front.
+        const auto select = [current](WaveformGeometry& geometry) {
+            geometry.firstFrame = 0;
+            geometry.selection = {2000, 4000};
+            geometry.selected = current;
+        };
+        for (const QImage& picture : {painterPicture(sound, 10, select), gpuPicture(sound, 10, select)}) {
+            EXPECT_TRUE(tinted(picture.pixel(200, 30))) << current;
+            EXPECT_EQ(tinted(picture.pixel(300, 30)), current) << current;
+            EXPECT_FALSE(tinted(picture.pixel(450, 30))) << current;
+        }
     }
 }

@@ -61,7 +61,8 @@ ViewsWindow::ViewsWindow(Tracks tracks)
     connect(&transport_, &ZVPlaybackController::playerPosChanged, ruler_, &ZVScaleView::setPlayHead);
     connect(&transport_, &ZVPlaybackController::playerPosChanged, overview_, &ZVWholeSoundView::setPlayHead);
     connect(scroll_, &ZVScrollView::scrollWheel, &zoom_, &ZVScrollableController::scrollWheel);
-    connect(scroll_, &ZVScrollView::magnifyWithWheel, &zoom_, &ZVScrollableController::magnifyWithWheel);
+    connect(scroll_, &ZVScrollView::magnifyWithWheel, &zoom_,
+            qOverload<const QWheelEvent&>(&ZVScrollableController::magnifyWithWheel));
     connect(scroll_, &ZVScrollView::magnifyWithPinch, &zoom_, &ZVScrollableController::magnifyWithPinch);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ZVScrollView.h"
 #include "app/support/ZVTapController.h"
 #include "app/views/ValueTransformers.h"
 #include "app/views/ZVPlaybackController.h"
@@ -26,12 +27,14 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -107,6 +110,30 @@ TEST_F(SoundWindow, ZoomStopsAtItsLimitsAndEveryViewFollows)
     }
 }
 
+TEST_F(SoundWindow, TheWheelZoomsWithCtrlOrWithoutItAsTheSettingSays)
+{
+    ZVSoundWindowController& window = windowFor(10);
+    QWidget* viewport = window.findChild<ZVScrollView*>()->viewport();
+    const QPoint at(200, 20);
+    const auto turn = [&](Qt::KeyboardModifiers modifiers) {
+        const double before = window.zoom();
+        const double underPointer = window.offset() + before * at.x();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        // The frame under the pointer stays there.
+        if (window.zoom() < before) {
+            EXPECT_NEAR(window.offset() + window.zoom() * at.x(), underPointer, 2 * before);
+        }
+        return window.zoom() < before;
+    };
+    for (const bool byWheel : {false, true}) {
+        const ScopedSetting setting("ZVCanZoomNew", byWheel);
+        EXPECT_EQ(turn(Qt::NoModifier), byWheel);
+        EXPECT_EQ(turn(Qt::ControlModifier), !byWheel);
+    }
+}
+
 TEST_F(SoundWindow, QuittingWhilePlayingStopsAndCloses)
 {
     AlertAnswerer answerer({"Don't Save"});
@@ -158,6 +185,16 @@ TEST_F(SoundWindow, HidingTheOverviewShrinksTheWindowAndIsRemembered)
     EXPECT_TRUE(eventually([&] { return window.height() == height; }));
     EXPECT_TRUE(
         defaults().stringForKey("ZVSoundDocumentFrame").endsWith(QString(" %1}").arg(height - strip - 1)));
+}
+
+TEST_F(SoundWindow, TheOverviewOfASoundTooShortForItCannotBeShown)
+{
+    const ScopedSetting shown("ZVHideWholeSound", false);
+    ZVSoundWindowController& short_ = windowFor(0.05);
+    EXPECT_FALSE(short_.wholeViewShown());
+    EXPECT_FALSE(validateCommand(command::toggleWholeView, &short_).enabled);
+    ZVSoundWindowController& long_ = windowFor(10);
+    EXPECT_TRUE(validateCommand(command::toggleWholeView, &long_).enabled);
 }
 
 TEST_F(SoundWindow, TheToolbarShowsTheStoredItemsInTheirOrder)
@@ -309,6 +346,29 @@ TEST_F(SoundWindow, TheTrackMenuOffersWhatSuitsTheTrackAndCarriesItOut)
     EXPECT_TRUE(eventually([&] { return window.document().tracks().size() == 3; }));
 }
 
+TEST_F(SoundWindow, TheTracksMenuAddsTracksAndActsOnTheCurrentOne)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    ZVSoundDocument& document = window.document();
+    const auto enabled = [&](const Command& each) { return validateCommand(each, &window).enabled; };
+    EXPECT_FALSE(enabled(command::splitTrack));
+    EXPECT_FALSE(enabled(command::mergeTrack));
+    EXPECT_TRUE(enabled(command::convertToStereo));
+    EXPECT_FALSE(enabled(command::convertToMono));
+
+    ASSERT_TRUE(performCommand(command::newStereoTrack, &window));
+    ASSERT_EQ(document.tracks().size(), 2u);
+    EXPECT_EQ(document.currentTrack()->sound().quality().channels, 2);
+    EXPECT_TRUE(enabled(command::splitTrack));
+    EXPECT_TRUE(enabled(command::convertToMono));
+    EXPECT_EQ(validateCommand(command::mergeTrack, &window).title, localized("MergePrevious"));
+    ASSERT_TRUE(performCommand(command::newMonoTrack, &window));
+    EXPECT_EQ(document.currentTrack()->sound().quality().channels, 1);
+
+    ASSERT_TRUE(performCommand(command::convertToStereo, &window));
+    EXPECT_TRUE(eventually([&] { return document.currentTrack()->sound().quality().channels == 2; }));
+}
+
 TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)
 {
     ZVSoundWindowController& window = windowFor(5);
@@ -321,6 +381,34 @@ TEST_F(SoundWindow, TabPlaysAndThenStopsAndGoesBack)
     EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
     // Back where playing started: the caret, since it lies before the play head.
     EXPECT_EQ(window.transport().playerPos(), 1000);
+}
+
+TEST_F(SoundWindow, SteppingThroughMarkersInTheirEditorKeepsWhatWasTyped)
+{
+    ZVSoundWindowController& window = windowFor(3);
+    ZVMarkerList& markers = window.document().markers();
+    markers.addMarker({10'000, "first", 0});
+    markers.addMarker({50'000, "second", 0});
+    window.editMarker(markers.markers().at(0), false);
+    ASSERT_TRUE(eventually([] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget* popover = QApplication::activePopupWidget();
+    const auto button = [&](const QString& tip) {
+        const auto buttons = popover->findChildren<QPushButton*>();
+        return *std::ranges::find(buttons, tip, &QPushButton::toolTip);
+    };
+    QPushButton* previous = button(localized("Previous Marker"));
+    QPushButton* next = button(localized("Next Marker"));
+    EXPECT_FALSE(previous->isEnabled());
+    ASSERT_TRUE(next->isEnabled());
+
+    popover->findChild<QLineEdit*>()->setText("renamed");
+    next->click();
+    EXPECT_EQ(markers.markers().at(0).name, "renamed");
+    EXPECT_EQ(markers.markers().at(1).name, "second");
+    EXPECT_EQ(popover->findChild<QLineEdit*>()->text(), "second");
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    popover->close();
 }
 
 TEST_F(SoundWindow, TheMarkersPaletteCountsAtTheRateOfTheDocumentInFront)
@@ -379,6 +467,26 @@ TEST_F(SoundWindow, TheMarkersPaletteKeepsTheSelectionOfEachDocument)
     EXPECT_EQ(selectedRows(), QList<int>{1});
     // Coming back selects nothing anew in the documents.
     EXPECT_EQ(second.document().currentTrack()->sound().selection(), secondSelection);
+    palette.hide();
+}
+
+TEST_F(SoundWindow, AMarkerAddedInThePaletteStaysSelectedOnceNamed)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    window.document().currentTrack()->sound().setSelection({1000, 3000});
+    ZVMarkerPalette& palette = ZVMarkerPalette::sharedInstance();
+    palette.show();
+    auto* table = palette.findChild<QTableWidget*>();
+    ASSERT_TRUE(eventually([&] { return table->rowCount() == 0; }));
+    auto buttons = palette.findChildren<QPushButton*>();
+    QPushButton* plus = *std::ranges::find(buttons, localized("Add Marker"), &QPushButton::toolTip);
+    plus->click();
+    ASSERT_EQ(table->rowCount(), 1);
+    table->item(0, 0)->setText("Verse");
+    EXPECT_EQ(window.document().markers().markers(), (Markers{{2000, "Verse", 0}}));
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(
+        (*std::ranges::find(buttons, localized("Remove Markers"), &QPushButton::toolTip))->isEnabled());
     palette.hide();
 }
 

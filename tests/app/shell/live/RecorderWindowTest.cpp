@@ -1,0 +1,114 @@
+#include "app/shell/RecorderWindow.h"
+#include "app/document/ZVDocumentController.h"
+#include "app/document/ZVSoundDocument.h"
+#include "app/document/ZVSoundSaveController.h"
+#include "app/formats/BuiltInFormats.h"
+#include "app/recording/ZVSoundRecorderDocument.h"
+#include "framework/formats/ZVSoundFormat.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "platform/system/ChildProcess.h"
+#include "support/SoundServer.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QWidget* recorderWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->findChild<QCheckBox*>())
+            return widget;
+    return nullptr;
+}
+
+template <typename Widget>
+Widget* named(QWidget* window, const QString& text)
+{
+    for (Widget* widget : window->findChildren<Widget*>())
+        if (widget->text() == text)
+            return widget;
+    return nullptr;
+}
+
+QString soxi(const QString& option, const QString& path)
+{
+    ChildProcess tool({.program = findTool("soxi"), .arguments = {option, path}, .pipeOutput = true});
+    return QString::fromUtf8(tool.readAll()).trimmed();
+}
+
+} // namespace
+
+TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake)
+{
+    loadBuiltInFormats();
+    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
+                              awaitDevice("out.monitor").deviceType());
+    const ScopedSetting quality(ZVSoundRecorderDocument::qualityKey,
+                                ZVSoundQuality{44100, 2, 2}.dictionary());
+    showRecorderWindow();
+    QWidget* window = recorderWindow();
+    ASSERT_TRUE(window);
+    auto* stopAt = named<QCheckBox>(window, "Stop at");
+    auto* record = named<QPushButton>(window, "Record");
+    auto* saveAs = named<QPushButton>(window, "Save As...");
+    ASSERT_TRUE(stopAt && record && saveAs);
+    QDateTimeEdit* moment = nullptr;
+    for (auto* each : window->findChildren<QDateTimeEdit*>())
+        if (each->accessibleName() == "Stop at")
+            moment = each;
+    ASSERT_TRUE(moment);
+    EXPECT_FALSE(saveAs->isEnabled());
+
+    const Playing playing("out", {sine(10 * 44100, 440), sine(10 * 44100, 440)});
+    moment->setDateTime(QDateTime::currentDateTime().addMSecs(1500));
+    stopAt->click();
+    record->click();
+    EXPECT_EQ(record->text(), "Pause");
+    // It stops by itself, and the moment is no longer armed.
+    ASSERT_TRUE(eventually([&] { return record->text() == "Record" && saveAs->isEnabled(); }));
+    EXPECT_FALSE(stopAt->isChecked());
+
+    // The panel of every save, with its formats, starting from AIFF.
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("take.aif");
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel)
+            return;
+        if (const auto* accessory = panel->findChild<ZVSoundSaveController*>();
+            accessory && accessory->format())
+            offered = accessory->format()->formatName();
+        panel->selectFile(path);
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    saveAs->click();
+    EXPECT_EQ(offered, ZVSoundFormatManager::sharedInstance().formatForExtension("aif")->formatName());
+    ASSERT_TRUE(eventually([&] { return QFileInfo::exists(path) && !soxi("-s", path).isEmpty(); }));
+    EXPECT_EQ(soxi("-t", path), "aiff");
+    const double seconds = soxi("-D", path).toDouble();
+    EXPECT_GT(seconds, 0.8);
+    EXPECT_LT(seconds, 1.6);
+
+    // Opened, the take has a window of its own in place of the recorder's.
+    const QPointer<QWidget> recorder = window;
+    named<QPushButton>(window, "Open in New Window")->click();
+    ASSERT_TRUE(eventually([&] { return !recorder; }));
+    const auto documents = ZVDocumentController::sharedInstance().documents();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_NEAR(double(dynamic_cast<ZVSoundDocument&>(*documents.front()).length()) / 44100, seconds, 0.01);
+    documents.front()->close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
