@@ -23,6 +23,7 @@
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVConcreteTaskController.h"
 #include "framework/ui/ZVGenericModalController.h"
+#include "platform/system/Threads.h"
 #include "support/AlertAnswerer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -35,6 +36,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <thread>
 
 namespace {
 
@@ -1022,6 +1025,29 @@ TEST_F(SoundDocument, DeletingTheCurrentTrackTakesOutThatOneAndUndoingBringsItBa
         document.undoManager().undo();
         EXPECT_EQ(document.tracks(), tracks) << current;
         document.close();
+    }
+}
+
+TEST_F(SoundDocument, ATaskThatEndsAfterItsDocumentClosedLeavesItAlone)
+{
+    for (const bool asSave : {false, true}) {
+        ZVSoundDocument& document = documentWith({Samples(100)});
+        std::atomic<bool> started = false;
+        const TaskWork work = [&](ZVProcessing& task) {
+            started = true;
+            while (!task.cancelled())
+                std::this_thread::yield();
+        };
+        if (asSave)
+            document.runFileTask("Export", folder.filePath("out.floats"), work, true);
+        else
+            document.runTask("Reverse", work);
+        ASSERT_TRUE(eventually([&] { return started.load(); })) << asSave;
+        document.close();
+        // As the event loop does, the document goes first and the task's end is served after.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        finishAsyncWork();
+        QApplication::sendPostedEvents();
     }
 }
 
