@@ -12,7 +12,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -38,21 +40,32 @@ std::optional<SaveChoice> runSavePanel(QWidget* parent, const QString& title, Me
                                        const QString& folder, const QString& baseName,
                                        const std::function<bool()>& stillWanted)
 {
-    QFileDialog panel(parent, title);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    ZVSoundSaveController accessory(std::move(metadata), format, std::move(tracks));
-    accessory.setSavePanel(&panel);
+    // On the heap, since the window may close while the panel is open, and take the panel and its
+    // accessory with it.
+    const QPointer panel = new QFileDialog(parent, title);
+    const auto discard = qScopeGuard([&] { delete panel.data(); });
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    auto* accessory = new ZVSoundSaveController(std::move(metadata), format, std::move(tracks));
+    accessory->setParent(panel);
+    accessory->setSavePanel(panel);
     if (!folder.isEmpty())
-        panel.setDirectory(folder);
-    panel.selectFile(accessory.format() ? baseName + "." + accessory.format()->defaultExtension() : baseName);
+        panel->setDirectory(folder);
+    panel->selectFile(accessory->format() ? baseName + "." + accessory->format()->defaultExtension()
+                                          : baseName);
     for (;;) {
-        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()
+        const int answer = panel->exec();
+        if (!panel || answer != QDialog::Accepted || panel->selectedFiles().isEmpty()
             || (stillWanted && !stillWanted()))
             return std::nullopt;
-        const QString chosen = accessory.confirmName(panel.selectedFiles().front());
-        if (accessory.confirmLosses())
-            return SaveChoice{chosen, accessory.format(), accessory.metadata(), accessory.settingsChosen()};
+        const QString chosen = accessory->confirmName(panel->selectedFiles().front());
+        const bool confirmed = panel && accessory->confirmLosses();
+        // The questions about the name and the losses may also outlast the window.
+        if (!panel)
+            return std::nullopt;
+        if (confirmed)
+            return SaveChoice{chosen, accessory->format(), accessory->metadata(),
+                              accessory->settingsChosen()};
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/document/Splitting.h"
 #include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/document/ZVSoundSaveController.h"
 
 #include "app/document/ZVDocumentController.h"
 #include "app/formats/BuiltInFormats.h"
@@ -627,6 +628,14 @@ QByteArray fileStart(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+}
+
+TEST_F(SoundDocument, ASavePanelWhoseWindowGoesMeanwhileChoosesNothing)
+{
+    // As when a close that waited for a save goes ahead while another panel is open.
+    auto* window = new QMainWindow;
+    inSavePanel([window](QFileDialog&) { delete window; });
+    EXPECT_FALSE(runSavePanel(window, "Export", {}, nullptr, {}, folder.path(), "sound"));
 }
 
 TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForgetsItsChoice)
