@@ -2,6 +2,7 @@
 
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/ui/DialogOver.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/UserDefaults.h"
 
@@ -12,9 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 
 namespace {
 
@@ -40,28 +39,25 @@ std::optional<SaveChoice> runSavePanel(QWidget* parent, const QString& title, Me
                                        const QString& folder, const QString& baseName,
                                        const std::function<bool()>& stillWanted)
 {
-    // On the heap, since the window may close while the panel is open, and take the panel and its
-    // accessory with it.
-    const QPointer panel = new QFileDialog(parent, title);
-    const auto discard = qScopeGuard([&] { delete panel.data(); });
+    const DialogOver<QFileDialog> panel(parent, title);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
     auto* accessory = new ZVSoundSaveController(std::move(metadata), format, std::move(tracks));
-    accessory->setParent(panel);
-    accessory->setSavePanel(panel);
+    accessory->setParent(panel.get());
+    accessory->setSavePanel(panel.get());
     if (!folder.isEmpty())
         panel->setDirectory(folder);
     panel->selectFile(accessory->format() ? baseName + "." + accessory->format()->defaultExtension()
                                           : baseName);
     for (;;) {
         const int answer = panel->exec();
-        if (!panel || answer != QDialog::Accepted || panel->selectedFiles().isEmpty()
+        if (panel.isGone() || answer != QDialog::Accepted || panel->selectedFiles().isEmpty()
             || (stillWanted && !stillWanted()))
             return std::nullopt;
         const QString chosen = accessory->confirmName(panel->selectedFiles().front());
-        const bool confirmed = panel && accessory->confirmLosses();
+        const bool confirmed = !panel.isGone() && accessory->confirmLosses();
         // The questions about the name and the losses may also outlast the window.
-        if (!panel)
+        if (panel.isGone())
             return std::nullopt;
         if (confirmed)
             return SaveChoice{chosen, accessory->format(), accessory->metadata(),
