@@ -2,11 +2,11 @@
 #include "framework/core/Metadata.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "platform/system/ChildProcess.h"
 #include "support/Files.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -20,10 +20,10 @@ struct Outcome {
 
 Outcome transcode(const QString& input, const QString& output)
 {
-    QProcess tool;
-    tool.start(TRANSCODE, {input, output});
-    EXPECT_TRUE(tool.waitForFinished(60'000));
-    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardError())};
+    // Through our own runner, as the referees, which spares the thread sanitizer a fork.
+    ChildProcess tool({.program = TRANSCODE, .arguments = {input, output}});
+    const int status = tool.wait();
+    return {status, tool.errorText()};
 }
 
 std::vector<const ZVSoundFormat*> faithfulFormats(const ReadableTracks& tracks, const Metadata& metadata)

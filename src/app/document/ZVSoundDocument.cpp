@@ -410,8 +410,10 @@ void ZVSoundDocument::insertTrack(const TrackPtr& track, int index)
     emit trackAdded(track, index);
 }
 
-void ZVSoundDocument::takeOutTrack(const TrackPtr& track)
+void ZVSoundDocument::takeOutTrack(const TrackPtr& removed)
 {
+    // A copy, since the one passed may be the current track, which changes below.
+    const TrackPtr track = removed;
     wireOut(track);
     std::erase(tracks_, track);
     if (track == currentTrack_)
@@ -548,7 +550,7 @@ void ZVSoundDocument::runTask(const QString& name, TaskWork work, TaskCompletion
             const AccessGuard access = access_.accessWithTask(task);
             work(task);
         },
-        std::move(completion));
+        whileOpen(std::move(completion)));
 }
 
 void ZVSoundDocument::runFileTask(const QString& name, const QString& path, TaskWork work, bool asSave,
@@ -566,14 +568,23 @@ void ZVSoundDocument::runFileTask(const QString& name, const QString& path, Task
             const AccessGuard access = access_.accessWithTask(running);
             work(running);
         },
-        [this, asSave, completion = std::move(completion)](TaskOutcome outcome) {
+        whileOpen([this, asSave, completion = std::move(completion)](TaskOutcome outcome) {
             if (asSave) {
                 savingNow_ = false;
                 emit editedChanged();
             }
             if (completion)
                 completion(outcome);
-        });
+        }));
+}
+
+TaskCompletion ZVSoundDocument::whileOpen(TaskCompletion completion)
+{
+    // A task that a close cancelled may end after the document is gone.
+    return [self = QPointer(this), completion = std::move(completion)](TaskOutcome outcome) {
+        if (self && completion)
+            completion(outcome);
+    };
 }
 
 void ZVSoundDocument::prepareToClose()

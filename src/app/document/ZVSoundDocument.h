@@ -176,6 +176,8 @@ private:
     void wireOut(const TrackPtr& track);
     void insertTrack(const TrackPtr& track, int index);
     void takeOutTrack(const TrackPtr& track);
+    /// The completion, which is left out once the document is gone.
+    TaskCompletion whileOpen(TaskCompletion completion);
     void trackChanged();
     /// Gives every track the document's tempo and announces it.
     void applyBeats();

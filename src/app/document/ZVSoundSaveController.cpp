@@ -2,6 +2,7 @@
 
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/ui/DialogOver.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/UserDefaults.h"
 
@@ -38,21 +39,29 @@ std::optional<SaveChoice> runSavePanel(QWidget* parent, const QString& title, Me
                                        const QString& folder, const QString& baseName,
                                        const std::function<bool()>& stillWanted)
 {
-    QFileDialog panel(parent, title);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    ZVSoundSaveController accessory(std::move(metadata), format, std::move(tracks));
-    accessory.setSavePanel(&panel);
+    const DialogOver<QFileDialog> panel(parent, title);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    auto* accessory = new ZVSoundSaveController(std::move(metadata), format, std::move(tracks));
+    accessory->setParent(panel.get());
+    accessory->setSavePanel(panel.get());
     if (!folder.isEmpty())
-        panel.setDirectory(folder);
-    panel.selectFile(accessory.format() ? baseName + "." + accessory.format()->defaultExtension() : baseName);
+        panel->setDirectory(folder);
+    panel->selectFile(accessory->format() ? baseName + "." + accessory->format()->defaultExtension()
+                                          : baseName);
     for (;;) {
-        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()
+        const int answer = panel->exec();
+        if (panel.isGone() || answer != QDialog::Accepted || panel->selectedFiles().isEmpty()
             || (stillWanted && !stillWanted()))
             return std::nullopt;
-        const QString chosen = accessory.confirmName(panel.selectedFiles().front());
-        if (accessory.confirmLosses())
-            return SaveChoice{chosen, accessory.format(), accessory.metadata(), accessory.settingsChosen()};
+        const QString chosen = accessory->confirmName(panel->selectedFiles().front());
+        const bool confirmed = !panel.isGone() && accessory->confirmLosses();
+        // The questions about the name and the losses may also outlast the window.
+        if (panel.isGone())
+            return std::nullopt;
+        if (confirmed)
+            return SaveChoice{chosen, accessory->format(), accessory->metadata(),
+                              accessory->settingsChosen()};
     }
 }
 

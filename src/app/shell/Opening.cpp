@@ -4,6 +4,7 @@
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/Commands.h"
+#include "framework/ui/DialogOver.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"
@@ -122,12 +123,12 @@ void openPaths(const QStringList& paths)
 
 void runOpenPanel()
 {
-    QFileDialog panel(frontWindow(), localized("Open"), startingFolder());
-    panel.setFileMode(QFileDialog::ExistingFiles);
-    panel.setOption(QFileDialog::HideNameFilterDetails);
-    panel.setNameFilters({soundFilesFilter(), localized("All Files") + " (*)"});
-    if (panel.exec() == QDialog::Accepted)
-        openPaths(panel.selectedFiles());
+    const DialogOver<QFileDialog> panel(frontWindow(), localized("Open"), startingFolder());
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setOption(QFileDialog::HideNameFilterDetails);
+    panel->setNameFilters({soundFilesFilter(), localized("All Files") + " (*)"});
+    if (panel->exec() == QDialog::Accepted && !panel.isGone())
+        openPaths(panel->selectedFiles());
 }
 
 QString startingFolder()

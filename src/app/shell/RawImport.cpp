@@ -7,6 +7,7 @@
 #include "framework/core/Strings.h"
 #include "framework/ui/Bindings.h"
 #include "framework/ui/CommandTable.h"
+#include "framework/ui/DialogOver.h"
 #include "framework/ui/NumberField.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/UserDefaults.h"
@@ -87,13 +88,14 @@ QStringList chooseRawFiles()
     if (!choiceAt(defaults().intForKey(formatKey, defaultFormat)))
         defaults().setValue(formatKey, defaultFormat);
 
-    QFileDialog panel(frontWindow(), localized("Import Raw Data"), startingFolder());
-    panel.setFileMode(QFileDialog::ExistingFiles);
+    const DialogOver<QFileDialog> panel(frontWindow(), localized("Import Raw Data"), startingFolder());
+    panel->setFileMode(QFileDialog::ExistingFiles);
     // The system's own panel has no room for the settings of the data.
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
         grid->addWidget(makeAccessory(), grid->rowCount(), 0, 1, grid->columnCount());
-    return panel.exec() == QDialog::Accepted ? panel.selectedFiles() : QStringList();
+    const bool chosen = panel->exec() == QDialog::Accepted && !panel.isGone();
+    return chosen ? panel->selectedFiles() : QStringList();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVSoundPlayer.h"
 #include "framework/ui/CommandTable.h"
+#include "framework/ui/DialogOver.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QApplication>
@@ -53,42 +54,42 @@ struct MarkerChanges {
 std::optional<MarkerChanges> askMarkerChanges(QWidget* window)
 {
     const QVariantMap stored = defaults().value(modifyMarkersKey).toMap();
-    QDialog dialog(window);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setWindowTitle(localized("Modify Markers"));
-    auto* spacing = new QDoubleSpinBox(&dialog);
+    const DialogOver<QDialog> dialog(window);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(localized("Modify Markers"));
+    auto* spacing = new QDoubleSpinBox(dialog.get());
     spacing->setRange(0, 1e9);
     spacing->setDecimals(3);
     spacing->setValue(stored.value("markerFrequency", 1.0).toDouble());
     spacing->setAccessibleName(localized("Spacing"));
-    auto* type = new QComboBox(&dialog);
+    auto* type = new QComboBox(dialog.get());
     type->addItems({localized("Frames"), localized("Seconds"), localized("Markers per Second")});
     type->setCurrentIndex(std::clamp(stored.value("markerFrequencyType", 1).toInt(), 0, 2));
     type->setAccessibleName(localized("Spacing Unit"));
-    auto* changeLocation = new QCheckBox(localized("Move onto the spacing grid"), &dialog);
+    auto* changeLocation = new QCheckBox(localized("Move onto the spacing grid"), dialog.get());
     changeLocation->setChecked(stored.value("changeLocation").toBool());
-    auto* changeName = new QCheckBox(localized("Rename:"), &dialog);
+    auto* changeName = new QCheckBox(localized("Rename:"), dialog.get());
     changeName->setChecked(stored.value("changeName").toBool());
-    auto* name = new QLineEdit(stored.value("markerName", localized("Marker 01")).toString(), &dialog);
+    auto* name = new QLineEdit(stored.value("markerName", localized("Marker 01")).toString(), dialog.get());
     name->setAccessibleName(localized("Name"));
-    auto* changeColor = new QCheckBox(localized("Recolor:"), &dialog);
+    auto* changeColor = new QCheckBox(localized("Recolor:"), dialog.get());
     changeColor->setChecked(stored.value("changeColor").toBool());
-    auto* color = new QComboBox(&dialog);
+    auto* color = new QComboBox(dialog.get());
     for (int index = 0; index < ZVMarker::colorCount; ++index)
         color->addItem(localized(QString("Marker Color %1").arg(index)));
     color->setCurrentIndex(std::clamp(stored.value("colorIndex").toInt(), 0, ZVMarker::colorCount - 1));
     color->setAccessibleName(localized("Color"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* form = new QFormLayout(&dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    auto* form = new QFormLayout(dialog.get());
     form->addRow(localized("Spacing:"), spacing);
     form->addRow("", type);
     form->addRow("", changeLocation);
     form->addRow(changeName, name);
     form->addRow(changeColor, color);
     form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog->exec() != QDialog::Accepted || dialog.isGone())
         return std::nullopt;
     const MarkerChanges changes{spacing->value(),
                                 type->currentIndex(),

@@ -11,6 +11,7 @@
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/CommandTable.h"
+#include "framework/ui/DialogOver.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QComboBox>
@@ -100,34 +101,35 @@ void ZVSoundWindowController::registerExportCommands()
     handleCommand(
         this, command::exportRawData,
         [this] {
-            QFileDialog panel(this, localized("Export Raw Data"));
-            panel.setAcceptMode(QFileDialog::AcceptSave);
-            panel.setFileMode(QFileDialog::AnyFile);
-            panel.setOption(QFileDialog::DontUseNativeDialog);
-            panel.setNameFilter(localized("Raw data (*.raw)"));
-            panel.setDefaultSuffix("raw");
+            const DialogOver<QFileDialog> panel(this, localized("Export Raw Data"));
+            panel->setAcceptMode(QFileDialog::AcceptSave);
+            panel->setFileMode(QFileDialog::AnyFile);
+            panel->setOption(QFileDialog::DontUseNativeDialog);
+            panel->setNameFilter(localized("Raw data (*.raw)"));
+            panel->setDefaultSuffix("raw");
             if (!document_.filePath().isEmpty())
-                panel.setDirectory(QFileInfo(document_.filePath()).path());
-            panel.selectFile(proposedName(document_, localized("Raw")) + ".raw");
-            auto* order = new QComboBox;
+                panel->setDirectory(QFileInfo(document_.filePath()).path());
+            panel->selectFile(proposedName(document_, localized("Raw")) + ".raw");
+            auto* order = new QComboBox(panel.get());
             order->addItem(localized("Little-endian"), 1);
             order->addItem(localized("Big-endian"), 0);
             order->setAccessibleName(localized("Byte order"));
             order->setCurrentIndex(order->findData(defaults().intForKey(rawEndiannessKey, 1) == 0 ? 0 : 1));
-            if (auto* grid = qobject_cast<QGridLayout*>(panel.layout())) {
+            if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
                 auto* label = new QLabel(localized("Byte order:"));
                 label->setBuddy(order);
                 grid->addWidget(label, grid->rowCount(), 0);
                 grid->addWidget(order, grid->rowCount() - 1, 1);
             }
-            if (panel.exec() != QDialog::Accepted)
+            // Once the window has gone, so has all that this could reach.
+            if (panel->exec() != QDialog::Accepted || panel.isGone())
                 return;
             const bool little = order->currentData().toInt() == 1;
             defaults().setValue(rawEndiannessKey, little ? 1 : 0);
             const TrackPtr track = document_.currentTrack();
-            if (panel.selectedFiles().isEmpty() || !track)
+            if (panel->selectedFiles().isEmpty() || !track)
                 return;
-            const QString path = panel.selectedFiles().front();
+            const QString path = panel->selectedFiles().front();
             const SoundData sound = track->sound().data();
             document_.runFileTask(
                 localized("Export raw data"), path,

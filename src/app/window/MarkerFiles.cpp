@@ -10,6 +10,7 @@
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/tasks/RunTask.h"
 #include "framework/ui/CommandTable.h"
+#include "framework/ui/DialogOver.h"
 #include "framework/ui/ZVEffectController.h"
 #include "platform/system/UserDefaults.h"
 
@@ -93,28 +94,32 @@ void ZVSoundWindowController::registerMarkerFileCommands()
             ReadableTracks tracks;
             for (const TrackPtr& track : document_.tracks())
                 tracks.push_back(track->snapshot());
-            QFileDialog panel(this, localized("Split"));
-            panel.setAcceptMode(QFileDialog::AcceptSave);
-            panel.setFileMode(QFileDialog::AnyFile);
-            panel.setLabelText(QFileDialog::Accept, localized("Split"));
-            panel.setLabelText(QFileDialog::FileName, localized("Split To:"));
-            ZVSoundSaveController accessory(document_.metadata(), format, tracks);
-            accessory.setSavePanel(&panel);
-            auto* nameTracks = new QCheckBox(localized("Number the pieces and title them by their names"));
+            const DialogOver<QFileDialog> panel(this, localized("Split"));
+            panel->setAcceptMode(QFileDialog::AcceptSave);
+            panel->setFileMode(QFileDialog::AnyFile);
+            panel->setLabelText(QFileDialog::Accept, localized("Split"));
+            panel->setLabelText(QFileDialog::FileName, localized("Split To:"));
+            auto* accessory = new ZVSoundSaveController(document_.metadata(), format, tracks);
+            accessory->setParent(panel.get());
+            accessory->setSavePanel(panel.get());
+            auto* nameTracks =
+                new QCheckBox(localized("Number the pieces and title them by their names"), panel.get());
             nameTracks->setChecked(defaults().boolForKey(nameTracksKey));
-            if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
+            if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
                 grid->addWidget(nameTracks, grid->rowCount(), 0, 1, grid->columnCount());
-            panel.setDirectory(soundFolder());
+            panel->setDirectory(soundFolder());
             // The name is a folder's: the panel must not give it an extension.
-            panel.setDefaultSuffix({});
-            panel.setOption(QFileDialog::DontConfirmOverwrite);
-            panel.selectFile(QFileInfo(document_.displayName()).completeBaseName());
-            if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty() || !accessory.format())
+            panel->setDefaultSuffix({});
+            panel->setOption(QFileDialog::DontConfirmOverwrite);
+            panel->selectFile(QFileInfo(document_.displayName()).completeBaseName());
+            // Once the window has gone, so has all that this could reach.
+            if (panel->exec() != QDialog::Accepted || panel.isGone() || panel->selectedFiles().isEmpty()
+                || !accessory->format())
                 return;
-            defaults().setValue(splitFormatKey, accessory.format()->formatName());
+            defaults().setValue(splitFormatKey, accessory->format()->formatName());
             defaults().setValue(nameTracksKey, nameTracks->isChecked() ? 1 : 0);
-            splitToFolder(document_, panel.selectedFiles().front(), *accessory.format(),
-                          accessory.metadata());
+            splitToFolder(document_, panel->selectedFiles().front(), *accessory->format(),
+                          accessory->metadata());
         },
         withMarkers);
     handleCommand(

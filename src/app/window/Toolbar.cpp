@@ -10,6 +10,7 @@
 #include "app/window/ToolbarChoice.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"
+#include "framework/ui/DialogOver.h"
 #include "framework/ui/ZVSoundUnitManager.h"
 #include "platform/system/UserDefaults.h"
 
@@ -268,8 +269,8 @@ void ZVSoundWindowController::addTapTempo()
 void ZVSoundWindowController::printDocument()
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
+    const DialogOver<QPrintDialog> dialog(&printer, this);
+    if (dialog->exec() != QDialog::Accepted || dialog.isGone())
         return;
     QPainter painter(&printer);
     const QRect page = painter.viewport();

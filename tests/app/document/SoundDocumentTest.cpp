@@ -9,6 +9,7 @@
 #include "app/document/Splitting.h"
 #include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/document/ZVSoundSaveController.h"
 
 #include "app/document/ZVDocumentController.h"
 #include "app/formats/BuiltInFormats.h"
@@ -23,6 +24,7 @@
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVConcreteTaskController.h"
 #include "framework/ui/ZVGenericModalController.h"
+#include "platform/system/Threads.h"
 #include "support/AlertAnswerer.h"
 #include "support/Files.h"
 #include "support/FullDisk.h"
@@ -38,6 +40,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <thread>
 
 namespace {
 
@@ -629,6 +633,14 @@ QByteArray fileStart(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
 }
 
+TEST_F(SoundDocument, ASavePanelWhoseWindowGoesMeanwhileChoosesNothing)
+{
+    // As when a close that waited for a save goes ahead while another panel is open.
+    auto* window = new QMainWindow;
+    inSavePanel([window](QFileDialog&) { delete window; });
+    EXPECT_FALSE(runSavePanel(window, "Export", {}, nullptr, {}, folder.path(), "sound"));
+}
+
 TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForgetsItsChoice)
 {
     const QString wave = waveWith("tone.wav");
@@ -1030,6 +1042,47 @@ TEST_F(SoundDocument, ReplacingTracksPutsTheNewWhereTheFirstOldOneStood)
     document.undoManager().undo();
     document.undoManager().undo();
     EXPECT_EQ(document.tracks(), (Tracks{a, b, c}));
+}
+
+TEST_F(SoundDocument, DeletingTheCurrentTrackTakesOutThatOneAndUndoingBringsItBack)
+{
+    const Tracks tracks{trackOf({Samples(10)}), trackOf({Samples(20)}), trackOf({Samples(30)})};
+    for (const std::size_t current : {std::size_t(2), std::size_t(0)}) {
+        ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(tracks));
+        document.setCurrentTrack(tracks[current]);
+        Tracks removed;
+        QObject::connect(&document, &ZVSoundDocument::trackRemoved,
+                         [&](const TrackPtr& track) { removed.push_back(track); });
+        ASSERT_TRUE(performCommand(command::deleteTrack, document.mainWindow())) << current;
+        EXPECT_EQ(removed, Tracks{tracks[current]}) << current;
+        EXPECT_EQ(document.tracks().size(), 2u) << current;
+        document.undoManager().undo();
+        EXPECT_EQ(document.tracks(), tracks) << current;
+        document.close();
+    }
+}
+
+TEST_F(SoundDocument, ATaskThatEndsAfterItsDocumentClosedLeavesItAlone)
+{
+    for (const bool asSave : {false, true}) {
+        ZVSoundDocument& document = documentWith({Samples(100)});
+        std::atomic<bool> started = false;
+        const TaskWork work = [&](ZVProcessing& task) {
+            started = true;
+            while (!task.cancelled())
+                std::this_thread::yield();
+        };
+        if (asSave)
+            document.runFileTask("Export", folder.filePath("out.floats"), work, true);
+        else
+            document.runTask("Reverse", work);
+        ASSERT_TRUE(eventually([&] { return started.load(); })) << asSave;
+        document.close();
+        // As the event loop does, the document goes first and the task's end is served after.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        finishAsyncWork();
+        QApplication::sendPostedEvents();
+    }
 }
 
 TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)

@@ -4,17 +4,18 @@
 
 #include "support/Sounds.h"
 
-#include <QProcess>
+#include "platform/system/ChildProcess.h"
 
-/// The program's standard output; the test fails if it does not exit with 0.
+/// The program's standard output; the test fails if it does not exit with 0. Started as the program
+/// starts its tools, which spares the thread sanitizer a fork of a process with threads at work.
 inline QByteArray outputOf(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(120'000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
-                                     << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
+    ChildProcess process({.program = program.startsWith('/') ? program : findTool(program),
+                          .arguments = arguments,
+                          .pipeOutput = true});
+    QByteArray output = process.readAll();
+    EXPECT_EQ(process.wait(), 0) << program.toStdString() << ": " << process.errorText().toStdString();
+    return output;
 }
 
 inline int channelsFromProbe(const QString& path)
