@@ -76,7 +76,7 @@ public:
         window_->setAttribute(Qt::WA_DeleteOnClose);
         setParent(window_);
         recorder_ = new ZVSoundRecorderDocument(this);
-        recorder_->setDiscardQuestion([this] {
+        recorder_->setDiscardQuestion([] {
             return ZVErrorPresenter::doContinue(localized("The recording has not been saved."),
                                                 localized("Do you want to give it up?"));
         });
