@@ -82,7 +82,7 @@ double collectAndDraw(const SoundData& sound, double zoom, bool gpu, GLWaveformR
         const std::atomic<bool> abandoned = false;
         collectWaveform(sound, geometry, values, abandoned);
         if (renderer) {
-            renderer->render(values, std::uint64_t(run + 1), look, {viewWidth, viewHeight});
+            renderer->render(values, std::uint64_t(run) + 1, look, {viewWidth, viewHeight});
             QOpenGLContext::currentContext()->functions()->glFinish();
         } else {
             QPainter painter(&image);

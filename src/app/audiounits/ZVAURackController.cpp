@@ -79,7 +79,7 @@ void restore(const QVariantList& saved, const DKStreamDescription& format,
             finishIfComplete();
             continue;
         }
-        holder->instantiateMain([=](WrapperPtr wrapper, std::optional<ZVError> error) {
+        holder->instantiateMain([=](const WrapperPtr& wrapper, const std::optional<ZVError>& error) {
             try {
                 if (error || !wrapper)
                     throw error.value_or(ZVError(holder->name()));
@@ -181,25 +181,26 @@ ZVAURackController::~ZVAURackController()
 
 DKStreamDescription ZVAURackController::formatFor(const ZVTrack* track)
 {
-    return track ? track->sound().qualityForSelection().nativeFormat() : DKStreamDescription(44100, 2);
+    return track ? track->sound().qualityForSelection().nativeFormat() : DKStreamDescription{44100, 2};
 }
 
 void ZVAURackController::addAudioUnit(const HolderPtr& holder)
 {
     const DKStreamDescription format = formatFor(track().get());
     QPointer guard(this);
-    holder->instantiateMain([this, guard, holder, format](WrapperPtr wrapper, std::optional<ZVError> error) {
-        if (!guard)
-            return;
-        try {
-            if (error || !wrapper)
-                throw error.value_or(ZVError(holder->name()));
-            wrapper->initialise(format);
-        } catch (const ZVError&) {
-            return failedList({holder->name()}, format.channelsPerFrame, this);
-        }
-        appendEntry(wrapper, holder->identifier());
-    });
+    holder->instantiateMain(
+        [this, guard, holder, format](const WrapperPtr& wrapper, const std::optional<ZVError>& error) {
+            if (!guard)
+                return;
+            try {
+                if (error || !wrapper)
+                    throw error.value_or(ZVError(holder->name()));
+                wrapper->initialise(format);
+            } catch (const ZVError&) {
+                return failedList({holder->name()}, format.channelsPerFrame, this);
+            }
+            appendEntry(wrapper, holder->identifier());
+        });
 }
 
 void ZVAURackController::appendEntry(const WrapperPtr& wrapper, const QString& identifier)
@@ -233,16 +234,17 @@ void ZVAURackController::doSetSettings(const QVariantMap& settings)
     const int restoration = ++restoring_;
     const DKStreamDescription format = formatFor(track().get());
     QPointer guard(this);
-    restore(settings.value(ZVAURackArrayController::effectsKey).toList(), format,
-            [this, guard, restoration, format](std::vector<RackEntry> entries, QStringList failed) {
-                if (!guard || restoration != restoring_)
-                    return;
-                for (const RackEntry& entry : entries) {
-                    if (auto wrapper = std::dynamic_pointer_cast<ZVAUWrapper>(entry.effect))
-                        appendEntry(wrapper, entry.identifier);
-                }
-                failedList(failed, format.channelsPerFrame, this);
-            });
+    restore(
+        settings.value(ZVAURackArrayController::effectsKey).toList(), format,
+        [this, guard, restoration, format](const std::vector<RackEntry>& entries, const QStringList& failed) {
+            if (!guard || restoration != restoring_)
+                return;
+            for (const RackEntry& entry : entries) {
+                if (auto wrapper = std::dynamic_pointer_cast<ZVAUWrapper>(entry.effect))
+                    appendEntry(wrapper, entry.identifier);
+            }
+            failedList(failed, format.channelsPerFrame, this);
+        });
 }
 
 void ZVAURackController::instantiateList(const QVariantList& saved, const DKStreamDescription& format,

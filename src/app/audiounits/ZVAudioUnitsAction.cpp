@@ -91,7 +91,7 @@ std::unique_ptr<ZVEffectController> ZVAudioUnitsAction::makeController() const
             + localized("Make sure that it is installed in the Audio/Plug-Ins/Components folder of your "
                         "Library"));
     const WrapperPtr wrapper = holder->instantiateNow();
-    wrapper->initialise(DKStreamDescription(44100, 2));
+    wrapper->initialise(DKStreamDescription{44100, 2});
     if (const QVariantMap data = settings().value(dataKey).toMap(); !data.isEmpty())
         wrapper->setSettings(data);
     auto window = std::make_unique<ZVAUController>(wrapper, holder->name());
@@ -156,7 +156,7 @@ Tracks ZVAudioUnitsAction::performWithTracks(const Tracks& tracks, Metadata&, ZV
 
 QString ZVAudioUnitsAction::lastError()
 {
-    const QString error = lastError_.get();
+    QString error = lastError_.get();
     lastError_.set({});
     return error;
 }

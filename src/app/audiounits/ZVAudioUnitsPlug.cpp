@@ -151,28 +151,29 @@ void applyAU(const HolderPtr& holder)
     if (!track || holder->isFake())
         return;
     const DKStreamDescription format = selectionFormat(*track);
-    holder->instantiateMain([track, holder, format](WrapperPtr wrapper, std::optional<ZVError> error) {
-        QWidget* window = track->window();
-        if (error || !wrapper)
-            return ZVErrorPresenter::showMessage(notLoaded(holder->name()),
-                                                 error ? error->message() : QString(), window);
-        try {
-            wrapper->initialise(format);
-        } catch (const ZVError& failure) {
-            return ZVErrorPresenter::showMessage(notLoaded(holder->name()), failure.message(), window);
-        }
-        if (!wrapper->canProcessChannels(format.channelsPerFrame)) {
-            return ZVErrorPresenter::showMessage(
-                localized("Audio Unit cannot handle channels", wrapper->name(),
-                          localized(format.channelsPerFrame == 1 ? "mono" : "stereo")),
-                {}, window);
-        }
-        auto dialog = std::make_unique<ZVAUController>(wrapper, holder->name());
-        dialog->setAuSource(std::make_shared<ZVGenericAUEffect>(wrapper));
-        runOverFront<ZVAUController>(std::move(dialog), [track](const ZVAUController& confirmed) {
-            applyAUToTrack(confirmed.auWrapper(), track);
+    holder->instantiateMain(
+        [track, holder, format](const WrapperPtr& wrapper, const std::optional<ZVError>& error) {
+            QWidget* window = track->window();
+            if (error || !wrapper)
+                return ZVErrorPresenter::showMessage(notLoaded(holder->name()),
+                                                     error ? error->message() : QString(), window);
+            try {
+                wrapper->initialise(format);
+            } catch (const ZVError& failure) {
+                return ZVErrorPresenter::showMessage(notLoaded(holder->name()), failure.message(), window);
+            }
+            if (!wrapper->canProcessChannels(format.channelsPerFrame)) {
+                return ZVErrorPresenter::showMessage(
+                    localized("Audio Unit cannot handle channels", wrapper->name(),
+                              localized(format.channelsPerFrame == 1 ? "mono" : "stereo")),
+                    {}, window);
+            }
+            auto dialog = std::make_unique<ZVAUController>(wrapper, holder->name());
+            dialog->setAuSource(std::make_shared<ZVGenericAUEffect>(wrapper));
+            runOverFront<ZVAUController>(std::move(dialog), [track](const ZVAUController& confirmed) {
+                applyAUToTrack(confirmed.auWrapper(), track);
+            });
         });
-    });
 }
 
 void applyAUToTrack(const WrapperPtr& wrapper, const TrackPtr& track)
@@ -195,7 +196,7 @@ void applyEffectWithPresets(const QString& identifier, const QVariantMap& settin
         return;
     const DKStreamDescription format = selectionFormat(*track);
     holder->instantiateMain(
-        [track, holder, format, settings](WrapperPtr wrapper, std::optional<ZVError> error) {
+        [track, holder, format, settings](const WrapperPtr& wrapper, const std::optional<ZVError>& error) {
             if (error || !wrapper)
                 return ZVErrorPresenter::showMessage(notLoaded(holder->name()),
                                                      error ? error->message() : QString(), track->window());
@@ -237,7 +238,7 @@ void applyRackWithPresets(const QVariantList& effects)
         return;
     ZVAURackController::instantiateList(
         effects, ZVAURackController::formatFor(track.get()),
-        [track, effects](std::vector<RackEntry> entries, QStringList failed) {
+        [track, effects](const std::vector<RackEntry>& entries, const QStringList& failed) {
             if (!failed.isEmpty()) {
                 ZVAURackController::failedList(failed, track->sound().qualityForSelection().channels,
                                                track->window());

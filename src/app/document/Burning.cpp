@@ -168,7 +168,7 @@ namespace {
 
 QString cdrdaoPath()
 {
-    const QString path = findTool("cdrdao");
+    QString path = findTool("cdrdao");
     if (path.isEmpty())
         throw ZVError(localized("Burning needs the program cdrdao, which is not installed."));
     return path;
@@ -270,7 +270,7 @@ QString writeDiscLayout(const ZVSoundDocument& document, const std::vector<CDTra
         files << file;
         task.progress(double(index + 1) / double(tracks.size()));
     }
-    const QString toc = folder + "/disc.toc";
+    QString toc = folder + "/disc.toc";
     QFile file(toc);
     if (!file.open(QIODevice::WriteOnly) || file.write(tableOfContents(tracks, files, settings)) < 0)
         throw ZVError::errorWithCode(EIO);

@@ -30,7 +30,7 @@ void copyClip(ZVSoundDocument& document, const TrackPtr& source, const ZVSoundSe
 {
     const QString name = localized(move ? "Move Selection" : "Copy Selection");
     const bool sameTrack = source == target;
-    document.runTask(name, [=, &document](ZVProcessing& task) {
+    document.runTask(name, [=](ZVProcessing& task) {
         ClipboardContent content = source->copy(selection, task);
         task.throwIfCancelled();
         content.options.ownClip = true;

@@ -114,7 +114,7 @@ void transitionTrack(ZVTrack& track, const ZVSoundSelection& selection, bool toT
     const QString name = localized(toTheLeft ? "Transition to the Left" : "Transition to the Right");
     applyToTrack(
         [&](const SoundData& sound, const ZVSoundSelection& range) {
-            const SourcePtr mix = mixFade(sound, range.start(), range.start() + length, length, type);
+            SourcePtr mix = mixFade(sound, range.start(), range.start() + length, length, type);
             mix->setEffectName(name);
             return mix;
         },

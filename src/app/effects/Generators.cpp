@@ -174,7 +174,7 @@ void ZVWaveGenerator::setSettings(const QVariantMap& settings)
     frequency_ = settings.value("frequency", 440).toDouble();
     amplitude_ = settings.value("amplitude", 100).toDouble() * 0.01;
     shape_ = settings.value("type").toInt();
-    setLength(Frame(settings.value("duration", 1).toDouble() * rateOf(*this) + 0.5));
+    setLength(Frame(std::llround(settings.value("duration", 1).toDouble() * rateOf(*this))));
 }
 
 void ZVWaveGenerator::start()
@@ -228,7 +228,7 @@ void ZVComplexWaveGenerator::setSettings(const QVariantMap& settings)
             waves_[spectrum][harmonic] = levelFactor(
                 settings, QString("%1wave%2").arg(spectrum + 1).arg(harmonic + 1), harmonic == 0 ? 12 : -12);
     }
-    setLength(Frame(settings.value("duration", 1).toDouble() * rateOf(*this) + 0.5));
+    setLength(Frame(std::llround(settings.value("duration", 1).toDouble() * rateOf(*this))));
 }
 
 void ZVComplexWaveGenerator::start()

@@ -64,7 +64,7 @@ public:
         const qsizetype end = body_.indexOf('\0', position_);
         if (end < 0)
             throw std::out_of_range("string");
-        const QString text = QString::fromUtf8(body_.sliced(position_, end - position_));
+        QString text = QString::fromUtf8(body_.sliced(position_, end - position_));
         position_ = end + 1;
         return text;
     }

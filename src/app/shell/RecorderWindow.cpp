@@ -86,7 +86,7 @@ public:
         std::erase_if(openWindows(), [](const QPointer<QWidget>& window) { return !window; });
         openWindows().emplace_back(window_);
         recorder_ = new ZVSoundRecorderDocument(this);
-        recorder_->setDiscardQuestion([this] {
+        recorder_->setDiscardQuestion([] {
             return ZVErrorPresenter::doContinue(localized("The recording has not been saved."),
                                                 localized("Do you want to give it up?"));
         });

@@ -33,7 +33,7 @@ QString safeEntryPath(archive_entry* entry)
     const char* name = archive_entry_pathname(entry);
     if (!name)
         return {};
-    const QString path = QString::fromUtf8(name);
+    QString path = QString::fromUtf8(name);
     if (path.isEmpty() || path.startsWith('/') || path.contains('\\'))
         return {};
     for (const QString& part : path.split('/', Qt::SkipEmptyParts))

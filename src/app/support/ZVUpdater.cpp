@@ -484,7 +484,7 @@ void ZVUpdater::applicationWillTerminate()
 QString ZVUpdater::duplicateUpdater()
 {
     const QString source = SupportServices::current().bundleFolder + "/support/" + relauncherName;
-    const QString copy = folderOfType(StandardFolder::caches) + '/' + relauncherName;
+    QString copy = folderOfType(StandardFolder::caches) + '/' + relauncherName;
     QFile::remove(copy);
     QFile file(source);
     if (!file.copy(copy)) {

@@ -27,7 +27,7 @@ void paintWaveform(QPainter& painter, const CollectedWaveform& data, const Wavef
 class GLWaveformRenderer final : protected QOpenGLFunctions_3_3_Core {
 public:
     GLWaveformRenderer();
-    ~GLWaveformRenderer();
+    ~GLWaveformRenderer() override;
 
     /// False, with the reason in the log, when the context or the shaders will not do.
     bool initialize();

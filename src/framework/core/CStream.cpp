@@ -30,13 +30,6 @@ void CStream::SetMarker(qint64 position)
     marker_ = position;
 }
 
-qint64 CStream::ReadUpTo(void* bytes, qint64 count)
-{
-    count = ReadBlockUpTo(bytes, marker_, count);
-    marker_ += count;
-    return count;
-}
-
 void CStream::ReadData(void* bytes, qint64 count)
 {
     ReadBlock(bytes, marker_, count);

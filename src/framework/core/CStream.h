@@ -74,7 +74,6 @@ public:
     void SetMarker(qint64 position);
     void Skip(qint64 count) { SetMarker(marker_ + count); }
 
-    qint64 ReadUpTo(void* bytes, qint64 count);
     void ReadData(void* bytes, qint64 count);
     /// A count that the stream cannot satisfy throws before any memory is taken.
     QByteArray ReadData(qint64 count);

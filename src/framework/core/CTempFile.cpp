@@ -192,7 +192,7 @@ QString pathForUniqueTemporaryFile(const QString& file)
     const QString folder = privateFolderBeside(file);
     const QString name = QFileInfo(file).fileName().replace(':', '-').replace('/', '-');
     for (;;) {
-        const QString candidate =
+        QString candidate =
             folder + QString("/Tmp_%1_%2_").arg(registry().runIdentifier).arg(registry().nextBesideFile++)
             + name;
         if (!isThere(candidate))

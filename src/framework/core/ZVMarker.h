@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <cmath>
 #include <vector>
 
 /// A named, coloured position.
@@ -16,7 +17,7 @@ struct ZVMarker {
     int colorIndex = 0;
 
     void shiftBy(Frame frames) { position += frames; }
-    void multiplyBy(double factor) { position = Frame(double(position) * factor + 0.5); }
+    void multiplyBy(double factor) { position = Frame(std::llround(double(position) * factor)); }
 
     bool operator==(const ZVMarker&) const = default;
 };

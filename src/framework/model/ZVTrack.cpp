@@ -35,7 +35,7 @@ ZVTrack::ZVTrack(SoundPtr sound)
 TrackPtr ZVTrack::snapshot() const
 {
     const Contents now = contents();
-    const TrackPtr copy = trackForSound(now.data);
+    TrackPtr copy = trackForSound(now.data);
     copy->sound().setSelection(now.selection);
     copy->storeLayout(now.gaps, now.envelopes);
     copy->metadata().setObjects(metadataObjects());
@@ -47,7 +47,7 @@ TrackPtr ZVTrack::snapshot() const
 
 TrackPtr ZVTrack::copyWithSound(SoundData data) const
 {
-    const TrackPtr copy = snapshot();
+    TrackPtr copy = snapshot();
     const ClipLayout clips = copy->clips();
     const double ratio = double(data.quality().rate) / copy->sound().quality().rate;
     const Frame length = data.length();

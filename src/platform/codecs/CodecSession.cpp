@@ -2,6 +2,7 @@
 
 #include "platform/dsp/SampleCoding.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -50,7 +51,7 @@ CodecSession::CodecSession(const CodedFormat& format, Direction direction)
     context.reset(avcodec_alloc_context3(codec));
     if (!context || !packet || !frame)
         throw std::bad_alloc();
-    context->sample_rate = int(format.sampleRate + 0.5);
+    context->sample_rate = int(std::lround(format.sampleRate));
     av_channel_layout_default(&context->ch_layout, format.channels);
     if (encodes)
         context->sample_fmt = codec->sample_fmts[0];

@@ -106,7 +106,7 @@ private:
     std::atomic<int> unfinished_ = 0;
 };
 
-void report(std::exception_ptr failure)
+void report(const std::exception_ptr& failure)
 {
     try {
         if (!uncaughtHandler)

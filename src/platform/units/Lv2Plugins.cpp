@@ -19,7 +19,7 @@ QString manufacturerOf(LilvWorld* world, const LilvPlugin* plugin)
     if (LilvNode* project = lilv_plugin_get_project(plugin)) {
         const Lv2Node doapName(world, "http://usefulinc.com/ns/doap#name");
         LilvNode* name = lilv_world_get(world, project, doapName.node, nullptr);
-        const QString maker = lv2Text(name);
+        QString maker = lv2Text(name);
         lilv_node_free(name);
         lilv_node_free(project);
         if (!maker.isEmpty())

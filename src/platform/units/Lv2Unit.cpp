@@ -2,6 +2,7 @@
 
 #include "platform/system/Log.h"
 #include "platform/units/Lv2Nodes.h"
+#include "platform/units/Lv2UnitParts.h"
 #include "platform/units/UnitError.h"
 
 #include <QObject>
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t atomCapacity = 8192;
-
 /// Refuses a plug-in that asks for any of the nodes that is not offered.
 void requireOnly(LilvNodes* asked, const std::set<std::string>& offered, const QString& name)
 {
@@ -41,40 +40,6 @@ void requireOnly(LilvNodes* asked, const std::set<std::string>& offered, const Q
         throw UnitError(QObject::tr("“%1” needs what this program does not offer (%2).")
                             .arg(name, missing)
                             .toStdString());
-}
-
-/// The symbol of a unit that a port's range is in, from its description or else the common ones.
-QString unitSymbol(LilvWorld* world, const LilvPlugin* plugin, const LilvPort* port)
-{
-    const Lv2Node unitKey(world, LV2_UNITS__unit);
-    LilvNodes* units = lilv_port_get_value(plugin, port, unitKey.node);
-    QString symbol;
-    if (units && lilv_nodes_size(units) > 0) {
-        const LilvNode* unit = lilv_nodes_get_first(units);
-        const Lv2Node symbolKey(world, LV2_UNITS__symbol);
-        LilvNode* found = lilv_world_get(world, unit, symbolKey.node, nullptr);
-        symbol = lv2Text(found);
-        lilv_node_free(found);
-        if (symbol.isEmpty() && lilv_node_is_uri(unit)) {
-            static const std::map<QString, QString> common{{"db", "dB"},
-                                                           {"hz", "Hz"},
-                                                           {"khz", "kHz"},
-                                                           {"ms", "ms"},
-                                                           {"s", "s"},
-                                                           {"pc", "%"},
-                                                           {"cent", "cents"},
-                                                           {"bpm", "BPM"},
-                                                           {"degree", "°"},
-                                                           {"oct", "octaves"},
-                                                           {"semitone12TET", "semitones"},
-                                                           {"frame", "frames"}};
-            const QString name = lv2Text(unit).section('#', -1);
-            if (const auto match = common.find(name); match != common.end())
-                symbol = match->second;
-        }
-    }
-    lilv_nodes_free(units);
-    return symbol;
 }
 
 int logPrint(LV2_Log_Handle, LV2_URID, const char* format, va_list arguments)
@@ -93,66 +58,6 @@ int logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
     va_end(arguments);
     return length;
 }
-
-} // namespace
-
-struct Lv2Unit::Port {
-    enum class Type {
-        audioIn,
-        audioOut,
-        controlIn,
-        controlOut,
-        cvIn,
-        cvOut,
-        atomIn,
-        atomOut,
-        silentIn,
-        scratch
-    };
-    Type type = Type::scratch;
-    /// Which main channel an audio port carries.
-    int channel = -1;
-    int parameter = -1;
-    bool reportsLatency = false;
-    /// For a control input that is not shown: the value it always gets, or the sample rate.
-    float fixedValue = 0;
-    bool sampleRate = false;
-    /// The room of an atom port.
-    int32_t atomBytes = atomCapacity;
-    std::string symbol;
-};
-
-struct Lv2Unit::Layout {
-    std::vector<Port> ports;
-    std::vector<UnitParameter> parameters;
-};
-
-/// One running copy of the plug-in, with what it is connected to.
-struct Lv2Unit::Instance {
-    LilvInstance* instance = nullptr;
-    LV2_Handle handle = nullptr;
-    std::vector<float> controls;
-    std::vector<std::vector<uint64_t>> atoms;
-    std::vector<std::vector<float>> scratch;
-
-    const LV2_Worker_Interface* worker = nullptr;
-    std::vector<QByteArray> responses;
-    LV2_Worker_Schedule schedule{};
-    LV2_Log_Log log{};
-    LV2_Feature scheduleFeature{};
-    LV2_Feature logFeature{};
-    LV2_Feature mapFeature{};
-    LV2_Feature unmapFeature{};
-    LV2_Feature optionsFeature{};
-    LV2_Feature boundedFeature{};
-    LV2_Feature defaultStateFeature{};
-    std::vector<const LV2_Feature*> features;
-};
-
-namespace {
-
-std::vector<UnitParameter> describeLayout(Lv2Plugins& plugins, const LilvPlugin* plugin,
-                                          std::vector<Lv2Unit::Port>& ports);
 
 } // namespace
 
@@ -191,115 +96,6 @@ Lv2Unit::Lv2Unit(Lv2Plugins& plugins, const LilvPlugin* plugin, const UnitDescri
     const Lv2Node requiredOption(world, LV2_OPTIONS__requiredOption);
     requireOnly(lilv_plugin_get_value(plugin, requiredOption.node), offered, description.name);
 }
-
-namespace {
-
-std::vector<UnitParameter> describeLayout(Lv2Plugins& plugins, const LilvPlugin* plugin,
-                                          std::vector<Lv2Unit::Port>& ports)
-{
-    using Type = Lv2Unit::Port::Type;
-    LilvWorld* world = plugins.world();
-    const Lv2Node audio(world, LV2_CORE__AudioPort), control(world, LV2_CORE__ControlPort),
-        cv(world, LV2_CORE__CVPort), atom(world, LV2_ATOM__AtomPort), input(world, LV2_CORE__InputPort),
-        sideChain(world, LV2_CORE_PREFIX "isSideChain"), toggled(world, LV2_CORE__toggled),
-        integer(world, LV2_CORE__integer), enumeration(world, LV2_CORE__enumeration),
-        logarithmic(world, LV2_PORT_PROPS__logarithmic), notOnGui(world, LV2_PORT_PROPS__notOnGUI),
-        designation(world, LV2_CORE__designation), latency(world, LV2_CORE__latency),
-        reportsLatency(world, LV2_CORE__reportsLatency), enabled(world, LV2_CORE__enabled),
-        freeWheeling(world, LV2_CORE__freeWheeling), sampleRate(world, LV2_PARAMETERS__sampleRate),
-        minimumSize(world, LV2_RESIZE_PORT__minimumSize);
-
-    std::vector<UnitParameter> parameters;
-    int inputs = 0;
-    int outputs = 0;
-    const uint32_t count = lilv_plugin_get_num_ports(plugin);
-    ports.resize(count);
-    for (uint32_t index = 0; index < count; ++index) {
-        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
-        Lv2Unit::Port& entry = ports[index];
-        entry.symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
-        const bool isInput = lilv_port_is_a(plugin, port, input.node);
-        const auto has = [&](const Lv2Node& property) {
-            return lilv_port_has_property(plugin, port, property.node);
-        };
-
-        if (lilv_port_is_a(plugin, port, audio.node)) {
-            if (has(sideChain)) {
-                entry.type = isInput ? Type::silentIn : Type::scratch;
-            } else {
-                entry.type = isInput ? Type::audioIn : Type::audioOut;
-                entry.channel = isInput ? inputs++ : outputs++;
-            }
-        } else if (lilv_port_is_a(plugin, port, cv.node)) {
-            entry.type = isInput ? Type::cvIn : Type::cvOut;
-        } else if (lilv_port_is_a(plugin, port, atom.node)) {
-            entry.type = isInput ? Type::atomIn : Type::atomOut;
-            LilvNodes* sizes = lilv_port_get_value(plugin, port, minimumSize.node);
-            if (sizes && lilv_nodes_size(sizes) > 0 && lilv_node_is_int(lilv_nodes_get_first(sizes)))
-                entry.atomBytes =
-                    std::clamp(lilv_node_as_int(lilv_nodes_get_first(sizes)), atomCapacity, 1 << 24);
-            lilv_nodes_free(sizes);
-        } else if (lilv_port_is_a(plugin, port, control.node)) {
-            entry.type = isInput ? Type::controlIn : Type::controlOut;
-            LilvNode *defaultNode = nullptr, *minimumNode = nullptr, *maximumNode = nullptr;
-            lilv_port_get_range(plugin, port, &defaultNode, &minimumNode, &maximumNode);
-            const float minimum = minimumNode ? lilv_node_as_float(minimumNode) : 0.0f;
-            const float maximum = maximumNode ? lilv_node_as_float(maximumNode) : std::max(minimum, 1.0f);
-            const float defaultValue = defaultNode ? lilv_node_as_float(defaultNode) : minimum;
-            lilv_node_free(defaultNode);
-            lilv_node_free(minimumNode);
-            lilv_node_free(maximumNode);
-            entry.fixedValue = defaultValue;
-
-            LilvNodes* designations = lilv_port_get_value(plugin, port, designation.node);
-            const LilvNode* designated = designations ? lilv_nodes_get_first(designations) : nullptr;
-            const bool isLatency = designated && lilv_node_equals(designated, latency.node);
-            if (designated && lilv_node_equals(designated, enabled.node))
-                entry.fixedValue = 1;
-            else if (designated && lilv_node_equals(designated, freeWheeling.node))
-                entry.fixedValue = 0;
-            else if (designated && lilv_node_equals(designated, sampleRate.node))
-                entry.sampleRate = true;
-            lilv_nodes_free(designations);
-
-            if (!isInput && (isLatency || has(reportsLatency))) {
-                entry.reportsLatency = true;
-                continue;
-            }
-            if (designated || (isInput && has(notOnGui)))
-                continue;
-
-            UnitParameter parameter{.symbol = QString::fromStdString(entry.symbol),
-                                    .name = lv2Text(Lv2Node(lilv_port_get_name(plugin, port)).node),
-                                    .minimum = minimum,
-                                    .maximum = maximum,
-                                    .defaultValue = std::clamp(defaultValue, std::min(minimum, maximum),
-                                                               std::max(minimum, maximum)),
-                                    .toggled = has(toggled),
-                                    .integer = has(integer),
-                                    .enumeration = has(enumeration),
-                                    .logarithmic = has(logarithmic) && minimum > 0 && maximum > 0,
-                                    .output = !isInput,
-                                    .unit = unitSymbol(world, plugin, port)};
-            if (LilvScalePoints* points = lilv_port_get_scale_points(plugin, port)) {
-                LILV_FOREACH(scale_points, point, points)
-                {
-                    const LilvScalePoint* scalePoint = lilv_scale_points_get(points, point);
-                    parameter.scalePoints.push_back(
-                        {lilv_node_as_float(lilv_scale_point_get_value(scalePoint)),
-                         lv2Text(lilv_scale_point_get_label(scalePoint))});
-                }
-                lilv_scale_points_free(points);
-                std::ranges::sort(parameter.scalePoints, {}, &UnitScalePoint::value);
-            }
-            entry.parameter = int(parameters.size());
-            parameters.push_back(std::move(parameter));
-        }
-    }
-    return parameters;
-}
-
-} // namespace
 
 void* Lv2Unit::handle() const
 {
@@ -554,134 +350,4 @@ Unit::RenderStatus Lv2Unit::run(AudioBlock output, PullInput input)
     runInstances(frames);
     output.copyFrom(outputs_.block().first(frames));
     return RenderStatus::Rendered;
-}
-
-QVariantMap Lv2Unit::saveInternalState() const
-{
-    if (instances_.empty())
-        return pendingState_;
-    const Instance& first = *instances_.front();
-    const auto* state = static_cast<const LV2_State_Interface*>(
-        lilv_instance_get_extension_data(first.instance, LV2_STATE__interface));
-    if (!state)
-        return {};
-    struct Saving {
-        Lv2Plugins& plugins;
-        QVariantMap values;
-    } saving{plugins_, {}};
-    state->save(
-        first.handle,
-        [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
-           uint32_t flags) {
-            auto& into = *static_cast<Saving*>(handle);
-            const char* keyUri = into.plugins.unmap(key);
-            const char* typeUri = into.plugins.unmap(type);
-            if (!keyUri || !typeUri)
-                return LV2_STATE_ERR_UNKNOWN;
-            into.values.insert(
-                QString::fromUtf8(keyUri),
-                QVariantMap{{"type", QString::fromUtf8(typeUri)},
-                            {"value", QByteArray(static_cast<const char*>(value), qsizetype(size))},
-                            {"flags", int(flags)}});
-            return LV2_STATE_SUCCESS;
-        },
-        &saving, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, first.features.data());
-    return saving.values;
-}
-
-void Lv2Unit::restoreInternalState(const QVariantMap& state)
-{
-    pendingState_ = state;
-    for (const auto& instance : instances_)
-        restoreInto(*instance, state);
-}
-
-void Lv2Unit::restoreInto(Instance& instance, const QVariantMap& state)
-{
-    const auto* interface = static_cast<const LV2_State_Interface*>(
-        lilv_instance_get_extension_data(instance.instance, LV2_STATE__interface));
-    if (!interface)
-        return;
-    struct Value {
-        QByteArray bytes;
-        LV2_URID type;
-        uint32_t flags;
-    };
-    std::map<LV2_URID, Value> values;
-    for (auto entry = state.begin(); entry != state.end(); ++entry) {
-        const QVariantMap value = entry.value().toMap();
-        values[plugins_.map(entry.key().toUtf8().constData())] = {
-            value.value("value").toByteArray(),
-            plugins_.map(value.value("type").toString().toUtf8().constData()),
-            uint32_t(value.value("flags").toInt())};
-    }
-    const LV2_State_Status status = interface->restore(
-        instance.handle,
-        [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
-           uint32_t* flags) -> const void* {
-            const auto& from = *static_cast<std::map<LV2_URID, Value>*>(handle);
-            const auto found = from.find(key);
-            if (found == from.end())
-                return nullptr;
-            *size = std::size_t(found->second.bytes.size());
-            *type = found->second.type;
-            *flags = found->second.flags;
-            return found->second.bytes.constData();
-        },
-        &values, 0, instance.features.data());
-    if (status != LV2_STATE_SUCCESS)
-        throw UnitError(QObject::tr("“%1” refused its settings.").arg(description().name).toStdString());
-}
-
-std::vector<UnitPreset> Lv2Unit::factoryPresets() const
-{
-    const auto held = plugins_.lock();
-    if (presets_)
-        return *presets_;
-    LilvWorld* world = plugins_.world();
-    const Lv2Node presetClass(world, LV2_PRESETS__Preset);
-    const Lv2Node label(world, "http://www.w3.org/2000/01/rdf-schema#label");
-    std::vector<UnitPreset> presets;
-    LilvNodes* related = lilv_plugin_get_related(plugin_, presetClass.node);
-    LILV_FOREACH(nodes, entry, related)
-    {
-        const LilvNode* preset = lilv_nodes_get(related, entry);
-        lilv_world_load_resource(world, preset);
-        LilvState* state = lilv_state_new_from_world(world, plugins_.mapFeature(), preset);
-        if (!state)
-            continue;
-        struct Collect {
-            Lv2Plugins& plugins;
-            QVariantMap ports;
-        } collect{plugins_, {}};
-        lilv_state_emit_port_values(
-            state,
-            [](const char* symbol, void* handle, const void* value, uint32_t size, uint32_t type) {
-                auto& into = *static_cast<Collect*>(handle);
-                const char* typeUri = into.plugins.unmap(type);
-                double number = 0;
-                if (typeUri && std::string_view(typeUri) == LV2_ATOM__Float && size == sizeof(float))
-                    number = *static_cast<const float*>(value);
-                else if (typeUri && std::string_view(typeUri) == LV2_ATOM__Double && size == sizeof(double))
-                    number = *static_cast<const double*>(value);
-                else if (typeUri
-                         && (std::string_view(typeUri) == LV2_ATOM__Int
-                             || std::string_view(typeUri) == LV2_ATOM__Bool)
-                         && size == sizeof(int32_t))
-                    number = *static_cast<const int32_t*>(value);
-                else
-                    return;
-                into.ports.insert(QString::fromUtf8(symbol), number);
-            },
-            &collect);
-        LilvNode* name = lilv_world_get(world, preset, label.node, nullptr);
-        presets.push_back(
-            {name ? lv2Text(name) : lv2Text(preset).section('#', -1), {{portsKey, collect.ports}}});
-        lilv_node_free(name);
-        lilv_state_free(state);
-    }
-    lilv_nodes_free(related);
-    std::ranges::sort(presets, {}, &UnitPreset::name);
-    presets_ = presets;
-    return presets;
 }

@@ -91,6 +91,7 @@ Lv2View::Lv2View(Lv2Unit& unit, std::uintptr_t parent)
                    view.height_ = height;
                    return 0;
                }};
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the plug-in interface takes the window id as a pointer.
     const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
     const LV2_Feature mapFeature{LV2_URID__map, plugins.mapFeature()};
     const LV2_Feature unmapFeature{LV2_URID__unmap, plugins.unmapFeature()};

@@ -90,7 +90,7 @@ std::optional<ZVMp3Reader::Header> ZVMp3Reader::interpretOutput(const QString& r
     header.metadata[meta::codec] =
         QString("MPEG %1 Layer %2").arg(fields[0].toDouble(), 0, 'f', 1).arg(fields[2]);
     header.metadata[mp3::jointStereo] = fields[5] == "j-s";
-    const QString encoding = fields[3];
+    const QString& encoding = fields[3];
     header.metadata[mp3::encodingType] = encoding.startsWith("vbr") ? 2 : encoding.startsWith("abr") ? 1 : 0;
     if (const int kilobits = encoding.mid(3).toInt(); kilobits >= 5 && kilobits <= 511)
         header.metadata[meta::bitrate] = QString::number(kilobits);

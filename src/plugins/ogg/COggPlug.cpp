@@ -12,6 +12,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cerrno>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -85,14 +86,16 @@ public:
                 tags_.AddComment(
                     QString::fromUtf8(comments->user_comments[index], comments->comment_lengths[index]));
         }
-        block_.reserve(std::size_t(blockFrames * channels_));
+        block_.reserve(std::size_t(blockFrames) * std::size_t(channels_));
         return {double(rate_), channels_, SampleType::Float32};
     }
 
     Block ReadBlock() override
     {
         block_.clear();
-        while (!ended_ && block_.size() + std::size_t(channels_) <= std::size_t(blockFrames * channels_)) {
+        while (!ended_
+               && block_.size() + std::size_t(channels_)
+                      <= std::size_t(blockFrames) * std::size_t(channels_)) {
             float** planes = nullptr;
             int link = 0;
             const int wanted = blockFrames - int(block_.size()) / channels_;
@@ -147,7 +150,8 @@ private:
         if (size == 0)
             return 0;
         try {
-            const qint64 got = decoder.file_.ReadBlockUpTo(bytes, decoder.position_, qint64(size * count));
+            const qint64 got =
+                decoder.file_.ReadBlockUpTo(bytes, decoder.position_, qint64(size) * qint64(count));
             decoder.position_ += got;
             return size_t(got) / size;
         } catch (...) {
@@ -219,7 +223,7 @@ public:
     {
         channels_ = blocks.channelsPerFrame;
         const auto settings = ogg::EncoderSettings::from(metadata_);
-        const long rate = long(blocks.sampleRate + 0.5);
+        const long rate = std::lround(blocks.sampleRate);
         const long bitsPerSecond = long(settings.kilobits) * 1000;
         int result = 0;
         if (settings.encodingType == 2) {
