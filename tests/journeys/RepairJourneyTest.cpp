@@ -9,24 +9,65 @@
 #include <algorithm>
 #include <cmath>
 
-TEST(RepairJourney, InterpolateMendsAClickInAFloatSound)
+namespace {
+
+const QStringList floating{"-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32"};
+
+/// Two seconds of a sine of 300 Hz at 0.3, in floating point, with nine frames of 0.9 one second in.
+Planes clickedSine(const QTemporaryDir& folder, const QString& clicked)
 {
-    const QTemporaryDir folder;
     const QString sine = folder.filePath("sine.wav");
     const QString pulse = folder.filePath("pulse.wav");
-    const QString clicked = folder.filePath("clicked.wav");
-    const QStringList floating{"-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32"};
     outputOf("sox",
              QStringList{"-n"} + floating + QStringList{sine, "synth", "2", "sine", "300", "vol", "0.3"});
-    // Nine frames of 0.9 at the middle, one second in.
     outputOf("sox", QStringList{"-n"} + floating
                         + QStringList{pulse, "synth", "0.0002", "sine", "0", "dcshift", "0.9", "pad", "1",
                                       "0.9998"});
     outputOf("sox",
              QStringList{"-m", "-v", "1", sine, "-v", "1", pulse} + floating.mid(4) + QStringList{clicked});
-    const Planes source = planesFromFFmpeg(clicked);
-    ASSERT_EQ(source.size(), 1u);
-    ASSERT_GT(*std::ranges::max_element(source[0]), 0.9f);
+    Planes source = planesFromFFmpeg(clicked);
+    EXPECT_EQ(source.size(), 1u);
+    EXPECT_GT(*std::ranges::max_element(source.at(0)), 0.9f);
+    return source;
+}
+
+/// Still floating point, as long as before, the click gone, and the sine untouched away from it: no step
+/// from one frame to the next is steeper than `steepest`.
+void expectMended(const QString& path, const Planes& source, float steepest)
+{
+    EXPECT_EQ(probeStream(path, "codec_name"), "pcm_f32le");
+    const Planes mended = planesFromFFmpeg(path);
+    ASSERT_EQ(mended.size(), 1u);
+    ASSERT_EQ(mended[0].size(), source[0].size());
+    float loudest = 0;
+    float steepestStep = 0;
+    for (std::size_t i = 1; i < mended[0].size(); ++i) {
+        loudest = std::max(loudest, std::abs(mended[0][i]));
+        steepestStep = std::max(steepestStep, std::abs(mended[0][i] - mended[0][i - 1]));
+    }
+    EXPECT_LT(loudest, 0.31f);
+    EXPECT_LT(steepestStep, steepest);
+    EXPECT_TRUE(std::equal(mended[0].begin(), mended[0].begin() + 40000, source[0].begin()));
+    EXPECT_TRUE(std::equal(mended[0].begin() + 48200, mended[0].end(), source[0].begin() + 48200));
+}
+
+/// Saves the document in place and quits.
+void saveAndQuit(Program& program, const QString& window)
+{
+    key(window, "ctrl+s");
+    ASSERT_TRUE(eventually([&] { return windowNamed("clicked.wav\\*").isEmpty(); }));
+    key(window, "ctrl+q");
+    ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.process().exitCode(), 0);
+}
+
+} // namespace
+
+TEST(RepairJourney, InterpolateMendsAClickInAFloatSound)
+{
+    const QTemporaryDir folder;
+    const QString clicked = folder.filePath("clicked.wav");
+    const Planes source = clickedSine(folder, clicked);
 
     Program program(clicked);
     QString window;
@@ -49,26 +90,60 @@ TEST(RepairJourney, InterpolateMendsAClickInAFloatSound)
     xdotool({"key", "Return"});
     ASSERT_TRUE(eventually([&] { return !windowNamed("clicked.wav\\*").isEmpty(); }));
 
-    key(window, "ctrl+s");
-    ASSERT_TRUE(eventually([&] { return windowNamed("clicked.wav\\*").isEmpty(); }));
-    key(window, "ctrl+q");
-    ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.process().exitCode(), 0);
+    saveAndQuit(program, window);
 
-    // Still floating point, as long as before, the click gone, and the sine untouched away from it.
-    EXPECT_EQ(probeStream(clicked, "codec_name"), "pcm_f32le");
-    const Planes mended = planesFromFFmpeg(clicked);
-    ASSERT_EQ(mended.size(), 1u);
-    ASSERT_EQ(mended[0].size(), source[0].size());
-    float loudest = 0;
-    float steepest = 0;
-    for (std::size_t i = 1; i < mended[0].size(); ++i) {
-        loudest = std::max(loudest, std::abs(mended[0][i]));
-        steepest = std::max(steepest, std::abs(mended[0][i] - mended[0][i - 1]));
+    expectMended(clicked, source, 0.02f);
+}
+
+TEST(RepairJourney, ThePencilRedrawsAClickInAFloatSound)
+{
+    const QTemporaryDir folder;
+    const QString clicked = folder.filePath("clicked.wav");
+    const Planes source = clickedSine(folder, clicked);
+
+    Program program(clicked);
+    QString window;
+    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("clicked.wav")).isEmpty(); }));
+    ASSERT_TRUE(activated(window));
+    QByteArray before = stillScreen();
+
+    // To a millisecond before the click, and in until each frame stands several points apart.
+    key(window, "ctrl+g");
+    ASSERT_TRUE(eventually([&] { return !windowNamed("Go to").isEmpty(); }));
+    xdotool({"type", "00'00''999"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowNamed("Go to").isEmpty(); }));
+    for (int step = 0; step < 12; ++step) {
+        before = stillScreen();
+        key(window, "ctrl+plus");
+        ASSERT_TRUE(screenChangesFrom(before)) << step;
     }
-    EXPECT_LT(loudest, 0.31f);
-    // A sine of 300 Hz and 0.3 moves at most 0.0128 from one frame to the next.
-    EXPECT_LT(steepest, 0.02f);
-    EXPECT_TRUE(std::equal(mended[0].begin(), mended[0].begin() + 40000, source[0].begin()));
-    EXPECT_TRUE(std::equal(mended[0].begin() + 48200, mended[0].end(), source[0].begin() + 48200));
+
+    // The click now stands some four fifths of the way across; the pencil, held with Super since the window
+    // manager takes Alt, draws the sine's rise across it.
+    const int width = windowSize(window, "WIDTH");
+    const int height = windowSize(window, "HEIGHT");
+    QStringList stroke{"mousemove",
+                       "--window",
+                       window,
+                       QString::number(width * 78 / 100),
+                       QString::number(height - 280),
+                       "keydown",
+                       "super",
+                       "mousedown",
+                       "1"};
+    for (int step = 1; step <= 12; ++step)
+        stroke << "mousemove"
+               << "--window" << window << QString::number(width * 78 / 100 + step * width * 69 / 10000)
+               << QString::number(height - 280 - step * 46 / 12);
+    stroke << "mouseup"
+           << "1"
+           << "keyup"
+           << "super";
+    xdotool(stroke);
+    ASSERT_TRUE(eventually([&] { return !windowNamed("clicked.wav\\*").isEmpty(); }));
+
+    saveAndQuit(program, window);
+    // Drawn by hand, the line meets the sine in small steps.
+    expectMended(clicked, source, 0.1f);
 }
