@@ -61,18 +61,26 @@ void saveAndQuit(Program& program, const QString& window)
     EXPECT_EQ(program.process().exitCode(), 0);
 }
 
-} // namespace
+/// The program, open on a clicked sine.
+class RepairJourney : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(eventually([&] { return !(window = windowNamed("clicked.wav")).isEmpty(); }));
+        ASSERT_TRUE(activated(window));
+    }
 
-TEST(RepairJourney, InterpolateMendsAClickInAFloatSound)
-{
     const QTemporaryDir folder;
     const QString clicked = folder.filePath("clicked.wav");
     const Planes source = clickedSine(folder, clicked);
-
-    Program program(clicked);
+    Program program{clicked};
     QString window;
-    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("clicked.wav")).isEmpty(); }));
-    ASSERT_TRUE(activated(window));
+};
+
+} // namespace
+
+TEST_F(RepairJourney, InterpolateMendsAClickInAFloatSound)
+{
     QByteArray before = stillScreen();
 
     // The lane runs from 16 points in to 28 before the right edge; the click stands in its middle. A drag of
@@ -95,16 +103,8 @@ TEST(RepairJourney, InterpolateMendsAClickInAFloatSound)
     expectMended(clicked, source, 0.02f);
 }
 
-TEST(RepairJourney, ThePencilRedrawsAClickInAFloatSound)
+TEST_F(RepairJourney, ThePencilRedrawsAClickInAFloatSound)
 {
-    const QTemporaryDir folder;
-    const QString clicked = folder.filePath("clicked.wav");
-    const Planes source = clickedSine(folder, clicked);
-
-    Program program(clicked);
-    QString window;
-    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("clicked.wav")).isEmpty(); }));
-    ASSERT_TRUE(activated(window));
     QByteArray before = stillScreen();
 
     // To a millisecond before the click, and in until each frame stands several points apart.
