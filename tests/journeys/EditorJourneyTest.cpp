@@ -54,13 +54,7 @@ TEST(EditorJourney, OpenPlayCutPasteUndoSaveAsAiffAndQuit)
         ASSERT_TRUE(screenChangesFrom(before)) << step;
     }
 
-    key(window, "ctrl+shift+s");
-    QString dialog;
-    ASSERT_TRUE(eventually([&] { return !(dialog = windowNamed("Save As")).isEmpty(); }));
-    ASSERT_TRUE(activated(dialog));
-    // The name field has the focus, its text selected: typing replaces it, and the extension picks AIFF.
-    xdotool({"windowactivate", "--sync", dialog, "type", saved});
-    key(dialog, "Return");
+    saveAs(window, saved);
     ASSERT_TRUE(eventually([&] { return !windowNamed("edited.aiff").isEmpty(); }));
 
     key(window, "ctrl+q");

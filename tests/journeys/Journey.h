@@ -55,10 +55,14 @@ inline QByteArray stillScreen()
     return last;
 }
 
-/// The program, with one file to open, and its window.
+/// The program, with the files to open.
 class Program {
 public:
     explicit Program(const QString& file)
+        : Program(QStringList{file})
+    {
+    }
+    explicit Program(const QStringList& files)
     {
         const QString executable =
             QDir(QCoreApplication::applicationDirPath()).filePath("../KorvaneVell.app/KorvaneVell");
@@ -71,7 +75,7 @@ public:
         // Launched before, so that the first launch's manual does not come up over the window driven.
         defaults().setValue("ZVLastOpened", 1);
         defaults().synchronize();
-        process_.start(executable, {file});
+        process_.start(executable, files);
     }
     ~Program()
     {
@@ -109,4 +113,16 @@ inline int windowSize(const QString& window, const QString& which)
         .section(which + "=", 1)
         .section('\n', 0, 0)
         .toInt();
+}
+
+/// Ctrl+Shift+S, and the path typed into the panel's name field, which has the focus with its text selected:
+/// typing replaces it, and the extension picks the format.
+inline void saveAs(const QString& window, const QString& path)
+{
+    key(window, "ctrl+shift+s");
+    QString dialog;
+    ASSERT_TRUE(eventually([&] { return !(dialog = windowNamed("Save As")).isEmpty(); }));
+    ASSERT_TRUE(activated(dialog));
+    xdotool({"windowactivate", "--sync", dialog, "type", path});
+    key(dialog, "Return");
 }
