@@ -2,110 +2,12 @@
 // monitor for what it plays, and ffmpeg for what it saves.
 
 #include "app/formats/OutsideTools.h"
-#include "platform/system/UserDefaults.h"
+#include "journeys/Journey.h"
 #include "support/SoundServer.h"
-#include "support/Testing.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
-
-namespace {
-
-QString xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    process.waitForFinished(30'000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString windowNamed(const QString& name)
-{
-    return xdotool({"search", "--name", name}).section('\n', 0, 0);
-}
-
-/// A fingerprint of what the screen shows.
-QByteArray screen()
-{
-    QProcess process;
-    process.start("import", {"-window", "root", "rgb:-"});
-    process.waitForFinished(30'000);
-    return QCryptographicHash::hash(process.readAllStandardOutput(), QCryptographicHash::Md5);
-}
-
-/// Waits for the screen to change from `before`, and then to hold still: the program has done the step.
-[[nodiscard]] bool screenChangesFrom(const QByteArray& before)
-{
-    QByteArray last = before;
-    return eventually([&] {
-        const QByteArray now = screen();
-        const bool settled = now == last && now != before;
-        last = now;
-        return settled;
-    });
-}
-
-/// What the screen shows once it holds still, so that the next step's change is that step's own.
-QByteArray stillScreen()
-{
-    QByteArray last = screen();
-    EXPECT_TRUE(eventually([&] { return std::exchange(last, screen()) == last; }));
-    return last;
-}
-
-/// The program, with one file to open, and its window.
-class Program {
-public:
-    explicit Program(const QString& file)
-    {
-        const QString executable =
-            QDir(QCoreApplication::applicationDirPath()).filePath("../KorvaneVell.app/KorvaneVell");
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Under the sanitizers the graphics driver, unloaded before the leak check, would be reported for
-        // what it keeps until exit; the unit tests check for leaks, the journey for behaviour.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
-        process_.setProcessEnvironment(environment);
-        // Launched before, so that the first launch's manual does not come up over the window driven.
-        defaults().setValue("ZVLastOpened", 1);
-        defaults().synchronize();
-        process_.start(executable, {file});
-    }
-    ~Program()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    QProcess& process() { return process_; }
-
-private:
-    QProcess process_;
-};
-
-/// Once the window manager has taken the window on and given it the focus; keys sent before are lost.
-[[nodiscard]] bool activated(const QString& window)
-{
-    return eventually([&] {
-        xdotool({"windowactivate", window});
-        return xdotool({"getactivewindow"}) == window;
-    });
-}
-
-/// Typed into the window as the keyboard would, once it has the focus.
-void key(const QString& window, const QString& keys)
-{
-    xdotool({"windowactivate", "--sync", window, "key", "--clearmodifiers", keys});
-}
-
-} // namespace
 
 TEST(EditorJourney, OpenPlayCutPasteUndoSaveAsAiffAndQuit)
 {
@@ -152,13 +54,7 @@ TEST(EditorJourney, OpenPlayCutPasteUndoSaveAsAiffAndQuit)
         ASSERT_TRUE(screenChangesFrom(before)) << step;
     }
 
-    key(window, "ctrl+shift+s");
-    QString dialog;
-    ASSERT_TRUE(eventually([&] { return !(dialog = windowNamed("Save As")).isEmpty(); }));
-    ASSERT_TRUE(activated(dialog));
-    // The name field has the focus, its text selected: typing replaces it, and the extension picks AIFF.
-    xdotool({"windowactivate", "--sync", dialog, "type", saved});
-    key(dialog, "Return");
+    saveAs(window, saved);
     ASSERT_TRUE(eventually([&] { return !windowNamed("edited.aiff").isEmpty(); }));
 
     key(window, "ctrl+q");

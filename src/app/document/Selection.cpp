@@ -191,7 +191,14 @@ void ZVSoundDocument::registerSelectionCommands()
     const auto withTrack = [this] { return currentTrack_ != nullptr; };
     handleCommand(
         this, command::selectAll,
-        [this] { currentTrack_->sound().setSelection(currentTrack_->extendedSelection()); },
+        [this] {
+            ZVSound& sound = currentTrack_->sound();
+            ZVSoundSelection wanted = currentTrack_->extendedSelection();
+            // A selection that no clip widens takes in the whole track.
+            if (wanted.start() == sound.selection().start() && wanted.end() == sound.selection().end())
+                wanted = {0, sound.length()};
+            sound.setSelection(wanted);
+        },
         [this] { return currentTrack_ && currentTrack_->extendedSelection().length() > 0; });
     handleCommand(
         this, command::mapToAll, [this] { mapSelectionToAll(); }, [this] { return tracks_.size() > 1; });

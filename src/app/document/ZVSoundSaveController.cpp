@@ -109,6 +109,8 @@ void ZVSoundSaveController::setFormat(const ZVSoundFormat* format)
     settingsButton_->setEnabled(format->properties().hasSettings);
     if (panel_) {
         panel_->setNameFilter(filterFor(*format));
+        if (namesFolder_)
+            return;
         panel_->setDefaultSuffix(format->defaultExtension());
         // The name in the field follows the format.
         if (auto* field = panel_->findChild<QLineEdit*>(); field && !field->text().isEmpty()) {

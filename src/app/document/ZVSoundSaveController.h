@@ -51,6 +51,8 @@ public:
 
     /// Adds the accessory to a panel of Qt's own and keeps the panel's extension with the format.
     void setSavePanel(QFileDialog* panel);
+    /// The panel names a folder for several files: the name it takes gets no extension.
+    void setNamesFolder(bool namesFolder) { namesFolder_ = namesFolder; }
     /// The format that a file name's extension names, if it is writable, else the chosen one; the
     /// name ends with that format's extension.
     QString confirmName(const QString& path);
@@ -67,6 +69,7 @@ private:
     QPushButton* settingsButton_;
     QPushButton* warningButton_;
     QFileDialog* panel_ = nullptr;
+    bool namesFolder_ = false;
     const ZVSoundFormat* format_ = nullptr;
     Metadata metadata_;
     bool settingsChosen_ = false;

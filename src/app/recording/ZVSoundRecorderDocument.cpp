@@ -305,6 +305,8 @@ void ZVSoundRecorderDocument::openSound()
     if (tracks.empty())
         return;
     auto& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(tracks));
+    // The whole take in view, as a file opened is.
+    emit document.fitSoundToView();
     document.markers().addMarkers(markers_);
     document.undoManager().removeAllActions();
     saved_ = true;

@@ -207,11 +207,16 @@ bool collectWaveform(const SoundData& sound, const WaveformGeometry& geometry, C
     sound.read(AudioBlock(planes.data(), channels, frames, frames), start);
     if (abandoned)
         return false;
+    // The dots are placed among values that stand a fraction of a point apart; those painted without the
+    // graphics processor stand a frame apart and pass through the samples already.
+    DisplayBlock sampling = block;
+    if (!geometry.gpu)
+        sampling.knobs = 0;
     bool complete = true;
     for (int channel = 0; channel < collected && complete; ++channel) {
         const std::span<const float> samples(planes.data() + channel * frames, std::size_t(frames));
         complete = sampleSound(samples, right - left, left - double(start),
-                               channel == 0 ? into.left : into.right, block, abandoned);
+                               channel == 0 ? into.left : into.right, sampling, abandoned);
     }
     return complete && !abandoned;
 }

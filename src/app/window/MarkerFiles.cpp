@@ -40,8 +40,11 @@ public:
                               {"silenceLevel", -20.0f}})
     {
         form().addText("markerName", "Marker name");
-        form().addChoice("colorIndex", "Color",
-                         {{"black", 0}, {"red", 1}, {"green", 2}, {"blue", 3}, {"cyan", 4}, {"magenta", 5}});
+        // Named as the marker strip draws them.
+        std::vector<SettingsForm::Choice> colors;
+        for (int index = 0; index < ZVMarker::colorCount; ++index)
+            colors.push_back({QString("Marker Color %1").arg(index), index});
+        form().addChoice("colorIndex", "Color", colors);
         QCheckBox* spaced = form().addCheckBox("equallySpaced", "At equal intervals instead of at silences");
         const auto atSilences = [spaced] { return !spaced->isChecked(); };
         const NumberStyle frames{.minimum = 0, .maximum = 1e12, .unit = "frames"};
@@ -101,6 +104,7 @@ void ZVSoundWindowController::registerMarkerFileCommands()
             panel->setLabelText(QFileDialog::FileName, localized("Split To:"));
             auto* accessory = new ZVSoundSaveController(document_.metadata(), format, tracks);
             accessory->setParent(panel.get());
+            accessory->setNamesFolder(true);
             accessory->setSavePanel(panel.get());
             auto* nameTracks =
                 new QCheckBox(localized("Number the pieces and title them by their names"), panel.get());

@@ -54,7 +54,9 @@ ZVMetadataController::ZVMetadataController(Metadata metadata, const QString& for
     table_->setHorizontalHeaderLabels({localized("Tag"), localized("Value")});
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // Typing into a value edits it, so that the keyboard alone fills the sheet.
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
     for (int n = 0; n < int(rows_.size()); ++n) {
         const MetadataRow& row = rows_[std::size_t(n)];
         auto* label = new QTableWidgetItem(localized(row.key + "-Name"));
@@ -71,6 +73,8 @@ ZVMetadataController::ZVMetadataController(Metadata metadata, const QString& for
         table_->setItem(n, 1, value);
     }
     table_->resizeColumnToContents(0);
+    table_->setCurrentCell(0, 1);
+    table_->setFocus();
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (item->column() != 1)
             return;

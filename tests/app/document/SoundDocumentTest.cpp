@@ -187,6 +187,18 @@ TEST_F(SoundDocument, PasteOverDucksTheTrackUnderThePastedSound)
     EXPECT_FLOAT_EQ(after[0][60000], 0.5f);
 }
 
+TEST_F(SoundDocument, SelectAllTakesInTheWholeTrackFromAPartOfIt)
+{
+    ZVSoundDocument& document = documentWith({Samples(1000, 0.5f)});
+    ZVSound& sound = document.currentTrack()->sound();
+    for (const ZVSoundSelection& before : {ZVSoundSelection(100, 400), ZVSoundSelection::caret(300)}) {
+        sound.setSelection(before);
+        ASSERT_TRUE(performCommand(command::selectAll, document.mainWindow()));
+        EXPECT_EQ(sound.selection().start(), 0) << before.start() << "-" << before.end();
+        EXPECT_EQ(sound.selection().end(), 1000) << before.start() << "-" << before.end();
+    }
+}
+
 TEST_F(SoundDocument, PasteOversFadeDurationCanBeSetOnlyWhenItDucks)
 {
     ZVSoundDocument& document = documentWith({Samples(1000, 0.5f)});

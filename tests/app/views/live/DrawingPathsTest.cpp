@@ -8,6 +8,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QPainter>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -153,5 +154,30 @@ TEST(DrawingPaths, OnlyTheCurrentTracksSelectionIsFilled)
             EXPECT_EQ(tinted(picture.pixel(300, 30)), current) << current;
             EXPECT_FALSE(tinted(picture.pixel(450, 30))) << current;
         }
+    }
+}
+
+TEST(DrawingPaths, ASineDrawnFrameByFrameIsOneUnbrokenLine)
+{
+    // Zoomed in until each frame stands several points from the next.
+    Samples samples(44100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(0.3 * std::sin(2 * M_PI * 300 * double(i) / 44100));
+    const SoundData sound = dataOf({samples});
+    for (const double zoom : {0.5, 0.15, 0.05}) {
+        const QImage painted = painterPicture(sound, zoom);
+        // The line is never steeper than a few points a column, so no column's ink spans much more.
+        int tallest = 0;
+        for (int x = 4; x < painted.width() - 4; ++x) {
+            int top = -1;
+            int bottom = -1;
+            for (int y = 0; y < painted.height(); ++y)
+                if (inked(painted.pixel(x, y))) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            tallest = std::max(tallest, bottom - top);
+        }
+        EXPECT_LT(tallest, 8) << zoom;
     }
 }

@@ -1,0 +1,101 @@
+// Splitting a long recording at its silences as a person would: tags, markers at the silences, and the
+// pieces written as FLAC files, read back with metaflac and ffprobe.
+
+#include "app/formats/OutsideTools.h"
+#include "journeys/Journey.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+/// Opens an item of a submenu of a menu of the menu bar, each found by the beginning of its title.
+void chooseFromMenu(const QString& window, const QString& menuKey, const QString& submenu,
+                    const QString& item)
+{
+    key(window, menuKey);
+    xdotool({"type", "--delay", "50", submenu});
+    xdotool({"key", "Right"});
+    xdotool({"type", "--delay", "50", item});
+    xdotool({"key", "Return"});
+}
+
+QString openedWindow(const QString& name)
+{
+    QString window;
+    EXPECT_TRUE(eventually([&] { return !(window = windowNamed(name)).isEmpty(); })) << name.toStdString();
+    EXPECT_TRUE(activated(window));
+    return window;
+}
+
+} // namespace
+
+TEST(SplitJourney, ALongRecordingSplitAtItsSilencesIntoTaggedFlacFiles)
+{
+    const QTemporaryDir folder;
+    const QString recording = folder.filePath("long.wav");
+    // Three tones of three seconds, two seconds of silence between them.
+    outputOf("sox",
+             {"-n",    "-r",  "44100", "-c",    "2",     "-b",   "16",   recording, "synth", "3",    "sine",
+              "440",   "vol", "0.5",   ":",     "synth", "2",    "sine", "440",     "vol",   "0",    ":",
+              "synth", "3",   "sine",  "660",   "vol",   "0.5",  ":",    "synth",   "2",     "sine", "440",
+              "vol",   "0",   ":",     "synth", "3",     "sine", "880",  "vol",     "0.5"});
+
+    Program program(recording);
+    const QString window = openedWindow("long.wav");
+    stillScreen();
+
+    // The tag sheet opens on the title; the artist and the album stand below it.
+    key(window, "ctrl+i");
+    const QString tags = openedWindow("Tags and Artwork");
+    xdotool({"key", "Down"});
+    xdotool({"type", "Test Band"});
+    xdotool({"key", "Return", "Down"});
+    xdotool({"type", "Quiet Album"});
+    xdotool({"key", "Return", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowNamed("Tags and Artwork").isEmpty(); }));
+
+    // A marker in the middle of each silence of more than a second.
+    chooseFromMenu(window, "alt+s", "Markers", "Generate");
+    openedWindow("Generate Markers");
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(eventually([&] { return windowNamed("Generate Markers").isEmpty(); }));
+
+    chooseFromMenu(window, "alt+s", "Markers", "Split");
+    const QString split = openedWindow("^Split");
+    // The format under the file list, the numbering under it, and the name field above them, where they
+    // stand in a panel of the size it opens at.
+    xdotool({"mousemove", "--window", split, "295", "352", "click", "1"});
+    xdotool({"type", "--delay", "50", "FLAC"});
+    xdotool({"key", "Return"});
+    xdotool({"mousemove", "--window", split, "17", "387", "click", "1"});
+    xdotool({"mousemove", "--window", split, "312", "286", "click", "--repeat", "3", "1"});
+    const QString pieces = folder.filePath("songs");
+    xdotool({"type", pieces});
+    xdotool({"key", "Return"});
+
+    // Before the first marker nothing is written; each marker starts a piece, named after it.
+    const QString first = pieces + "/Song 01.flac";
+    const QString second = pieces + "/Song 02.flac";
+    // Whole once metaflac reads their tags.
+    const auto tagged = [](const QString& path) {
+        return QFileInfo::exists(path)
+               && QProcess::execute("metaflac", {"--show-tag=TRACKNUMBER", path}) == 0;
+    };
+    ASSERT_TRUE(eventually([&] { return tagged(first) && tagged(second); }));
+    EXPECT_EQ(QDir(folder.path()).entryList({"songs*"}, QDir::AllEntries), QStringList{"songs"});
+    const struct {
+        QString path;
+        QByteArray title;
+        QByteArray number;
+        double seconds;
+    } expected[] = {{first, "Song 01", "1/2", 5}, {second, "Song 02", "2/2", 4}};
+    for (const auto& [path, title, number, seconds] : expected) {
+        const QByteArray tags = outputOf("metaflac", {"--export-tags-to=-", path});
+        for (const QByteArray& line : {"TITLE=" + title, "TRACKNUMBER=" + number,
+                                       QByteArray("ARTIST=Test Band"), QByteArray("ALBUM=Quiet Album")})
+            EXPECT_TRUE(tags.contains(line + '\n')) << path.toStdString() << ": " << tags.toStdString();
+        EXPECT_EQ(probeStream(path, "codec_name"), "flac");
+        EXPECT_NEAR(outputOf("soxi", {"-D", path}).toDouble(), seconds, 0.01) << path.toStdString();
+    }
+}
