@@ -1,9 +1,9 @@
 #version 330 core
-// One pixel of a waveform view: ground, shade, grid, selection, insertion line and the waveform of the
-// first two channels, from the values collected for each pixel column. Colours are premultiplied,
+// One pixel of a waveform view: ground, shade, grid, selection, insertion line and the waveform of
+// each channel in its lane, from the values collected for each pixel column. Colours are premultiplied,
 // except the waveform's own. Positions are in pixels from the top left.
 
-uniform sampler2D values; // R32F: the first channel's rows, then the second's
+uniform sampler2D values; // R32F: the first channel's rows, then the next channel's, and so on
 uniform int valueCount;   // per channel
 uniform int textureWidth;
 uniform int textureHeight;
@@ -87,11 +87,6 @@ void main()
     }
     if (laneSelected && selectionActive == 0 && showInsertion == 1 && (px == selStart || px == selStart + 1))
         color = over(color, insertion);
-
-    if (lane >= 2) {
-        fragColor = color;
-        return;
-    }
 
     // The column's extent, joined to its neighbours so that the line is unbroken.
     int first = px * oversampling;

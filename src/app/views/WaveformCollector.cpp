@@ -66,7 +66,7 @@ void WaveformCollector::run(const std::stop_token& stop)
             ++generation_;
         } else if (!complete && !pending_) {
             // Nothing to show here: keep the block, so that drawing does not ask again and again.
-            ready_ = {block, {}, {}};
+            ready_ = {block, {}};
             ++generation_;
         }
         done_.notify_all();

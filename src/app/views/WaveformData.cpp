@@ -186,17 +186,15 @@ bool collectWaveform(const SoundData& sound, const WaveformGeometry& geometry, C
     const auto count = std::size_t(double(block.width) * valuesPerPoint(geometry, block) + 1);
     if (sound.isEmpty() || block.width < 5 || count < 2)
         return false;
-    into.left.assign(count, 0.0f);
-    into.right.assign(block.nChans >= 2 ? count : 0, 0.0f);
-
-    const int collected = std::min<int>(2, sound.quality().channels);
+    const int collected = std::min<int>(block.nChans, sound.quality().channels);
+    into.channels.assign(std::size_t(block.nChans), std::vector<float>(count, 0.0f));
     const double left = geometry.screenToPos(0);
     const double right = geometry.screenToPos(geometry.pointsWidth);
     if (block.drawSummary) {
         const auto from = Frame(std::lround(left));
         const auto to = Frame(std::lround(right));
         for (int channel = 0; channel < collected; ++channel)
-            sound.retrieveSummary(from, to, channel, channel == 0 ? into.left : into.right);
+            sound.retrieveSummary(from, to, channel, into.channels[std::size_t(channel)]);
         return !abandoned;
     }
 
@@ -216,7 +214,7 @@ bool collectWaveform(const SoundData& sound, const WaveformGeometry& geometry, C
     for (int channel = 0; channel < collected && complete; ++channel) {
         const std::span<const float> samples(planes.data() + channel * frames, std::size_t(frames));
         complete = sampleSound(samples, right - left, left - double(start),
-                               channel == 0 ? into.left : into.right, sampling, abandoned);
+                               into.channels[std::size_t(channel)], sampling, abandoned);
     }
     return complete && !abandoned;
 }

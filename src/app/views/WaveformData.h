@@ -87,15 +87,14 @@ bool drawsSummary(double zoom, double rate);
 DisplayBlock prepareDisplayBlock(const WaveformGeometry& geometry, const QColor& waveform,
                                  const QColor& shade, const QColor& selection, const QColor& insertion);
 
-/// The values of one view: for each of the first two channels `count` numbers from -1 to 1.
+/// The values of one view: for each channel, in lane order, `count` numbers from -1 to 1.
 struct CollectedWaveform {
     DisplayBlock block;
-    std::vector<float> left;
-    std::vector<float> right;
+    std::vector<std::vector<float>> channels;
 };
 
 /// Fills the values for the block; false when `abandoned` was raised meanwhile or there is nothing to
-/// show. Channels past the second are never collected. Any thread.
+/// show. Any thread.
 bool collectWaveform(const SoundData& sound, const WaveformGeometry& geometry, CollectedWaveform& into,
                      const std::atomic<bool>& abandoned);
 

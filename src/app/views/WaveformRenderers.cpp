@@ -224,10 +224,10 @@ void paintWaveform(QPainter& painter, const CollectedWaveform& data, const Wavef
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(look.waveform);
     const double perPoint = valuesPerPoint(geometry, block);
-    if (!data.left.empty())
-        paintChannel(painter, data.left, 0, block, perPoint, geometry.zoom);
-    if (!data.right.empty() && block.nChans >= 2)
-        paintChannel(painter, data.right, 1, block, perPoint, geometry.zoom);
+    const int lanes = std::min<int>(block.nChans, int(data.channels.size()));
+    for (int lane = 0; lane < lanes; ++lane)
+        if (!data.channels[std::size_t(lane)].empty())
+            paintChannel(painter, data.channels[std::size_t(lane)], lane, block, perPoint, geometry.zoom);
 }
 
 GLWaveformRenderer::GLWaveformRenderer() = default;
@@ -293,16 +293,15 @@ void GLWaveformRenderer::upload(const CollectedWaveform& data)
     const DisplayBlock& block = data.block;
     const int width = std::max<int>(1, block.textureWidth);
     const int height = std::max<int>(1, block.textureHeight);
-    const int channels = data.right.empty() ? 1 : 2;
+    const int channels = std::max(1, int(data.channels.size()));
     std::vector<float> texels(std::size_t(width * height * channels), 0.0f);
-    const auto place = [&](const std::vector<float>& values, int channel) {
+    for (int channel = 0; channel < int(data.channels.size()); ++channel) {
+        const std::vector<float>& values = data.channels[std::size_t(channel)];
         const auto count = std::min(values.size(), std::size_t(width * height));
         std::copy_n(values.begin(), count, texels.begin() + std::ptrdiff_t(channel * width * height));
-    };
-    place(data.left, 0);
-    if (channels == 2)
-        place(data.right, 1);
-    valueCount_ = int(std::min(data.left.size(), std::size_t(width * height)));
+    }
+    valueCount_ =
+        data.channels.empty() ? 0 : int(std::min(data.channels[0].size(), std::size_t(width * height)));
 
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -322,7 +321,7 @@ void GLWaveformRenderer::render(const CollectedWaveform& data, std::uint64_t gen
     glClearColor(float(look.background.redF()), float(look.background.greenF()),
                  float(look.background.blueF()), 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (!initialized_ || data.left.empty() || block.height == 0)
+    if (!initialized_ || data.channels.empty() || data.channels[0].empty() || block.height == 0)
         return;
     if (generation != uploaded_) {
         upload(data);

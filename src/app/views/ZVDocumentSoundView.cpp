@@ -59,10 +59,10 @@ std::function<void(CollectedWaveform&)> ZVDocumentSoundView::collectionAdjustmen
     const double x1 = screenToPos(width());
     return [volumes = envelopes[EnvelopeType::Volume], pannings = envelopes[EnvelopeType::Panning], x0,
             x1](CollectedWaveform& into) {
-        const std::size_t count = into.left.size();
-        if (count == 0)
+        if (into.channels.empty())
             return;
-        const bool stereo = into.right.size() == count;
+        const std::size_t count = into.channels[0].size();
+        const bool stereo = into.channels.size() == 2 && into.channels[1].size() == count;
         const double step = (std::trunc(x1) - x0) / double(count);
         const auto at = [&](const ZVVolumeList& list, double frame) {
             return list.volumeAt(Frame(std::max(0.0, std::trunc(frame))));
@@ -75,12 +75,14 @@ std::function<void(CollectedWaveform&)> ZVDocumentSoundView::collectionAdjustmen
                 const float share = float(j) / 5;
                 const float volume = va * (1 - share) + vb * share;
                 if (!stereo) {
-                    into.left[k + j] *= volume;
+                    for (auto& values : into.channels)
+                        if (k + j < values.size())
+                            values[k + j] *= volume;
                     continue;
                 }
                 const auto [left, right] = hand::panGains(pa * (1 - share) + pb * share, volume);
-                into.left[k + j] *= left;
-                into.right[k + j] *= right;
+                into.channels[0][k + j] *= left;
+                into.channels[1][k + j] *= right;
             }
         }
     };

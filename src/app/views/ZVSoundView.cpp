@@ -380,8 +380,7 @@ CollectedWaveform ZVSoundView::readyWaveform(std::uint64_t* generation)
         reloadSoundData();
     CollectedWaveform drawn;
     collector_.withReady([&](const CollectedWaveform& ready, std::uint64_t ready_generation) {
-        drawn.left = ready.left;
-        drawn.right = ready.right;
+        drawn.channels = ready.channels;
         *generation = ready_generation;
     });
     drawn.block = block;

@@ -262,13 +262,12 @@ TEST(Envelopes, TheDrawnValuesArePannedAsTheyPlay)
     view.setTrack(host.track);
     view.setZoomLevelAndOffset(10, 0);
     CollectedWaveform values;
-    values.left.assign(800, 1.0f);
-    values.right.assign(800, 1.0f);
+    values.channels.assign(2, std::vector<float>(800, 1.0f));
     const auto adjust = view.collectionAdjustment();
     ASSERT_TRUE(adjust);
     adjust(values);
-    EXPECT_NEAR(values.left[123], 1.2803, 1e-4);
-    EXPECT_NEAR(values.right[456], 0.5732, 1e-4);
+    EXPECT_NEAR(values.channels[0][123], 1.2803, 1e-4);
+    EXPECT_NEAR(values.channels[1][456], 0.5732, 1e-4);
 }
 
 TEST_F(HandEditing, ThePencilInTheUpperHalfOfAStereoSoundDrawsOnlyTheFirstChannel)

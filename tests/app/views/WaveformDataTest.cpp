@@ -55,7 +55,7 @@ TEST(WaveformData, OneLoudSampleInFiveMinutesShowsAtEveryZoom)
             // The sample lies in the middle of the view.
             geometry.firstFrame = double(sound.length() / 2) - 500 * zoom;
             const CollectedWaveform values = collect(sound, geometry);
-            EXPECT_FLOAT_EQ(*std::max_element(values.left.begin(), values.left.end()), 1.0f)
+            EXPECT_FLOAT_EQ(*std::max_element(values.channels[0].begin(), values.channels[0].end()), 1.0f)
                 << zoom << (gpu ? " gpu" : "");
         }
     }
@@ -81,16 +81,23 @@ TEST(WaveformData, PeaksAndTroughsSurviveTheReduction)
     EXPECT_NEAR(fine[10], (10 * 1.4 + 0.5) / 2000, 1e-6);
 }
 
-TEST(WaveformData, OnlyTheFirstTwoChannelsAreCollected)
+TEST(WaveformData, EveryChannelIsCollectedForItsOwnLane)
 {
-    Planes planes(4, sine(44100, 440, 44100, 0.5f));
+    Planes planes;
+    for (int channel = 0; channel < 4; ++channel)
+        planes.push_back(sine(44100, 440, 44100, 0.2f * float(channel + 1)));
     const SoundData sound = dataOf(planes);
     for (const double zoom : {10.0, 1000.0}) {
         const CollectedWaveform values = collect(sound, geometryFor(zoom, 4));
         EXPECT_EQ(values.block.nChans, 4);
         EXPECT_EQ(values.block.height, 25u);
-        EXPECT_EQ(values.left.size(), values.right.size()) << zoom;
-        EXPECT_GT(*std::max_element(values.right.begin(), values.right.end()), 0.4f) << zoom;
+        ASSERT_EQ(values.channels.size(), 4u) << zoom;
+        for (std::size_t channel = 0; channel < 4; ++channel) {
+            const auto& lane = values.channels[channel];
+            EXPECT_EQ(lane.size(), values.channels[0].size()) << zoom;
+            EXPECT_NEAR(*std::max_element(lane.begin(), lane.end()), 0.2f * float(channel + 1), 0.02f)
+                << zoom << " channel " << channel;
+        }
     }
 }
 

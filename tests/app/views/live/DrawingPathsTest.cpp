@@ -181,3 +181,37 @@ TEST(DrawingPaths, ASineDrawnFrameByFrameIsOneUnbrokenLine)
         EXPECT_LT(tallest, 8) << zoom;
     }
 }
+
+TEST(DrawingPaths, EachOfThreeChannelsHasItsOwnShadedLane)
+{
+    ASSERT_TRUE(gpuDrawingAvailable());
+    // Steady levels, so that each lane shows one flat line at its channel's height.
+    const std::vector<float> levels{0.25f, 0.5f, 0.75f};
+    Planes planes;
+    for (const float level : levels)
+        planes.push_back(Samples(44100, level));
+    const SoundData sound = dataOf(planes);
+    const auto shadeOnly = [](WaveformGeometry& geometry) {
+        geometry.channels = 3;
+        geometry.firstFrame = 0;
+        geometry.gridStatus = 1;
+    };
+    const int lane = viewSize.height() / 3;
+    const auto shaded = [](QRgb pixel) { return qRed(pixel) < 240 && !inked(pixel); };
+    for (const bool gpu : {false, true}) {
+        const QImage picture = gpu ? gpuPicture(sound, 10, shadeOnly) : painterPicture(sound, 10, shadeOnly);
+        for (int channel = 0; channel < 3; ++channel) {
+            const int top = channel * lane;
+            int inkedAt = -1;
+            for (int y = top; y < top + lane && inkedAt < 0; ++y)
+                if (inked(picture.pixel(400, y)))
+                    inkedAt = y;
+            const double expected = top + lane / 2.0 * (1 - levels[std::size_t(channel)]);
+            EXPECT_NEAR(inkedAt, expected, 2.5) << (gpu ? "gpu" : "painter") << " channel " << channel;
+            EXPECT_TRUE(shaded(picture.pixel(400, top + 2)))
+                << (gpu ? "gpu" : "painter") << " channel " << channel;
+            EXPECT_FALSE(shaded(picture.pixel(400, top + lane - 3)))
+                << (gpu ? "gpu" : "painter") << " channel " << channel;
+        }
+    }
+}
