@@ -97,24 +97,26 @@ qint64 discBlocks(const std::vector<CDTrack>& tracks, double rate, const QVarian
     return blocks;
 }
 
+namespace {
+
+/// Where `separator` stands in `name` with a space before or after it, else alone: its place and width.
+std::pair<qsizetype, qsizetype> separatorIn(const QString& name, const QString& spaced, QChar separator)
+{
+    if (const qsizetype at = name.indexOf(spaced); at >= 0)
+        return {at, spaced.size()};
+    return {name.indexOf(separator), 1};
+}
+
+} // namespace
+
 CDText cdTextFor(const QString& name, int mode)
 {
     if (mode == 1) {
-        qsizetype at = name.indexOf(": ");
-        qsizetype width = 2;
-        if (at < 0) {
-            at = name.indexOf(':');
-            width = 1;
-        }
+        const auto [at, width] = separatorIn(name, ": ", ':');
         if (at > 0)
             return {name.left(at), name.mid(at + width)};
     } else if (mode == 2 && name.endsWith(')')) {
-        qsizetype at = name.indexOf(" (");
-        qsizetype width = 2;
-        if (at < 0) {
-            at = name.indexOf('(');
-            width = 1;
-        }
+        const auto [at, width] = separatorIn(name, " (", '(');
         if (at > 0)
             return {name.mid(at + width, name.size() - at - width - 1), name.left(at)};
     }
