@@ -4,8 +4,7 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
-#include "framework/model/ZVSoundReader.h"
-#include "framework/pipeline/ZVMixerSource.h"
+#include "framework/playback/MixTracks.h"
 #include "framework/playback/ZVLocalStreamer.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/ZVErrorPresenter.h"
@@ -89,18 +88,16 @@ private:
     int free_ = 0;
 };
 
-/// Several tracks of a file become one, as the document shows files.
+/// Several tracks of a file become one, as the document shows files. Each goes where its placement code
+/// puts it, so that the channels of a surround file land left, right or in the middle of a stereo mix
+/// instead of all on top of each other in the first track's channels.
 Tracks mixedDown(Tracks tracks, ZVProcessing& task)
 {
     if (tracks.size() < 2)
         return tracks;
     task.setTaskName(localized("Convert multitrack file to single track"));
     const IndeterminatePhase mixing(task);
-    auto mix = std::make_shared<ZVMixerSource>(tracks.front()->sound().format(), std::vector<SourcePtr>{});
-    std::vector<SourcePtr> sources;
-    for (const TrackPtr& track : tracks)
-        sources.push_back(ZVSoundReader::readSound(track->sound().data()));
-    mix->setSources(std::move(sources));
+    const SourcePtr mix = mixTracks(readable(tracks));
     const ZVSoundQuality quality = ZVSoundQuality::qualityWithFormat(mix->format());
     return {ZVTrack::trackForSound(ZVSound::soundFromSource(mix, quality, task))};
 }

@@ -1122,6 +1122,46 @@ TEST_F(SoundDocument, OpensInTheBackgroundAndSavesBack)
     EXPECT_EQ(written, (Samples{-0.25f, 0.125f}));
 }
 
+TEST_F(SoundDocument, AFileOfManyChannelsOpensAsOneTrackWithEachChannelInItsPlace)
+{
+    loadBuiltInFormats();
+    constexpr float lowFrequencyShare = 0.70710677f;
+    const struct {
+        std::vector<float> frame;
+        float left;
+        float right;
+    } cases[] = {
+        // Without a speaker mask: left, right, then a third that goes to the left.
+        {{0.25f, 0.5f, 0.125f}, 0.375f, 0.5f},
+        // 5.1 with its mask: both pairs to their sides, the centre to both, the low frequencies halved in
+        // power.
+        {{0.125f, 0.25f, 0.375f, 0.5f, 0.0625f, 0.03125f},
+         0.125f + 0.375f + 0.5f * lowFrequencyShare + 0.0625f,
+         0.25f + 0.375f + 0.5f * lowFrequencyShare + 0.03125f},
+    };
+    for (const auto& [frame, left, right] : cases) {
+        const QString raw = folder.filePath("in.f32");
+        std::vector<float> frames;
+        for (int count = 0; count < 100; ++count)
+            frames.insert(frames.end(), frame.begin(), frame.end());
+        CFile(raw, CFile::Mode::create).WriteData(frames.data(), frames.size() * sizeof(float));
+        const QString path = folder.filePath(QString("in%1.wav").arg(frame.size()));
+        // In 24 bits, where sox gives 5.1 its speaker mask and three channels none.
+        outputOf("sox",
+                 {"-t", "f32", "-r", "44100", "-c", QString::number(frame.size()), raw, "-b", "24", path});
+
+        ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+        ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+        ASSERT_EQ(document.tracks().size(), 1u);
+        const Planes planes = planesOf(*document.currentTrack());
+        ASSERT_EQ(planes.size(), 2u) << frame.size() << " channels";
+        ASSERT_EQ(planes[0].size(), 100u);
+        EXPECT_NEAR(planes[0][99], left, 1e-6) << frame.size() << " channels";
+        EXPECT_NEAR(planes[1][99], right, 1e-6) << frame.size() << " channels";
+        document.close();
+    }
+}
+
 TEST_F(SoundDocument, AFileInAReadOnlyFormatOpensUnsavedUnderItsName)
 {
     const QString path = folder.filePath("speech.rofloats");
