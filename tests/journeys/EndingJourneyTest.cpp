@@ -33,8 +33,6 @@ void openAndSignal(Program& program, int number, const std::function<void(const 
     stillScreen();
     if (before)
         before(window);
-    // Else the test would pass whatever the ending did.
-    ASSERT_FALSE(leftOvers().isEmpty());
     ::kill(pid_t(program.process().processId()), number);
     ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
 }
@@ -49,7 +47,8 @@ TEST(EndingJourney, ASignalEndsAnUntouchedSessionAndLeavesNothing)
     const ScopedSetting onDisk(setting::maxRAMUsage, 0);
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         Program program(sound);
-        openAndSignal(program, number);
+        // Else the test would pass whatever the ending did.
+        openAndSignal(program, number, [](const QString&) { ASSERT_FALSE(leftOvers().isEmpty()); });
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << number;
         EXPECT_EQ(program.process().exitCode(), 0) << number;
         EXPECT_THAT(leftOvers(), testing::IsEmpty()) << number;
@@ -62,7 +61,7 @@ TEST(EndingJourney, ASignalKeepsAnEditedSoundForTheNextStartToRecover)
     const QTemporaryDir folder;
     const QString sound = sweepIn(folder);
     const Planes original = planesFromFFmpeg(sound);
-    const ScopedSetting onDisk(setting::maxRAMUsage, 0);
+    // Held in memory, where nothing else would outlast the program.
     Program program(sound);
     openAndSignal(program, SIGTERM, [](const QString& window) {
         // A drag across both channels, as the editor's journey makes it, and the run cut out.

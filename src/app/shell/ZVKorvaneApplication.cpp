@@ -265,6 +265,9 @@ void ZVKorvaneApplication::endOnSignal(int number)
     if (!unsaved && !std::exchange(signalled_, true))
         return terminate();
 
+    // The writing below may serve events, and with them a further signal.
+    if (std::exchange(keepingForRecovery_, true))
+        return;
     ZVTaskController::cancelAll();
     for (ZVDocument* document : documents)
         if (const auto* sound = qobject_cast<ZVSoundDocument*>(document);

@@ -52,4 +52,5 @@ private:
     bool terminating_ = false;
     EndingSignals endingSignals_;
     bool signalled_ = false;
+    bool keepingForRecovery_ = false;
 };
