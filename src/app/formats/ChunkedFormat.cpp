@@ -6,6 +6,6 @@ QStringList ChunkedFormat::lossesFor(const ReadableTracks& tracks, const Metadat
 {
     QStringList reasons;
     if (tracks.size() > 1)
-        reasons << localized("multitrack structure alteration");
+        reasons << localized(mixesTracks(metadata) ? "downmix" : "multitrack structure alteration");
     return reasons + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks);
 }

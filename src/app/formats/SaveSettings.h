@@ -34,6 +34,9 @@ struct Effective {
     /// Resampling to less than 1000 Hz is left undone.
     double outputRate(double rate) const { return resample && resampleRate >= 1000 ? resampleRate : rate; }
     bool isLinear() const { return codec == 0 || codec == codec::linearPCM; }
+    /// Whether each sample stands alone, so that several tracks can be saved as channels of one sound;
+    /// for other codecs a writer saves their mix.
+    bool keepsChannels() const { return isLinear() || codec == codec::aLaw || codec == codec::muLaw; }
     /// For linear PCM, the sample type of the file; 8 bits are unsigned unless `signedBytes`.
     SampleType sampleType(bool signedBytes) const;
     /// The depth to dither to, or 0.

@@ -33,6 +33,11 @@ ZVAIFFFormat::Settings ZVAIFFFormat::extractAIFFSettingsFromMetadata(const Metad
     return settings;
 }
 
+bool ZVAIFFFormat::mixesTracks(const Metadata& metadata) const
+{
+    return !saveSettings::Effective::from(extractAIFFSettingsFromMetadata(metadata)).keepsChannels();
+}
+
 bool ZVAIFFFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
 {
     ZVAIFFFormatController dialog("ZVAIFFDefaultSettings", ZVAIFFFormatController::FileType::aifc);

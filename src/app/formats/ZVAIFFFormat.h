@@ -17,4 +17,7 @@ public:
     /// The settings of a save, with the keys of `saveSettings`; linear PCM has no "formatID".
     Settings extractAIFFSettingsFromMetadata(const Metadata& metadata) const;
     bool settingsForMetadata(Metadata& metadata, const ZVSoundQuality& quality) const override;
+
+private:
+    bool mixesTracks(const Metadata& metadata) const override;
 };

@@ -21,8 +21,7 @@ QVariantMap settingsFor(const ZVSoundFormat& format, const Metadata& metadata)
 SourcePtr ZVAIFFWriter::sourceForTracks(const ReadableTracks& tracks, const Metadata& metadata)
 {
     useSettings(settingsFor(format(), metadata));
-    const CodecID codec = settings_.isLinear() ? 0 : settings_.codec;
-    multichan_ = codec == 0 || codec == codec::aLaw || codec == codec::muLaw;
+    multichan_ = settings_.keepsChannels();
     if (!multichan_)
         return mixTracks(tracks);
 

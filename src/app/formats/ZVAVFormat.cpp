@@ -244,8 +244,9 @@ bool ZVAVFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality& q
 QStringList ZVAVFormat::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
 {
     QStringList reasons;
+    // The writer takes one stream, the mix of the tracks.
     if (tracks.size() > 1)
-        reasons << localized("multitrack structure alteration");
+        reasons << localized("downmix");
     reasons << cannotRepresentEditsForTracks(tracks);
     if (!row_.canMovie)
         reasons << cannotRepresentMovie(metadata);

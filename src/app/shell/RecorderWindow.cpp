@@ -503,6 +503,12 @@ void showRecorderWindow()
     new RecorderWindow;
 }
 
+bool recorderWindowsOpen()
+{
+    return std::ranges::any_of(openWindows(),
+                               [](const QPointer<QWidget>& window) { return window && window->isVisible(); });
+}
+
 bool closeRecorderWindows()
 {
     // Copied, since a window that closes leaves the list.

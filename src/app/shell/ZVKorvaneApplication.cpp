@@ -17,10 +17,14 @@
 #include "app/views/WaveformRenderers.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/formats/ZVSoundFormatWriter.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/tasks/ZVTaskController.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVConcreteTaskController.h"
+#include "platform/codecs/Codecs.h"
+#include "platform/system/Log.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
@@ -30,6 +34,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -84,6 +89,28 @@ private:
     }
 };
 
+/// Each track of an edited document as a WAVE file of float samples, which loses nothing, beside the
+/// temporary files; the start after this one finds them there and offers them to the person.
+void keepForRecovery(const ZVSoundDocument& document)
+{
+    const ZVSoundFormat* wave = ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    if (!wave)
+        return;
+    const Metadata lossless{{meta::codecID, codec::linearPCM}, {meta::bitdepth, 32}};
+    const Tracks& tracks = document.tracks();
+    for (std::size_t index = 0; index < tracks.size(); ++index) {
+        const QString title = QFileInfo(document.displayName()).completeBaseName();
+        const QString name = tracks.size() == 1 ? title : QStringLiteral("%1 (%2)").arg(title).arg(index + 1);
+        // No alert: the program is to end now. One track that cannot be written leaves the others.
+        try {
+            wave->writer()->writeTracks({tracks[index]->snapshot()}, pathForRecoveredSound(name), lossless,
+                                        ZVProcessing::none());
+        } catch (const std::exception& error) {
+            qCWarning(ZVLogger) << "Could not keep for recovery:" << name << error.what();
+        }
+    }
+}
+
 } // namespace
 
 ZVKorvaneApplication::ZVKorvaneApplication()
@@ -112,6 +139,7 @@ ZVKorvaneApplication::ZVKorvaneApplication()
             Qt::QueuedConnection);
     connect(&documentController(), &ZVDocumentController::documentAdded, this, &ZVKorvaneApplication::watch);
     connect(qApp, &QApplication::commitDataRequest, this, &ZVKorvaneApplication::holdUpLogout);
+    connect(&endingSignals_, &EndingSignals::received, this, &ZVKorvaneApplication::endOnSignal);
 
     loadPlugins();
     ZVUpdater::sharedInstance().setTerminator([this] { terminate(); });
@@ -226,6 +254,31 @@ void ZVKorvaneApplication::finishTerminating()
     finishAsyncWork();
     defaults().synchronize();
     emit terminated();
+}
+
+void ZVKorvaneApplication::endOnSignal(int number)
+{
+    const auto& documents = documentController().documents();
+    const bool unsaved =
+        std::ranges::any_of(documents, &ZVDocument::isDocumentEdited) || recorderWindowsOpen();
+    // With nothing to lose this is Quit, which then asks nothing; a second signal does not wait for it.
+    if (!unsaved && !std::exchange(signalled_, true))
+        return terminate();
+
+    // The writing below may serve events, and with them a further signal.
+    if (std::exchange(keepingForRecovery_, true))
+        return;
+    ZVTaskController::cancelAll();
+    for (ZVDocument* document : documents)
+        if (const auto* sound = qobject_cast<ZVSoundDocument*>(document);
+            sound && document->isDocumentEdited())
+            keepForRecovery(*sound);
+    defaults().synchronize();
+    // Ended by the signal, as the sender expects, and without the exit's cleaning, so that the temporary
+    // files stay for the recovery too.
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    std::_Exit(128 + number);
 }
 
 std::shared_ptr<ZVTrack> ZVKorvaneApplication::frontTrack() const

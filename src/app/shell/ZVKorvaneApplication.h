@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/EmptyWindow.h"
+#include "app/shell/EndingSignals.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuTypeAhead.h"
 
@@ -41,9 +42,15 @@ private:
     void terminateIfIdle();
     void holdUpLogout(QSessionManager& session);
     void finishTerminating();
+    /// SIGTERM and its kind: the program ends without a question, and what is unsaved stays for the
+    /// next start to recover.
+    void endOnSignal(int number);
 
     MenuBar mainMenu_;
     MenuTypeAhead typeAhead_;
     EmptyWindow emptyWindow_;
     bool terminating_ = false;
+    EndingSignals endingSignals_;
+    bool signalled_ = false;
+    bool keepingForRecovery_ = false;
 };

@@ -16,6 +16,9 @@
 
 namespace {
 
+constexpr auto recoveredPrefix = "Recovered ";
+constexpr auto recoveredSuffix = ".wav";
+
 struct Registry {
     std::mutex mutex;
     QSet<QString> files;
@@ -132,8 +135,9 @@ bool CTempFile::CleanTempFiles()
     for (const QString& folder : existingTempFilesFolders()) {
         const Descriptor folderLock = lockPath(folder, LOCK_EX);
         const auto kinds = QDir::Files | QDir::Dirs | QDir::NoSymLinks;
-        for (const QFileInfo& entry :
-             QDir(folder).entryInfoList({"Temp_Korv_*.korvanetemp", "Scratch-*"}, kinds))
+        for (const QFileInfo& entry : QDir(folder).entryInfoList(
+                 {"Temp_Korv_*.korvanetemp", "Scratch-*", recoveredPrefix + QString("*") + recoveredSuffix},
+                 kinds))
             if (const Descriptor unused = lockPath(entry.filePath(), LOCK_SH | LOCK_NB))
                 recovered |= clearAway(entry);
     }
@@ -198,4 +202,14 @@ QString pathForUniqueTemporaryFile(const QString& file)
         if (!isThere(candidate))
             return candidate;
     }
+}
+
+QString pathForRecoveredSound(const QString& name)
+{
+    const QString folder = tempFilesFolder();
+    const QString base = folder + '/' + recoveredPrefix + QString(name).replace('/', '-').replace(':', '-');
+    QString candidate = base + recoveredSuffix;
+    for (int counter = 2; isThere(candidate); ++counter)
+        candidate = QStringLiteral("%1 %2%3").arg(base).arg(counter).arg(recoveredSuffix);
+    return candidate;
 }

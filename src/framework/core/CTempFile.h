@@ -28,3 +28,8 @@ QString pathForUniqueTemporaryFile();
 /// a private folder that is deleted at exit, and named after the file. Where that volume cannot be
 /// written it is in the scratch folder. Any thread.
 QString pathForUniqueTemporaryFile(const QString& file);
+
+/// A fresh path in the folder "Temp Files" for a sound that this run leaves for the next one to
+/// recover, named after it. The cleaning at the start puts it into the Trash with the other left-overs.
+/// Any thread.
+QString pathForRecoveredSound(const QString& name);

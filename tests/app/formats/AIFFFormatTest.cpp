@@ -3,6 +3,7 @@
 #include "app/formats/MarkerChunks.h"
 #include "app/formats/ZVAIFFFormat.h"
 #include "framework/core/CFile.h"
+#include "framework/core/Strings.h"
 #include "platform/codecs/Codecs.h"
 #include "support/Files.h"
 #include "support/Testing.h"
@@ -196,6 +197,30 @@ TEST(AIFFFormat, ChannelsBecomeTracksAndBackAgain)
     right->metadata().setValueWithoutUndo(trackKey::type, 1);
     writeAIFF({right, left}, path);
     EXPECT_EQ(planesOfTracks(readAIFF(path).tracks), (Planes{planesOf(*left)[0], planesOf(*right)[0]}));
+}
+
+TEST(AIFFFormat, TheWarningForSeveralTracksSaysWhetherTheyBecomeChannelsOrAMix)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("two.aiff");
+    const Tracks tracks{trackOf({ramp(4000, 0.0001f), ramp(4000, -0.0001f)}),
+                        trackOf({ramp(4000, 0.0002f), ramp(4000, 0.0001f)})};
+    const struct {
+        CodecID codec;
+        int channels;
+        const char* reason;
+    } cases[] = {
+        {codec::linearPCM, 4, "multitrack structure alteration"},
+        {codec::muLaw, 4, "multitrack structure alteration"},
+        {codec::ima4, 2, "downmix"},
+    };
+    for (const auto& [codec, channels, reason] : cases) {
+        const Metadata metadata{{meta::codecID, codec}};
+        writeAIFF(tracks, path, metadata);
+        EXPECT_EQ(channelsFromProbe(path), channels) << reason;
+        EXPECT_EQ(format.lossesFor(ReadableTracks(tracks.begin(), tracks.end()), metadata),
+                  QStringList{localized(reason)});
+    }
 }
 
 TEST(AIFFFormat, ConvertsExtendedNumbers)

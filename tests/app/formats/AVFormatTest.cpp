@@ -506,6 +506,20 @@ TEST(AVFormat, LossesNameWhatTheContainerCannotHold)
     EXPECT_FALSE(formatNamed("ZVAVFormat-ac3").properties().canWrite);
 }
 
+TEST(AVFormat, SeveralTracksAreSavedAsTheirMixAndTheWarningSaysSo)
+{
+    const Folder folder;
+    const QString path = folder.path("two.m4a");
+    const Tracks tracks{trackOf({ramp(44100, 0.00001f), ramp(44100, -0.00001f)}),
+                        trackOf({ramp(44100, 0.00002f), ramp(44100, 0.00001f)})};
+    writeMedia(formatNamed("ZVAVFormat-m4a"), tracks, path, {});
+    EXPECT_EQ(channelsFromProbe(path), 2);
+    for (const char* name : {"ZVAVFormat-m4a", "ZVAVFormat-mp4", "ZVAVFormat-qt"})
+        EXPECT_EQ(formatNamed(name).lossesFor(ReadableTracks(tracks.begin(), tracks.end()), {}),
+                  QStringList{localized("downmix")})
+            << name;
+}
+
 TEST(AVFormat, CoversGoInAsPNGOrJPEG)
 {
     const auto coverIn = [](const QByteArray& picture) {

@@ -44,6 +44,20 @@ QByteArray chunkBody(const QByteArray& file, const char* name)
     return file.mid(at + 8, length);
 }
 
+/// The tool's standard error from the mark that it gives a complaint on, line by line; the test fails if
+/// the tool does not exit with 0.
+QStringList complaintsOf(const QString& program, const QStringList& arguments, const QString& mark = {})
+{
+    ChildProcess process({.program = findTool(program), .arguments = arguments});
+    EXPECT_EQ(process.wait(), 0) << program.toStdString();
+    const QStringList lines = process.errorText().split('\n', Qt::SkipEmptyParts);
+    QStringList complaints;
+    for (const QString& line : lines)
+        if (const qsizetype at = line.indexOf(mark); at >= 0)
+            complaints << line.mid(at);
+    return complaints;
+}
+
 TrackPtr typed(TrackPtr track, int type)
 {
     track->metadata().setValueWithoutUndo(trackKey::type, type);
@@ -65,6 +79,8 @@ TEST(WaveFormat, FilesOfOtherProgramsOpenWithTheSamplesThatFFmpegDecodes)
         {"sox", "-n -r 22050 -b 24 -c 6 OUT synth 333s " + sine6},
         {"sox", "-n -r 48000 -b 32 -c 2 OUT synth 99s sine 300 sine 500"},
         {"sox", "-n -r 48000 -b 32 -e float -c 1 OUT synth 77s sine 300"},
+        {"sox", "-n -r 48000 -b 64 -e float -c 2 OUT synth 77s sine 300 sine 500"},
+        {"sox", "-n -r 48000 -b 64 -e float -c 3 OUT synth 77s sine 300 sine 500 sine 700"},
         {"sox", "-n -r 8000 -e a-law -c 1 OUT synth 55s sine 300"},
         {"sox", "-n -r 8000 -e u-law -c 2 OUT synth 55s sine 300 sine 700"},
         {"sox", "-n -r 44100 -b 16 -c 2 OUT trim 0 0"},
@@ -74,6 +90,7 @@ TEST(WaveFormat, FilesOfOtherProgramsOpenWithTheSamplesThatFFmpegDecodes)
          "-f lavfi -i aevalsrc=sin(440*2*PI*t)|0.3|0.5*sin(97*2*PI*t)|-0.2|0.1*sin(9*2*PI*t)|0:s=48000:"
          "d=0.0101:c=5.1 -c:a pcm_s16le OUT"},
         {"ffmpeg", "-f lavfi -i aevalsrc=0.9*sin(440*2*PI*t):s=44100:d=0.0101 -c:a pcm_f32le OUT"},
+        {"ffmpeg", "-f lavfi -i aevalsrc=0.9*sin(440*2*PI*t)|0.2:s=44100:d=0.0101 -c:a pcm_f64le OUT"},
         {"ffmpeg", "-f lavfi -i aevalsrc=0.9*sin(440*2*PI*t)|0.2:s=8000:d=0.0101 -c:a pcm_alaw OUT"},
         {"ffmpeg", "-f lavfi -i aevalsrc=0.9*sin(440*2*PI*t):s=8000:d=0.0101 -c:a pcm_mulaw OUT"},
         {"ffmpeg",
@@ -107,6 +124,43 @@ TEST(WaveFormat, OpenAndSaveAreExactForEachDepth)
         const SoundFile file = readWave(made);
         writeWave(file.tracks, saved, file.metadata);
         EXPECT_EQ(chunkBody(contentsOf(saved), "data"), chunkBody(contentsOf(made), "data"));
+    }
+}
+
+TEST(WaveFormat, OutsideToolsReadWhatWeWriteWithoutComplaint)
+{
+    // sox asks every float file for an extension after the fields of "fmt ": the plain layout of one
+    // or two channels has none, and of the extensible layout sox asks again, whoever wrote it. That
+    // warning is all it says.
+    const QString floatWarning = "WARN wav: wave header missing extended part of fmt chunk";
+    const struct {
+        Metadata settings;
+        int channels;
+        const char* codec;
+    } cases[] = {
+        {{{meta::bitdepth, 8}}, 2, "pcm_u8"},
+        {{{meta::bitdepth, 16}}, 1, "pcm_s16le"},
+        {{{meta::bitdepth, 24}}, 6, "pcm_s24le"},
+        {{{meta::bitdepth, 32}}, 1, "pcm_f32le"},
+        {{{meta::bitdepth, 32}}, 2, "pcm_f32le"},
+        {{{meta::bitdepth, 32}}, 3, "pcm_f32le"},
+        {{{meta::waveCodecID, codec::aLaw}}, 2, "pcm_alaw"},
+        {{{meta::waveCodecID, codec::muLaw}}, 3, "pcm_mulaw"},
+    };
+    const Folder folder;
+    const QString path = folder.path("written.wav");
+    for (const auto& [settings, channels, codec] : cases) {
+        SCOPED_TRACE(std::string(codec) + ", " + std::to_string(channels) + " channels");
+        const Planes planes(std::size_t(channels), ramp(4410, 0.0002f));
+        writeWave({trackOf(planes)}, path, settings);
+        EXPECT_EQ(probeStream(path, "codec_name"), codec);
+        EXPECT_THAT(complaintsOf("ffprobe", {"-v", "warning", path}), testing::IsEmpty());
+        const QStringList expected =
+            QString(codec) == "pcm_f32le" ? QStringList{floatWarning} : QStringList();
+        EXPECT_EQ(complaintsOf("sox", {"--i", path}, "WARN "), expected);
+        EXPECT_EQ(complaintsOf("sox", {path, "-n", "stats"}, "WARN "), expected);
+        EXPECT_EQ(outputOf("sox", {"--i", "-s", path}).trimmed(), "4410");
+        expectSameChannels(planesOfTracks(readWave(path).tracks), planesFromFFmpeg(path), 0);
     }
 }
 

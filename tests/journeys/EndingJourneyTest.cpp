@@ -1,0 +1,90 @@
+// Ending the program by a signal, as a session, a service manager or a terminal does: nothing is asked,
+// an untouched session leaves nothing behind, and an edited sound is kept for the next start to recover.
+
+#include "app/formats/OutsideTools.h"
+#include "framework/core/CTempFile.h"
+#include "framework/core/SettingKeys.h"
+#include "framework/core/TempFilesFolder.h"
+#include "journeys/Journey.h"
+
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+QStringList leftOvers()
+{
+    return QDir(tempFilesFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+QString sweepIn(const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath("sweep.wav");
+    outputOf("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "2", "sine", "200-3000"});
+    return path;
+}
+
+void openAndSignal(Program& program, int number, const std::function<void(const QString&)>& before = {})
+{
+    QString window;
+    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("sweep.wav")).isEmpty(); }));
+    ASSERT_TRUE(activated(window));
+    stillScreen();
+    if (before)
+        before(window);
+    ::kill(pid_t(program.process().processId()), number);
+    ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
+}
+
+} // namespace
+
+TEST(EndingJourney, ASignalEndsAnUntouchedSessionAndLeavesNothing)
+{
+    const QTemporaryDir folder;
+    const QString sound = sweepIn(folder);
+    // Sounds kept on disk, in temporary files, as long ones are.
+    const ScopedSetting onDisk(setting::maxRAMUsage, 0);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        Program program(sound);
+        // Else the test would pass whatever the ending did.
+        openAndSignal(program, number, [](const QString&) { ASSERT_FALSE(leftOvers().isEmpty()); });
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << number;
+        EXPECT_EQ(program.process().exitCode(), 0) << number;
+        EXPECT_THAT(leftOvers(), testing::IsEmpty()) << number;
+        EXPECT_FALSE(CTempFile::CleanTempFiles()) << number;
+    }
+}
+
+TEST(EndingJourney, ASignalKeepsAnEditedSoundForTheNextStartToRecover)
+{
+    const QTemporaryDir folder;
+    const QString sound = sweepIn(folder);
+    const Planes original = planesFromFFmpeg(sound);
+    // Held in memory, where nothing else would outlast the program.
+    Program program(sound);
+    openAndSignal(program, SIGTERM, [](const QString& window) {
+        // A drag across both channels, as the editor's journey makes it, and the run cut out.
+        const QString between = QString::number(windowSize(window, "HEIGHT") - 318);
+        QByteArray before = stillScreen();
+        xdotool({"mousemove", "--window", window, "300", between, "mousedown", "1", "mousemove", "--window",
+                 window, "450", between, "mousemove", "--window", window, "600", between, "mouseup", "1"});
+        ASSERT_TRUE(screenChangesFrom(before));
+        before = stillScreen();
+        key(window, "ctrl+x");
+        ASSERT_TRUE(screenChangesFrom(before));
+    });
+
+    // Ended by the signal, as its sender expects.
+    EXPECT_EQ(program.process().exitStatus(), QProcess::CrashExit);
+    const QString kept = QDir(tempFilesFolder()).filePath("Recovered sweep.wav");
+    ASSERT_TRUE(QFileInfo::exists(kept)) << leftOvers().join(", ").toStdString();
+    EXPECT_EQ(probeStream(kept, "codec_name"), "pcm_f32le");
+    const Planes recovered = planesFromFFmpeg(kept);
+    ASSERT_EQ(recovered.size(), 2u);
+    EXPECT_GT(std::ssize(recovered[0]), 44100 / 2);
+    EXPECT_LT(std::ssize(recovered[0]), std::ssize(original[0]) - 4410);
+    // The next start offers it, with the other temporary files.
+    EXPECT_TRUE(CTempFile::CleanTempFiles());
+    EXPECT_THAT(leftOvers(), testing::IsEmpty());
+}
