@@ -43,6 +43,18 @@ TEST(MoverView, TheGripSetsAHeightBetween70And200AndOnlyWhenItChanges)
     sendMouse(mover, QEvent::MouseMove, 310);
     sendMouse(mover, QEvent::MouseMove, 250);
     EXPECT_EQ(heightsSent(), (std::vector<int>{150}));
+    sendMouse(mover, QEvent::MouseButtonRelease, 250);
+
+    // Only over the grip at its foot does the pointer say that the strip can be dragged.
+    for (const auto& [y, resizes] : {std::pair(4, false), std::pair(190, true), std::pair(50, false)}) {
+        QMouseEvent hover(QEvent::MouseMove, QPointF(8, y), QPointF(100, 100 + y), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&mover, &hover);
+        EXPECT_EQ(mover.testAttribute(Qt::WA_SetCursor) && mover.cursor().shape() == Qt::SizeVerCursor,
+                  resizes)
+            << y;
+    }
+    EXPECT_TRUE(heightsSent().empty());
 }
 
 TEST(ImageDragger, ThePictureFollowsThePointerIntoTheWindowUnderIt)
