@@ -2,9 +2,9 @@
 
 #include "app/audiounits/ZVAUController.h"
 #include "app/audiounits/ZVTrackEffectsView.h"
+#include "app/support/ToolButtons.h"
 #include "app/views/ZVTrackView.h"
 #include "framework/core/Strings.h"
-#include "framework/ui/Icons.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/Threads.h"
 
@@ -45,12 +45,8 @@ void decorate(ZVTrackView& row)
             editTrackEffect(track, wrapper);
     };
 
-    auto* button = new QToolButton;
+    auto* button = new ZVImageButton("effects", "Effects of the track");
     button->setObjectName("trackEffectsButton");
-    button->setAutoRaise(true);
-    button->setIcon(tintedIcon("effects"));
-    button->setToolTip(localized("Effects of the track"));
-    button->setAccessibleName(localized("Effects of the track"));
     button->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(button);
     button->setMenu(menu);

@@ -5,12 +5,12 @@
 #include "app/audiounits/ZVChainEffect.h"
 #include "app/audiounits/ZVDummySource.h"
 #include "app/audiounits/ZVGenericAUEffect.h"
+#include "app/support/ToolButtons.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVSoundReader.h"
 #include "framework/model/ZVTrack.h"
 #include "framework/pipeline/ZVSourceBuffer.h"
 #include "framework/playback/ZVSoundPlayer.h"
-#include "framework/ui/Icons.h"
 #include "framework/ui/ZVErrorPresenter.h"
 
 #include <QBoxLayout>
@@ -23,15 +23,6 @@
 namespace {
 
 constexpr Frame previewBufferFrames = 40960;
-
-QToolButton* rackButton(const QString& toolTip)
-{
-    auto* button = new QToolButton;
-    button->setAutoRaise(true);
-    button->setToolTip(toolTip);
-    button->setAccessibleName(toolTip);
-    return button;
-}
 
 /// The name that a saved entry gives its unit when the unit cannot be found.
 QString unitNameOf(const QString& identifier)
@@ -100,10 +91,10 @@ void restore(const QVariantList& saved, const DKStreamDescription& format,
 ZVAURackController::ZVAURackController()
     : ZVEffectController("Audio Units Rack", rackSettingsName)
     , listView_(new ZVAUListViewController)
-    , plusButton_(rackButton(localized("Add an Audio Unit")))
-    , minusButton_(rackButton(localized("Remove the Audio Unit")))
-    , upButton_(rackButton(localized("Move the Audio Unit up")))
-    , downButton_(rackButton(localized("Move the Audio Unit down")))
+    , plusButton_(new ZVMenuButton("Add an Audio Unit"))
+    , minusButton_(new ZVImageButton("trash", "Remove the Audio Unit"))
+    , upButton_(new ZVImageButton({}, "Move the Audio Unit up"))
+    , downButton_(new ZVImageButton({}, "Move the Audio Unit down"))
 {
     setObjectName("audioUnitsRack");
     layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
@@ -116,15 +107,12 @@ ZVAURackController::ZVAURackController()
         localized("Add Audio Units with the + button. The sound goes through them from top to bottom."));
     rack_ = new ZVAURackArrayController(table);
 
-    plusButton_->setIcon(tintedIcon("plus"));
     plusButton_->setObjectName("plusButton");
-    plusButton_->setPopupMode(QToolButton::InstantPopup);
     auto* effectsMenu = new QMenu(plusButton_);
     ZVAudioUnitsHolder::addHoldersToMenu(effectsMenu,
                                          [this](const HolderPtr& holder) { addAudioUnit(holder); });
     plusButton_->setMenu(effectsMenu);
     plusButton_->setEnabled(!effectsMenu->isEmpty());
-    minusButton_->setIcon(tintedIcon("trash"));
     upButton_->setArrowType(Qt::UpArrow);
     downButton_->setArrowType(Qt::DownArrow);
 

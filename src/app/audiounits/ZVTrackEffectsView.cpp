@@ -1,7 +1,7 @@
 #include "app/audiounits/ZVTrackEffectsView.h"
 
+#include "app/support/ToolButtons.h"
 #include "framework/core/Strings.h"
-#include "framework/ui/Icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,28 +9,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QToolButton* smallButton(const QString& toolTip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setToolTip(toolTip);
-    button->setAccessibleName(toolTip);
-    return button;
-}
-
-} // namespace
-
 ZVTrackEffectsView::ZVTrackEffectsView(TrackPtr track, QWidget* waveform)
     : QFrame(waveform)
     , track_(std::move(track))
     , waveform_(waveform)
     , list_(new QListWidget(this))
-    , editButton_(smallButton(localized("Edit the effect"), this))
-    , upButton_(smallButton(localized("Move the effect up"), this))
-    , downButton_(smallButton(localized("Move the effect down"), this))
-    , removeButton_(smallButton(localized("Remove the effect"), this))
+    , editButton_(new ZVImageButton("pencil", "Edit the effect", this))
+    , upButton_(new ZVImageButton({}, "Move the effect up", this))
+    , downButton_(new ZVImageButton({}, "Move the effect down", this))
+    , removeButton_(new ZVImageButton("trash", "Remove the effect", this))
 {
     setObjectName("trackEffects");
     setFrameShape(QFrame::StyledPanel);
@@ -38,10 +25,8 @@ ZVTrackEffectsView::ZVTrackEffectsView(TrackPtr track, QWidget* waveform)
     list_->setAccessibleName(localized("Effects of the track"));
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
-    editButton_->setIcon(tintedIcon("pencil"));
     upButton_->setArrowType(Qt::UpArrow);
     downButton_->setArrowType(Qt::DownArrow);
-    removeButton_->setIcon(tintedIcon("trash"));
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);

@@ -154,10 +154,15 @@ void importRawData()
         .secondaryButton = localized("Cancel"),
         .tertiaryButton = localized("Import Raw Data"),
         .dontDisplayPrefs = dontAskKey,
+        // Once the question is no longer asked, the command does what was chosen the last time.
+        .remembersAnswer = true,
     };
     switch (ZVErrorPresenter::showInfo(question)) {
     case AlertButton::Main: performCommand(command::openDocument); return;
-    case AlertButton::Secondary: return;
+    case AlertButton::Secondary:
+        // Cancelled, the question comes again: else the command would do nothing from then on.
+        defaults().remove(dontAskKey);
+        return;
     case AlertButton::Tertiary: importRawFiles(chooseRawFiles()); return;
     }
 }

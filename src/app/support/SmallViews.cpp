@@ -3,7 +3,6 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/ui/ZVKorvaneController.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 ZVSeparatorView::ZVSeparatorView(QWidget* parent)
@@ -46,41 +45,4 @@ void ZVTrackBackgroundView::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), accent);
     }
     painter.fillRect(0, height() - 1, width(), 1, faintTextColor(*this, 0.15f));
-}
-
-ZVClickTextField::ZVClickTextField(QWidget* parent)
-    : QLabel(parent)
-{
-    setTextFormat(Qt::PlainText);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void ZVClickTextField::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        emit clicked();
-    else
-        event->ignore();
-}
-
-void ZVClickTextField::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)
-        emit clicked();
-    else
-        event->ignore();
-}
-
-void ZVClickTextField::paintEvent(QPaintEvent* event)
-{
-    QLabel::paintEvent(event);
-    if (hasFocus())
-        QPainter(this).fillRect(0, height() - 1, width(), 1, palette().highlight());
-}
-
-void ZVForwarderWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (!processKeyDown(*event))
-        QMainWindow::keyPressEvent(event);
 }

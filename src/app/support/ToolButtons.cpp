@@ -3,53 +3,36 @@
 #include "framework/core/Strings.h"
 #include "framework/ui/Icons.h"
 
-#include <QAction>
-
 ZVImageButton::ZVImageButton(const QString& icon, const QString& toolTip, QWidget* parent)
     : QToolButton(parent)
 {
     setImage(icon);
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
-    setPopupMode(InstantPopup);
     setToolTip(localized(toolTip));
     setAccessibleName(localized(toolTip));
 }
 
 void ZVImageButton::setImage(const QString& icon)
 {
-    setIcon(tintedIcon(icon));
-}
-
-void ZVImageView::setContinuous(double delaySeconds, double intervalSeconds)
-{
-    setAutoRepeat(true);
-    setAutoRepeatDelay(qRound(delaySeconds * 1000));
-    setAutoRepeatInterval(qRound(intervalSeconds * 1000));
+    setIcon(icon.isEmpty() ? QIcon() : tintedIcon(icon));
 }
 
 ZVMenuButton::ZVMenuButton(const QString& toolTip, QWidget* parent)
     : ZVImageButton("plus", toolTip, parent)
 {
+    setPopupMode(InstantPopup);
 }
 
 ZVArrowButton::ZVArrowButton(const QString& toolTip, QWidget* parent)
     : ZVImageButton("up-down", toolTip, parent)
 {
+    setPopupMode(InstantPopup);
 }
 
-ZVToolbarItem::ZVToolbarItem(const Command& command, const QString& toolTip, QWidget* parent)
-    : QToolButton(parent)
+void makeContinuous(QAbstractButton& button, double delaySeconds, double intervalSeconds)
 {
-    QAction* action = createCommandAction(command, this);
-    action->setToolTip(localized(toolTip));
-    setDefaultAction(action);
-    setAutoRaise(true);
-    setFocusPolicy(Qt::TabFocus);
-    setIconSize({24, 24});
-}
-
-void ZVToolbarItem::setImage(const QString& icon)
-{
-    defaultAction()->setIcon(tintedIcon(icon));
+    button.setAutoRepeat(true);
+    button.setAutoRepeatDelay(qRound(delaySeconds * 1000));
+    button.setAutoRepeatInterval(qRound(intervalSeconds * 1000));
 }

@@ -1,26 +1,17 @@
 #pragma once
 
-#include "framework/ui/Commands.h"
-
 #include <QToolButton>
 
-// Icons are names of files in resources/icons; tool tips are keys of the string table, and serve as the
-// accessible names too.
+// Icons are names of files in resources/icons, drawn in the text colour of the moment, so they follow a
+// change between the light and the dark palette at the next redraw. Tool tips are keys of the string
+// table, and serve as the accessible names too.
 
-/// A flat button with an icon, which follows the light and the dark palette.
+/// A flat button with an icon; without one it can show an arrow (`setArrowType`).
 class ZVImageButton : public QToolButton {
 public:
     ZVImageButton(const QString& icon, const QString& toolTip, QWidget* parent = nullptr);
 
     void setImage(const QString& icon);
-};
-
-/// One that can repeat its click while it is held down and the pointer stays inside.
-class ZVImageView final : public ZVImageButton {
-public:
-    using ZVImageButton::ZVImageButton;
-
-    void setContinuous(double delaySeconds, double intervalSeconds);
 };
 
 /// One with a plus, which opens the menu that `setMenu` gives it.
@@ -35,10 +26,6 @@ public:
     explicit ZVArrowButton(const QString& toolTip, QWidget* parent = nullptr);
 };
 
-/// A toolbar's button, which performs a command in its window and shows that command's icon and state.
-class ZVToolbarItem final : public QToolButton {
-public:
-    ZVToolbarItem(const Command& command, const QString& toolTip, QWidget* parent = nullptr);
-
-    void setImage(const QString& icon);
-};
+/// Held down, the button repeats its click after the delay and then at every interval, while the pointer
+/// stays inside; released outside, it sends nothing.
+void makeContinuous(QAbstractButton& button, double delaySeconds, double intervalSeconds);

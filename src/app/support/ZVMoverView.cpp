@@ -9,7 +9,7 @@ ZVMoverView::ZVMoverView(QWidget* parent)
     : QWidget(parent)
 {
     setFixedWidth(16);
-    setCursor(Qt::SizeVerCursor);
+    setMouseTracking(true);
     setAccessibleName(localized("Overview height"));
     setToolTip(localized("Drag to change the height of the overview"));
 }
@@ -22,6 +22,12 @@ void ZVMoverView::mousePressEvent(QMouseEvent* event)
 
 void ZVMoverView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // The grip is the square at the foot.
+        const bool overGrip = event->position().y() >= height() - width();
+        overGrip ? setCursor(Qt::SizeVerCursor) : unsetCursor();
+        return;
+    }
     const int size =
         std::clamp(oldSize_ + event->globalPosition().toPoint().y() - previousLocation_, 70, 200);
     if (size != std::exchange(previousSize_, size))

@@ -1,13 +1,12 @@
 #include "app/views/ZVMarkerView.h"
 
-#include "app/support/ZVValueDisplayer.h"
+#include "app/support/ZVImageDragger.h"
 #include "app/views/MarkerColors.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVMarkerList.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,11 +59,7 @@ ZVMarkerView::ZVMarkerView(QWidget* parent)
     defaults().observe({fontSizeKey}, this, [this] { update(); });
 }
 
-ZVMarkerView::~ZVMarkerView()
-{
-    if (dragger_)
-        dragger_->deleteLater();
-}
+ZVMarkerView::~ZVMarkerView() = default;
 
 void ZVMarkerView::setMarkers(ZVMarkerList* markers)
 {
@@ -145,13 +140,6 @@ void ZVMarkerView::paintEvent(QPaintEvent*)
         draw(*current_, true);
 }
 
-void ZVMarkerView::placeDragger(QPoint global)
-{
-    if (!dragger_ || !dragger_->parentWidget())
-        return;
-    dragger_->move(dragger_->parentWidget()->mapFromGlobal(global) - QPoint(10, 18));
-}
-
 void ZVMarkerView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !markers_ || event->position().y() > 17) {
@@ -166,12 +154,10 @@ void ZVMarkerView::mousePressEvent(QMouseEvent* event)
     diff_ = double(current_->position) - screenToPos(x);
     moved_ = !original_;
     inside_ = true;
-    dragger_ = new QLabel(window());
-    dragger_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    dragger_->setPixmap(flagImage(current_->colorIndex));
-    dragger_->resize(20, 20);
-    placeDragger(event->globalPosition().toPoint());
-    dragger_->hide();
+    // The flag's picture follows the pointer once it leaves the strip, to show that letting go removes it.
+    const QPoint pointer = event->globalPosition().toPoint();
+    dragger_ = std::make_unique<ZVImageDragger>(flagImage(current_->colorIndex),
+                                                QRect(pointer - QPoint(10, 18), QSize(20, 20)), pointer);
     update();
 }
 
@@ -182,7 +168,7 @@ void ZVMarkerView::mouseMoveEvent(QMouseEvent* event)
         setCursor(markerAt(point.x(), 5, 7) ? Qt::PointingHandCursor : Qt::ArrowCursor);
         return;
     }
-    placeDragger(event->globalPosition().toPoint());
+    dragger_->dragTo(event->globalPosition().toPoint());
     const Frame position = std::max<Frame>(0, Frame(std::trunc(screenToPos(point.x()) + diff_ + 0.5)));
     if (position != current_->position) {
         current_->position = position;
@@ -192,9 +178,7 @@ void ZVMarkerView::mouseMoveEvent(QMouseEvent* event)
     if (inside != inside_) {
         inside_ = inside;
         moved_ = true;
-        dragger_->setVisible(!inside);
-        if (!inside)
-            dragger_->raise();
+        dragger_->setHide(inside);
         setCursor(inside ? Qt::ArrowCursor : Qt::ForbiddenCursor);
     }
     update();
@@ -212,12 +196,8 @@ void ZVMarkerView::mouseReleaseEvent(QMouseEvent* event)
     const bool inside = inside_;
     inside_ = true;
     unsetCursor();
-    if (dragger_) {
-        if (!inside && dragger_->isVisible())
-            fadeAway(dragger_, 250);
-        else
-            dragger_->deleteLater();
-    }
+    if (dragger_)
+        std::exchange(dragger_, nullptr)->terminate(!inside);
     // One change for the whole drag, so one undo takes it back.
     if (created && inside)
         markers_->addMarker(marker);

@@ -7,9 +7,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QLabel;
+class ZVImageDragger;
 class ZVMarkerList;
 
 /// The strip under the ruler with the document's markers as coloured flags and their names. A click
@@ -47,7 +48,6 @@ protected:
 private:
     std::optional<ZVMarker> markerAt(double x, double before, double after) const;
     bool insideStrip(QPointF point) const;
-    void placeDragger(QPoint global);
 
     QPointer<ZVMarkerList> markers_;
     QMetaObject::Connection changed_;
@@ -58,5 +58,5 @@ private:
     double diff_ = 0;
     bool moved_ = false;
     bool inside_ = true;
-    QPointer<QLabel> dragger_;
+    std::unique_ptr<ZVImageDragger> dragger_;
 };

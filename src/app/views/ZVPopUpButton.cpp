@@ -14,6 +14,8 @@ ZVPopUpButton::ZVPopUpButton(QWidget* parent)
         tracking_ = false;
         showMenu();
     });
+    // From the keyboard it is clicked as any button.
+    connect(this, &QToolButton::clicked, this, &ZVPopUpButton::action);
 }
 
 void ZVPopUpButton::showMenu()

@@ -22,7 +22,7 @@ public:
     void showMenu();
 
 signals:
-    /// A click released inside the button.
+    /// A click released inside the button, or Space on it.
     void action();
 
 private:

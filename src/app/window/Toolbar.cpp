@@ -3,6 +3,7 @@
 #include "app/window/ZVSoundWindowController.h"
 
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ToolButtons.h"
 #include "app/support/ZVTapController.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
@@ -142,11 +143,8 @@ void ZVSoundWindowController::addToolbarCommand(const Command& command, const QS
     toolbar_->addAction(action);
     // Held down, the play head keeps moving.
     if (&command == &command::fastForward || &command == &command::fastRewind) {
-        if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action))) {
-            button->setAutoRepeat(true);
-            button->setAutoRepeatDelay(100);
-            button->setAutoRepeatInterval(100);
-        }
+        if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action)))
+            makeContinuous(*button, 0.1, 0.1);
     }
 }
 

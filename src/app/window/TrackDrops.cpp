@@ -5,6 +5,7 @@
 #include "app/document/Dragging.h"
 #include "app/document/FileDrops.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/SmallViews.h"
 #include "app/views/TrackDrag.h"
 #include "app/views/ZVTrackView.h"
 #include "app/views/ZVWholeSoundView.h"
@@ -13,7 +14,6 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFrame>
 #include <QMimeData>
 #include <QScrollArea>
 
@@ -116,12 +116,8 @@ void ZVSoundWindowController::showDropTarget(const drops::Target& target)
         return;
     }
     if (!insertView_) {
-        auto* line = new QFrame(this);
-        line->setFrameShape(QFrame::HLine);
-        line->setLineWidth(2);
-        line->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->setAccessibleName(localized("Insertion point"));
-        insertView_ = line;
+        insertView_ = new ZVSeparatorView(this);
+        insertView_->setAccessibleName(localized("Insertion point"));
     }
     const int count = int(trackViews_.size());
     const QWidget* row = trackViews_[std::size_t(std::min(target.index, count - 1))].second;

@@ -2,6 +2,7 @@
 
 #include "app/document/Markers.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ToolButtons.h"
 #include "app/views/MarkerColors.h"
 #include "app/views/ValueTransformers.h"
 #include "app/views/ZVPlaybackController.h"
@@ -118,11 +119,8 @@ void ZVNavigationPalette::addCommand(const Command& command, const char* toolTip
     bar_->addAction(action);
     // Held down, winding goes on every tenth of a second.
     if (&command != &command::togglePause)
-        if (auto* button = qobject_cast<QToolButton*>(bar_->widgetForAction(action))) {
-            button->setAutoRepeat(true);
-            button->setAutoRepeatDelay(100);
-            button->setAutoRepeatInterval(100);
-        }
+        if (auto* button = qobject_cast<QToolButton*>(bar_->widgetForAction(action)))
+            makeContinuous(*button, 0.1, 0.1);
 }
 
 void ZVNavigationPalette::rebuild()

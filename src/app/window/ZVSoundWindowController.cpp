@@ -2,6 +2,7 @@
 
 #include "app/document/TrackStructure.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/support/ZVMoverView.h"
 #include "app/support/ZVScrollView.h"
 #include "app/support/ZVSoundLevelIndicator.h"
 #include "app/support/ZVTapController.h"
@@ -67,7 +68,7 @@ QWidget* makeOutputMeters(ZVPlaybackController& transport)
 constexpr auto minSizeView = "ZVMinSizeView";
 constexpr auto frameKey = "ZVSoundDocumentFrame";
 constexpr auto hideWholeSoundKey = "ZVHideWholeSound";
-constexpr int wholeSoundHeight = 48;
+constexpr int wholeSoundHeight = 70;
 constexpr int collapsedHeight = 28;
 
 } // namespace
@@ -129,6 +130,7 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     , scrollable_(new WindowScroller(*this))
     , transport_(new ZVPlaybackController(this))
     , wholeView_(new ZVWholeSoundView)
+    , mover_(new ZVMoverView)
     , tapController_(new ZVTapController(this))
 {
     // Ruler, then the rows, which scroll up and down, then the one horizontal scroll bar for all.
@@ -151,7 +153,14 @@ ZVSoundWindowController::ZVSoundWindowController(ZVSoundDocument& document)
     wholeView_->setVisible(!defaults().boolForKey(hideWholeSoundKey));
     connect(wholeView_, &ZVWholeSoundView::moveToSelectionRequested, this,
             &ZVSoundWindowController::moveToSelection);
-    column->addWidget(wholeView_);
+    // Beside the overview, the strip whose grip sets its height.
+    mover_->setVisible(!wholeView_->isHidden());
+    connect(mover_, &ZVMoverView::resizeTo, this, &ZVSoundWindowController::resizeTo);
+    auto* overviewRow = new QHBoxLayout;
+    overviewRow->setSpacing(0);
+    overviewRow->addWidget(mover_);
+    overviewRow->addWidget(wholeView_, 1);
+    column->addLayout(overviewRow);
     column->addLayout(rulerRow);
     column->addLayout(setupMarkerStrip());
     column->addWidget(scrollView_, 1);
@@ -855,8 +864,15 @@ void ZVSoundWindowController::toggleWholeView(bool remember)
     // The tracks keep their height: the window grows or shrinks by the strip, unless it fills the screen.
     const bool keepTracks = !isFullScreen() && !isMaximized();
     wholeView_->setVisible(show);
+    mover_->setVisible(show);
     if (keepTracks)
         resize(width(), height() + (show ? change : -change));
     if (remember)
         defaults().setValue(hideWholeSoundKey, !show);
+}
+
+void ZVSoundWindowController::resizeTo(int height)
+{
+    // The window keeps its size: the tracks give or take the room.
+    wholeView_->setFixedHeight(height);
 }

@@ -18,6 +18,7 @@ class QToolBar;
 class ZVPlaybackController;
 class ZVTapController;
 class ZVMarkerView;
+class ZVMoverView;
 class ZVScaleView;
 class ZVSoundDocument;
 class ZVTrackListView;
@@ -70,6 +71,8 @@ public:
     int wholeViewSize() const;
     /// Shows or hides the strip; `remember` keeps the choice for new windows.
     void toggleWholeView(bool remember);
+    /// The strip's height, from 70 to 200 points, as the grip beside it sets it.
+    void resizeTo(int height);
     ZVPlaybackController& transport() const { return *transport_; }
     ZVScaleView* ruler() const { return ruler_; }
     ZVMarkerView* markerStrip() const { return markerStrip_; }
@@ -170,6 +173,7 @@ private:
     WindowScroller* scrollable_;
     ZVPlaybackController* transport_;
     ZVWholeSoundView* wholeView_;
+    ZVMoverView* mover_;
     std::vector<std::pair<TrackPtr, ZVTrackView*>> trackViews_;
     QMetaObject::Connection selectionWatch_;
     QToolBar* toolbar_ = nullptr;

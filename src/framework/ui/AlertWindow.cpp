@@ -101,6 +101,7 @@ QStringList buttonTitles(const AlertInfo& info)
 AlertWindow::AlertWindow(const AlertInfo& info, QWidget* window)
     : QDialog(window ? window->window() : nullptr)
     , dontDisplayPrefs_(info.dontDisplayPrefs)
+    , answerKey_(info.remembersAnswer && !info.dontDisplayPrefs.isEmpty() ? info.answerKey() : QString())
 {
     setWindowTitle(QApplication::applicationDisplayName());
     setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
@@ -187,5 +188,7 @@ void AlertWindow::finish(AlertButton answer)
     answer_ = answer;
     if (dontDisplay_)
         defaults().setValue(dontDisplayPrefs_, dontDisplay_->isChecked());
+    if (!answerKey_.isEmpty())
+        defaults().setValue(answerKey_, int(answer));
     accept();
 }

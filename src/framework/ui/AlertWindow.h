@@ -27,6 +27,8 @@ private:
     void finish(AlertButton answer);
 
     QString dontDisplayPrefs_;
+    /// Empty unless the answer is kept.
+    QString answerKey_;
     QCheckBox* dontDisplay_ = nullptr;
     std::optional<AlertButton> escapeButton_;
     AlertButton answer_ = AlertButton::Main;

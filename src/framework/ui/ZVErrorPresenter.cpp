@@ -25,6 +25,15 @@ AlertWindow* openAlert(const AlertInfo& info, QWidget* window)
 
 } // namespace
 
+AlertButton AlertInfo::suppressedAnswer() const
+{
+    const int kept = remembersAnswer ? defaults().intForKey(answerKey()) : 0;
+    const bool offered =
+        (kept == int(AlertButton::Secondary) && !secondaryButton.isEmpty())
+        || (kept == int(AlertButton::Tertiary) && !secondaryButton.isEmpty() && !tertiaryButton.isEmpty());
+    return offered ? AlertButton(kept) : AlertButton::Main;
+}
+
 void ZVErrorPresenter::presentError(const ZVError& error, QWidget* window)
 {
     inMainAfter(0, qApp, [message = error.message(), window = QPointer(window)] {
@@ -36,7 +45,7 @@ void ZVErrorPresenter::presentError(const ZVError& error, QWidget* window)
 AlertButton ZVErrorPresenter::showInfo(const AlertInfo& info)
 {
     if (isSuppressed(info))
-        return AlertButton::Main;
+        return info.suppressedAnswer();
 
     return inMain([&] {
         AlertWindow alert(info, nullptr);
@@ -53,7 +62,7 @@ void ZVErrorPresenter::showInfo(const AlertInfo& info, QWidget* window,
             completion(answer);
     };
     if (isSuppressed(info))
-        return finish(AlertButton::Main);
+        return finish(info.suppressedAnswer());
 
     inMain([&, window = QPointer(window)] {
         if (!window)

@@ -27,6 +27,14 @@ struct AlertInfo {
     QString dontDisplayPrefs;
     /// The check box's title, if not the usual one.
     QString dontDisplayMessage;
+    /// With `dontDisplayPrefs`: every answer is kept under that key followed by "-default", and an alert
+    /// that is no longer shown answers with the kept one in place of the main button.
+    bool remembersAnswer = false;
+
+    /// What an alert that is no longer shown answers.
+    AlertButton suppressedAnswer() const;
+    /// The key under which the last answer is kept.
+    QString answerKey() const { return dontDisplayPrefs + "-default"; }
 };
 
 /// Shows every alert of the program. Any thread. An alert over a window blocks only that window;

@@ -5,6 +5,7 @@
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -67,6 +68,34 @@ TEST_F(MarkerStrip, OutOfTheStripAndBackInLeavesOneMarker)
     EXPECT_TRUE(positions().empty());
     owner.undo.undo();
     EXPECT_EQ(positions(), (std::vector<Frame>{1500}));
+}
+
+TEST(MarkerStripInAWindow, TheFlagsPictureFollowsThePointerOutsideTheStrip)
+{
+    TestOwner owner;
+    owner.markers.addMarker({1000, "A", 2});
+    QWidget window;
+    window.resize(800, 200);
+    auto* strip = new ZVMarkerView(&window);
+    strip->setGeometry(0, 0, 800, 22);
+    strip->setMarkers(&owner.markers);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    strip->setZoomLevelAndOffset(10, 0);
+    const auto pictures = [&] { return window.findChildren<QLabel*>(); };
+
+    const int x = int(strip->posToScreen(1000));
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(x, 8));
+    EXPECT_TRUE(pictures().isEmpty());
+    QTest::mouseMove(strip, QPoint(x + 50, 100));
+    ASSERT_EQ(pictures().size(), 1);
+    // Under the pointer, where the flag would be.
+    EXPECT_TRUE(pictures().at(0)->geometry().contains(QPoint(x + 50, 100)));
+    QTest::mouseMove(strip, QPoint(x + 50, 8));
+    EXPECT_TRUE(pictures().isEmpty());
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(x + 50, 8));
+    EXPECT_TRUE(pictures().isEmpty());
+    EXPECT_EQ(owner.markers.markers().size(), 1u);
 }
 
 TEST_F(MarkerStrip, AClickMakesAMarkerToNameAndOneOnAFlagOpensIt)

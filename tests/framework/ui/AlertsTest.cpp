@@ -47,6 +47,38 @@ TEST(Alerts, ATickedQuestionIsNotAskedAgainAndAnswersYes)
     defaults().removeAll();
 }
 
+TEST(Alerts, AQuestionThatRemembersItsAnswerGivesItOnceNoLongerAsked)
+{
+    const AlertInfo question{.mainButton = "Open",
+                             .secondaryButton = "Cancel",
+                             .tertiaryButton = "Import",
+                             .dontDisplayPrefs = "ZVTestRemembered",
+                             .remembersAnswer = true};
+    AlertAnswerer person({"Open"});
+    person.willPress("Import", true);
+
+    // Every answer is kept, whether or not the box was ticked.
+    EXPECT_EQ(ZVErrorPresenter::showInfo(question), AlertButton::Main);
+    EXPECT_EQ(defaults().intForKey("ZVTestRemembered-default"), 1000);
+    EXPECT_FALSE(defaults().boolForKey("ZVTestRemembered"));
+    EXPECT_EQ(ZVErrorPresenter::showInfo(question), AlertButton::Tertiary);
+    EXPECT_EQ(defaults().intForKey("ZVTestRemembered-default"), 1002);
+    EXPECT_EQ(ZVErrorPresenter::showInfo(question), AlertButton::Tertiary);
+    AlertButton later{};
+    ZVErrorPresenter::showInfo(question, nullptr, [&](AlertButton answer) { later = answer; });
+    EXPECT_EQ(later, AlertButton::Tertiary);
+    EXPECT_EQ(person.alerts().size(), 2u);
+
+    // A kept answer that names no button of the alert stands for the main one.
+    for (const int kept : {1002, 7, -1}) {
+        defaults().setValue("ZVTestRemembered-default", kept);
+        AlertInfo twoButtons = question;
+        twoButtons.tertiaryButton.clear();
+        EXPECT_EQ(ZVErrorPresenter::showInfo(twoButtons), AlertButton::Main) << kept;
+    }
+    defaults().removeAll();
+}
+
 TEST(Alerts, AWorkerWaitsForTheAnswerAndAnErrorWaitsForNothing)
 {
     AlertAnswerer person({"OK", "No"});

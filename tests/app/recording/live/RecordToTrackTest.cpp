@@ -1,11 +1,18 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/recording/RecordCommands.h"
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/views/ZVPlaybackController.h"
+#include "app/views/ZVPopUpButton.h"
 #include "app/window/ZVSoundWindowController.h"
+#include "framework/core/Strings.h"
 #include "framework/model/ZVSound.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +59,51 @@ TEST(RecordToTrack, AClickPlayedAlongLandsWhereItsSourceIs)
     auto* window = dynamic_cast<ZVSoundWindowController*>(document.mainWindow());
     ASSERT_TRUE(window);
     EXPECT_EQ(window->transport().playerPos(), recorded->offset() + recorded->sound().length());
+    document.close();
+    EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
+}
+
+TEST(RecordButton, AClickRecordsAsChosenLastAndHoldingItOffersTheKinds)
+{
+    const ScopedSetting immediately("ZVRecordImmediately", 0);
+    const ScopedSetting kind("ZVRecordType", 2);
+    ZVSoundDocument::setWindowMaker([](ZVSoundDocument& document) {
+        auto window = std::make_unique<ZVSoundWindowController>(document);
+        equipForRecording(*window, document);
+        return window;
+    });
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(44100)})}));
+    auto* window = dynamic_cast<ZVSoundWindowController*>(document.mainWindow());
+    ASSERT_TRUE(window);
+    window->transportBar()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* button = window->transportBar()->findChild<ZVPopUpButton*>();
+    ASSERT_NE(button, nullptr);
+    auto* controller = window->findChild<ZVSoundRecordController*>();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(eventually([&] { return button->isEnabled(); }));
+
+    // Held still, the menu of kinds opens with the kept one ticked, and nothing is recorded.
+    QTest::mousePress(button, Qt::LeftButton);
+    ASSERT_TRUE(eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QStringList ticked;
+    for (const QAction* item : menu->actions())
+        if (item->isChecked())
+            ticked << item->text();
+    EXPECT_EQ(ticked, QStringList{localized("Record to New Track...")});
+    menu->close();
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_FALSE(controller->isActive());
+
+    // A click records onto a new track, as chosen last.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(controller->isActive());
+    controller->togglePause();
+    ASSERT_TRUE(eventually([&] { return controller->recorder().currentLength() > 4410; }));
+    controller->stop();
+    EXPECT_TRUE(eventually([&] { return document.tracks().size() == 2; }));
     document.close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }

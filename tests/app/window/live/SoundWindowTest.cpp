@@ -3,6 +3,7 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/formats/BuiltInFormats.h"
+#include "app/support/ZVMoverView.h"
 #include "app/support/ZVScrollView.h"
 #include "app/support/ZVSoundLevelIndicator.h"
 #include "app/support/ZVTapController.h"
@@ -22,6 +23,7 @@
 
 #include "support/AlertAnswerer.h"
 #include "support/Files.h"
+#include "support/Hand.h"
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -190,6 +192,38 @@ TEST_F(SoundWindow, HidingTheOverviewShrinksTheWindowAndIsRemembered)
     EXPECT_TRUE(eventually([&] { return window.height() == height; }));
     EXPECT_TRUE(
         defaults().stringForKey("ZVSoundDocumentFrame").endsWith(QString(" %1}").arg(height - strip - 1)));
+}
+
+TEST_F(SoundWindow, TheGripBesideTheOverviewSetsItsHeightWithinLimits)
+{
+    const ScopedSetting shown("ZVHideWholeSound", false);
+    ZVSoundWindowController& window = windowFor(10);
+    auto* mover = window.findChild<ZVMoverView*>();
+    ASSERT_NE(mover, nullptr);
+    ASSERT_TRUE(mover->isVisible());
+    const int height = window.height();
+    const auto overviewHeight = [&] { return window.wholeViewSize() - 1; };
+    EXPECT_EQ(mover->height(), overviewHeight());
+
+    // With the pointer, as a person drags it: 60 points down, then far beyond the limit.
+    const QPoint grip = mover->mapToGlobal(QPoint(mover->width() / 2, mover->height() - 6));
+    Hand hand;
+    hand.then(pointerTo(grip)).then({"mousedown", "1"}, [] { return QApplication::mouseButtons() != 0; });
+    hand.then(pointerTo(grip + QPoint(0, 30))).then(pointerTo(grip + QPoint(0, 60)), [&] {
+        return overviewHeight() == 130;
+    });
+    hand.then(pointerTo(grip + QPoint(0, 400)), [&] { return overviewHeight() == 200; });
+    hand.then({"mouseup", "1"}, [] { return QApplication::mouseButtons() == 0; });
+    EXPECT_TRUE(eventually([&] { return hand.isDone(); }));
+    EXPECT_EQ(overviewHeight(), 200);
+    EXPECT_EQ(mover->height(), 200);
+    // The tracks give the room; the window keeps its size.
+    EXPECT_EQ(window.height(), height);
+
+    // Hidden, the strip takes its grip along, and the window shrinks by the new height.
+    window.toggleWholeView(false);
+    EXPECT_FALSE(mover->isVisible());
+    EXPECT_TRUE(eventually([&] { return window.height() == height - 200; }));
 }
 
 TEST_F(SoundWindow, TheOverviewOfASoundTooShortForItCannotBeShown)
