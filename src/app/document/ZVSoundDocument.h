@@ -130,7 +130,11 @@ public:
     /// Document frames.
     Frame playPosition() const;
     /// What playing runs through now, in document frames, after the person's settings for selections.
+    /// While playing, it keeps to the way playing began: the selection, all, or from the caret on.
     std::pair<Frame, Frame> playRange() const;
+    /// While playing, the range follows the selection and the length as they are now, and the player
+    /// hears the edits at once. A selection being dragged is taken in when the drag ends.
+    void adjustPlayerEnd();
     bool loopPlayback() const { return metadata_.value(meta::loopPlayback).toBool(); }
     void setLoopPlayback(bool loop);
 
@@ -209,6 +213,10 @@ private:
     void copyToNewDocument(bool cutToo);
     using PlayReaders = std::vector<std::shared_ptr<ZVTrackReader>>;
     PlayReaders preparePlayer(Frame from, Frame to, Frame jump);
+    enum class PlayType { EmptySelection, Selection, FromCaret };
+    std::pair<Frame, Frame> playRange(PlayType type) const;
+    /// With `jump`, playing goes on from where it is, through the sound as it is now.
+    void followPlayRange(bool jump);
     void startPlayer();
     void registerEditCommands();
     void registerClipboardCommands();
@@ -227,6 +235,9 @@ private:
     /// Reads of the file that have not ended, some perhaps not yet begun.
     std::shared_ptr<std::atomic<int>> readers_ = std::make_shared<std::atomic<int>>(0);
     TrackPtr playingTrack_;
+    PlayType playType_ = PlayType::EmptySelection;
+    /// Those of the present playing, in track order.
+    PlayReaders trackReaders_;
     Frame startPlayPos_ = 0;
     Frame endPlayPos_ = 0;
     bool ready_ = false;

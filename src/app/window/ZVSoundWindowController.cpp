@@ -412,6 +412,8 @@ void ZVSoundWindowController::addTrack(const TrackPtr& track, int index)
     row->soundView()->setRate(track->sound().quality().rate);
     row->soundView()->setMagnification(std::exp(magnification_));
     connect(row, &ZVTrackView::collapseChanged, this, &ZVSoundWindowController::reshuffleViews);
+    connect(row->soundView(), &ZVSoundView::selectionDragEnded, &document_,
+            &ZVSoundDocument::adjustPlayerEnd);
     reshuffleViews();
     showCurrentTrack();
 }
