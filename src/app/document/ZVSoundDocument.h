@@ -15,6 +15,8 @@ class ZVMixerPlayer;
 class ZVTrackReader;
 struct PasteOverSettings;
 class ZVSoundFormat;
+struct Command;
+struct CommandState;
 
 /// A document of one or more tracks, read from and saved to a sound file. Main thread, except where said.
 ///
@@ -107,6 +109,9 @@ public:
 
     bool isDocumentEdited() const override;
     bool isSavingNow() const { return savingNow_; }
+    /// Whether the tracks may be changed on the main thread, outside a task: not while a task holds the
+    /// samples, since its result would be built on what they were.
+    bool mayEditByHand() const { return !access_.beingAccessed(); }
 
     /// Runs the work as a task named `name` that holds the document's access, shown over the window.
     /// `completion` runs on the main thread however the task ended.
@@ -218,6 +223,9 @@ private:
     /// With `jump`, playing goes on from where it is, through the sound as it is now.
     void followPlayRange(bool jump);
     void startPlayer();
+    /// A command of this document, which rests while the document is being saved.
+    void handleDocumentCommand(const Command& command, std::function<void()> perform,
+                               std::function<CommandState()> validate);
     void registerEditCommands();
     void registerClipboardCommands();
     void registerPlaybackCommands();

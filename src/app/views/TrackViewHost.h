@@ -48,4 +48,7 @@ public:
     virtual void editMarker(const ZVMarker& marker, bool deleteWhenCancel) = 0;
     /// The overview stops following the samples while the pencil changes them, and catches up after.
     virtual void setOverviewPaused(bool paused) = 0;
+    /// Whether the samples, envelopes and clips may be changed by hand now; if not, the person is told.
+    /// Selecting and playing are always allowed.
+    virtual bool mayEditByHand() { return true; }
 };

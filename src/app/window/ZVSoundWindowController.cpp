@@ -561,7 +561,7 @@ void ZVSoundWindowController::registerTrackCommands()
             },
             [this, rowCommand] {
                 const TrackPtr track = document_.currentTrack();
-                if (!track)
+                if (!track || document_.isSavingNow())
                     return CommandState(false);
                 const TrackCommandState state = trackCommandState(rowCommand, track, *this);
                 // The merge names the neighbour it would take.

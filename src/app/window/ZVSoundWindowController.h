@@ -87,6 +87,7 @@ public:
     void playFromCurrent() override;
     void editMarker(const ZVMarker& marker, bool deleteWhenCancel) override;
     void setOverviewPaused(bool paused) override;
+    bool mayEditByHand() override;
 
     /// While playing, jumps ahead; stopped, the play head does not move.
     void fastForward() override;

@@ -739,6 +739,56 @@ TEST_F(SoundDocument, ThePlayRangeFollowsTheSelectionAndTheSettings)
     }
 }
 
+TEST_F(SoundDocument, EditsWaitForATaskAndRestWhileSavingAndOnlyPlayingGoesOnRegardless)
+{
+    ZVSoundDocument& document = documentWith({Samples(1000)});
+    const TrackPtr track = document.currentTrack();
+    Metadata tagged = document.metadata();
+    tagged[meta::title] = "Held";
+    document.setUndoMetadata(tagged);
+    const auto enabled = [&](const Command& command) {
+        return validateCommand(command, document.mainWindow()).enabled;
+    };
+    for (const bool saving : {false, true}) {
+        SCOPED_TRACE(saving ? "saving" : "another task");
+        track->sound().setSelection({100, 300});
+        std::atomic<bool> holding = false;
+        std::atomic<bool> released = false;
+        const auto hold = [&](ZVProcessing&) {
+            holding = true;
+            released.wait(false);
+        };
+        if (saving)
+            document.runFileTask("Held", folder.filePath("held.floats"), hold, true);
+        else
+            document.runTask("Held", hold);
+        ASSERT_TRUE(eventually([&] { return holding.load(); }));
+
+        // What runs as a task of its own waits for its turn, except behind a save.
+        for (const Command* command : {&command::clear, &command::copy, &command::selectAll, &command::goTo})
+            EXPECT_EQ(enabled(*command), !saving) << command->id;
+        // What changes the tracks outside a task would be lost to the task's result.
+        EXPECT_FALSE(enabled(command::insertGap));
+        EXPECT_FALSE(document.undoManager().canUndo());
+        EXPECT_FALSE(document.mayEditByHand());
+        EXPECT_TRUE(enabled(command::togglePause));
+        EXPECT_TRUE(enabled(command::loopPlayback));
+        if (!saving) {
+            ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+        }
+
+        released = true;
+        released.notify_all();
+        // The delete given during the task runs after it.
+        ASSERT_TRUE(eventually([&] {
+            return !document.isSavingNow() && document.mayEditByHand() && track->sound().length() == 800;
+        }));
+        track->sound().setSelection({100, 300});
+        EXPECT_TRUE(enabled(command::insertGap));
+        EXPECT_TRUE(enabled(command::clear));
+    }
+}
+
 TEST_F(SoundDocument, ACopiedTrackTakesTheDocumentsRateAndABouncedOneItsEnvelope)
 {
     const TrackPtr slow = trackOf({Samples(1000, 0.5f)}, 22050);
