@@ -133,22 +133,22 @@ TEST_F(DocumentPlayback, WhilePlayingTheRangeFollowsTheSelectionWhenADragEndsAnd
             return document_->isPlaying() && from <= position && position < to;
         });
     };
-    track->sound().setSelection({1 * second, 12 * second});
+    track->sound().setSelection({1 * second, 3 * second});
     document_->playSound();
-    ASSERT_TRUE(playsWithin(1 * second, 12 * second));
+    ASSERT_TRUE(playsWithin(1 * second, 3 * second));
 
     // A selection is taken in once its drag ends; a start after the play head is jumped to.
-    track->sound().setSelection({10 * second, 15 * second});
-    EXPECT_EQ(lastRange(), std::pair(1 * second, 12 * second));
+    track->sound().setSelection({10 * second, 11 * second});
+    EXPECT_EQ(lastRange(), std::pair(1 * second, 3 * second));
     document_->adjustPlayerEnd();
-    EXPECT_EQ(lastRange(), std::pair(10 * second, 15 * second));
-    EXPECT_TRUE(playsWithin(10 * second, 15 * second));
+    EXPECT_EQ(lastRange(), std::pair(10 * second, 11 * second));
+    EXPECT_TRUE(playsWithin(10 * second, 11 * second));
 
-    // Deleting what plays leaves the caret there, and playing goes on to the new end.
+    // Deleting what plays leaves the caret there, and playing goes on past the old end to the new one.
     ASSERT_TRUE(performCommand(command::clear, document_->mainWindow()));
-    ASSERT_TRUE(eventually([&] { return track->sound().length() == 15 * second; }));
-    EXPECT_EQ(lastRange(), std::pair(10 * second, 15 * second));
-    EXPECT_TRUE(playsWithin(10 * second, 15 * second));
+    ASSERT_TRUE(eventually([&] { return track->sound().length() == 19 * second; }));
+    EXPECT_EQ(lastRange(), std::pair(10 * second, 19 * second));
+    EXPECT_TRUE(playsWithin(11 * second + second / 2, 19 * second));
     // A loop whose new range lies behind the play head starts over at its beginning.
     document_->setLoopPlayback(true);
     track->sound().setSelection({2 * second, 4 * second});
