@@ -131,6 +131,11 @@ void ZVSoundWindowController::playFromCurrent()
     document_.playFromCurrent();
 }
 
+bool ZVSoundWindowController::isSaving() const
+{
+    return document_.isSavingNow();
+}
+
 bool ZVSoundWindowController::mayEditByHand()
 {
     if (document_.mayEditByHand())

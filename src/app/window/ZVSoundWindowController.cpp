@@ -531,14 +531,20 @@ void ZVSoundWindowController::performTrackCommand(TrackCommand command, const Tr
 {
     // The row has made the track current.
     switch (command) {
-    case TrackCommand::Delete: return document_.removeTrack(track);
+    case TrackCommand::Delete:
+        if (mayEditByHand())
+            document_.removeTrack(track);
+        return;
     case TrackCommand::Split: return splitTrack(document_, track);
     case TrackCommand::Export: return exportCurrentTrack();
     case TrackCommand::ConvertToMono: return convertTrackChannels(document_, track, false);
     case TrackCommand::ConvertToStereo: return convertTrackChannels(document_, track, true);
     case TrackCommand::Merge: return mergeTrack(document_, track);
     case TrackCommand::ApplyEnvelope: return document_.applyEnvelopes();
-    case TrackCommand::ClearEnvelope: return document_.clearEnvelopes();
+    case TrackCommand::ClearEnvelope:
+        if (mayEditByHand())
+            document_.clearEnvelopes();
+        return;
     case TrackCommand::Characteristics: performCommand(command::characteristics, this); return;
     }
 }
@@ -561,7 +567,7 @@ void ZVSoundWindowController::registerTrackCommands()
             },
             [this, rowCommand] {
                 const TrackPtr track = document_.currentTrack();
-                if (!track || document_.isSavingNow())
+                if (!track)
                     return CommandState(false);
                 const TrackCommandState state = trackCommandState(rowCommand, track, *this);
                 // The merge names the neighbour it would take.

@@ -88,6 +88,7 @@ public:
     void editMarker(const ZVMarker& marker, bool deleteWhenCancel) override;
     void setOverviewPaused(bool paused) override;
     bool mayEditByHand() override;
+    bool isSaving() const override;
 
     /// While playing, jumps ahead; stopped, the play head does not move.
     void fastForward() override;
