@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -754,6 +755,12 @@ TEST_F(SoundDocument, EditsWaitForATaskAndRestWhileSavingAndOnlyPlayingGoesOnReg
         track->sound().setSelection({100, 300});
         std::atomic<bool> holding = false;
         std::atomic<bool> released = false;
+        const auto release = [&] {
+            released = true;
+            released.notify_all();
+        };
+        // A failure below must not leave the task waiting for ever.
+        const auto releaseAtLast = qScopeGuard(release);
         const auto hold = [&](ZVProcessing&) {
             holding = true;
             released.wait(false);
@@ -777,8 +784,7 @@ TEST_F(SoundDocument, EditsWaitForATaskAndRestWhileSavingAndOnlyPlayingGoesOnReg
             ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
         }
 
-        released = true;
-        released.notify_all();
+        release();
         // The delete given during the task runs after it.
         ASSERT_TRUE(eventually([&] {
             return !document.isSavingNow() && document.mayEditByHand() && track->sound().length() == 800;
