@@ -197,5 +197,6 @@ void ZVSoundDocument::registerPlaybackCommands()
         this, command::stopSound, [this] { stopSound(); }, [this] { return isPlaying(); });
     handleCommand(
         this, command::loopPlayback, [this] { setLoopPlayback(!loopPlayback()); },
-        [this] { return CommandState(true).checkedIf(loopPlayback()); });
+        // The loop is kept in the metadata, which the end of a save puts back as it wrote it.
+        [this] { return CommandState(!savingNow_).checkedIf(loopPlayback()); });
 }

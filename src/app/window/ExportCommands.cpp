@@ -137,13 +137,17 @@ void ZVSoundWindowController::registerExportCommands()
                 [sound, path, little](ZVProcessing& task) { exportRawDataTo(sound, path, little, task); });
         },
         [this] { return document_.currentTrack() && document_.length() > 0 && !document_.isSavingNow(); });
-    handleCommand(this, command::getInfos, [this] {
-        const ZVSoundFormat* format = document_.format();
-        presentDialog(std::make_unique<ZVMetadataController>(
-                          document_.metadata(), format ? format->localizedFormatName() : QString()),
-                      this,
-                      [this](ZVMetadataController& sheet) { document_.setUndoMetadata(sheet.metadata()); });
-    });
+    handleCommand(
+        this, command::getInfos,
+        [this] {
+            const ZVSoundFormat* format = document_.format();
+            presentDialog(
+                std::make_unique<ZVMetadataController>(document_.metadata(),
+                                                       format ? format->localizedFormatName() : QString()),
+                this, [this](ZVMetadataController& sheet) { document_.setUndoMetadata(sheet.metadata()); });
+        },
+        // The end of a save puts back the tags that it wrote.
+        [this] { return !document_.isSavingNow(); });
     const auto single = [this] {
         return document_.tracks().size() == 1 && document_.length() > 0 && !document_.isSavingNow();
     };

@@ -779,7 +779,7 @@ TEST_F(SoundDocument, EditsWaitForATaskAndRestWhileSavingAndOnlyPlayingGoesOnReg
         EXPECT_FALSE(document.undoManager().canUndo());
         EXPECT_FALSE(document.mayEditByHand());
         EXPECT_TRUE(enabled(command::togglePause));
-        EXPECT_TRUE(enabled(command::loopPlayback));
+        EXPECT_EQ(enabled(command::loopPlayback), !saving);
         if (!saving) {
             ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
         }
