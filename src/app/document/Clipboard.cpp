@@ -237,8 +237,7 @@ void ZVSoundDocument::registerClipboardCommands()
 {
     const auto clipboard = [this](const Command& command, std::function<void()> perform,
                                   std::function<bool()> enabled) {
-        handleCommand(this, command, std::move(perform),
-                      [this, enabled] { return !savingNow_ && enabled(); });
+        handleDocumentCommand(command, std::move(perform), std::move(enabled));
     };
     const auto withSelection = [this] { return hasSelection(); };
     const auto withClipboard = [this] { return currentTrack_ && ZVPasteboard::sharedInstance().hasSound(); };

@@ -29,12 +29,20 @@ bool ZVSoundDocument::hasSelection() const
     return currentTrack_ && currentTrack_->sound().selection().length() > 0;
 }
 
+void ZVSoundDocument::handleDocumentCommand(const Command& command, std::function<void()> perform,
+                                            std::function<CommandState()> validate)
+{
+    // The write holds the samples, and what it marks saved must be what it wrote.
+    handleCommand(this, command, std::move(perform), [this, validate = std::move(validate)] {
+        return savingNow_ ? CommandState(false) : validate();
+    });
+}
+
 void ZVSoundDocument::registerEditCommands()
 {
     const auto editing = [this](const Command& command, std::function<void()> perform,
                                 std::function<bool()> enabled) {
-        handleCommand(this, command, std::move(perform),
-                      [this, enabled] { return !savingNow_ && enabled(); });
+        handleDocumentCommand(command, std::move(perform), std::move(enabled));
     };
     const auto withSelection = [this] { return hasSelection(); };
 
@@ -83,14 +91,14 @@ void ZVSoundDocument::registerEditCommands()
         command::deleteAll, [this] { deleteAll(); }, withSelection);
     editing(
         command::deleteTrack, [this] { removeTrack(currentTrack_); },
-        [this] { return currentTrack_ && tracks_.size() > 1; });
+        [this] { return currentTrack_ && tracks_.size() > 1 && mayEditByHand(); });
     const auto withSamples = [this] { return currentTrack_ && currentTrack_->sound().length() > 0; };
     // Raised volume and panning count too: rendering them changes the samples.
     const auto withEnvelope = [this, withSamples] {
         return withSamples() && !currentTrack_->envelopes().isNeutral();
     };
     const auto withPoints = [this, withSamples] {
-        return withSamples() && !currentTrack_->envelopes().isPlain();
+        return withSamples() && !currentTrack_->envelopes().isPlain() && mayEditByHand();
     };
     editing(
         command::clearEnvelope, [this] { clearEnvelopes(); }, withPoints);

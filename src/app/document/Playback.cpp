@@ -62,6 +62,7 @@ ZVSoundDocument::PlayReaders ZVSoundDocument::preparePlayer(Frame from, Frame to
     endPlayPos_ = to;
     emit playRangeChanged(from, to, loopPlayback());
     playingTrack_ = currentTrack_;
+    trackReaders_ = readers;
     ZVKorvaneController::sharedInstance().setCurrentStreamer(streamer_);
     return readers;
 }
@@ -84,25 +85,69 @@ constexpr auto fullSelectionPlayback = "ZVFullSelectionPlayback";
 
 std::pair<Frame, Frame> ZVSoundDocument::playRange() const
 {
+    if (isPlaying())
+        return playRange(playType_);
+    const bool selected = currentTrack_ && !currentTrack_->sound().selection().isEmpty();
+    return playRange(selected ? PlayType::Selection : PlayType::EmptySelection);
+}
+
+std::pair<Frame, Frame> ZVSoundDocument::playRange(PlayType type) const
+{
     const TrackPtr track = playingTrack_ ? playingTrack_ : currentTrack_;
     if (!track || !currentTrack_)
         return {0, length()};
     const ZVSoundSelection selection = track->sound().selection();
     const Frame start = currentTrack_->offset() + selection.start();
-    // With an empty selection, from the start or from the caret; with one, the selection or everything.
-    if (selection.isEmpty())
+    switch (type) {
+    case PlayType::EmptySelection:
         return {defaults().intForKey(emptySelectionPlayback) == 1 ? start : 0, length()};
+    case PlayType::FromCaret: return {start, length()};
+    case PlayType::Selection: break;
+    }
     if (defaults().intForKey(fullSelectionPlayback) == 1)
         return {0, length()};
-    return {start, currentTrack_->offset() + selection.end()};
+    // A selection that an edit took away leaves playing to go on to the end.
+    return {start, selection.length() < 1 ? length() : currentTrack_->offset() + selection.end()};
+}
+
+void ZVSoundDocument::adjustPlayerEnd()
+{
+    followPlayRange(false);
+}
+
+void ZVSoundDocument::followPlayRange(bool jump)
+{
+    if (!isPlaying())
+        return;
+    const auto [from, to] = playRange(playType_);
+    const bool loop = loopPlayback();
+    // The readers first, since a jump puts them within their own range.
+    for (const auto& reader : trackReaders_) {
+        reader->setEnd(to);
+        reader->setStart(from);
+    }
+    const Frame present = player_->position();
+    const bool moved = from != startPlayPos_ || to != endPlayPos_;
+    startPlayPos_ = from;
+    endPlayPos_ = to;
+    // A new range goes on from the present position, within it; a loop that it left starts over.
+    const PlayRange range{from, to, loop};
+    player_->setRange(range);
+    if (loop && !range.contains(present))
+        player_->jumpTo(from);
+    else if (jump && !moved)
+        player_->jumpTo(present);
+    emit playRangeChanged(from, to, loop);
 }
 
 void ZVSoundDocument::playSound()
 {
     if (!currentTrack_ || length() == 0)
         return;
+    const TrackPtr track = playingTrack_ ? playingTrack_ : currentTrack_;
+    playType_ = track->sound().selection().isEmpty() ? PlayType::EmptySelection : PlayType::Selection;
     const Frame remembered = playPosition();
-    const auto [from, to] = playRange();
+    const auto [from, to] = playRange(playType_);
     preparePlayer(from, to, remembered);
     startPlayer();
 }
@@ -115,6 +160,7 @@ void ZVSoundDocument::playFromCurrent()
     }
     const ZVSoundSelection selection = currentTrack_->sound().selection();
     const Frame position = currentTrack_->offset() + selection.start();
+    playType_ = PlayType::FromCaret;
     for (const auto& reader : preparePlayer(0, length(), position)) {
         if (reader->track() == currentTrack_)
             reader->setMask(selection.mask());
@@ -151,5 +197,6 @@ void ZVSoundDocument::registerPlaybackCommands()
         this, command::stopSound, [this] { stopSound(); }, [this] { return isPlaying(); });
     handleCommand(
         this, command::loopPlayback, [this] { setLoopPlayback(!loopPlayback()); },
-        [this] { return CommandState(true).checkedIf(loopPlayback()); });
+        // The loop is kept in the metadata, which the end of a save puts back as it wrote it.
+        [this] { return CommandState(!savingNow_).checkedIf(loopPlayback()); });
 }

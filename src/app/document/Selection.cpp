@@ -189,8 +189,8 @@ void ZVSoundDocument::joinClips(ClipJoin which)
 void ZVSoundDocument::registerSelectionCommands()
 {
     const auto withTrack = [this] { return currentTrack_ != nullptr; };
-    handleCommand(
-        this, command::selectAll,
+    handleDocumentCommand(
+        command::selectAll,
         [this] {
             ZVSound& sound = currentTrack_->sound();
             ZVSoundSelection wanted = currentTrack_->extendedSelection();
@@ -200,29 +200,30 @@ void ZVSoundDocument::registerSelectionCommands()
             sound.setSelection(wanted);
         },
         [this] { return currentTrack_ && currentTrack_->extendedSelection().length() > 0; });
-    handleCommand(
-        this, command::mapToAll, [this] { mapSelectionToAll(); }, [this] { return tracks_.size() > 1; });
-    handleCommand(
-        this, command::goTo, [this] { goTo(false); }, withTrack);
-    handleCommand(
-        this, command::extendTo, [this] { goTo(true); }, withTrack);
+    handleDocumentCommand(
+        command::mapToAll, [this] { mapSelectionToAll(); }, [this] { return tracks_.size() > 1; });
+    handleDocumentCommand(
+        command::goTo, [this] { goTo(false); }, withTrack);
+    handleDocumentCommand(
+        command::extendTo, [this] { goTo(true); }, withTrack);
+    // Clips are split and joined by hand, outside a task.
     const auto notInGap = [this] {
-        return currentTrack_ && currentTrack_->sound().length() > 0
+        return mayEditByHand() && currentTrack_ && currentTrack_->sound().length() > 0
                && !currentTrack_->clips().posInGap(currentTrack_->sound().selection().start());
     };
-    handleCommand(
-        this, command::insertGap, [this] { splitClip(); }, notInGap);
-    handleCommand(
-        this, command::joinClipBefore, [this] { joinClips(ClipJoin::Before); },
+    handleDocumentCommand(
+        command::insertGap, [this] { splitClip(); }, notInGap);
+    handleDocumentCommand(
+        command::joinClipBefore, [this] { joinClips(ClipJoin::Before); },
         [this, notInGap] {
             return notInGap() && currentTrack_->clips().gapBefore(currentTrack_->sound().selection().end());
         });
-    handleCommand(
-        this, command::joinClipAfter, [this] { joinClips(ClipJoin::After); },
+    handleDocumentCommand(
+        command::joinClipAfter, [this] { joinClips(ClipJoin::After); },
         [this, notInGap] {
             return notInGap() && currentTrack_->clips().gapAfter(currentTrack_->sound().selection().start());
         });
-    handleCommand(
-        this, command::joinAllClips, [this] { joinClips(ClipJoin::All); },
-        [this] { return currentTrack_ && !currentTrack_->gaps().isEmpty(); });
+    handleDocumentCommand(
+        command::joinAllClips, [this] { joinClips(ClipJoin::All); },
+        [this] { return mayEditByHand() && currentTrack_ && !currentTrack_->gaps().isEmpty(); });
 }

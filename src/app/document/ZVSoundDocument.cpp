@@ -490,6 +490,7 @@ void ZVSoundDocument::trackChanged()
         streamer_->unregisterStreamer();
     emit changed();
     emit editedChanged();
+    followPlayRange(true);
 }
 
 // Metadata

@@ -15,6 +15,8 @@ class ZVMixerPlayer;
 class ZVTrackReader;
 struct PasteOverSettings;
 class ZVSoundFormat;
+struct Command;
+struct CommandState;
 
 /// A document of one or more tracks, read from and saved to a sound file. Main thread, except where said.
 ///
@@ -107,6 +109,9 @@ public:
 
     bool isDocumentEdited() const override;
     bool isSavingNow() const { return savingNow_; }
+    /// Whether the tracks may be changed on the main thread, outside a task: not while a task holds the
+    /// samples, since its result would be built on what they were.
+    bool mayEditByHand() const { return !access_.beingAccessed(); }
 
     /// Runs the work as a task named `name` that holds the document's access, shown over the window.
     /// `completion` runs on the main thread however the task ended.
@@ -130,7 +135,11 @@ public:
     /// Document frames.
     Frame playPosition() const;
     /// What playing runs through now, in document frames, after the person's settings for selections.
+    /// While playing, it keeps to the way playing began: the selection, all, or from the caret on.
     std::pair<Frame, Frame> playRange() const;
+    /// While playing, the range follows the selection and the length as they are now, and the player
+    /// hears the edits at once. A selection being dragged is taken in when the drag ends.
+    void adjustPlayerEnd();
     bool loopPlayback() const { return metadata_.value(meta::loopPlayback).toBool(); }
     void setLoopPlayback(bool loop);
 
@@ -209,7 +218,14 @@ private:
     void copyToNewDocument(bool cutToo);
     using PlayReaders = std::vector<std::shared_ptr<ZVTrackReader>>;
     PlayReaders preparePlayer(Frame from, Frame to, Frame jump);
+    enum class PlayType { EmptySelection, Selection, FromCaret };
+    std::pair<Frame, Frame> playRange(PlayType type) const;
+    /// With `jump`, playing goes on from where it is, through the sound as it is now.
+    void followPlayRange(bool jump);
     void startPlayer();
+    /// A command of this document, which rests while the document is being saved.
+    void handleDocumentCommand(const Command& command, std::function<void()> perform,
+                               std::function<CommandState()> validate);
     void registerEditCommands();
     void registerClipboardCommands();
     void registerPlaybackCommands();
@@ -227,6 +243,9 @@ private:
     /// Reads of the file that have not ended, some perhaps not yet begun.
     std::shared_ptr<std::atomic<int>> readers_ = std::make_shared<std::atomic<int>>(0);
     TrackPtr playingTrack_;
+    PlayType playType_ = PlayType::EmptySelection;
+    /// Those of the present playing, in track order.
+    PlayReaders trackReaders_;
     Frame startPlayPos_ = 0;
     Frame endPlayPos_ = 0;
     bool ready_ = false;

@@ -147,6 +147,8 @@ void ZVDocumentSoundView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         if (modifiers == Qt::ShiftModifier && shownEnvelope()) {
+            if (!host().mayEditByHand())
+                return;
             ZVVolumeList envelope = current->envelopes()[*shownEnvelope()];
             if (!envelope.volumesFrom(selection.start() + 1, selection.end() - 1).isEmpty()) {
                 envelope.removeVolumes(selection.start() + 1, selection.end() - 1);

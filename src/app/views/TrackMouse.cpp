@@ -140,7 +140,8 @@ void ZVDocumentSoundView::mousePressEvent(QMouseEvent* event)
     lastMouse_ = point.toPoint();
     lastButtons_ = event->buttons();
     if (altHeld(event->modifiers()) && zoomLevel() < pencilZoom) {
-        startPencil(point);
+        if (host().mayEditByHand())
+            startPencil(point);
         return;
     }
     const Frame length = current->sound().length();
@@ -157,6 +158,10 @@ void ZVDocumentSoundView::mousePressEvent(QMouseEvent* event)
     }
     const bool overSound = point.x() >= posToScreen(0) && point.x() <= posToScreen(double(length));
     if (pointNear(point) || (overSound && nearEnvelopeLine(point))) {
+        if (!host().mayEditByHand()) {
+            saveSelection_.reset();
+            return;
+        }
         startPointDrag(point);
     } else if (insideSelection(point)) {
         selectionPress_ = SelectionPress{point, event->modifiers()};

@@ -48,4 +48,9 @@ public:
     virtual void editMarker(const ZVMarker& marker, bool deleteWhenCancel) = 0;
     /// The overview stops following the samples while the pencil changes them, and catches up after.
     virtual void setOverviewPaused(bool paused) = 0;
+    /// While the document is being saved, the track menu rests.
+    virtual bool isSaving() const { return false; }
+    /// Whether the samples, envelopes and clips may be changed by hand now; if not, the person is told.
+    /// Selecting and playing are always allowed.
+    virtual bool mayEditByHand() { return true; }
 };

@@ -48,7 +48,9 @@ std::vector<std::function<void(ZVTrackView&)>>& decorations()
 
 } // namespace
 
-TrackCommandState trackCommandState(TrackCommand command, const TrackPtr& track, const TrackViewHost& host)
+namespace {
+
+TrackCommandState stateWhileFree(TrackCommand command, const TrackPtr& track, const TrackViewHost& host)
 {
     const int channels = track->sound().quality().channels;
     switch (command) {
@@ -66,6 +68,15 @@ TrackCommandState trackCommandState(TrackCommand command, const TrackPtr& track,
     case TrackCommand::Characteristics: return {localized("Characteristics..."), true};
     }
     return {};
+}
+
+} // namespace
+
+TrackCommandState trackCommandState(TrackCommand command, const TrackPtr& track, const TrackViewHost& host)
+{
+    TrackCommandState state = stateWhileFree(command, track, host);
+    state.enabled = state.enabled && !host.isSaving();
+    return state;
 }
 
 QString volumeText(double gain)

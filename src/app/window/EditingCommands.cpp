@@ -17,6 +17,7 @@
 #include "framework/playback/ZVSoundPlayer.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/DialogOver.h"
+#include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QApplication>
@@ -128,6 +129,20 @@ Frame ZVSoundWindowController::playerPos() const
 void ZVSoundWindowController::playFromCurrent()
 {
     document_.playFromCurrent();
+}
+
+bool ZVSoundWindowController::isSaving() const
+{
+    return document_.isSavingNow();
+}
+
+bool ZVSoundWindowController::mayEditByHand()
+{
+    if (document_.mayEditByHand())
+        return true;
+    ZVErrorPresenter::showMessage(localized("Forbidden operation"),
+                                  localized("Please wait until all other tasks have finished."), this);
+    return false;
 }
 
 void ZVSoundWindowController::setOverviewPaused(bool paused)

@@ -77,9 +77,10 @@ void ZVSoundWindowController::exportCurrentTrack()
 
 void ZVSoundWindowController::registerExportCommands()
 {
+    // The document's exports rest while it is being saved, as its edits do.
     const auto withSound = [this] {
         const TrackPtr track = document_.currentTrack();
-        return track && track->sound().length() > 0;
+        return track && track->sound().length() > 0 && !document_.isSavingNow();
     };
     handleCommand(
         this, command::exportTrack, [this] { exportCurrentTrack(); }, withSound);
@@ -135,15 +136,21 @@ void ZVSoundWindowController::registerExportCommands()
                 localized("Export raw data"), path,
                 [sound, path, little](ZVProcessing& task) { exportRawDataTo(sound, path, little, task); });
         },
-        [this] { return document_.currentTrack() && document_.length() > 0; });
-    handleCommand(this, command::getInfos, [this] {
-        const ZVSoundFormat* format = document_.format();
-        presentDialog(std::make_unique<ZVMetadataController>(
-                          document_.metadata(), format ? format->localizedFormatName() : QString()),
-                      this,
-                      [this](ZVMetadataController& sheet) { document_.setUndoMetadata(sheet.metadata()); });
-    });
-    const auto single = [this] { return document_.tracks().size() == 1 && document_.length() > 0; };
+        [this] { return document_.currentTrack() && document_.length() > 0 && !document_.isSavingNow(); });
+    handleCommand(
+        this, command::getInfos,
+        [this] {
+            const ZVSoundFormat* format = document_.format();
+            presentDialog(
+                std::make_unique<ZVMetadataController>(document_.metadata(),
+                                                       format ? format->localizedFormatName() : QString()),
+                this, [this](ZVMetadataController& sheet) { document_.setUndoMetadata(sheet.metadata()); });
+        },
+        // The end of a save puts back the tags that it wrote.
+        [this] { return !document_.isSavingNow(); });
+    const auto single = [this] {
+        return document_.tracks().size() == 1 && document_.length() > 0 && !document_.isSavingNow();
+    };
     handleCommand(
         this, command::exportToLibrary, [this] { exportWithExtension(document_, "m4a"); }, single);
     handleCommand(

@@ -421,6 +421,8 @@ void ZVSoundWindowController::addTrack(const TrackPtr& track, int index)
     row->soundView()->setRate(track->sound().quality().rate);
     row->soundView()->setMagnification(std::exp(magnification_));
     connect(row, &ZVTrackView::collapseChanged, this, &ZVSoundWindowController::reshuffleViews);
+    connect(row->soundView(), &ZVSoundView::selectionDragEnded, &document_,
+            &ZVSoundDocument::adjustPlayerEnd);
     reshuffleViews();
     showCurrentTrack();
 }
@@ -538,14 +540,20 @@ void ZVSoundWindowController::performTrackCommand(TrackCommand command, const Tr
 {
     // The row has made the track current.
     switch (command) {
-    case TrackCommand::Delete: return document_.removeTrack(track);
+    case TrackCommand::Delete:
+        if (mayEditByHand())
+            document_.removeTrack(track);
+        return;
     case TrackCommand::Split: return splitTrack(document_, track);
     case TrackCommand::Export: return exportCurrentTrack();
     case TrackCommand::ConvertToMono: return convertTrackChannels(document_, track, false);
     case TrackCommand::ConvertToStereo: return convertTrackChannels(document_, track, true);
     case TrackCommand::Merge: return mergeTrack(document_, track);
     case TrackCommand::ApplyEnvelope: return document_.applyEnvelopes();
-    case TrackCommand::ClearEnvelope: return document_.clearEnvelopes();
+    case TrackCommand::ClearEnvelope:
+        if (mayEditByHand())
+            document_.clearEnvelopes();
+        return;
     case TrackCommand::Characteristics: performCommand(command::characteristics, this); return;
     }
 }

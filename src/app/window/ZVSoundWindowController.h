@@ -90,6 +90,8 @@ public:
     void playFromCurrent() override;
     void editMarker(const ZVMarker& marker, bool deleteWhenCancel) override;
     void setOverviewPaused(bool paused) override;
+    bool mayEditByHand() override;
+    bool isSaving() const override;
 
     /// While playing, jumps ahead; stopped, the play head does not move.
     void fastForward() override;

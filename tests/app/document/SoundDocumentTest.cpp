@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -736,6 +737,61 @@ TEST_F(SoundDocument, ThePlayRangeFollowsTheSelectionAndTheSettings)
         const ScopedSetting fullPlayback("ZVFullSelectionPlayback", full);
         track->sound().setSelection(selection);
         EXPECT_EQ(document.playRange(), range) << selection.start() << "-" << selection.end();
+    }
+}
+
+TEST_F(SoundDocument, EditsWaitForATaskAndRestWhileSavingAndOnlyPlayingGoesOnRegardless)
+{
+    ZVSoundDocument& document = documentWith({Samples(1000)});
+    const TrackPtr track = document.currentTrack();
+    Metadata tagged = document.metadata();
+    tagged[meta::title] = "Held";
+    document.setUndoMetadata(tagged);
+    const auto enabled = [&](const Command& command) {
+        return validateCommand(command, document.mainWindow()).enabled;
+    };
+    for (const bool saving : {false, true}) {
+        SCOPED_TRACE(saving ? "saving" : "another task");
+        track->sound().setSelection({100, 300});
+        std::atomic<bool> holding = false;
+        std::atomic<bool> released = false;
+        const auto release = [&] {
+            released = true;
+            released.notify_all();
+        };
+        // A failure below must not leave the task waiting for ever.
+        const auto releaseAtLast = qScopeGuard(release);
+        const auto hold = [&](ZVProcessing&) {
+            holding = true;
+            released.wait(false);
+        };
+        if (saving)
+            document.runFileTask("Held", folder.filePath("held.floats"), hold, true);
+        else
+            document.runTask("Held", hold);
+        ASSERT_TRUE(eventually([&] { return holding.load(); }));
+
+        // What runs as a task of its own waits for its turn, except behind a save.
+        for (const Command* command : {&command::clear, &command::copy, &command::selectAll, &command::goTo})
+            EXPECT_EQ(enabled(*command), !saving) << command->id;
+        // What changes the tracks outside a task would be lost to the task's result.
+        EXPECT_FALSE(enabled(command::insertGap));
+        EXPECT_FALSE(document.undoManager().canUndo());
+        EXPECT_FALSE(document.mayEditByHand());
+        EXPECT_TRUE(enabled(command::togglePause));
+        EXPECT_EQ(enabled(command::loopPlayback), !saving);
+        if (!saving) {
+            ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+        }
+
+        release();
+        // The delete given during the task runs after it.
+        ASSERT_TRUE(eventually([&] {
+            return !document.isSavingNow() && document.mayEditByHand() && track->sound().length() == 800;
+        }));
+        track->sound().setSelection({100, 300});
+        EXPECT_TRUE(enabled(command::insertGap));
+        EXPECT_TRUE(enabled(command::clear));
     }
 }
 

@@ -34,8 +34,10 @@ public:
         edited.push_back({marker, deleteWhenCancel});
     }
     void setOverviewPaused(bool) override {}
+    bool mayEditByHand() override { return !busy; }
 
     mutable TestOwner owner;
+    bool busy = false;
     TrackPtr track;
     Frame shown = -1;
     std::vector<std::pair<ZVMarker, bool>> edited;
@@ -241,6 +243,38 @@ TEST_F(HandEditing, DraggingAnEnvelopePointIsOneUndoStep)
     host.owner.undo.undo();
     EXPECT_EQ(host.track->envelopes()[EnvelopeType::Volume].volumes()[1], (ZVVolume{5000, 1}));
     EXPECT_EQ(host.owner.undo.undoActionName(), "Set");
+}
+
+TEST_F(HandEditing, WhileTheDocumentIsBusyTheHandChangesNothingButTheSelection)
+{
+    use({Samples(10'000, 0.5f)});
+    const ScopedSetting shown("ZVShowEnvelope", 1);
+    host.track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 1}, {5000, 1}, {9999, 1}}), "Set");
+    const ZVVolumeList envelope = host.track->envelopes()[EnvelopeType::Volume];
+    host.busy = true;
+
+    view.setZoomLevelAndOffset(0.1, 0);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::AltModifier, QPoint(100, 20));
+    QTest::mouseMove(&view, QPoint(200, 180));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::AltModifier, QPoint(200, 180));
+
+    view.setZoomLevelAndOffset(10, 0);
+    const int x = int(view.posToScreen(5000));
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(x, 100));
+    QTest::mouseMove(&view, QPoint(x + 30, 50));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(x + 30, 50));
+    sound().setSelection({4000, 6000});
+    QTest::keyClick(&view, Qt::Key_Delete, Qt::ShiftModifier);
+
+    EXPECT_EQ(planesOf(sound()), Planes{Samples(10'000, 0.5f)});
+    EXPECT_EQ(host.track->envelopes()[EnvelopeType::Volume], envelope);
+    EXPECT_EQ(host.owner.undo.undoActionName(), "Set");
+
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 150));
+    QTest::mouseMove(&view, QPoint(300, 150));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(300, 150));
+    EXPECT_NEAR(double(sound().selection().start()), 1000, 20);
+    EXPECT_NEAR(double(sound().selection().end()), 3000, 20);
 }
 
 namespace {

@@ -30,8 +30,10 @@ public:
     void playFromCurrent() override {}
     void editMarker(const ZVMarker&, bool) override {}
     void setOverviewPaused(bool) override {}
+    bool isSaving() const override { return saving; }
 
     Tracks tracks_;
+    bool saving = false;
     TrackPtr current;
     std::vector<TrackCommand> commands;
 };
@@ -142,6 +144,13 @@ TEST(TrackHeader, MenuItemsFollowTheTrack)
     EXPECT_TRUE(trackCommandState(TrackCommand::Merge, stereo, host).enabled);
     EXPECT_EQ(trackCommandState(TrackCommand::Merge, stereo, host).title, "Merge with Previous Track");
     EXPECT_TRUE(trackCommandState(TrackCommand::ConvertToMono, stereo, host).enabled);
+
+    // A save holds the whole menu back, the title aside.
+    host.saving = true;
+    for (const TrackCommand command : {TrackCommand::Delete, TrackCommand::Merge, TrackCommand::ConvertToMono,
+                                       TrackCommand::Characteristics})
+        EXPECT_FALSE(trackCommandState(command, stereo, host).enabled) << int(command);
+    EXPECT_EQ(trackCommandState(TrackCommand::Merge, stereo, host).title, "Merge with Previous Track");
 }
 
 TEST(TrackHeader, VolumeInDecibels)

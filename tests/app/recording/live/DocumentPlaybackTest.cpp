@@ -9,6 +9,7 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/model/ZVSound.h"
 #include "framework/playback/ZVLocalStreamer.h"
+#include "framework/ui/CommandTable.h"
 #include "support/Signals.h"
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
@@ -24,7 +25,8 @@
 
 namespace {
 
-/// A document of a 1000 Hz tone at 0.5, played on an output of 48 kHz while recordings are at 44.1 kHz.
+/// A document of 20 s of a 1000 Hz tone at 0.5, played on an output of 48 kHz while recordings are at 44.1
+/// kHz.
 class DocumentPlayback : public testing::Test {
 protected:
     DocumentPlayback()
@@ -34,7 +36,7 @@ protected:
         , stereo_(ZVSoundRecorderDocument::configurationKey, 3)
     {
         ZVSoundDocument::setWindowMaker([](ZVSoundDocument&) { return std::make_unique<QMainWindow>(); });
-        const Samples tone = sine(4 * 44100, 1000);
+        const Samples tone = sine(20 * 44100, 1000);
         document_ = &ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({tone, tone})}));
     }
     ~DocumentPlayback() override
@@ -115,6 +117,63 @@ TEST_F(DocumentPlayback, FeedsALiveDisplayThroughTheCurrentDocument)
     EXPECT_TRUE(capture.isRunning());
     capture.stop();
     EXPECT_FALSE(capture.isRunning());
+}
+
+TEST_F(DocumentPlayback, WhilePlayingTheRangeFollowsTheSelectionWhenADragEndsAndAfterEachEdit)
+{
+    constexpr Frame second = 44100;
+    const TrackPtr track = document_->currentTrack();
+    QSignalSpy ranges(document_, &ZVSoundDocument::playRangeChanged);
+    const auto lastRange = [&] {
+        return std::pair{ranges.last().at(0).value<Frame>(), ranges.last().at(1).value<Frame>()};
+    };
+    const auto playsWithin = [&](Frame from, Frame to) {
+        return eventually([&] {
+            const Frame position = document_->playPosition();
+            return document_->isPlaying() && from <= position && position < to;
+        });
+    };
+    track->sound().setSelection({1 * second, 3 * second});
+    document_->playSound();
+    ASSERT_TRUE(playsWithin(1 * second, 3 * second));
+
+    // A selection is taken in once its drag ends; a start after the play head is jumped to.
+    track->sound().setSelection({10 * second, 11 * second});
+    EXPECT_EQ(lastRange(), std::pair(1 * second, 3 * second));
+    document_->adjustPlayerEnd();
+    EXPECT_EQ(lastRange(), std::pair(10 * second, 11 * second));
+    EXPECT_TRUE(playsWithin(10 * second, 11 * second));
+
+    // Deleting what plays leaves the caret there, and playing goes on past the old end to the new one.
+    ASSERT_TRUE(performCommand(command::clear, document_->mainWindow()));
+    ASSERT_TRUE(eventually([&] { return track->sound().length() == 19 * second; }));
+    EXPECT_EQ(lastRange(), std::pair(10 * second, 19 * second));
+    EXPECT_TRUE(playsWithin(11 * second + second / 2, 19 * second));
+    // A loop whose new range lies behind the play head starts over at its beginning.
+    document_->setLoopPlayback(true);
+    track->sound().setSelection({2 * second, 4 * second});
+    document_->adjustPlayerEnd();
+    EXPECT_EQ(lastRange(), std::pair(2 * second, 4 * second));
+    EXPECT_TRUE(playsWithin(2 * second, 4 * second));
+    document_->stopSound();
+}
+
+TEST_F(DocumentPlayback, APasteWhilePlayingEverythingLengthensWhatPlays)
+{
+    constexpr Frame second = 44100;
+    const TrackPtr track = document_->currentTrack();
+    track->sound().setSelection({0, 2 * second});
+    ASSERT_TRUE(performCommand(command::copy, document_->mainWindow()));
+    ASSERT_TRUE(eventually([] { return validateCommand(command::paste).enabled; }));
+    track->sound().setSelection(ZVSoundSelection::caret(0));
+    QSignalSpy ranges(document_, &ZVSoundDocument::playRangeChanged);
+    document_->playSound();
+    ASSERT_TRUE(eventually([&] { return document_->isPlaying(); }));
+    ASSERT_TRUE(performCommand(command::paste, document_->mainWindow()));
+    ASSERT_TRUE(eventually([&] { return track->sound().length() == 22 * second; }));
+    EXPECT_EQ(ranges.last().at(1).value<Frame>(), 22 * second);
+    EXPECT_TRUE(document_->isPlaying());
+    document_->stopSound();
 }
 
 namespace {
