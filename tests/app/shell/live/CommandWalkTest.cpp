@@ -3,13 +3,12 @@
 // the string table; it is disabled where it cannot act; and chosen, with whatever dialog it opens given
 // Escape, it neither crashes nor changes the document by a dialog that was cancelled, and it visibly does
 // something: a window, dialog or menu, a changed document, selection, view, clipboard, setting or state of
-// the items. A dialog's labels and buttons are given the room they ask for.
+// the items; what waits for the task does so once the task has ended. A dialog's labels and buttons are given
+// the room they ask for. The toolbar holds every item it can.
 
 #include "app/document/ZVDocumentController.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/shell/Opening.h"
-#include "app/shell/StartupSettings.h"
-#include "app/shell/ZVKorvaneApplication.h"
 #include "app/shell/live/LaunchedProgram.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/Strings.h"
@@ -18,10 +17,8 @@
 #include "framework/playback/DevicePlayer.h"
 #include "framework/ui/CommandTable.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
-#include "app/formats/OutsideTools.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -36,7 +33,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -100,7 +96,8 @@ std::set<QString> mustBeDisabled(State state)
     };
     switch (state) {
     case State::Empty:
-        // Nothing to cut, fade, play or save apart; never saved, so nothing to revert to.
+        // Nothing to cut, fade, play or save apart, no edge or marker to select towards, no play head to
+        // move; never saved, so nothing to revert to.
         return with({command::cut.id,
                      command::copy.id,
                      command::clear.id,
@@ -323,6 +320,28 @@ class CommandWalk : public testing::Test {
 protected:
     CommandWalk()
     {
+        // Every item that the toolbar can hold, those it offers and those only a stored choice names.
+        defaults().setValue("ZVSoundDocumentToolbar", QStringList{"ZVSoundDocumentSave",
+                                                                  "ZVSoundDocumentPrint",
+                                                                  "ZVPlaybackControl",
+                                                                  "ZVSoundDocumentWholeSound",
+                                                                  "ZVSoundDocumentInfos",
+                                                                  "ZVSoundDocumentFadeIn",
+                                                                  "ZVSoundDocumentFadeOut",
+                                                                  "ZVSoundDocumentAddMarker",
+                                                                  "ZVBurnDocument",
+                                                                  "ZVAddTrack",
+                                                                  "ZVDeleteTrack",
+                                                                  "ZVSplitTrack",
+                                                                  "ZVToolbarSplitClip",
+                                                                  "ZVZoomIn",
+                                                                  "ZVZoomOut",
+                                                                  "ZVToolbarSelection",
+                                                                  "ZVToolbarSelectionStart",
+                                                                  "ZVToolbarSelectionEnd",
+                                                                  "ZVToolbarSelectionLength",
+                                                                  "ZVFlexibleSpace",
+                                                                  "ZVSoundDocumentPlayPos"});
         EXPECT_TRUE(eventually([] { return !documents().empty() && documents().front()->mainWindow(); }));
         // Stays open throughout, so that closing the sound walked never ends the program; edited, so that no
         // file opened takes its place as it would an untouched empty one's.
@@ -496,6 +515,20 @@ protected:
                 if (!names.contains(name))
                     names << name;
             }
+            const auto* window = qobject_cast<ZVSoundWindowController*>(document->mainWindow());
+            ASSERT_TRUE(window);
+            EXPECT_EQ(std::ranges::count_if(window->toolbar()->actions(),
+                                            [](QAction* each) { return !each->objectName().isEmpty(); }),
+                      18);
+            for (auto* bar : document->mainWindow()->findChildren<QToolBar*>()) {
+                for (auto* view : bar->findChildren<QWidget*>()) {
+                    for (const QString& text : {view->toolTip(), view->accessibleName()})
+                        if (!text.isEmpty())
+                            if (const QString raw = rawKeyIn(text, table); !raw.isEmpty())
+                                ADD_FAILURE() << nameOf(state) << ": the toolbar shows \""
+                                              << text.toStdString() << "\", " << raw.toStdString();
+                }
+            }
             for (const QString& title : menuTitlesOf(document->mainWindow()))
                 if (const QString raw = rawKeyIn(title, table); !raw.isEmpty())
                     ADD_FAILURE() << nameOf(state) << ": the menu \"" << title.toStdString() << "\" is "
@@ -536,18 +569,14 @@ protected:
             choose(item, document, state);
             for (const QString& fault : escaper_.faults())
                 ADD_FAILURE() << where << ": " << fault.toStdString();
-            if (state == State::TaskRunning) {
-                // What waited for the task does its work once the task ends, without a crash.
-                release_ = true;
-                (void)eventually([&] { return !guard || !guard->access().beingAccessed(); });
-                closeAllBut();
-                continue;
-            }
+            // What waited for the task does its work once the task ends.
+            release_ = true;
             // Until it holds still: a task that the command queued may begin only now.
             Look after = lookAt(guard, itemsNow);
             EXPECT_TRUE(eventually([&] {
                 QTest::qWait(100);
-                return !escaper_.answering() && std::exchange(after, lookAt(guard, itemsNow)) == after;
+                return !escaper_.answering() && (!guard || !guard->access().beingAccessed())
+                       && std::exchange(after, lookAt(guard, itemsNow)) == after;
             })) << where;
             const bool asked = std::ranges::any_of(escaper_.shown(), [](const QPointer<QWidget>& window) {
                 return !window || window->isModal() || window->windowType() == Qt::Popup;
