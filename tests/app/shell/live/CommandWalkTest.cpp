@@ -272,9 +272,42 @@ private:
         if (!window->isWindow() || window->windowType() == Qt::ToolTip)
             return false;
         shown_.emplace_back(window);
-        if (window->isModal() || window->windowType() == Qt::Popup)
+        if (window->isModal() || window->windowType() == Qt::Popup) {
             answerLater(window, 0);
+        } else {
+            // A palette or a window of its own stays, and is read once it is laid out.
+            ++pending_;
+            QTimer::singleShot(100, this, [this, window = QPointer(window)] {
+                --pending_;
+                if (window && window->isVisible())
+                    read(*window);
+            });
+        }
         return false;
+    }
+
+    /// Its texts, tool tips and accessible names, and whether its labels and buttons have room.
+    void read(QWidget& window)
+    {
+        const QString where = QString(window.isModal() ? "the dialog" : "the window") + " \""
+                              + window.windowTitle() + "\" (" + window.metaObject()->className() + ")";
+        if (const QString raw = rawKeyIn(window.windowTitle(), table_); !raw.isEmpty() && raw != "empty")
+            faults_ << where + " is titled by " + raw;
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&window))
+                continue;
+            QStringList texts{widget->toolTip(), widget->accessibleName()};
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                texts << label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                texts << button->text();
+            for (const QString& text : texts) {
+                if (const QString raw = rawKeyIn(text, table_); !raw.isEmpty() && raw != "empty")
+                    faults_ << where + " shows \"" + text + "\", " + raw;
+            }
+        }
+        if (const QString clipped = clippedIn(window); !clipped.isEmpty())
+            faults_ << where + " clips " + clipped;
     }
 
     void answerLater(QWidget* window, int attempt)
@@ -284,18 +317,8 @@ private:
             --pending_;
             if (!window || !window->isVisible())
                 return;
-            if (attempt == 0 && window->windowType() != Qt::Popup) {
-                for (QWidget* widget : window->findChildren<QWidget*>()) {
-                    if (auto* label = qobject_cast<QLabel*>(widget); label && widget->isVisibleTo(window)) {
-                        if (const QString raw = rawKeyIn(label->text(), table_);
-                            !raw.isEmpty() && raw != "empty")
-                            faults_ << "the dialog \"" + window->windowTitle() + "\" shows \"" + label->text()
-                                           + "\", " + raw;
-                    }
-                }
-                if (const QString clipped = clippedIn(*window); !clipped.isEmpty())
-                    faults_ << "the dialog \"" + window->windowTitle() + "\" clips " + clipped;
-            }
+            if (attempt == 0 && window->windowType() != Qt::Popup)
+                read(*window);
             if (attempt >= 4) {
                 faults_ << QString("the window ") + window->metaObject()->className() + " \""
                                + window->windowTitle() + "\" would not go with Escape";
