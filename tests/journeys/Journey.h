@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QProcess>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 inline QString xdotool(const QStringList& arguments)
 {
@@ -125,4 +128,38 @@ inline void saveAs(const QString& window, const QString& path)
     ASSERT_TRUE(activated(dialog));
     xdotool({"windowactivate", "--sync", dialog, "type", path});
     key(dialog, "Return");
+}
+
+/// The window of that name once it shows, with the focus.
+inline QString openedWindow(const QString& name)
+{
+    QString window;
+    EXPECT_TRUE(eventually([&] { return !(window = windowNamed(name)).isEmpty(); })) << name.toStdString();
+    EXPECT_TRUE(activated(window));
+    return window;
+}
+
+/// Chooses an item of a menu of the menu bar, or of one of its submenus, each found by the beginning of its
+/// title.
+inline void chooseFromMenu(const QString& window, const QString& menuKey, const QString& submenu,
+                           const QString& item)
+{
+    key(window, menuKey);
+    if (!submenu.isEmpty()) {
+        xdotool({"type", "--delay", "50", submenu});
+        xdotool({"key", "Right"});
+    }
+    xdotool({"type", "--delay", "50", item});
+    xdotool({"key", "Return"});
+}
+
+/// The root mean square of a run of seconds at 44.1 kHz.
+inline double loudness(const std::vector<float>& samples, double fromSeconds, double toSeconds)
+{
+    double sum = 0;
+    const auto from = std::size_t(fromSeconds * 44100);
+    const auto to = std::min(samples.size(), std::size_t(toSeconds * 44100));
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(std::max<std::size_t>(1, to - from)));
 }

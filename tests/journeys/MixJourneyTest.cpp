@@ -9,21 +9,6 @@
 
 #include <cmath>
 
-namespace {
-
-/// The root mean square of a run of seconds.
-double loudness(const std::vector<float>& samples, double fromSeconds, double toSeconds)
-{
-    double sum = 0;
-    const auto from = std::size_t(fromSeconds * 44100);
-    const auto to = std::min(samples.size(), std::size_t(toSeconds * 44100));
-    for (std::size_t i = from; i < to; ++i)
-        sum += double(samples[i]) * samples[i];
-    return std::sqrt(sum / double(std::max<std::size_t>(1, to - from)));
-}
-
-} // namespace
-
 TEST(MixJourney, MusicUnderAVoiceWithAnEnvelopeSavedAsM4a)
 {
     const QTemporaryDir folder;

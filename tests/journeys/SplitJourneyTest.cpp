@@ -7,29 +7,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-namespace {
-
-/// Opens an item of a submenu of a menu of the menu bar, each found by the beginning of its title.
-void chooseFromMenu(const QString& window, const QString& menuKey, const QString& submenu,
-                    const QString& item)
-{
-    key(window, menuKey);
-    xdotool({"type", "--delay", "50", submenu});
-    xdotool({"key", "Right"});
-    xdotool({"type", "--delay", "50", item});
-    xdotool({"key", "Return"});
-}
-
-QString openedWindow(const QString& name)
-{
-    QString window;
-    EXPECT_TRUE(eventually([&] { return !(window = windowNamed(name)).isEmpty(); })) << name.toStdString();
-    EXPECT_TRUE(activated(window));
-    return window;
-}
-
-} // namespace
-
 TEST(SplitJourney, ALongRecordingSplitAtItsSilencesIntoTaggedFlacFiles)
 {
     const QTemporaryDir folder;

@@ -223,7 +223,6 @@ void ZVSoundWindowController::editMarker(const ZVMarker& marker, bool deleteWhen
 
 void ZVSoundWindowController::registerMarkerCommands()
 {
-    const auto withTrack = [this] { return document_.currentTrack() != nullptr; };
     handleCommand(
         this, command::markSelection,
         [this] {
@@ -330,7 +329,7 @@ void ZVSoundWindowController::registerMarkerCommands()
                                track->sound().selection(), without, editPreviewSeconds());
         };
     };
-    // An empty sound has nothing to be heard.
+    // An empty sound has nothing to be heard, nor an edge or marker to select towards.
     const auto withSound = [this] {
         const TrackPtr track = document_.currentTrack();
         return track && track->sound().length() > 0;
@@ -346,8 +345,8 @@ void ZVSoundWindowController::registerMarkerCommands()
                     row->soundView()->selectionToMarker(towardsEnd);
         };
     };
-    handleCommand(this, command::extendToPreviousMarker, toMarker(false), withTrack);
-    handleCommand(this, command::extendToNextMarker, toMarker(true), withTrack);
+    handleCommand(this, command::extendToPreviousMarker, toMarker(false), withSound);
+    handleCommand(this, command::extendToNextMarker, toMarker(true), withSound);
     const auto toClipEdge = [this](bool towardsEnd) {
         return [this, towardsEnd] {
             const TrackPtr track = document_.currentTrack();
@@ -364,8 +363,8 @@ void ZVSoundWindowController::registerMarkerCommands()
                          towardsEnd ? 0.9 : 0.1);
         };
     };
-    handleCommand(this, command::extendSelectionToStart, toClipEdge(false), withTrack);
-    handleCommand(this, command::extendSelectionToEnd, toClipEdge(true), withTrack);
+    handleCommand(this, command::extendSelectionToStart, toClipEdge(false), withSound);
+    handleCommand(this, command::extendSelectionToEnd, toClipEdge(true), withSound);
     handleCommand(
         this, command::extendToCrossing,
         [this] {

@@ -835,11 +835,10 @@ void ZVSoundWindowController::registerCommands()
         this, command::fastForward, [this] { fastForward(); }, [this] { return document_.isPlaying(); });
     handleCommand(
         this, command::fastRewind, [this] { fastRewind(); }, withSound);
-    const auto withTrack = [this] { return document_.currentTrack() != nullptr; };
     handleCommand(
-        this, command::insertionToPlayHead, [this] { insertionToPlayHead(); }, withTrack);
+        this, command::insertionToPlayHead, [this] { insertionToPlayHead(); }, withSound);
     handleCommand(
-        this, command::playHeadToInsertion, [this] { playHeadToInsertion(); }, withTrack);
+        this, command::playHeadToInsertion, [this] { playHeadToInsertion(); }, withSound);
     handleCommand(
         this, command::undo, [this] { document_.undoManager().undo(); },
         [this] {

@@ -12,6 +12,7 @@
 #include "app/shell/Opening.h"
 #include "app/shell/StartupSettings.h"
 #include "app/shell/ZVKorvaneApplication.h"
+#include "app/shell/live/LaunchedProgram.h"
 #include "app/views/ZVDocumentSoundView.h"
 #include "app/views/ZVTrackView.h"
 #include "app/window/ZVSoundWindowController.h"
@@ -140,11 +141,6 @@ private:
     std::mt19937 random_;
 };
 
-const std::vector<ZVDocument*>& documents()
-{
-    return ZVDocumentController::sharedInstance().documents();
-}
-
 std::vector<ZVSoundWindowController*> soundWindows()
 {
     std::vector<ZVSoundWindowController*> windows;
@@ -182,28 +178,6 @@ void activate(QWidget* window)
 /// The real program, with its menus, and the sounds it opens; and the random steps taken against it.
 class RandomCommands : public testing::Test {
 protected:
-    RandomCommands()
-    {
-        outputOf("sox", {"-n", "-r", "44100", "-c", "1", "-b", "16", folder_.filePath("mono.wav"), "synth",
-                         "1.5", "sine", "440", "vol", "0.5"});
-        // Long enough that an effect on it lasts, and can be paused and cancelled.
-        outputOf("sox", {"-n", "-r", "48000", "-c", "2", "-b", "24", folder_.filePath("stereo.aiff"), "synth",
-                         "60", "sine", "300-900", "pinknoise", "vol", "0.4"});
-        defaults().setValue("ZVCheckForUpdates", false);
-        setupDefaults();
-        program_ = std::make_unique<ZVKorvaneApplication>();
-        program_->launch({});
-    }
-
-    ~RandomCommands() override
-    {
-        for (ZVDocument* document : std::vector(documents()))
-            document->close();
-        EXPECT_TRUE(eventually([] { return documents().empty(); }));
-        program_.reset();
-        finishAsyncWork();
-    }
-
     std::size_t below(std::size_t count)
     {
         return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
@@ -237,11 +211,11 @@ protected:
             break;
         case 1:
             std::cout << "open mono" << std::endl;
-            openPaths({folder_.filePath("mono.wav")});
+            openPaths({program_.filePath("mono.wav")});
             break;
         case 2:
             std::cout << "open stereo" << std::endl;
-            openPaths({folder_.filePath("stereo.aiff")});
+            openPaths({program_.filePath("stereo.aiff")});
             break;
         default: {
             std::cout << "open three tracks" << std::endl;
@@ -375,8 +349,8 @@ protected:
     }
 
     std::mt19937 random_;
-    QTemporaryDir folder_;
-    std::unique_ptr<ZVKorvaneApplication> program_;
+    // Its stereo sound long enough that an effect on it lasts, and can be paused and cancelled.
+    LaunchedProgram program_{60};
     std::vector<std::pair<QPointer<QMenu>, QPointer<QAction>>> items_;
 };
 
@@ -416,7 +390,7 @@ TEST_F(RandomCommands, LeaveTheProgramWhole)
     }
 
     // Quitting asks about each edited sound, and may be refused; in the end every window closes.
-    QSignalSpy terminated(program_.get(), &ZVKorvaneApplication::terminated);
+    QSignalSpy terminated(&program_.application(), &ZVKorvaneApplication::terminated);
     for (int attempt = 0; attempt < 500 && terminated.empty(); ++attempt) {
         std::cout << "quit" << std::endl;
         performCommand(command::quit);
