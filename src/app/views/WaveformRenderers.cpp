@@ -5,6 +5,7 @@
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -172,6 +173,21 @@ QSurfaceFormat coreProfile()
     return format;
 }
 
+/// The developers' switch that the tests of the OpenGL path set to take it where it is drawn in software.
+bool softwareOpenGLWanted()
+{
+    return qEnvironmentVariableIsSet("KORVANE_SOFTWARE_OPENGL");
+}
+
+/// Without a device node of a graphics processor, OpenGL can only be drawn in software: then neither
+/// the driver nor a context is worth the tenth of a second they take to load at the start. Mesa's
+/// drivers for hardware open a node under /dev/dri, NVIDIA's own driver one named /dev/nvidia*.
+bool graphicsProcessorPresent()
+{
+    return !QDir("/dev/dri").entryList({"card*", "renderD*"}, QDir::System).isEmpty()
+           || !QDir("/dev").entryList({"nvidia*"}, QDir::System).isEmpty();
+}
+
 /// Made once the graphics driver is loaded, which `prepareGpuDrawing` starts.
 std::future<void> driverLoaded;
 
@@ -202,7 +218,7 @@ bool probeContext()
     // KORVANE_SOFTWARE_OPENGL, a switch for developers, to try this path on the private display anyway.
     static const QRegularExpression software("llvmpipe|softpipe|swrast|software rasterizer",
                                              QRegularExpression::CaseInsensitiveOption);
-    if (renderer.contains(software) && !qEnvironmentVariableIsSet("KORVANE_SOFTWARE_OPENGL")) {
+    if (renderer.contains(software) && !softwareOpenGLWanted()) {
         qCInfo(ZVLogger).noquote() << "OpenGL is drawn in software (" + renderer + "): drawing with QPainter";
         return false;
     }
@@ -373,6 +389,11 @@ void prepareGpuDrawing()
 {
     if (gpuWorks || driverLoaded.valid() || !defaults().boolForKey(useGpuKey, true))
         return;
+    if (!graphicsProcessorPresent() && !softwareOpenGLWanted()) {
+        qCInfo(ZVLogger) << "No graphics processor: drawing with QPainter";
+        gpuWorks = false;
+        return;
+    }
     auto loading = std::make_shared<std::promise<void>>();
     driverLoaded = loading->get_future();
     // The driver is what the first context loads, on whichever thread makes it.
@@ -389,7 +410,7 @@ bool gpuDrawingAvailable()
     if (!defaults().boolForKey(useGpuKey, true) || gpuFailed)
         return false;
     if (!gpuWorks)
-        gpuWorks = probeContext();
+        gpuWorks = (graphicsProcessorPresent() || softwareOpenGLWanted()) && probeContext();
     return *gpuWorks;
 }
 

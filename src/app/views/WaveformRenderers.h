@@ -53,7 +53,8 @@ private:
 /// nothing failed.
 bool gpuDrawingAvailable();
 /// Loads the graphics driver on a worker, which takes a tenth of a second or more, so that the first
-/// window need not wait for it on the main thread. Called once at the start; main thread.
+/// window need not wait for it on the main thread; without a graphics processor, settles on QPainter
+/// at once. Called once at the start; main thread.
 void prepareGpuDrawing();
 /// After any failure: every view made from now on draws with QPainter.
 void disableGpuDrawing();

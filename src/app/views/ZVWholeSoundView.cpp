@@ -5,12 +5,14 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/ZVKorvaneController.h"
+#include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +25,17 @@ double half(double value)
 QColor color(const char* key)
 {
     return ZVKorvaneController::colorForKey(key);
+}
+
+/// The peak of each of `bars` bars across the first `length` frames of the sound: nothing for a sound
+/// too short to draw. Any thread.
+std::vector<float> overviewPeaks(const SoundData& sound, Frame length, int bars)
+{
+    if (sound.length() <= 1000 || length <= 0)
+        return {};
+    std::vector<float> peaks(static_cast<std::size_t>(bars));
+    sound.retrieveSummary(0, length, 0, peaks);
+    return peaks;
 }
 
 } // namespace
@@ -115,6 +128,7 @@ void ZVWholeSoundView::removeTrack(const TrackPtr& track)
         disconnect(connection);
     connections_.erase(connections_.begin() + index);
     waves_.erase(waves_.begin() + index);
+    peaks_.erase(track.get());
     tracks_.erase(found);
     changed();
 }
@@ -177,7 +191,7 @@ void ZVWholeSoundView::changed()
     redrawWaves();
 }
 
-QPixmap ZVWholeSoundView::trackPicture(const ZVTrack& track, QSize size, Frame length) const
+QPixmap ZVWholeSoundView::trackPicture(const std::vector<float>& peaks, QSize size) const
 {
     const qreal ratio = devicePixelRatioF();
     QPixmap picture(size * ratio);
@@ -185,13 +199,9 @@ QPixmap ZVWholeSoundView::trackPicture(const ZVTrack& track, QSize size, Frame l
     QPainter painter(&picture);
     painter.fillRect(QRect(QPoint(), size), color(setting::backgroundColor));
     painter.fillRect(QRectF(0, 0, size.width(), size.height() / 2.0), color(setting::shadeColor));
-    const SoundData sound = track.sound().data();
-    if (sound.length() <= 1000 || length <= 0)
+    if (peaks.empty())
         return picture;
-
-    const int bars = std::max(2, width() * 2);
-    std::vector<float> peaks(static_cast<std::size_t>(bars));
-    sound.retrieveSummary(0, length, 0, peaks);
+    const auto bars = int(peaks.size());
     const double barWidth = double(size.width()) / bars;
     const double middle = size.height() / 2.0;
     const QColor ink = color(setting::waveformColor);
@@ -215,10 +225,56 @@ void ZVWholeSoundView::drawWaves()
     if (paused_ || tracks_.empty() || width() < 2 || height() < 2)
         return;
     wavesStale_ = false;
-    const QSize size(width(), height() / int(tracks_.size()));
     const Frame length = docLength();
-    for (std::size_t index = 0; index < tracks_.size(); ++index)
-        waves_[index] = size.height() >= 2 ? trackPicture(*tracks_[index], size, length) : QPixmap();
+    const int bars = std::max(2, width() * 2);
+    // A track not summed yet, or at another width, is summed at once, so that a window opens whole.
+    // After an edit the pictures of before stay for the few milliseconds that a worker takes: a sound
+    // made of thousands of edits costs that much more to sum.
+    const bool summed = std::ranges::all_of(tracks_, [&](const TrackPtr& track) {
+        const auto found = peaks_.find(track.get());
+        return found != peaks_.end() && (found->second.empty() || std::ssize(found->second) == bars);
+    });
+    if (summed)
+        return summarizeAside(length, bars);
+    summaryDrawn_ = ++summaryAsked_;
+    for (const TrackPtr& track : tracks_)
+        peaks_[track.get()] = overviewPeaks(track->sound().data(), length, bars);
+    drawPictures();
+}
+
+void ZVWholeSoundView::summarizeAside(Frame length, int bars)
+{
+    std::vector<std::pair<const ZVTrack*, SoundData>> sounds;
+    for (const TrackPtr& track : tracks_)
+        sounds.emplace_back(track.get(), track->sound().data());
+    async([self = QPointer(this), asked = ++summaryAsked_, sounds = std::move(sounds), length, bars] {
+        std::vector<std::pair<const ZVTrack*, std::vector<float>>> summed;
+        for (const auto& [track, sound] : sounds)
+            summed.emplace_back(track, overviewPeaks(sound, length, bars));
+        inMainAsync([self, asked, summed = std::move(summed)] {
+            if (!self || asked <= self->summaryDrawn_ || self->paused_)
+                return;
+            self->summaryDrawn_ = asked;
+            // Only for the tracks still shown: one removed meanwhile is gone from the map.
+            for (const auto& [track, peaks] : summed)
+                if (const auto found = self->peaks_.find(track); found != self->peaks_.end())
+                    found->second = peaks;
+            self->drawPictures();
+            self->update();
+        });
+    });
+    recompose();
+}
+
+void ZVWholeSoundView::drawPictures()
+{
+    if (tracks_.empty())
+        return recompose();
+    const QSize size(width(), height() / int(tracks_.size()));
+    for (std::size_t index = 0; index < tracks_.size(); ++index) {
+        const std::vector<float>& peaks = peaks_[tracks_[index].get()];
+        waves_[index] = size.height() < 2 ? QPixmap() : trackPicture(peaks, size);
+    }
     recompose();
 }
 

@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+#include <map>
+#include <vector>
+
 class ZVNotificationView;
 
 /// The overview strip above the tracks: every track over the whole length of the document, one band
@@ -61,7 +65,10 @@ private:
     void redrawWaves();
     void drawWaves();
     void recompose(const TrackPtr& dragged = {}, const Gaps& draggedGaps = {});
-    QPixmap trackPicture(const ZVTrack& track, QSize size, Frame length) const;
+    /// Sums the tracks again on a worker, and draws their pictures when the sums are in.
+    void summarizeAside(Frame length, int bars);
+    void drawPictures();
+    QPixmap trackPicture(const std::vector<float>& peaks, QSize size) const;
     double scale() const;
     void updateCursor(double x);
 
@@ -75,6 +82,11 @@ private:
 
     Tracks tracks_;
     std::vector<QPixmap> waves_;
+    /// The peaks of each track's bars across the document, as last summed; none for a sound too short.
+    std::map<const ZVTrack*, std::vector<float>> peaks_;
+    /// Of the sums asked of a worker, the last asked and the last drawn; later ones win.
+    std::uint64_t summaryAsked_ = 0;
+    std::uint64_t summaryDrawn_ = 0;
     std::vector<std::vector<QMetaObject::Connection>> connections_;
     QPixmap composed_;
     ZVNotificationView* notification_;

@@ -193,3 +193,25 @@ TEST(Ruler, TicksHangFiveAndSevenPointsFromTheTop)
     }
     EXPECT_EQ(lengths, (std::set<int>{5, 7}));
 }
+
+TEST_F(Overview, AnEditedSoundIsDrawnAgainWhenItsSumsAreIn)
+{
+    const TrackPtr loud = trackOf({Samples(100'000, 0.9f)});
+    strip.addTrack(loud);
+    strip.show();
+    // The colour of the middle of the strip's right half, where the waveform or the shade is.
+    const auto inkAtRight = [&] {
+        const QImage image = strip.grab().toImage();
+        return image.pixelColor(image.width() * 3 / 4, image.height() / 4);
+    };
+    const QColor ink = inkAtRight();
+
+    // The first picture of a track is whole at once; an edit's follows from a worker.
+    const TrackPtr quiet = trackOf({Samples(100'000, 0.1f)});
+    loud->sound().setData(quiet->sound().data());
+    EXPECT_TRUE(eventually([&] { return inkAtRight() != ink; }));
+    const QColor edited = inkAtRight();
+    loud->sound().setData(trackOf({Samples(100'000, 0.9f)})->sound().data());
+    EXPECT_TRUE(eventually([&] { return inkAtRight() == ink; }));
+    EXPECT_NE(edited, ink);
+}
