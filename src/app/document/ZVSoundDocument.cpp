@@ -535,7 +535,8 @@ void ZVSoundDocument::setUndoMetadata(Metadata metadata)
 
 bool ZVSoundDocument::isDocumentEdited() const
 {
-    if (createdEmpty_ && length() == 0)
+    // Only the untitled one: emptied once it has a file, it no longer shows what the file holds.
+    if (createdEmpty_ && filePath().isEmpty() && length() == 0)
         return false;
     return undo_.isEdited();
 }

@@ -77,6 +77,8 @@ void applyGenerator(const QString& className, const QVariantMap& settings, const
     generator->setSettings(settings);
     if (lastsAsTheSelection(settings, false, *track))
         generator->setLength(selectedLength(*track));
+    else // As with silence, the margins that the smart edits blend away come on top of the duration.
+        generator->setLength(generator->approximateFrames() + 2 * track->smartEditLength());
     generateIntoFront(taskName, localized("Generator"),
                       [generator](const ZVTrack& front, ZVProcessing& task) {
                           return SoundData::fromSource(generator, front.sound().quality(), task);

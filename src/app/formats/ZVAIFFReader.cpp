@@ -67,7 +67,8 @@ Coding codingOf(const Common& common)
     constexpr SampleType integers[] = {Int8, Int16, Int24, Int32};
 
     if (type == ChunkID("NONE") || type == ChunkID("twos") || type == ChunkID("sowt")) {
-        if (bytes > 4)
+        // Samples of no bits say nothing of how they are stored; read as bytes, they would be noise.
+        if (common.bits < 1 || bytes > 4)
             unsupported();
         layout.sampleType = integers[bytes - 1];
         layout.bigEndian = type != ChunkID("sowt");

@@ -173,7 +173,8 @@ PacketLayout dataLayout(const FormatChunk& format, Metadata& metadata)
 
     CodecID codec = codec::linearPCM;
     DKStreamDescription layout{format.rate, format.channels};
-    if (format.tag == pcm && bytes <= 4) {
+    // Samples of no bits say nothing of how they are stored; read as bytes, they would be noise.
+    if (format.tag == pcm && format.bits > 0 && bytes <= 4) {
         using enum SampleType;
         constexpr SampleType types[] = {UInt8, Int16, Int24, Int32};
         layout.sampleType = types[bytes - 1];

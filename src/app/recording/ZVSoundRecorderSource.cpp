@@ -105,9 +105,13 @@ void ZVSoundRecorderSource::setRunningState(bool running)
 {
     ZVBufferedRecorderSource::setRunningState(running);
     if (!recorder_ || !device_) {
-        // Without a device there is nothing to record from, and the engine should hear why.
+        // Without a device there is nothing to record from, and the engine should hear why: with no
+        // input at all, the sound server is not there, rather than one device gone.
         if (running && isRecording())
-            fail(localized("The input device is no longer available."));
+            fail(DKDevice::defaultInputDevice()
+                     ? localized("The input device is no longer available.")
+                     : localized(
+                         "There is no input device to record from. Check that the sound server is running."));
         return;
     }
     if (running && !recorder_->IsRunning()) {

@@ -689,6 +689,19 @@ TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForget
     EXPECT_EQ(document.filePath(), aiff);
 }
 
+TEST_F(SoundDocument, AnEmptySoundThatHasAFileCountsItsChanges)
+{
+    ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>());
+    Metadata tagged = document.metadata();
+    tagged[meta::title] = "Evening";
+    document.setUndoMetadata(tagged);
+    // Untitled and empty, it holds nothing to keep.
+    EXPECT_FALSE(document.isDocumentEdited());
+    // Saved once and emptied since, as by deleting all: its file no longer holds what it shows.
+    document.setFilePath(folder.filePath("kept.wav"));
+    EXPECT_TRUE(document.isDocumentEdited());
+}
+
 TEST_F(SoundDocument, ASaveThatWouldLoseTheClipsAsksFirst)
 {
     const ScopedSetting checking("ZVCheckFaithfulness", true);

@@ -7,6 +7,8 @@
 
 #include <QMenu>
 
+#include <optional>
+
 namespace {
 
 /// A document of one window, which grants access at once.
@@ -92,7 +94,7 @@ protected:
         return *shown;
     }
 
-    const ZVSmartEdits::Deactivation hardEdges;
+    std::optional<ZVSmartEdits::Deactivation> hardEdges{std::in_place};
     ScopedSetting noSmartEdits{ZVSmartEdits::enabledKey, false};
     WindowedOwner owner;
 };
@@ -248,6 +250,25 @@ TEST_F(Commands, GeneratorsFillTheSelectionOfAMonoTrack)
     atCaret.doSetSettings({{"duration", 0.5}, {"dursel", true}});
     atCaret.ok();
     ASSERT_TRUE(eventually([&] { return track->sound().length() == 900 + 2 * 22050; }));
+}
+
+TEST_F(Commands, GeneratedSoundKeepsItsDurationThroughTheSoftenedEdges)
+{
+    hardEdges.reset();
+    const ScopedSetting smartEdits{ZVSmartEdits::enabledKey, true};
+    const ScopedSetting reach{ZVSmartEdits::durationKey, 10.0};
+    const TrackPtr track = front({Samples(1000, 0.5f)}, ZVSoundSelection::caret(500));
+    ASSERT_GT(track->smartEditLength(), 0);
+    for (const char* id : {"waveform", "generateSilence"}) {
+        const Frame before = track->sound().length();
+        track->sound().setSelection(ZVSoundSelection::caret(500));
+        ASSERT_TRUE(perform(id));
+        auto& generator = dialog<ZVEffectController>();
+        generator.doSetSettings({{"duration", 0.5}});
+        generator.ok();
+        EXPECT_TRUE(eventually([&] { return track->sound().length() != before; })) << id;
+        EXPECT_EQ(track->sound().length(), before + 22050) << id;
+    }
 }
 
 TEST_F(Commands, TheWindowsRepairKeysMendTheChannelTheyName)

@@ -276,4 +276,13 @@ TEST(AIFFFormat, DamagedFilesAreRefused)
         writeFile(path, bytes);
         EXPECT_THROW(readAIFF(path), ZVError);
     }
+
+    // Samples of no bits, or fewer than none, say nothing of how they are stored.
+    for (const qint16 bits : {0, -16}) {
+        writeAIFF({trackOf({ramp(100, 0.01f)}, 44100, 2)}, path);
+        QByteArray bytes = contentsOf(path);
+        qToBigEndian<qint16>(bits, bytes.data() + bytes.indexOf("COMM") + 14);
+        writeFile(path, bytes);
+        EXPECT_THROW(readAIFF(path), ZVError) << bits;
+    }
 }

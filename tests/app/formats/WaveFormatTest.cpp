@@ -437,6 +437,11 @@ TEST(WaveFormat, DamagedFilesAreRefusedOrReadAsFarAsTheyGo)
     qToLittleEndian<quint16>(0, noChannels.data() + noChannels.indexOf("fmt ") + 10);
     writeFile(path, noChannels);
     EXPECT_THROW(readWave(path), ZVError);
+    // Read as bytes, samples of no bits would come out twice as many and as noise.
+    QByteArray noBits = good;
+    qToLittleEndian<quint16>(0, noBits.data() + noBits.indexOf("fmt ") + 22);
+    writeFile(path, noBits);
+    EXPECT_THROW(readWave(path), ZVError);
 
     // IMA ADPCM in anything but 4 bits is not what the decoder makes of it.
     const QString adpcm = folder.path("adpcm.wav");

@@ -1,5 +1,7 @@
+#include "app/recording/DeviceInputs.h"
 #include "app/recording/ZVBufferedRecorderSource.h"
 #include "app/recording/ZVSoundSourceFactory.h"
+#include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 #include "platform/system/UserDefaults.h"
 
@@ -113,6 +115,25 @@ TEST(BufferedRecorderSource, AFailedInputGivesWhatItHasThenTheReason)
     } catch (const ZVError& error) {
         EXPECT_EQ(error.message(), "The input device went away.");
     }
+}
+
+TEST(InputDeviceSource, WithoutASoundServerSaysSo)
+{
+    // The tests run with no sound server, so there is no device that could have gone away.
+    const InputDescription input = defaultInputDeviceDescription();
+    ASSERT_TRUE(input.sourceFactory);
+    const auto source = input.sourceFactory->sourceForDescription(input);
+    source->startStreaming();
+    AudioBuffer pulled(2, 4096);
+    try {
+        while (source->retrieveData(pulled.block()) > 0) {}
+        FAIL() << "no error";
+    } catch (const ZVError& error) {
+        EXPECT_EQ(
+            error.message(),
+            localized("There is no input device to record from. Check that the sound server is running."));
+    }
+    source->stopStreaming();
 }
 
 TEST(SoundSourceFactory, SettingsAreStoredByIdElseByAddress)
