@@ -9,6 +9,8 @@
 #include "framework/ui/CommandTable.h"
 #include "platform/system/Threads.h"
 
+#include <cmath>
+
 void ZVSoundDocument::runEdit(const QString& name, const TrackEditWork& edit, bool moveToSelection)
 {
     const TrackPtr track = currentTrack_;
@@ -34,7 +36,7 @@ void ZVSoundDocument::registerEditCommands()
     const auto editing = [this](const Command& command, std::function<void()> perform,
                                 std::function<bool()> enabled) {
         handleCommand(this, command, std::move(perform),
-                      [this, enabled] { return !savingNow_ && enabled(); });
+                      [this, enabled = std::move(enabled)] { return !savingNow_ && enabled(); });
     };
     const auto withSelection = [this] { return hasSelection(); };
 
@@ -190,7 +192,7 @@ void ZVSoundDocument::copyTrack(const TrackPtr& source, int index, std::function
                 return;
             const TrackPtr copy = ZVTrack::trackForSound(sound);
             copy->metadata().setObjects(source->metadataObjects());
-            copy->setOffset(Frame(double(source->offset()) * ratio + 0.5));
+            copy->setOffset(Frame(std::llround(double(source->offset()) * ratio)));
             copy->setEnvelopes(source->envelopes().scaled(source->sound().length(), sound.length()));
             copy->setGaps(source->clips().scaledTo(sound.length()).gaps());
             const UndoGroup step(&undo_, localized("Add Track"));
