@@ -130,6 +130,7 @@ private:
     void refreshWhere(const std::function<bool(const CommandAction&)>& wanted)
     {
         // Indexed, since a refresh may lay out a toolbar that makes further actions.
+        // NOLINTNEXTLINE(modernize-loop-convert)
         for (std::size_t index = 0; index < actions_.size(); ++index) {
             if (actions_[index] && wanted(*actions_[index]))
                 actions_[index]->refresh();
