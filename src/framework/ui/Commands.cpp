@@ -195,6 +195,8 @@ CommandAction::CommandAction(const Command& command, Place place, QWidget* owner
 
     connect(this, &QAction::triggered, this, [this] {
         const QPointer self = this;
+        // QPointer tests the pointer it is given, after which the analyser takes `this` for possibly null.
+        // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage)
         performCommand(command_, this->origin());
         if (self)
             refresh();
