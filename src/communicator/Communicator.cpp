@@ -108,8 +108,7 @@ struct Communicator::Capture {
 };
 
 Communicator::Communicator(pa_mainloop* loop, int listener)
-    : loop_(loop)
-    , api_(pa_mainloop_get_api(loop))
+    : api_(pa_mainloop_get_api(loop))
     , listener_(listener)
 {
     listening_ = api_->io_new(

@@ -65,7 +65,6 @@ private:
     /// Copies one stream's monitor into a sink, at full volume, without ever moving, holding that much ahead.
     std::unique_ptr<Capture> copyStream(std::uint32_t monitored, const char* sink, int bufferMilliseconds);
 
-    pa_mainloop* loop_;
     pa_mainloop_api* api_;
     int listener_;
     pa_io_event* listening_ = nullptr;

@@ -33,9 +33,9 @@ TEST(EditorJourney, OpenPlayCutPasteUndoSaveAsAiffAndQuit)
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_GT(std::ssize(heard[0]), 44100);
     const std::span middle = std::span(source[0]).subspan(40000, 2000);
-    EXPECT_FALSE(std::ranges::search(heard[0], middle, [](float a, float b) {
-                     return std::abs(a - b) < 1e-4f;
-                 }).empty());
+    EXPECT_NE(std::search(heard[0].begin(), heard[0].end(), middle.begin(), middle.end(),
+                          [](float a, float b) { return std::abs(a - b) < 1e-4f; }),
+              heard[0].end());
 
     // Drag across both channels, between their lanes, from a quarter to a half of the width.
     QByteArray before = stillScreen();

@@ -126,7 +126,7 @@ int run(const QStringList& arguments)
         const auto opened = manager.readFile(arguments[3], ZVProcessing::none());
         ZVTrack& track = *opened.contents.tracks.at(0);
         const ZVSmartEdits::Deactivation hardEdges;
-        const QString effect = arguments[2];
+        const QString& effect = arguments[2];
         timer.start();
         if (effect == "amplify")
             amplifyTrack(track, track.sound().selection(), {{"level", 0.5}}, ZVProcessing::none());

@@ -20,7 +20,7 @@ constexpr auto valueKey = ZVSettingsController::valueKey;
 QVariantMap readPresetFile(const QString& path)
 {
     const std::optional<QVariant> list = readPropertyList(path);
-    const QVariantMap state = list ? list->toMap() : QVariantMap();
+    QVariantMap state = list ? list->toMap() : QVariantMap();
     if (!list || list->typeId() != QMetaType::QVariantMap || state.value(nameKey).toString().isEmpty())
         throw ZVError(localized("This does not seem to be a valid Audio Units preset file"));
     return state;

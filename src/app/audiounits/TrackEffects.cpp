@@ -16,7 +16,7 @@ namespace {
 /// The format in which a track's effects work: the sound's rate, in stereo.
 DKStreamDescription trackFormat(const ZVTrack& track)
 {
-    return DKStreamDescription(track.sound().quality().rate, 2);
+    return DKStreamDescription{track.sound().quality().rate, 2};
 }
 
 void showEffectsList(ZVTrack& track)
@@ -90,7 +90,8 @@ void addEffectForHolder(const TrackPtr& track, const HolderPtr& holder,
             completion(placeholder);
         return;
     }
-    holder->instantiateMain([track, holder, completion](WrapperPtr wrapper, std::optional<ZVError> error) {
+    holder->instantiateMain([track, holder, completion](const WrapperPtr& wrapper,
+                                                        const std::optional<ZVError>& error) {
         if (error || !wrapper)
             return ZVErrorPresenter::presentError(
                 error.value_or(ZVError(localized("The Audio Unit %@ could not be loaded.", holder->name()))),

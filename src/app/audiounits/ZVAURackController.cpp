@@ -54,7 +54,7 @@ void restore(const QVariantList& saved, const DKStreamDescription& format,
              ZVAURackController::Restored restored)
 {
     auto restoration = std::make_shared<RackRestoration>(saved.size());
-    const auto finishIfComplete = [restoration, restored] {
+    const auto finishIfComplete = [restoration, restored = std::move(restored)] {
         if (restoration->complete())
             restored(restoration->entries(), restoration->failures());
     };

@@ -36,7 +36,7 @@ QByteArray formatBytes(const std::optional<DKStreamDescription>& format)
 
 /// Name and manufacturer from an archived identifier: split at the separator, or else after the archived
 /// name and a hyphen, or else at the first hyphen.
-std::pair<QString, QString> splitIdentifier(const QString& identifier, QString name)
+std::pair<QString, QString> splitIdentifier(const QString& identifier, const QString& name)
 {
     if (const QStringList pieces = identifier.split(separator); pieces.size() > 1)
         return {pieces[0], pieces[1]};

@@ -64,6 +64,7 @@ void applyRackInTask(const std::vector<WrapperPtr>& wrappers, const TrackPtr& tr
     runTask(localized("Apply Audio Units Rack"), track->window(),
             [wrappers, track, selection = track->sound().selection()](ZVProcessing& task) {
                 std::vector<TransformerPtr> stages;
+                stages.reserve(wrappers.size());
                 for (const WrapperPtr& wrapper : wrappers)
                     stages.push_back(std::make_shared<ZVGenericAUEffect>(wrapper));
                 auto chain = std::make_shared<ZVChainEffect>(std::move(stages));

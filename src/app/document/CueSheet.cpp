@@ -114,8 +114,8 @@ Markers markersOfCueSheet(const QString& text, double rate)
             // Times come from files: one that no sound could reach leaves the marker where it was.
             const auto plausible = [](qint64 value) { return value >= 0 && value <= 1'000'000'000; };
             if (ok[0] && ok[1] && ok[2] && plausible(mm) && plausible(ss) && plausible(ff))
-                pending->position = Frame(rate * 60 * double(mm) + 0.5) + Frame(rate * double(ss) + 0.5)
-                                    + framesOfCdFrames(rate, ff);
+                pending->position = Frame(std::llround(rate * 60 * double(mm)))
+                                    + Frame(std::llround(rate * double(ss))) + framesOfCdFrames(rate, ff);
         } else if (keyword == u"TITLE") {
             QString name = fields.mid(1).join(u' ');
             qsizetype from = 0, to = name.size();

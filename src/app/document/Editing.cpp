@@ -9,6 +9,8 @@
 #include "framework/ui/CommandTable.h"
 #include "platform/system/Threads.h"
 
+#include <cmath>
+
 void ZVSoundDocument::runEdit(const QString& name, const TrackEditWork& edit, bool moveToSelection)
 {
     const TrackPtr track = currentTrack_;
@@ -198,7 +200,7 @@ void ZVSoundDocument::copyTrack(const TrackPtr& source, int index, std::function
                 return;
             const TrackPtr copy = ZVTrack::trackForSound(sound);
             copy->metadata().setObjects(source->metadataObjects());
-            copy->setOffset(Frame(double(source->offset()) * ratio + 0.5));
+            copy->setOffset(Frame(std::llround(double(source->offset()) * ratio)));
             copy->setEnvelopes(source->envelopes().scaled(source->sound().length(), sound.length()));
             copy->setGaps(source->clips().scaledTo(sound.length()).gaps());
             const UndoGroup step(&undo_, localized("Add Track"));

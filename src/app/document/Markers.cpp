@@ -97,7 +97,7 @@ ZVSoundSelection selectionToCrossings(const SoundData& sound, const ZVSoundSelec
     } else {
         const auto& s = before[std::size_t(channel)];
         for (int k = 0; k >= -510; --k)
-            if (s[std::size_t(510 + k)] <= 0 && s[std::size_t(511 + k)] >= 0) {
+            if (const int at = 510 + k; s[std::size_t(at)] <= 0 && s[std::size_t(at) + 1] >= 0) {
                 start += k;
                 break;
             }
@@ -110,7 +110,7 @@ ZVSoundSelection selectionToCrossings(const SoundData& sound, const ZVSoundSelec
     } else {
         const auto& s = after[std::size_t(channel)];
         for (int k = 0; k <= 510; ++k)
-            if (s[std::size_t(k)] <= 0 && s[std::size_t(k + 1)] >= 0) {
+            if (s[std::size_t(k)] <= 0 && s[std::size_t(k) + 1] >= 0) {
                 end += k;
                 break;
             }

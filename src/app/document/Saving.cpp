@@ -81,7 +81,7 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
 }
 
 void ZVSoundDocument::write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,
-                            Metadata metadata, const Completion& completion, bool reencode)
+                            const Metadata& metadata, const Completion& completion, bool reencode)
 {
     if (!format || !format->properties().canWrite) {
         ZVErrorPresenter::showMessage(localized("Korvane cannot write in this file format"), {},

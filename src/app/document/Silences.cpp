@@ -82,7 +82,13 @@ Markers equallySpacedMarkers(const QString& pattern, double first, double interv
     if (interval < 200)
         return made;
     Namer names(pattern);
-    for (double position = std::max(first, 0.0); position < double(length); position += interval)
+    // Each position is reckoned from the first, so that no error of adding builds up over a long sound.
+    const double start = std::max(first, 0.0);
+    for (std::int64_t index = 0;; ++index) {
+        const double position = start + double(index) * interval;
+        if (!(position < double(length)))
+            break;
         made.push_back(names.at(Frame(position), colorIndex));
+    }
     return made;
 }

@@ -102,7 +102,7 @@ bool ZVDocument::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void ZVDocument::saveDocument(SaveOperation operation, Completion completion)
+void ZVDocument::saveDocument(SaveOperation operation, const Completion& completion)
 {
     if (saving_)
         return afterSaving_.push_back([=, this] { saveDocument(operation, completion); });
@@ -143,7 +143,7 @@ void ZVDocument::askToRevert()
     });
 }
 
-void ZVDocument::requestClose(Completion completion)
+void ZVDocument::requestClose(const Completion& completion)
 {
     if (saving_)
         return afterSaving_.push_back([=, this] { requestClose(completion); });

@@ -40,11 +40,11 @@ public:
     void showWindows();
 
     /// Returns at once. A save that is asked for during another follows it.
-    void saveDocument(SaveOperation operation, Completion completion = {});
+    void saveDocument(SaveOperation operation, const Completion& completion = {});
     bool isSaving() const { return saving_; }
 
     /// Lets a save end, asks about unsaved changes, and closes unless the person cancels or saving fails.
-    void requestClose(Completion completion = {});
+    void requestClose(const Completion& completion = {});
     /// Closes without a question. The document is destroyed once the present event is over.
     void close();
     bool isClosed() const { return closed_; }

@@ -199,8 +199,8 @@ private:
 
     void performSave(SaveOperation operation, Completion completion) override;
     /// With `reencode`, the sound is written anew even where the tags alone could be rewritten.
-    void write(const QString& path, SaveOperation operation, const ZVSoundFormat* format, Metadata metadata,
-               const Completion& completion, bool reencode = false);
+    void write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,
+               const Metadata& metadata, const Completion& completion, bool reencode = false);
     void prepareToClose() override;
 
     // Editing and the clipboard

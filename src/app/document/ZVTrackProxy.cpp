@@ -2,7 +2,7 @@
 
 #include "framework/core/MetadataKeys.h"
 
-ZVSoundProxy::ZVSoundProxy(SoundData data, Frame start, Frame end)
+ZVSoundProxy::ZVSoundProxy(const SoundData& data, Frame start, Frame end)
     : data_(data.slice(start, end))
     , start_(start)
     , end_(end)

@@ -5,7 +5,7 @@
 /// The frames start..end of a sound, counted from 0. Shares the samples; copies nothing.
 class ZVSoundProxy final : public ReadableSound {
 public:
-    ZVSoundProxy(SoundData data, Frame start, Frame end);
+    ZVSoundProxy(const SoundData& data, Frame start, Frame end);
 
     SoundData data() const override { return data_; }
     Frame start() const { return start_; }

@@ -41,7 +41,7 @@ std::shared_ptr<ZVSoundGenerator> generatorNamed(const QString& name)
 /// Puts generated material of that many frames, or those that the selection and its margins take, in
 /// place of the selection.
 void generateIntoFront(const QString& taskName, const QString& undoName,
-                       std::function<SoundData(const ZVTrack&, ZVProcessing&)> make)
+                       const std::function<SoundData(const ZVTrack&, ZVProcessing&)>& make)
 {
     const TrackPtr track = korvane().frontTrack();
     if (!track)

@@ -112,6 +112,7 @@ std::vector<float> measureLevels(const SoundData& sound, const ZVSoundSelection&
 std::vector<float> normalizingFactors(const std::vector<float>& levels, float target, bool independently)
 {
     std::vector<float> factors;
+    factors.reserve(levels.size());
     const float loudest = levels.empty() ? silentLevel : *std::ranges::max_element(levels);
     for (const float level : levels)
         factors.push_back(target / (independently ? level : loudest));

@@ -16,6 +16,7 @@ std::vector<TrackLayout> prepareTracks(int channels)
     const int stereo = channels == 6 ? 2 : channels / 2;
     const int mono = channels == 6 ? 2 : channels - 2 * stereo;
     std::vector<TrackLayout> layouts;
+    layouts.reserve(std::size_t(stereo + mono));
     for (int pair = 0; pair < stereo; ++pair)
         layouts.push_back({2, pair == 0 ? 0 : 1, 2 * pair, 2 * pair + 1});
     for (int index = 0; index < mono; ++index)

@@ -31,6 +31,7 @@ std::vector<TrackLayout> withoutMask(int channels)
     if (channels <= 2)
         return {{channels, channels == 1 ? 2 : 0, 0, 1}};
     std::vector<TrackLayout> layouts;
+    layouts.reserve(std::size_t(channels));
     constexpr int firstTypes[] = {0, 1, 3, 4};
     for (int channel = 0; channel < channels; ++channel)
         layouts.push_back({1, channel < 4 ? firstTypes[channel] : 6, channel, channel});

@@ -51,7 +51,7 @@ std::vector<CodecID> ZVAIFFFormatController::formats(FileType fileType)
     // Only those that this system's codec library can encode.
     std::erase_if(candidates, [](CodecID codec) {
         try {
-            PacketEncoder(CodedFormat{codec, 44100, 1}, [](std::span<const std::byte>) {});
+            const PacketEncoder probe(CodedFormat{codec, 44100, 1}, [](std::span<const std::byte>) {});
             return false;
         } catch (const CodecError&) {
             return true;

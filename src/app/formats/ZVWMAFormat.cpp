@@ -22,7 +22,7 @@ constexpr int offeredKilobits[] = {32, 48, 64, 96, 128, 160, 192, 256};
 
 QString ffmpeg()
 {
-    const QString path = findTool("ffmpeg");
+    QString path = findTool("ffmpeg");
     if (path.isEmpty())
         throw ZVError(localized("The helper tool ffmpeg was not found."));
     return path;

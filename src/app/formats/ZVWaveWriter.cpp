@@ -5,6 +5,8 @@
 #include "framework/core/CMark.h"
 #include "framework/core/Strings.h"
 
+#include <cmath>
+
 namespace {
 
 struct Position {
@@ -170,7 +172,7 @@ void ZVWaveWriter::startWriteData(Frame, const DKStreamDescription& blocks)
     }
     const int channels = blocks.channelsPerFrame;
     extended_ = channels > 2;
-    const auto rate = quint32(blocks.sampleRate + 0.5);
+    const auto rate = quint32(std::lround(blocks.sampleRate));
     const auto blockAlign = quint16(channels * bytesPerSample);
     const auto bits = quint16(bytesPerSample * 8);
     stream.StartWriteChunk("fmt ");

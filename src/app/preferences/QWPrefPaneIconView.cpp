@@ -172,13 +172,15 @@ std::vector<QWPrefPaneIconView::Placed> QWPrefPaneIconView::placedIcons() const
     for (const auto& band : bands_) {
         for (std::size_t index = 0; index < band.size(); ++index) {
             const double x = (g.padding + g.spacing) / 2 + double(index % columns_) * g.spacing;
-            const double y = top + double(index / columns_) * g.iconHeight;
+            const std::size_t row = index / columns_;
+            const double y = top + double(row) * g.iconHeight;
             const QSizeF title = metrics.size(0, localized(band[index]->title));
             placed.push_back({band[index],
                               QRectF(x - imageSize / 2, y + g.captionHeight + 11, imageSize, imageSize),
                               QRectF(QPointF(x - title.width() / 2, y + g.captionHeight + 44), title)});
         }
-        top += double((band.size() - 1) / columns_ + 1) * g.iconHeight + 9 + g.captionHeight;
+        const std::size_t rows = (band.size() - 1) / columns_ + 1;
+        top += double(rows) * g.iconHeight + 9 + g.captionHeight;
     }
     return placed;
 }
@@ -205,8 +207,8 @@ void QWPrefPaneIconView::paintEvent(QPaintEvent*)
     const QPalette& colors = palette();
     double top = 5;
     for (std::size_t band = 0; band < bands_.size(); ++band) {
-        const double height = double((bands_[band].size() - 1) / columns_ + 1) * geometry_.iconHeight + 9
-                              + geometry_.captionHeight;
+        const std::size_t rows = (bands_[band].size() - 1) / columns_ + 1;
+        const double height = double(rows) * geometry_.iconHeight + 9 + geometry_.captionHeight;
         if (band % 2 == 1)
             painter.fillRect(QRectF(0, top - 3, width(), height), colors.color(QPalette::AlternateBase));
         if (sortByCategory_) {

@@ -24,13 +24,13 @@ void editRecordedMarker(QWidget* over, const ZVMarker& marker,
 {
     auto* popover = new ZVMarkerPopover(marker, {}, over);
     popover->setAccessibleName(localized("Edit Marker"));
-    popover->setAction(
-        [replace](const ZVMarker& shown, const ZVMarker& edited, ZVMarkerPopover::Command command) {
-            if (command == ZVMarkerPopover::Confirm)
-                replace(shown, edited);
-            else if (command == ZVMarkerPopover::Cancel || command == ZVMarkerPopover::Delete)
-                replace(shown, std::nullopt);
-        });
+    popover->setAction([replace = std::move(replace)](const ZVMarker& shown, const ZVMarker& edited,
+                                                      ZVMarkerPopover::Command command) {
+        if (command == ZVMarkerPopover::Confirm)
+            replace(shown, edited);
+        else if (command == ZVMarkerPopover::Cancel || command == ZVMarkerPopover::Delete)
+            replace(shown, std::nullopt);
+    });
     popover->showAt(QRect(over->mapToGlobal(QPoint(over->width() / 2, 0)), QSize(1, 1)));
 }
 
@@ -46,7 +46,7 @@ QLabel* makeTimeLabel(double scale)
     return label;
 }
 
-RecordingMeters::RecordingMeters(std::function<void(bool left)> resetPeak, QWidget* parent)
+RecordingMeters::RecordingMeters(const std::function<void(bool left)>& resetPeak, QWidget* parent)
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -99,7 +99,7 @@ RecordingVolumes::RecordingVolumes(RecordingMeters* meters, std::function<ZVReco
         meters->row(side == 0)->addWidget(slider);
     }
     locked_ = new QCheckBox(localized("Move both volumes together"));
-    connect(locked_, &QCheckBox::toggled, this, [this, toggleLocked](bool locked) {
+    connect(locked_, &QCheckBox::toggled, this, [this, toggleLocked = std::move(toggleLocked)](bool locked) {
         if (auto* input = source_(); input && input->volumesLocked() != locked)
             toggleLocked();
     });

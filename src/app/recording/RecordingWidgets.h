@@ -30,7 +30,7 @@ QLabel* makeTimeLabel(double scale);
 /// turns red when the side clipped. Main thread.
 class RecordingMeters final : public QWidget {
 public:
-    explicit RecordingMeters(std::function<void(bool left)> resetPeak, QWidget* parent = nullptr);
+    explicit RecordingMeters(const std::function<void(bool left)>& resetPeak, QWidget* parent = nullptr);
 
     /// Where a side's row takes more controls.
     QBoxLayout* row(bool left) const { return rows_[left ? 0 : 1]; }

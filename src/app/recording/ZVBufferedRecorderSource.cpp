@@ -55,7 +55,8 @@ private:
 
 ZVBufferedRecorderSource::ZVBufferedRecorderSource()
 {
-    resetBuffer();
+    // Nothing streams yet, so there is nothing to stop and start again around the new ring.
+    makeRing();
 }
 
 ZVBufferedRecorderSource::~ZVBufferedRecorderSource()
@@ -71,12 +72,17 @@ void ZVBufferedRecorderSource::setConfiguration(int configuration)
 
 void ZVBufferedRecorderSource::resetBuffer()
 {
-    const int channels = channelsForConfiguration(configuration());
     const bool wasRunning = runningState();
     stopStreaming();
-    replaceRing(channels > 0 ? std::make_unique<Ring>(channels) : nullptr);
+    makeRing();
     if (wasRunning)
         startStreaming();
+}
+
+void ZVBufferedRecorderSource::makeRing()
+{
+    const int channels = channelsForConfiguration(configuration());
+    replaceRing(channels > 0 ? std::make_unique<Ring>(channels) : nullptr);
 }
 
 void ZVBufferedRecorderSource::replaceRing(std::unique_ptr<Ring> ring)

@@ -44,6 +44,7 @@ private:
     struct Ring;
     class RingUse;
 
+    void makeRing();
     void replaceRing(std::unique_ptr<Ring> ring);
     void logOverruns(const DKAudioBuffer& ring);
 

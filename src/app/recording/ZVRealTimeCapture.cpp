@@ -57,10 +57,10 @@ void ZVRealTimeCapture::restart()
     source_ = ZVAudioConverter::convert(
         std::shared_ptr<ZVAudioSource>(std::shared_ptr<ZVAudioSource>{}, recorder_.get()), format);
     source_->start();
-    puller_ = std::jthread([this](std::stop_token stop) { pullData(std::move(stop)); });
+    puller_ = std::jthread([this](const std::stop_token& stop) { pullData(stop); });
 }
 
-void ZVRealTimeCapture::pullData(std::stop_token stop)
+void ZVRealTimeCapture::pullData(const std::stop_token& stop)
 {
     pthread_setname_np(pthread_self(), "Real-time pull");
     const std::int64_t idle = std::int64_t(1e6 * double(delay_) / rate_);

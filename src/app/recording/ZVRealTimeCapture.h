@@ -66,7 +66,7 @@ signals:
 
 private:
     void makeBuffers(Frame frames, int channels);
-    void pullData(std::stop_token stop);
+    void pullData(const std::stop_token& stop);
 
     std::unique_ptr<ZVRecorderSource> recorder_;
     InputDescription input_;

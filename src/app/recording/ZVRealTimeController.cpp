@@ -210,7 +210,7 @@ void ZVRealTimeController::windowDidBecomeKey()
     running_ = true;
     recorder_->start();
     startRunning();
-    updater_ = std::jthread([this](std::stop_token stop) { runUpdates(std::move(stop)); });
+    updater_ = std::jthread([this](const std::stop_token& stop) { runUpdates(stop); });
 }
 
 void ZVRealTimeController::windowWillClose()
@@ -223,7 +223,7 @@ void ZVRealTimeController::windowWillClose()
     stopRunning();
 }
 
-void ZVRealTimeController::runUpdates(std::stop_token stop)
+void ZVRealTimeController::runUpdates(const std::stop_token& stop)
 {
     if (uDelay_ < 1000)
         uDelay_ = 32'000;

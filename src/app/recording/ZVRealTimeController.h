@@ -91,7 +91,7 @@ protected:
 private:
     void windowDidBecomeKey();
     void windowWillClose();
-    void runUpdates(std::stop_token stop);
+    void runUpdates(const std::stop_token& stop);
 
     std::unique_ptr<ZVRealTimeCapture> recorder_;
     QPointer<QComboBox> input_;

@@ -480,7 +480,7 @@ void ZVSoundRecordController::keepSound()
     document_.markers().addMarkers(markers);
 }
 
-void ZVSoundRecordController::copySound(SoundPtr sound, const std::vector<ZVMarker>& markers)
+void ZVSoundRecordController::copySound(const SoundPtr& sound, const std::vector<ZVMarker>& markers)
 {
     const TrackPtr track = document_.currentTrack();
     const ZVSoundSelection range = track->sound().selection();

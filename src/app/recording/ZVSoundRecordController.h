@@ -70,7 +70,7 @@ private:
     void stopRecording();
     void end(bool keep);
     void keepSound();
-    void copySound(SoundPtr sound, const std::vector<ZVMarker>& markers);
+    void copySound(const SoundPtr& sound, const std::vector<ZVMarker>& markers);
     void showFailure(const QString& reason);
     QDialog* makePanel();
 

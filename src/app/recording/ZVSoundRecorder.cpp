@@ -206,12 +206,6 @@ Frame ZVSoundRecorder::latency() const
     return source_ ? source_->latency() : 0;
 }
 
-void ZVSoundRecorder::setDataObserver(std::function<void(std::span<const std::byte>)> observer)
-{
-    if (!recording_)
-        observer_ = std::move(observer);
-}
-
 void ZVSoundRecorder::startRecordingWithPauseValue(bool paused)
 {
     if (!wanted_) {
@@ -420,16 +414,13 @@ void ZVSoundRecorder::appendToTake(AudioBlock block)
     const Frame at = size_;
     try {
         std::vector<std::byte> bytes;
-        for (std::size_t index = 0; index < take_.size(); ++index) {
-            auto& track = take_[index];
+        for (auto& track : take_) {
             const auto format = quality_.withChannels(track.channels).format();
             const auto planes = block.channelRange(track.firstChannel, track.channels);
             bytes.resize(std::size_t(block.frames() * format.bytesPerFrame()));
             encodeSamples(planes, format, bytes);
             track.rack->append(bytes);
             track.summary.writeSummaryAt(at, planes);
-            if (index == 0 && observer_)
-                observer_(bytes);
         }
     } catch (const std::exception& error) {
         endTake(ZVError::from(error).message());

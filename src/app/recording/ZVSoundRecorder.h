@@ -69,10 +69,6 @@ public:
     void setDumpLength(float seconds) { dumpLength_ = seconds; }
     float dumpLength() const { return dumpLength_; }
 
-    /// Sees every block that goes into a take, as bytes of its first track, on the engine's thread.
-    /// Only while not recording.
-    void setDataObserver(std::function<void(std::span<const std::byte>)> observer);
-
     /// Starts a new take, paused or not; only while running. Throws `ZVError` when its files cannot be made.
     void startRecording() { startRecordingWithPauseValue(false); }
     void startRecordingPaused() { startRecordingWithPauseValue(true); }
@@ -131,7 +127,6 @@ private:
     ZVSoundQuality quality_;
     int configuration_ = 3;
     float dumpLength_ = 0;
-    std::function<void(std::span<const std::byte>)> observer_;
 
     // The take, guarded by `mutex_`; the engine's thread is its only writer while recording.
     mutable std::recursive_mutex mutex_;

@@ -55,7 +55,7 @@ public:
     bool canSetLeftVolume() const override { return canSetVolume(leftChannel_); }
     bool canSetRightVolume() const override { return canSetVolume(rightChannel_); }
     bool volumesLocked() const override { return locked_; }
-    void setVolumesLocked(bool locked) override;
+    void setVolumesLocked(bool locked) final;
     void setLeftVolume(float volume) override { setVolume(volume, true, true); }
     void setRightVolume(float volume) override { setVolume(volume, false, true); }
     double volumeInDecibelsForVolume(float volume, bool leftChannel) const override;

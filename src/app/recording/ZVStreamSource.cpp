@@ -325,7 +325,7 @@ bool ZVStreamSource::synchronizeStream()
 void ZVStreamSource::startPulling()
 {
     if (!puller_.joinable())
-        puller_ = std::jthread([this](std::stop_token stop) { pull(std::move(stop)); });
+        puller_ = std::jthread([this](const std::stop_token& stop) { pull(stop); });
 }
 
 void ZVStreamSource::stopPulling()
@@ -337,7 +337,7 @@ void ZVStreamSource::stopPulling()
     puller_ = {};
 }
 
-void ZVStreamSource::pull(std::stop_token stop)
+void ZVStreamSource::pull(const std::stop_token& stop)
 {
     // Drains the play head at the stream's pace, keeping twice the optimal fill as a margin; the frames
     // only feed the meters.

@@ -81,7 +81,7 @@ private:
     void emptyRing();
     void startPulling();
     void stopPulling();
-    void pull(std::stop_token stop);
+    void pull(const std::stop_token& stop);
     /// Tells the titles that the recording head has passed. Main thread.
     void flushEvents();
     Frame availableLocked(Head head) const;

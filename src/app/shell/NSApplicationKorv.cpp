@@ -48,7 +48,7 @@ bool isEscape(const QEvent& event)
 void reportException(std::exception_ptr exception)
 {
     try {
-        std::rethrow_exception(exception);
+        std::rethrow_exception(std::move(exception));
     } catch (const Cancelled&) {
     } catch (const ZVError& error) {
         ZVErrorPresenter::presentError(error);

@@ -255,9 +255,12 @@ std::vector<ZVDriverCommunicator::RunningApplication> ZVDriverCommunicator::runn
 
 void ZVDriverCommunicator::sync()
 {
-    std::promise<void> done;
-    worker_->post([&] { done.set_value(); });
-    done.get_future().wait();
+    // The worker holds the promise with us, so nothing it touches lies on a stack that we may leave as soon
+    // as the value is set.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    worker_->post([done] { done->set_value(); });
+    finished.wait();
 }
 
 void ZVDriverCommunicator::reconnectToDriver()

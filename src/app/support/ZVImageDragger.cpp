@@ -61,7 +61,7 @@ void ZVImageDragger::terminate(bool animate)
 void ZVImageDragger::place()
 {
     if (hidden_ || (view_ && currentWindow_ && view_->parentWidget() != currentWindow_))
-        delete view_;
+        delete std::exchange(view_, nullptr).data();
     if (!hidden_ && !view_ && currentWindow_) {
         view_ = new QLabel(currentWindow_);
         view_->setAttribute(Qt::WA_TransparentForMouseEvents);

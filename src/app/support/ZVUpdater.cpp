@@ -243,7 +243,7 @@ void ZVUpdater::setStatus(const QString& text)
     defaults().setValue(key::lastCheckStatus, localized(text));
 }
 
-void ZVUpdater::askToProceed(const QVariantMap& info, QWidget* window, Completion completion)
+void ZVUpdater::askToProceed(const QVariantMap& info, QWidget* window, const Completion& completion)
 {
     ZVErrorPresenter::showInfo(
         {
@@ -416,7 +416,7 @@ void ZVUpdater::downloadedArchive(const QByteArray& data)
     });
 }
 
-void ZVUpdater::askToInstall(const QVariantMap& info, QWidget* window, Completion completion)
+void ZVUpdater::askToInstall(const QVariantMap& info, QWidget* window, const Completion& completion)
 {
     ZVErrorPresenter::showInfo(
         {

@@ -44,7 +44,7 @@ public:
     bool isChecking() const { return checking_; }
     bool isDownloading() const { return downloading_; }
 
-    void askToProceed(const QVariantMap& info, QWidget* window, Completion completion);
+    void askToProceed(const QVariantMap& info, QWidget* window, const Completion& completion);
     void presentError(const QVariantMap& info, QWidget* window = nullptr);
 
     /// Downloads with a task's progress, then asks whether to install now or at the end.
@@ -52,7 +52,7 @@ public:
     /// The archive is checked against its signature before it is unpacked, and what it unpacks
     /// against the announcement; the completion's information then holds "path".
     void downloadWithInfo(const QVariantMap& info, Progress progress, Completion completion);
-    void askToInstall(const QVariantMap& info, QWidget* window, Completion completion);
+    void askToInstall(const QVariantMap& info, QWidget* window, const Completion& completion);
 
     void installAndTerminateNow(const QString& path, bool relaunch = true);
     void installAndTerminateLater(const QString& path);

@@ -110,7 +110,7 @@ bool sampleSound(std::span<const float> samples, double span, double offset, std
     if (count == 0)
         return false;
     const double step = span / double(count);
-    const auto scan = std::max<std::ptrdiff_t>(1, std::ptrdiff_t(step + 0.5));
+    const auto scan = std::max<std::ptrdiff_t>(1, std::ptrdiff_t(std::llround(step)));
     if (span < double(2 * scan))
         return false;
     const auto available = std::ptrdiff_t(samples.size());

@@ -52,10 +52,14 @@ void paintGrid(QPainter& painter, const DisplayBlock& block, const WaveformLook&
             const double middle = partTop + std::floor(half * 0.5) + 0.5;
             painter.drawLine(QPointF(0, middle), QPointF(width, middle));
             // The lines fall in the columns of the ruler's ticks, which stand half a point further on.
-            for (double x = block.firstLine + 0.5; x < width; x += block.lineIncrement)
+            for (int line = 0; block.lineIncrement > 0; ++line) {
+                const double x = block.firstLine + 0.5 + double(line) * block.lineIncrement;
+                if (!(x < width))
+                    break;
                 if (x >= 0)
                     painter.drawLine(QPointF(std::floor(x) + 0.5, partTop),
                                      QPointF(std::floor(x) + 0.5, partTop + half));
+            }
         }
     }
 }
@@ -314,7 +318,7 @@ void GLWaveformRenderer::upload(const CollectedWaveform& data)
     for (int channel = 0; channel < int(data.channels.size()); ++channel) {
         const std::vector<float>& values = data.channels[std::size_t(channel)];
         const auto count = std::min(values.size(), std::size_t(width * height));
-        std::copy_n(values.begin(), count, texels.begin() + std::ptrdiff_t(channel * width * height));
+        std::copy_n(values.begin(), count, texels.begin() + std::ptrdiff_t(channel) * width * height);
     }
     valueCount_ =
         data.channels.empty() ? 0 : int(std::min(data.channels[0].size(), std::size_t(width * height)));

@@ -356,6 +356,8 @@ void ZVSoundView::reloadSoundData()
     const WaveformGeometry now = geometry();
     const DisplayBlock block = blockFor(now, waveformColor());
     const SoundData data = sound_ ? sound_->data() : SoundData();
+    // While this view is being made it has no sound yet, so its own adjustment is the right one then.
+    // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall)
     collector_.request(block, [data, now, adjust = collectionAdjustment()](
                                   CollectedWaveform& into, const std::atomic<bool>& abandoned) {
         if (!collectWaveform(data, now, into, abandoned))

@@ -304,7 +304,7 @@ void ZVSoundWindowController::registerMarkerCommands()
             return !document_.markers().markersFrom(range.start(), range.end() + 1).empty();
         });
     const auto preview = [this](std::function<PreviewPlan(const TrackPtr&)> plan) {
-        return [this, plan] {
+        return [this, plan = std::move(plan)] {
             const TrackPtr track = document_.currentTrack();
             if (!track)
                 return;

@@ -42,6 +42,7 @@ public:
         form().addText("markerName", "Marker name");
         // Named as the marker strip draws them.
         std::vector<SettingsForm::Choice> colors;
+        colors.reserve(ZVMarker::colorCount);
         for (int index = 0; index < ZVMarker::colorCount; ++index)
             colors.push_back({QString("Marker Color %1").arg(index), index});
         form().addChoice("colorIndex", "Color", colors);

@@ -346,7 +346,8 @@ void ZVMarkerPalette::showSelected()
                                          std::clamp<Frame>(h - track->offset(), 0, length)});
         }
     if (h == l) {
-        window_->scrollTo(double(h - Frame(window_->display()) / 2));
+        const Frame halfDisplay = Frame(window_->display()) / 2;
+        window_->scrollTo(double(h - halfDisplay));
         return;
     }
     Frame from = Frame(double(l) - 0.2 * double(h - l));

@@ -367,8 +367,8 @@ void ZVSoundWindowController::moveToSelection()
     const Frame k = track->offset();
     if (double(k + selection.start()) < offset_ + display() && double(k + selection.end()) > offset_)
         return;
-    scrollTo(
-        std::max(0.0, std::trunc(double(k + selection.start() + selection.length() / 2) - display() * 0.5)));
+    const Frame middle = k + selection.start() + selection.length() / 2;
+    scrollTo(std::max(0.0, std::trunc(double(middle) - display() * 0.5)));
 }
 
 void ZVSoundWindowController::adjustViewFor(const ZVSoundSelection& selection, Frame offset)
@@ -567,7 +567,8 @@ void ZVSoundWindowController::registerTrackCommands()
         {&command::convertToMono, TrackCommand::ConvertToMono},
         {&command::convertToStereo, TrackCommand::ConvertToStereo},
     };
-    for (const auto& [each, rowCommand] : rowCommands)
+    for (const auto& [each, trackCommand] : rowCommands) {
+        const TrackCommand rowCommand = trackCommand; // clang 14 cannot capture a structured binding
         handleCommand(
             this, *each,
             [this, rowCommand] {
@@ -583,10 +584,12 @@ void ZVSoundWindowController::registerTrackCommands()
                 return rowCommand == TrackCommand::Merge ? CommandState(state.enabled).titled(state.title)
                                                          : CommandState(state.enabled);
             });
+    }
     const std::pair<const Command*, int> newTracks[] = {
         {&command::newTrack, 0}, {&command::newMonoTrack, 1}, {&command::newStereoTrack, 2}};
-    for (const auto& [each, channels] : newTracks)
-        handleCommand(this, *each, [this, channels] { addEmptyTrack(document_, channels); });
+    for (const auto& newTrack : newTracks)
+        handleCommand(this, *newTrack.first,
+                      [this, channels = newTrack.second] { addEmptyTrack(document_, channels); });
 }
 
 std::optional<std::pair<TrackPtr, bool>> ZVSoundWindowController::mergingTrackFor(const TrackPtr& track) const

@@ -142,7 +142,7 @@ bool Cid3Header::ParseFromStream(CStream& stream)
         return false;
     }
 
-    version = header[3];
+    version = static_cast<unsigned char>(header[3]);
     stream.Skip(headerBytes);
     QByteArray body = stream.ReadData(size - headerBytes);
 

@@ -32,7 +32,7 @@ QString fromMacRoman(QByteArrayView bytes)
 
 QByteArray encodeText(const QString& text, TextEncoding encoding, qsizetype maximumBytes)
 {
-    const QByteArray bytes = encoding == TextEncoding::utf8 ? text.toUtf8() : toMacRoman(text);
+    QByteArray bytes = encoding == TextEncoding::utf8 ? text.toUtf8() : toMacRoman(text);
     if (bytes.size() <= maximumBytes)
         return bytes;
 
@@ -46,7 +46,7 @@ QString decodeText(QByteArrayView bytes, TextEncoding encoding)
 {
     if (encoding == TextEncoding::utf8) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        if (const QString text = decoder(bytes); !decoder.hasError())
+        if (QString text = decoder(bytes); !decoder.hasError())
             return text;
     }
     return fromMacRoman(bytes);

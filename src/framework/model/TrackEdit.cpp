@@ -74,7 +74,7 @@ ClipLayout TrackEdit::Step::appliedTo(const ClipLayout& clips) const
     if (options.keepsGaps && newLength == range.length())
         return clips;
 
-    const ClipLayout result = clips.replaced(range, newLength);
+    ClipLayout result = clips.replaced(range, newLength);
     if (isGap)
         return result.withGap({range.start(), newLength});
     if (options.ownClip)

@@ -36,7 +36,10 @@ public:
     bool operator==(const Crosspoints&) const = default;
 
 private:
-    std::size_t index(int input, int output) const { return std::size_t(input * outputs_ + output); }
+    std::size_t index(int input, int output) const
+    {
+        return std::size_t(input) * std::size_t(outputs_) + std::size_t(output);
+    }
 
     int inputs_ = 0;
     int outputs_ = 0;

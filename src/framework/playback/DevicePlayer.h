@@ -31,11 +31,11 @@ public:
     /// Plays until the end or `stop`. Throws `ZVError` if there is nothing to play on.
     void start();
 
-    bool isPlaying() const override { return bool(readAhead_); }
+    bool isPlaying() const final { return bool(readAhead_); }
     void stop() override;
 
     /// In the source's frames. While stopped it is where playing ended, or was last sent.
-    Frame position() const override;
+    Frame position() const final;
     /// A jump to the present position takes in edits at once, and repeats nothing.
     void jumpTo(Frame position) override;
 

@@ -29,7 +29,7 @@ ChannelMap updateChannelMap(const ChannelMap& map, const QString& key, int maxCh
     if (!map.isEmpty() && fits("fl") && fits("fr"))
         return map;
 
-    const ChannelMap standard{mapEntry("fl", 0), mapEntry("fr", maxChannels < 2 ? 0 : 1)};
+    ChannelMap standard{mapEntry("fl", 0), mapEntry("fr", maxChannels < 2 ? 0 : 1)};
     if (!map.isEmpty() && !key.isEmpty())
         defaults().setValue(key, standard);
     return standard;

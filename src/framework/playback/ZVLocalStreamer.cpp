@@ -136,12 +136,12 @@ void ZVLocalStreamer::updateFakePusher()
     const std::scoped_lock lock(stateLock_);
     const bool wanted = hasDelegates() && !pushing_;
     if (wanted && !fakePusher_.joinable())
-        fakePusher_ = std::jthread([this](std::stop_token stop) { fakePusher(std::move(stop)); });
+        fakePusher_ = std::jthread([this](const std::stop_token& stop) { fakePusher(stop); });
     else if (!wanted && fakePusher_.joinable())
         fakePusher_ = {}; // asks it to stop and waits
 }
 
-void ZVLocalStreamer::fakePusher(std::stop_token stop)
+void ZVLocalStreamer::fakePusher(const std::stop_token& stop)
 {
     pthread_setname_np(pthread_self(), "Silent pusher");
     AudioBuffer silence(2, silentFrames);

@@ -56,7 +56,7 @@ public:
 
 private:
     void updateFakePusher();
-    void fakePusher(std::stop_token stop);
+    void fakePusher(const std::stop_token& stop);
 
     QString name_;
     const QString identifier_;

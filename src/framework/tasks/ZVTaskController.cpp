@@ -115,6 +115,7 @@ void ZVTaskController::cancelAll()
 {
     std::vector<std::shared_ptr<State>> states;
     std::unique_lock lock(controllersMutex);
+    states.reserve(controllers.size());
     for (const ZVTaskController* controller : controllers)
         states.push_back(controller->state_);
     lock.unlock();

@@ -130,6 +130,7 @@ private:
     void refreshWhere(const std::function<bool(const CommandAction&)>& wanted)
     {
         // Indexed, since a refresh may lay out a toolbar that makes further actions.
+        // NOLINTNEXTLINE(modernize-loop-convert)
         for (std::size_t index = 0; index < actions_.size(); ++index) {
             if (actions_[index] && wanted(*actions_[index]))
                 actions_[index]->refresh();
@@ -194,6 +195,8 @@ CommandAction::CommandAction(const Command& command, Place place, QWidget* owner
 
     connect(this, &QAction::triggered, this, [this] {
         const QPointer self = this;
+        // QPointer tests the pointer it is given, after which the analyser takes `this` for possibly null.
+        // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage)
         performCommand(command_, this->origin());
         if (self)
             refresh();

@@ -160,8 +160,9 @@ QString TimeFormat::format(Frame length, long double unitFrames) const
     std::vector<std::int64_t> values(factors_.size());
     values[0] = std::abs(count);
     for (std::size_t rank = factors_.size() - 1; rank > 0; --rank) {
+        // parse() keeps each factor at least twice the next, so no radix is 0.
         const std::int64_t radix = rounded(factors_[rank - 1] / factors_[rank]);
-        values[rank] = values[0] % radix;
+        values[rank] = values[0] % radix; // NOLINT(clang-analyzer-core.DivideZero)
         values[0] /= radix;
     }
 

@@ -145,9 +145,6 @@ public:
     void write(AudioBlock samples);
     void finish();
 
-    /// Whether the video of `videoFrom` could be opened and is being copied.
-    bool copiesVideo() const;
-
 private:
     struct State;
     const std::unique_ptr<State> state_;

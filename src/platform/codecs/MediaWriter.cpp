@@ -132,11 +132,6 @@ MediaWriter::MediaWriter(const std::string& path, const MediaLayout& layout)
 
 MediaWriter::~MediaWriter() = default;
 
-bool MediaWriter::copiesVideo() const
-{
-    return state_->video != nullptr;
-}
-
 void MediaWriter::write(AudioBlock samples)
 {
     state_->encoder->write(samples);

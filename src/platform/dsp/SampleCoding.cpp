@@ -101,7 +101,9 @@ void forEachSample(AudioBlock block, auto visit)
     } else if (channels == 2) {
         float* const left = block.channel(0).data();
         float* const right = block.channel(1).data();
+#ifndef __clang__ // only g++ knows this pragma
 #pragma GCC ivdep
+#endif
         for (Frame frame = 0; frame < frames; ++frame) {
             visit(left[frame], 2 * frame * sampleSize);
             visit(right[frame], (2 * frame + 1) * sampleSize);

@@ -31,7 +31,7 @@ QString pathOf(StandardFolder type)
 
 QString folderOfType(StandardFolder type, bool create)
 {
-    const QString path = pathOf(type);
+    QString path = pathOf(type);
     if (create)
         QDir().mkpath(path);
     return path;

@@ -74,7 +74,7 @@ TEST(RackWindow, UnitsThatAreMissingAreNamedOnceAndTheRestStays)
     // The same without a window hands back what it made, and names what it did not.
     std::optional<std::pair<std::size_t, QStringList>> result;
     ZVAURackController::instantiateList(
-        saved, DKStreamDescription(44100, 1),
+        saved, DKStreamDescription{44100, 1},
         [&](std::vector<RackEntry> entries, QStringList failed) { result.emplace(entries.size(), failed); });
     ASSERT_TRUE(eventually([&] { return result.has_value(); }));
     EXPECT_EQ(result->first, 1u);

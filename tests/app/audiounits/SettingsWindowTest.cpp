@@ -14,7 +14,7 @@ namespace {
 
 class SettingsWindow : public testing::Test {
 protected:
-    SettingsWindow() { wrapper->initialise(DKStreamDescription(44100, 2)); }
+    SettingsWindow() { wrapper->initialise(DKStreamDescription{44100, 2}); }
 
     float pitch() const { return wrapper->unit()->parameterValue("pitch"); }
 

@@ -606,7 +606,7 @@ TEST_F(SoundDocument, JoiningPutsFilesEndToEndWithTheirMarkersAndNamesTheFailure
     CFile(broken, CFile::Mode::create).WriteData("RIFFnonsense", 12);
 
     const JoinResult joined = joinFiles({first, broken, second}, joinQuality(), ZVProcessing::none());
-    EXPECT_EQ(joined.sound.quality(), ZVSoundQuality(48000, 2, 2));
+    EXPECT_EQ(joined.sound.quality(), (ZVSoundQuality{48000, 2, 2}));
     EXPECT_NEAR(double(joined.sound.length()), 96000, 2);
     EXPECT_EQ(joined.markers, Markers({{0, "first"}, {72000, "Inside"}, {48000, "second"}}));
     ASSERT_EQ(joined.failures.size(), 1);
@@ -989,8 +989,8 @@ TEST_F(SoundDocument, ChangingTheRateConvertsEveryTrackAndIsOneStep)
     ASSERT_TRUE(finished(document, localized("Change sound characteristics")));
     ASSERT_EQ(document.tracks().size(), 2u);
     const TrackPtr converted = document.tracks()[1];
-    EXPECT_EQ(document.tracks()[0]->sound().quality(), ZVSoundQuality(22050, 4, 1));
-    EXPECT_EQ(converted->sound().quality(), ZVSoundQuality(22050, 4, 2));
+    EXPECT_EQ(document.tracks()[0]->sound().quality(), (ZVSoundQuality{22050, 4, 1}));
+    EXPECT_EQ(converted->sound().quality(), (ZVSoundQuality{22050, 4, 2}));
     EXPECT_EQ(converted->offset(), 22050);
     EXPECT_NEAR(double(document.tracks()[0]->sound().length()), 44100, 1);
     EXPECT_EQ(document.markers().markers(), Markers({{22050, "M"}}));

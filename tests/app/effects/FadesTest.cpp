@@ -15,7 +15,10 @@ TEST_F(Fades, FadingInFollowsTheCurveOfItsType)
         FadeType type;
         float atQuarter;
     } cases[] = {{FadeType::Linear, 0.25f}, {FadeType::QuarterSine, 0.3827f}, {FadeType::Smooth, 0.1464f}};
-    for (const auto& [type, atQuarter] : cases) {
+    for (const auto& row : cases) {
+        // Named apart, since clang 14 cannot capture a structured binding.
+        const FadeType type = row.type;
+        const float atQuarter = row.atQuarter;
         const TrackPtr track = make({Samples(2000, 1.0f)}, {0, 1000});
         const Planes after = edited(
             track, [&](ZVTrack& t) { fadeTrack(t, t.sound().selection(), FadeDirection::In, none, type); });

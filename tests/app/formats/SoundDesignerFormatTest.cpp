@@ -35,7 +35,7 @@ QByteArray forkWith(const std::vector<Resource>& resources)
     QByteArray types;
     QByteArray references;
     append<quint16>(types, quint16(resources.size() - 1));
-    const auto typeListLength = qint64(2 + 8 * resources.size());
+    const auto typeListLength = 2 + 8 * qint64(resources.size());
     for (const auto& [type, id, body] : resources) {
         types += type;
         append<quint16>(types, 0);

@@ -89,7 +89,8 @@ TEST(DocumentModal, DimsTheDocumentByItsAlphaAndRestsTheHelperTopCentre)
         {3.0, 0},
         {-1.0, 255},
     };
-    for (const auto& [alpha, shade] : cases) {
+    for (const auto& [alpha, wantedShade] : cases) {
+        const int shade = wantedShade; // clang 14 cannot capture a structured binding
         Document document;
         const QRgb before = document.shadeOfDocument();
         ASSERT_EQ(qRed(before), 255);

@@ -127,7 +127,10 @@ TEST(MarkerColumns, LookAsEveryMarkerDrawnInTurn)
         int colours;
         double start;
     } cases[] = {{3000, 0.1, 1, 0}, {3000, 0.37, 2, 0}, {40, 7.5, 6, 3}, {500, 1, 3, -100}};
-    for (const auto& [count, spacing, colours, start] : cases) {
+    for (const auto& row : cases) {
+        // Named apart, since clang 14 cannot capture a structured binding.
+        const int count = row.count, colours = row.colours;
+        const double spacing = row.spacing, start = row.start;
         Markers markers;
         for (int i = 0; i < count; ++i)
             markers.push_back({Frame(i), "", i / 3 % colours});

@@ -53,7 +53,8 @@ TEST(WaveformData, OneLoudSampleInFiveMinutesShowsAtEveryZoom)
             WaveformGeometry geometry = geometryFor(zoom);
             geometry.gpu = gpu;
             // The sample lies in the middle of the view.
-            geometry.firstFrame = double(sound.length() / 2) - 500 * zoom;
+            const Frame middle = sound.length() / 2;
+            geometry.firstFrame = double(middle) - 500 * zoom;
             const CollectedWaveform values = collect(sound, geometry);
             EXPECT_FLOAT_EQ(*std::max_element(values.channels[0].begin(), values.channels[0].end()), 1.0f)
                 << zoom << (gpu ? " gpu" : "");

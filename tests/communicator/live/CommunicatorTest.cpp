@@ -180,7 +180,9 @@ TEST(Communicator, RecordsOnlyTheChosenApplicationWhateverTheVolumes)
         {"with the volume halved", {{"group", ::getpgid(players.firstProcessID())}}, "50%", 0.25, 0},
         {"everything", {{"group", -1}}, "100%", 0.25, 0.5},
     };
-    for (const auto& [how, choice, volume, low, high] : cases) {
+    for (const auto& [how, choice, volume, lowest, highest] : cases) {
+        // Named apart, since clang 14 cannot capture a structured binding.
+        const double low = lowest, high = highest;
         pactl({"set-sink-volume", "KorvaneVD_UID", volume});
         pactl({"set-sink-volume", "out", volume});
         auto message = choice;

@@ -85,7 +85,7 @@ const LV2_Descriptor spread{"urn:korvane:tests:spread",
 
 } // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index == 0 ? &descriptor : index == 1 ? &spread : nullptr;
 }

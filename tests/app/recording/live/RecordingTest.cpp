@@ -62,10 +62,10 @@ bool sameBits(float one, float other)
 Frame runIn(const Planes& take, const Planes& played, Frame first, Frame frames)
 {
     const Samples head(played[0].begin() + first, played[0].begin() + first + 64);
-    const auto found = std::ranges::search(take[0], head);
-    if (found.empty())
+    const auto found = std::search(take[0].begin(), take[0].end(), head.begin(), head.end());
+    if (found == take[0].end())
         return -1;
-    const auto start = std::size_t(found.begin() - take[0].begin());
+    const auto start = std::size_t(found - take[0].begin());
     for (std::size_t channel = 0; channel < played.size(); ++channel) {
         if (std::ssize(take[channel]) < Frame(start) + frames)
             return -1;
@@ -128,9 +128,10 @@ TEST(RecordingFromADevice, APreRollGoesInFrontOfTheTakeWithoutAGap)
 
     // The take starts 88,064 frames before recording began, and runs on unbroken to the end of the noise.
     const Planes take = planesOf(*engine.recorder.sound());
-    const auto found = std::ranges::search(noise[0], std::span(take[0]).first(64));
-    ASSERT_FALSE(found.empty());
-    const Frame first = Frame(found.begin() - noise[0].begin());
+    const auto head = std::span(take[0]).first(64);
+    const auto found = std::search(noise[0].begin(), noise[0].end(), head.begin(), head.end());
+    ASSERT_NE(found, noise[0].end());
+    const Frame first = Frame(found - noise[0].begin());
     EXPECT_GT(first, 44100);
     EXPECT_EQ(runIn(take, noise, first, frames - first), 0);
 }

@@ -35,7 +35,8 @@ WaveformGeometry geometryFor(const SoundData& sound, double zoom, bool gpu)
     geometry.pointsHeight = viewSize.height();
     geometry.gridWidth = viewSize.width();
     geometry.gridHeight = viewSize.height();
-    geometry.firstFrame = double(sound.length() / 2) - viewSize.width() / 2.0 * zoom;
+    const Frame middle = sound.length() / 2;
+    geometry.firstFrame = double(middle) - viewSize.width() / 2.0 * zoom;
     geometry.gridStatus = 2;
     geometry.selection = ZVSoundSelection::caret(-1'000'000);
     return geometry;

@@ -46,8 +46,8 @@ private:
 /// Where the run starts in the samples from a frame on, or -1.
 Frame find(const Samples& samples, Frame from, const Samples& run)
 {
-    const auto found = std::ranges::search(samples.begin() + from, samples.end(), run.begin(), run.end());
-    return found.empty() ? -1 : Frame(found.begin() - samples.begin());
+    const auto found = std::search(samples.begin() + from, samples.end(), run.begin(), run.end());
+    return found == samples.end() ? -1 : Frame(found - samples.begin());
 }
 
 /// Keeps when each block reached the input.

@@ -50,7 +50,7 @@ protected:
 
 bool holds(const Samples& heard, std::span<const float> run)
 {
-    return !std::ranges::search(heard, run).empty();
+    return std::search(heard.begin(), heard.end(), run.begin(), run.end()) != heard.end();
 }
 
 std::span<const float> betweenFades(const Samples& samples)
