@@ -73,9 +73,7 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
                                       mainWindow());
         return completion(false);
     }
-    if (operation != SaveOperation::SaveTo)
-        defaults().setValue(setting::defaultFormat, choice->format->formatName());
-    else
+    if (operation == SaveOperation::SaveTo)
         defaults().setValue(saveToFormat, choice->format->formatName());
     write(choice->path, operation, choice->format, choice->metadata, completion, choice->settingsChosen);
 }
@@ -141,6 +139,9 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
                 format_ = format;
                 setFilePath(path);
                 undo_.markSaved(*checkpoint);
+                // New documents start in the format of the last save as that wrote its file.
+                if (operation == SaveOperation::SaveAs)
+                    defaults().setValue(setting::defaultFormat, format->formatName());
             }
             emit editedChanged();
             completion(succeeded);

@@ -25,6 +25,7 @@
 #include "framework/ui/ZVConcreteTaskController.h"
 #include "framework/ui/ZVGenericModalController.h"
 #include "platform/system/Threads.h"
+#include "platform/system/UserDefaults.h"
 #include "support/AlertAnswerer.h"
 #include "support/Files.h"
 #include "support/FullDisk.h"
@@ -646,6 +647,19 @@ QByteArray fileStart(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
 }
 
+/// Saves and waits; answers whether the save succeeded.
+bool saveAndWait(ZVSoundDocument& document, ZVDocument::SaveOperation operation)
+{
+    bool done = false;
+    bool saved = false;
+    document.saveDocument(operation, [&](bool succeeded) {
+        done = true;
+        saved = succeeded;
+    });
+    EXPECT_TRUE(eventually([&] { return done; }));
+    return saved;
+}
+
 TEST_F(SoundDocument, ASavePanelWhoseWindowGoesMeanwhileChoosesNothing)
 {
     // As when a close that waited for a save goes ahead while another panel is open.
@@ -702,6 +716,30 @@ TEST_F(SoundDocument, AnEmptySoundThatHasAFileCountsItsChanges)
     EXPECT_TRUE(document.isDocumentEdited());
 }
 
+TEST_F(SoundDocument, OnlyASaveAsThatWroteItsFileSetsTheFormatOfNewDocuments)
+{
+    const ScopedSetting before(setting::defaultFormat, QString("none yet"));
+    ZVSoundDocument& document = ZVSoundDocument::openFile(waveWith("tone.wav"));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    const QString aiff = folder.filePath("tone.aiff");
+    const auto saveAs = [&] {
+        inSavePanel([&](QFileDialog& panel) {
+            panel.selectFile(aiff);
+            QMetaObject::invokeMethod(&panel, "accept");
+        });
+        return saveAndWait(document, ZVDocument::SaveOperation::SaveAs);
+    };
+    {
+        AlertAnswerer answerer;
+        const FullDisk full(64);
+        EXPECT_FALSE(saveAs());
+    }
+    EXPECT_EQ(defaults().stringForKey(setting::defaultFormat), "none yet");
+    EXPECT_TRUE(saveAs());
+    EXPECT_EQ(defaults().stringForKey(setting::defaultFormat),
+              ZVSoundFormatManager::sharedInstance().formatForExtension("aiff")->formatName());
+}
+
 TEST_F(SoundDocument, ASaveThatWouldLoseTheClipsAsksFirst)
 {
     const ScopedSetting checking("ZVCheckFaithfulness", true);
@@ -709,16 +747,7 @@ TEST_F(SoundDocument, ASaveThatWouldLoseTheClipsAsksFirst)
     ASSERT_TRUE(eventually([&] { return document.isReady(); }));
     document.currentTrack()->sound().setSelection({20, 40});
     ASSERT_TRUE(performCommand(command::insertGap, document.mainWindow()));
-    const auto save = [&] {
-        bool done = false;
-        bool saved = false;
-        document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) {
-            done = true;
-            saved = succeeded;
-        });
-        EXPECT_TRUE(eventually([&] { return done; }));
-        return saved;
-    };
+    const auto save = [&] { return saveAndWait(document, ZVDocument::SaveOperation::Save); };
 
     AlertAnswerer answerer({localized("No"), localized("Yes")});
     EXPECT_FALSE(save());
