@@ -88,3 +88,31 @@ TEST(EndingJourney, ASignalKeepsAnEditedSoundForTheNextStartToRecover)
     EXPECT_TRUE(CTempFile::CleanTempFiles());
     EXPECT_THAT(leftOvers(), testing::IsEmpty());
 }
+
+TEST(EndingJourney, ASignalKeepsTheRecordersTakeForTheNextStartToRecover)
+{
+    Program program(QStringList{});
+    const QString window = openedWindow("Untitled");
+    stillScreen();
+    key(window, "ctrl+alt+n");
+    const QString recorder = openedWindow("New Recording");
+    ASSERT_TRUE(activated(recorder));
+    const QByteArray idle = stillScreen();
+    key(recorder, "space");
+    // The clock runs while the take grows from the sound server's input.
+    ASSERT_TRUE(eventually([&] { return screen() != idle; }));
+    const QByteArray recording = screen();
+    ASSERT_TRUE(eventually([&] { return screen() != recording; }));
+
+    ::kill(pid_t(program.process().processId()), SIGTERM);
+    ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::CrashExit);
+    const QString kept = QDir(tempFilesFolder()).filePath("Recovered Recording.wav");
+    ASSERT_TRUE(QFileInfo::exists(kept)) << leftOvers().join(", ").toStdString();
+    EXPECT_EQ(probeStream(kept, "codec_name"), "pcm_f32le");
+    const Planes take = planesFromFFmpeg(kept);
+    ASSERT_FALSE(take.empty());
+    EXPECT_GT(std::ssize(take[0]), 0);
+    EXPECT_TRUE(CTempFile::CleanTempFiles());
+    EXPECT_THAT(leftOvers(), testing::IsEmpty());
+}

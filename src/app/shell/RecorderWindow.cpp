@@ -509,6 +509,38 @@ bool recorderWindowsOpen()
                                [](const QPointer<QWidget>& window) { return window && window->isVisible(); });
 }
 
+namespace {
+
+std::vector<ZVSoundRecorderDocument*> openRecorders()
+{
+    std::vector<ZVSoundRecorderDocument*> recorders;
+    for (const QPointer<QWidget>& window : openWindows())
+        if (auto* recorder = window ? window->findChild<ZVSoundRecorderDocument*>() : nullptr)
+            recorders.push_back(recorder);
+    return recorders;
+}
+
+} // namespace
+
+bool recorderHoldsUnsavedTake()
+{
+    return std::ranges::any_of(openRecorders(), [](const ZVSoundRecorderDocument* recorder) {
+        return recorder->isRecording() || recorder->hasUnsavedSound();
+    });
+}
+
+std::vector<Tracks> unsavedTakes()
+{
+    std::vector<Tracks> takes;
+    for (ZVSoundRecorderDocument* recorder : openRecorders()) {
+        if (recorder->isRecording())
+            recorder->stopRecording();
+        if (recorder->hasUnsavedSound())
+            takes.push_back(recorder->recorder().tracks());
+    }
+    return takes;
+}
+
 bool closeRecorderWindows()
 {
     // Copied, since a window that closes leaves the list.

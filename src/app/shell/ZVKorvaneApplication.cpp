@@ -17,6 +17,7 @@
 #include "app/views/WaveformRenderers.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
+#include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/formats/ZVSoundFormatWriter.h"
 #include "framework/playback/ZVMixerPlayer.h"
@@ -89,17 +90,16 @@ private:
     }
 };
 
-/// Each track of an edited document as a WAVE file of float samples, which loses nothing, beside the
-/// temporary files; the start after this one finds them there and offers them to the person.
-void keepForRecovery(const ZVSoundDocument& document)
+/// Each track of an edited document or of a recorder's take as a WAVE file of float samples, which loses
+/// nothing, beside the temporary files; the start after this one finds them there and offers them to the
+/// person.
+void keepForRecovery(const Tracks& tracks, const QString& title)
 {
     const ZVSoundFormat* wave = ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
     if (!wave)
         return;
     const Metadata lossless{{meta::codecID, codec::linearPCM}, {meta::bitdepth, 32}};
-    const Tracks& tracks = document.tracks();
     for (std::size_t index = 0; index < tracks.size(); ++index) {
-        const QString title = QFileInfo(document.displayName()).completeBaseName();
         const QString name = tracks.size() == 1 ? title : QStringLiteral("%1 (%2)").arg(title).arg(index + 1);
         // No alert: the program is to end now. One track that cannot be written leaves the others.
         try {
@@ -260,7 +260,7 @@ void ZVKorvaneApplication::endOnSignal(int number)
 {
     const auto& documents = documentController().documents();
     const bool unsaved =
-        std::ranges::any_of(documents, &ZVDocument::isDocumentEdited) || recorderWindowsOpen();
+        std::ranges::any_of(documents, &ZVDocument::isDocumentEdited) || recorderHoldsUnsavedTake();
     // With nothing to lose this is Quit, which then asks nothing; a second signal does not wait for it.
     if (!unsaved && !std::exchange(signalled_, true))
         return terminate();
@@ -272,7 +272,9 @@ void ZVKorvaneApplication::endOnSignal(int number)
     for (ZVDocument* document : documents)
         if (const auto* sound = qobject_cast<ZVSoundDocument*>(document);
             sound && document->isDocumentEdited())
-            keepForRecovery(*sound);
+            keepForRecovery(sound->tracks(), QFileInfo(document->displayName()).completeBaseName());
+    for (const Tracks& take : unsavedTakes())
+        keepForRecovery(take, localized("Recording"));
     defaults().synchronize();
     // Ended by the signal, as the sender expects, and without the exit's cleaning, so that the temporary
     // files stay for the recovery too.
