@@ -80,7 +80,8 @@ void equipForRecording(QWidget& window, ZVSoundDocument& document)
 {
     auto* controller = new ZVSoundRecordController(document, &window);
     const auto canRecord = [controller, &document] {
-        return !controller->isActive() && document.currentTrack() != nullptr;
+        // A take lands in the sound, which a save holds until it has written it.
+        return !controller->isActive() && document.currentTrack() != nullptr && !document.isSavingNow();
     };
     // With Alt or Super held (a desktop may take Alt-clicks), the record button opens the standalone
     // recorder instead.

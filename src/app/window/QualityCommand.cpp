@@ -47,7 +47,7 @@ void ZVSoundWindowController::registerQualityCommand()
                                   settings.value("depth").toInt(), settings.value("channels").toInt());
                 });
         },
-        [this] { return !document_.tracks().empty(); });
+        [this] { return !document_.tracks().empty() && !document_.isSavingNow(); });
 }
 
 void ZVSoundWindowController::registerFindMaxCommand()
