@@ -289,6 +289,8 @@ private:
     /// Its texts, tool tips and accessible names, and whether its labels and buttons have room.
     void read(QWidget& window)
     {
+        // Laid out first: a busy machine may not have come to it in the time given.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QString where = QString(window.isModal() ? "the dialog" : "the window") + " \""
                               + window.windowTitle() + "\" (" + window.metaObject()->className() + ")";
         if (const QString raw = rawKeyIn(window.windowTitle(), table_); !raw.isEmpty() && raw != "empty")
