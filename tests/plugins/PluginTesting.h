@@ -5,12 +5,12 @@
 #include "framework/formats/Plugins.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/formats/ZVStreamDecoder.h"
+#include "platform/system/ChildProcess.h"
 #include "support/Files.h"
 #include "support/Sounds.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -42,12 +42,16 @@ struct Outcome {
     QByteArray errors;
 };
 
+/// Started as the program starts its tools: a fork of a process with threads at work leaves the thread
+/// sanitizer unsure of what happened before what.
 inline Outcome run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120'000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    ChildProcess process({.program = program.startsWith('/') ? program : findTool(program),
+                          .arguments = arguments,
+                          .pipeOutput = true});
+    QByteArray output = process.readAll();
+    const int status = process.wait();
+    return {status, output, process.errorText().toUtf8()};
 }
 
 /// What mutagen reads: "key=value" lines of the tags, and "picture <bytes>" for each picture.

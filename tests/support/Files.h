@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/system/ChildProcess.h"
+
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 /// Empty if the file cannot be read.
@@ -24,12 +25,11 @@ inline QStringList namesIn(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-/// The frames that sox finds in the file, or -1 if it cannot read it.
+/// The frames that sox finds in the file, or -1 if it cannot read it. Started as the program starts its
+/// tools, which spares the thread sanitizer a fork of a process with threads at work.
 inline qint64 framesBySox(const QString& path)
 {
-    QProcess soxi;
-    soxi.start("soxi", {"-s", path});
-    soxi.waitForFinished(60'000);
-    const QByteArray said = soxi.readAllStandardOutput().trimmed();
-    return soxi.exitCode() == 0 && !said.isEmpty() ? said.toLongLong() : -1;
+    ChildProcess soxi({.program = findTool("soxi"), .arguments = {"-s", path}, .pipeOutput = true});
+    const QByteArray said = soxi.readAll().trimmed();
+    return soxi.wait() == 0 && !said.isEmpty() ? said.toLongLong() : -1;
 }

@@ -122,18 +122,20 @@ void ZVDriverCommunicator::startPlaythrough()
     makeLoopbackDefault();
     playingThrough_ = true;
     // The hardware tells from its own thread; the reactions take their turn here.
-    auto& hardware = DKHardware::shared();
-    disconnect(&hardware, nullptr, this, nullptr);
-    connect(
-        &hardware, &DKHardware::deviceDidChange, this,
-        [this](unsigned deviceID) { post([this, deviceID] { volumeHasChanged(deviceID); }); },
-        Qt::DirectConnection);
-    connect(
-        &hardware, &DKHardware::defaultDeviceDidChange, this,
-        [this] { post([this] { defaultOutputHasChanged(); }); }, Qt::DirectConnection);
-    connect(
-        &hardware, &DKHardware::deviceListDidChange, this,
-        [this] { post([this] { deviceListHasChanged(); }); }, Qt::DirectConnection);
+    DKHardware::whileSignalsWait([this] {
+        auto& hardware = DKHardware::shared();
+        disconnect(&hardware, nullptr, this, nullptr);
+        connect(
+            &hardware, &DKHardware::deviceDidChange, this,
+            [this](unsigned deviceID) { post([this, deviceID] { volumeHasChanged(deviceID); }); },
+            Qt::DirectConnection);
+        connect(
+            &hardware, &DKHardware::defaultDeviceDidChange, this,
+            [this] { post([this] { defaultOutputHasChanged(); }); }, Qt::DirectConnection);
+        connect(
+            &hardware, &DKHardware::deviceListDidChange, this,
+            [this] { post([this] { deviceListHasChanged(); }); }, Qt::DirectConnection);
+    });
 }
 
 void ZVDriverCommunicator::stopPlaythrough()

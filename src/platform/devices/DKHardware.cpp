@@ -6,3 +6,9 @@ DKHardware& DKHardware::shared()
 {
     return PulseConnection::shared().hardware();
 }
+
+void DKHardware::whileSignalsWait(const std::function<void()>& work)
+{
+    const PulseConnection::Lock held;
+    work();
+}

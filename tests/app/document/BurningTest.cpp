@@ -3,11 +3,11 @@
 
 #include "app/document/ZVSoundDocument.h"
 #include "app/formats/BuiltInFormats.h"
+#include "platform/system/ChildProcess.h"
 #include "platform/system/Threads.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -31,14 +31,16 @@ struct Cdrdao {
     QString output;
 };
 
-Cdrdao cdrdao(const QStringList& arguments, const QString& folder)
+/// Its report on a table of contents, which names its files by absolute path. Started as the program
+/// starts its tools, which spares the thread sanitizer a fork of a process with threads at work.
+Cdrdao cdrdao(const QString& command, const QString& tableOfContents)
 {
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start("/usr/bin/cdrdao", arguments);
-    EXPECT_TRUE(tool.waitForFinished(60'000));
-    return {tool.exitCode(), QString::fromUtf8(tool.readAll())};
+    ChildProcess tool(
+        {.program = "/usr/bin/cdrdao", .arguments = {command, tableOfContents}, .pipeOutput = true});
+    const QString output = QString::fromUtf8(tool.readAll());
+    const int status = tool.wait();
+    // Its report goes to standard output; what went wrong, to standard error.
+    return {status, status == 0 ? output : output + tool.errorText()};
 }
 
 TEST(Burning, MarkersBecomeTracksThatCdrdaoAccepts)
@@ -70,14 +72,14 @@ TEST(Burning, MarkersBecomeTracksThatCdrdaoAccepts)
     EXPECT_THAT(text, testing::HasSubstr("TITLE \"Song\""));
     EXPECT_THAT(text, testing::HasSubstr("TITLE \"Disc \\042one\\042\""));
     EXPECT_THAT(text, testing::HasSubstr("PERFORMER \"Ann\\134Bob\""));
-    const Cdrdao shown = cdrdao({"show-toc", "disc.toc"}, folder.path());
+    const Cdrdao shown = cdrdao("show-toc", toc.fileName());
     EXPECT_EQ(shown.status, 0) << shown.output.toStdString();
     EXPECT_THAT(shown.output.toStdString(), testing::HasSubstr("END    00:09:74(   749)"));
     EXPECT_THAT(shown.output.toStdString(), testing::HasSubstr("END    00:19:74(  1499)"));
-    const Cdrdao size = cdrdao({"toc-size", "disc.toc"}, folder.path());
+    const Cdrdao size = cdrdao("toc-size", toc.fileName());
     EXPECT_EQ(size.status, 0) << size.output.toStdString();
     EXPECT_EQ(size.output.trimmed().section('\n', -1).toLongLong(), discBlocks(tracks, 44100, settings));
-    EXPECT_EQ(cdrdao({"read-test", "disc.toc"}, folder.path()).status, 0);
+    EXPECT_EQ(cdrdao("read-test", toc.fileName()).status, 0);
 }
 
 TEST(Burning, PausesAreCountedAndNamesCannotBreakTheTable)
@@ -98,11 +100,11 @@ TEST(Burning, PausesAreCountedAndNamesCannotBreakTheTable)
     ASSERT_TRUE(toc.open(QIODevice::WriteOnly));
     toc.write(tableOfContents(tracks, files, settings));
     toc.close();
-    const Cdrdao shown = cdrdao({"show-toc", "disc.toc"}, folder.path());
+    const Cdrdao shown = cdrdao("show-toc", toc.fileName());
     EXPECT_EQ(shown.status, 0) << shown.output.toStdString();
     EXPECT_EQ(QString(shown.output).count("Mode AUDIO"), 2) << shown.output.toStdString();
     EXPECT_THAT(shown.output.toStdString(), testing::HasSubstr("CATALOG NUMBER: 1234567890123"));
-    const Cdrdao size = cdrdao({"toc-size", "disc.toc"}, folder.path());
+    const Cdrdao size = cdrdao("toc-size", toc.fileName());
     EXPECT_EQ(discBlocks(tracks, 44100, settings), 300 + 150 + 300);
     EXPECT_EQ(size.output.trimmed().section('\n', -1).toLongLong(), discBlocks(tracks, 44100, settings));
 }
@@ -180,12 +182,12 @@ TEST_F(DiscLayout, TheDocumentsTracksAreWrittenAsCdrdaoReadsThem)
         QTemporaryDir folder;
         ZVProcessing task;
         const QString toc = writeDiscLayout(document, tracks, settings, folder.path(), task);
-        const Cdrdao shown = cdrdao({"show-toc", toc}, folder.path());
+        const Cdrdao shown = cdrdao("show-toc", toc);
         ASSERT_EQ(shown.status, 0) << shown.output.toStdString();
         for (const qint64 end : ends)
             EXPECT_THAT(shown.output.toStdString(),
                         testing::HasSubstr(QString("END    %1(%2)").arg(msf(end)).arg(end, 6).toStdString()));
-        EXPECT_EQ(cdrdao({"read-test", toc}, folder.path()).status, 0);
+        EXPECT_EQ(cdrdao("read-test", toc).status, 0);
         // The markers stay where they were.
         EXPECT_EQ(document.markers().markers(), markers);
     }

@@ -38,7 +38,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -343,14 +342,6 @@ TEST_F(SoundDocument, ASegmentIsWrittenAsAFileOfItsOwn)
     EXPECT_EQ(written, (Samples{0.3f, 0.4f, 0.5f}));
 }
 
-/// The frames of a file as an outside tool counts them.
-qint64 framesBySoxi(const QString& path)
-{
-    QProcess soxi;
-    soxi.start("soxi", {"-s", path});
-    return soxi.waitForFinished() ? soxi.readAllStandardOutput().trimmed().toLongLong() : -1;
-}
-
 TEST_F(SoundDocument, SplittingAtMarkersWritesEachPieceIntoANewFolderAndReplacesOnlyWhenAsked)
 {
     loadBuiltInFormats();
@@ -371,7 +362,7 @@ TEST_F(SoundDocument, SplittingAtMarkersWritesEachPieceIntoANewFolderAndReplaces
     splitToFolder(document, songs, wave, {});
     const QStringList names = {"Verse.wav", "Verse-1.wav", "a-b-c.wav"};
     for (const QString& name : names)
-        EXPECT_TRUE(eventually([&] { return framesBySoxi(QDir(songs).filePath(name)) == 30000; }))
+        EXPECT_TRUE(eventually([&] { return framesBySox(QDir(songs).filePath(name)) == 30000; }))
             << name.toStdString();
     EXPECT_EQ(QDir(songs).entryList(QDir::Files).size(), 3);
 }
@@ -391,7 +382,7 @@ TEST_F(SoundDocument, SavingTheSelectionCutsEveryTrackWhereTheCurrentOneLies)
 
     const QString path = folder.filePath("selection.wav");
     saveRange(document, selectionInDocument(document), path, wave, {});
-    ASSERT_TRUE(eventually([&] { return framesBySoxi(path) == 500; }));
+    ASSERT_TRUE(eventually([&] { return framesBySox(path) == 500; }));
     // Both tracks play there, mixed.
     // A channel for each track, both from where the late one starts.
     const Planes written = planesFromFFmpeg(path);
@@ -413,7 +404,7 @@ TEST_F(SoundDocument, AnExportedTrackIsThatTrackAloneWithTheMarkersAndTheDocumen
     const auto before = document.undoManager().checkpoint().state;
     const QString path = folder.filePath("track.wav");
     exportTrack(document, stereo, path, wave, document.metadata());
-    ASSERT_TRUE(eventually([&] { return framesBySoxi(path) == 700; }));
+    ASSERT_TRUE(eventually([&] { return framesBySox(path) == 700; }));
     EXPECT_EQ(planesFromFFmpeg(path), (Planes{Samples(700, 0.5f), Samples(700, -0.5f)}));
     EXPECT_EQ(markersIn(wave.reader()->readSoundFromFile(path, ZVProcessing::none()).metadata),
               Markers({{300, "Here"}}));
@@ -1440,11 +1431,7 @@ TEST_F(SoundDocument, AFileRemovedWhileOpenLosesNothingAndIsSavedAgain)
         ASSERT_TRUE(finished(document, "Delete"));
     };
     const auto ffprobeFrames = [](const QString& path) {
-        QProcess ffprobe;
-        ffprobe.start("ffprobe",
-                      {"-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", path});
-        ffprobe.waitForFinished(30'000);
-        return ffprobe.exitCode() == 0 ? ffprobe.readAllStandardOutput().trimmed().toLongLong() : -1;
+        return probeStream(path, "duration_ts").toLongLong();
     };
     const struct {
         const char* edit;
