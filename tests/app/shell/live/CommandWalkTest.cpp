@@ -243,7 +243,8 @@ QString clippedIn(QWidget& dialog)
             fits = button->width() >= button->sizeHint().width();
         }
         if (!fits)
-            clipped << '"' + text.left(40) + '"';
+            clipped << '"' + text.left(40) + "\" (" + widget->metaObject()->className() + " in "
+                           + widget->parentWidget()->metaObject()->className() + ")";
     }
     return clipped.join(", ");
 }
