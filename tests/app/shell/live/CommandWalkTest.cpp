@@ -290,6 +290,8 @@ private:
     /// Its texts, tool tips and accessible names, and whether its labels and buttons have room.
     void read(QWidget& window)
     {
+        // As it is drawn: a text just changed is laid out before the next frame.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QString where = QString(window.isModal() ? "the dialog" : "the window") + " \""
                               + window.windowTitle() + "\" (" + window.metaObject()->className() + ")";
         if (const QString raw = rawKeyIn(window.windowTitle(), table_); !raw.isEmpty() && raw != "empty")
