@@ -4,13 +4,13 @@
 #include "app/audiounits/ZVAUOwnView.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
+#include "framework/ui/FilePanels.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QBoxLayout>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -130,8 +130,8 @@ void ZVAUController::preparePreview()
 
 void ZVAUController::loadPresets()
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        this, localized("Import Presets"), {}, presetFilter(), nullptr, QFileDialog::DontUseNativeDialog);
+    const QStringList paths = chooseFilesToOpen(this, localized("Import Presets"), {}, presetFilter(),
+                                                QFileDialog::DontUseNativeDialog);
     for (const QString& path : paths)
         loadPresetFromFile(path);
 }
@@ -160,9 +160,9 @@ void ZVAUController::loadPresetFromFile(const QString& path)
 
 void ZVAUController::exportPresets()
 {
-    QString path = QFileDialog::getSaveFileName(this, localized("Export Preset"),
-                                                QDir::home().filePath(auWrapper_->name()), presetFilter(),
-                                                nullptr, QFileDialog::DontUseNativeDialog);
+    QString path =
+        choosePathToSave(this, localized("Export Preset"), QDir::home().filePath(auWrapper_->name()),
+                         presetFilter(), QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix() != presetFileExtension)

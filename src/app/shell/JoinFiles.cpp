@@ -7,12 +7,12 @@
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/tasks/RunTask.h"
+#include "framework/ui/FilePanels.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QCollator>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -132,9 +132,11 @@ public:
             QStringList patterns;
             for (const QString& type : ZVSoundFormatManager::sharedInstance().allFormatTypes())
                 patterns.append("*." + type);
-            list_->addFiles(
-                QFileDialog::getOpenFileNames(this, localized("Add Files..."), {},
-                                              localized("Sound files") + " (" + patterns.join(' ') + ")"));
+            const QStringList files =
+                chooseFilesToOpen(this, localized("Add Files..."), {},
+                                  localized("Sound files") + " (" + patterns.join(' ') + ")");
+            if (!files.isEmpty())
+                list_->addFiles(files);
         });
         connect(remove, &QPushButton::clicked, list_, &FileList::removeSelected);
         connect(join_, &QPushButton::clicked, this, &JoinFilesWindow::join);

@@ -1,12 +1,12 @@
 #include "app/support/ZVLocationController.h"
 
 #include "framework/core/Strings.h"
+#include "framework/ui/FilePanels.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileIconProvider>
 
 namespace {
@@ -23,7 +23,7 @@ QString standardised(const QString& path)
 
 QString askForFolder(QWidget* window, const QString& title)
 {
-    return QFileDialog::getExistingDirectory(window, title, QDir::homePath());
+    return chooseFolder(window, title, QDir::homePath());
 }
 
 } // namespace
@@ -161,7 +161,10 @@ void ZVLocationController::choose(int index)
 
 void ZVLocationController::chooseOther()
 {
+    const QPointer self(this);
     const QString chosen = askForFolder(window_, localized("Other..."));
+    if (!self)
+        return;
     if (chosen.isEmpty())
         return updateSelection();
     if (const QString path = standardised(chosen); !selectPath(path)) {

@@ -13,7 +13,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-#include <limits>
 #include <map>
 
 namespace {
@@ -130,9 +129,13 @@ void ZVMarkerView::paintEvent(QPaintEvent*)
     // would cover from its first letter is left out: the strip looks the same, at the cost of what shows.
     constexpr int roomForName = 12;
     for (std::size_t i = 0; i < shown.size(); ++i) {
+        // The last flag has the room after it, even one that starts left of the strip.
+        if (i + 1 == shown.size()) {
+            draw(shown[i], true);
+            break;
+        }
         const int x = boundsForLocation(shown[i].position).left();
-        const int next = i + 1 < shown.size() ? boundsForLocation(shown[i + 1].position).left()
-                                              : std::numeric_limits<int>::max();
+        const int next = boundsForLocation(shown[i + 1].position).left();
         if (next != x)
             draw(shown[i], next - x >= roomForName);
     }

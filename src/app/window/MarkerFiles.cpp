@@ -11,6 +11,7 @@
 #include "framework/tasks/RunTask.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/DialogOver.h"
+#include "framework/ui/FilePanels.h"
 #include "framework/ui/ZVEffectController.h"
 #include "platform/system/UserDefaults.h"
 
@@ -75,16 +76,16 @@ void ZVSoundWindowController::registerMarkerFileCommands()
             const QString name = localized("%@ (%@)", QFileInfo(document_.displayName()).completeBaseName(),
                                            localized("Markers"))
                                  + ".cue";
-            const QString path = QFileDialog::getSaveFileName(this, localized("Export Markers"),
-                                                              QDir(soundFolder()).filePath(name),
-                                                              localized("Cue sheets (*.cue)"));
+            const QString path =
+                choosePathToSave(this, localized("Export Markers"), QDir(soundFolder()).filePath(name),
+                                 localized("Cue sheets (*.cue)"));
             if (!path.isEmpty())
                 exportMarkersTo(document_, path);
         },
         withMarkers);
     handleCommand(this, command::importMarkers, [this, soundFolder] {
-        const QString path = QFileDialog::getOpenFileName(this, localized("Import Markers"), soundFolder(),
-                                                          localized("Cue sheets (*.cue);;All files (*)"));
+        const QString path = chooseFileToOpen(this, localized("Import Markers"), soundFolder(),
+                                              localized("Cue sheets (*.cue);;All files (*)"));
         if (!path.isEmpty())
             importMarkersFrom(document_, path);
     });

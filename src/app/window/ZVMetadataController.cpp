@@ -2,12 +2,12 @@
 
 #include "framework/core/MetadataKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/ui/FilePanels.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -147,8 +147,8 @@ void ZVMetadataController::selectArtwork()
     QStringList filters;
     for (const QByteArray& suffix : QImageReader::supportedImageFormats())
         filters << "*." + QString::fromLatin1(suffix);
-    const QString path = QFileDialog::getOpenFileName(this, localized("Choose Artwork"), {},
-                                                      localized("Images (%@)", filters.join(' ')));
+    const QString path =
+        chooseFileToOpen(this, localized("Choose Artwork"), {}, localized("Images (%@)", filters.join(' ')));
     // A file that holds no image leaves the artwork as it was.
     if (!path.isEmpty())
         setArtworkFile(path);

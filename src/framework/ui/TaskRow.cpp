@@ -130,6 +130,8 @@ void TaskRow::arrange()
         texts->addLayout(details);
     }
     taskNameField_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Where a row is crowded the names give way, and the time left stays whole.
+    timeLeft_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     details->addWidget(taskNameField_, 1);
     details->addWidget(timeLeft_);
 

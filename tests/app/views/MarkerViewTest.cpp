@@ -118,6 +118,16 @@ TEST_F(MarkerStrip, AClickMakesAMarkerToNameAndOneOnAFlagOpensIt)
     EXPECT_EQ(positions().front(), 0);
 }
 
+TEST_F(MarkerStrip, AMarkerAtTheStartShowsItsName)
+{
+    // Its flag begins left of the strip.
+    const QImage unnamed = strip.grab().toImage();
+    owner.markers.addMarker({0, "Start", 2});
+    const QImage named = strip.grab().toImage();
+    const QRect nameArea(int(strip.posToScreen(0)) + 20, 0, 30, strip.height());
+    EXPECT_NE(named.copy(nameArea), unnamed.copy(nameArea));
+}
+
 TEST(MarkerColumns, LookAsEveryMarkerDrawnInTurn)
 {
     // Crowded in one colour, crowded in turns of two, sparse, and partly off the picture.

@@ -7,6 +7,7 @@
 #include "support/Testing.h"
 
 #include <QApplication>
+#include <QLabel>
 
 #include <list>
 
@@ -129,4 +130,24 @@ TEST_F(Activity, AFailureIsShownOverTheTasksWindow)
     ASSERT_TRUE(eventually([&] { return !person.alerts().empty(); }));
     EXPECT_EQ(person.alerts()[0].message, "Disk full.");
     EXPECT_EQ(person.alerts()[0].window, &window);
+}
+
+TEST(TaskRowLayout, ACrowdedRowKeepsTheTimeLeftWhole)
+{
+    for (const auto layout : {TaskStatus::Layout::Simple, TaskStatus::Layout::Standard}) {
+        TaskRow row(nullptr, layout);
+        TaskStatus status;
+        status.subTaskName = QString("A task with a name much too long for its row ").repeated(3);
+        status.taskName = status.subTaskName;
+        status.indeterminate = true;
+        row.setStatus(status);
+        row.resize(220, row.height());
+        row.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+        const auto labels = row.findChildren<QLabel*>();
+        const auto timeLeft = std::ranges::find(labels, QString("--"), &QLabel::text);
+        ASSERT_NE(timeLeft, labels.end());
+        EXPECT_TRUE(eventually([&] { return (*timeLeft)->width() >= (*timeLeft)->sizeHint().width(); }))
+            << (*timeLeft)->width() << " of " << (*timeLeft)->sizeHint().width();
+    }
 }

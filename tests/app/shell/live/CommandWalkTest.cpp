@@ -243,7 +243,8 @@ QString clippedIn(QWidget& dialog)
             fits = button->width() >= button->sizeHint().width();
         }
         if (!fits)
-            clipped << '"' + text.left(40) + '"';
+            clipped << '"' + text.left(40) + "\" (" + widget->metaObject()->className() + " in "
+                           + widget->parentWidget()->metaObject()->className() + ")";
     }
     return clipped.join(", ");
 }
@@ -289,7 +290,7 @@ private:
     /// Its texts, tool tips and accessible names, and whether its labels and buttons have room.
     void read(QWidget& window)
     {
-        // Laid out first: a busy machine may not have come to it in the time given.
+        // As it is drawn: a text just changed is laid out before the next frame.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QString where = QString(window.isModal() ? "the dialog" : "the window") + " \""
                               + window.windowTitle() + "\" (" + window.metaObject()->className() + ")";

@@ -13,7 +13,9 @@
 #include "app/shell/StartupSettings.h"
 #include "app/shell/ZVKorvaneApplication.h"
 #include "app/shell/live/LaunchedProgram.h"
+#include "app/support/ZVMoverView.h"
 #include "app/views/ZVDocumentSoundView.h"
+#include "app/views/ZVPopUpButton.h"
 #include "app/views/ZVTrackView.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/Strings.h"
@@ -38,6 +40,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 #include <iostream>
 #include <random>
@@ -264,11 +267,129 @@ protected:
         const QPoint from(int(below(width)), int(below(std::max(view->height(), 1))));
         const QPoint to(int(below(width)), from.y());
         std::cout << "drag across a track from " << from.x() << " to " << to.x() << std::endl;
+        drag(window, view, from, to);
+    }
+
+    /// Presses, moves and lets go within `target` in `window`, so long as both are there: bringing the
+    /// window to the front, and each event, may let a close that waited go ahead.
+    static void drag(QWidget* window, QWidget* target, QPoint from, QPoint to)
+    {
+        const QPointer guard(target);
         activate(window);
-        QTest::mousePress(view, Qt::LeftButton, {}, from);
-        QTest::mouseMove(view, (from + to) / 2);
-        QTest::mouseMove(view, to);
-        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+        const auto there = [&] {
+            if (!guard)
+                std::cout << "    its window has gone meanwhile" << std::endl;
+            return !guard.isNull();
+        };
+        if (!there())
+            return;
+        QTest::mousePress(guard, Qt::LeftButton, {}, from);
+        for (const QPoint point : {(from + to) / 2, to}) {
+            if (!there())
+                return;
+            QTest::mouseMove(guard, point);
+        }
+        if (there())
+            QTest::mouseRelease(guard, Qt::LeftButton, {}, to);
+    }
+
+    ZVSoundWindowController* anySoundWindow()
+    {
+        const auto windows = soundWindows();
+        return windows[below(windows.size())];
+    }
+
+    /// The record button of the transport bar: mostly held until its menu of kinds opens, which the
+    /// answerer dismisses or whose item is chosen; otherwise clicked.
+    void useTheRecordButton()
+    {
+        ZVSoundWindowController* window = anySoundWindow();
+        auto* button = window->transportBar()->findChild<ZVPopUpButton*>();
+        if (!button || !button->isEnabled())
+            return void(std::cout << "no record button to use" << std::endl);
+        const QPointer guard(button);
+        activate(window);
+        if (!guard)
+            return void(std::cout << "its window has gone meanwhile" << std::endl);
+        if (below(4) == 0) {
+            std::cout << "click the record button" << std::endl;
+            return QTest::mouseClick(guard, Qt::LeftButton);
+        }
+        std::cout << "hold the record button" << std::endl;
+        QTest::mousePress(guard, Qt::LeftButton);
+        (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; },
+                              ZVPopUpButton::holdMilliseconds * 4);
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && below(3) == 0) {
+            const QList<QAction*> kinds = menu->actions();
+            QAction* kind = kinds[qsizetype(below(std::size_t(kinds.size())))];
+            std::cout << "    choose " << kind->text().toStdString() << std::endl;
+            menu->close();
+            if (kind->isEnabled())
+                kind->trigger();
+        }
+        if (guard)
+            QTest::mouseRelease(guard, Qt::LeftButton);
+    }
+
+    /// The grip beside the overview, dragged up or down by a random amount, now and then beyond its limits.
+    void dragTheOverviewGrip()
+    {
+        ZVSoundWindowController* window = anySoundWindow();
+        auto* mover = window->findChild<ZVMoverView*>();
+        if (!mover || !mover->isVisible())
+            return void(std::cout << "no overview grip to drag" << std::endl);
+        const QPoint grip(mover->width() / 2, std::max(mover->height() - 4, 0));
+        const int by = int(below(401)) - 200;
+        std::cout << "drag the overview's grip by " << by << std::endl;
+        drag(window, mover, grip, grip + QPoint(0, by));
+    }
+
+    /// A few edits in quick succession, without a pause between them: commands, undos and drags.
+    void editInHaste(int count)
+    {
+        // What a person cannot reach behind a dialog is left alone.
+        const auto reachable = [] {
+            return !soundWindows().empty() && !QApplication::activeModalWidget()
+                   && !QApplication::activePopupWidget();
+        };
+        for (int edit = 0; edit < count && reachable(); ++edit) {
+            std::cout << "    ";
+            switch (below(4)) {
+            case 0:
+                std::cout << "undo" << std::endl;
+                performCommand(command::undo);
+                break;
+            case 1: dragAcrossATrack(); break;
+            default: chooseCommand();
+            }
+        }
+    }
+
+    /// Playing starts, and the sound is edited while it plays.
+    void editWhilePlaying()
+    {
+        const QPointer window = anySoundWindow();
+        std::cout << "play \"" << window->windowTitle().toStdString() << "\" and edit it" << std::endl;
+        activate(window);
+        if (!window)
+            return void(std::cout << "    its window has gone meanwhile" << std::endl);
+        performCommand(command::togglePause, window);
+        editInHaste(1 + int(below(4)));
+    }
+
+    /// A command that starts a task is sought, and the sound is edited at once, while it runs.
+    void editDuringATask()
+    {
+        std::cout << "edit during a task" << std::endl;
+        for (int attempt = 0; attempt < 10 && !tasksAreRunning(); ++attempt) {
+            std::cout << "    ";
+            chooseCommand();
+            if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+                return;
+        }
+        if (!tasksAreRunning())
+            return void(std::cout << "    no task started" << std::endl);
+        editInHaste(2 + int(below(3)));
     }
 
     /// The pause and cancel buttons of the tasks that show.
@@ -319,8 +440,16 @@ protected:
         // A run keeps to a handful of sounds, since quitting asks about each.
         if (documents().size() >= 8)
             return closeAWindow();
-        if (kind < 55)
+        if (kind < 47)
             return chooseCommand();
+        if (kind < 49)
+            return useTheRecordButton();
+        if (kind < 51)
+            return dragTheOverviewGrip();
+        if (kind < 53)
+            return editWhilePlaying();
+        if (kind < 55)
+            return editDuringATask();
         if (kind < 67) {
             std::cout << "undo" << std::endl;
             return void(performCommand(command::undo));

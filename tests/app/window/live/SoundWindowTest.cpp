@@ -827,6 +827,24 @@ TEST_F(SoundWindow, ASoundServerThatDiesWhilePlayingIsReportedAndTheSoundSavesEl
     EXPECT_EQ(framesBySox(path), 441000);
 }
 
+TEST_F(SoundWindow, AFilePanelGoesWithItsWindowWhenTheSoundClosesMeanwhile)
+{
+    // As when a close that waited for a save goes ahead while the panel is open.
+    for (const Command* command : {&command::importMarkers, &command::exportMarkers}) {
+        ZVSoundWindowController& window = windowFor(1);
+        window.document().markers().addMarker({100, "A", 0});
+        const QPointer<QWidget> shown(&window);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(
+                eventually([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+            window.document().close();
+        });
+        EXPECT_TRUE(performCommand(*command, &window));
+        EXPECT_TRUE(eventually([&] { return !shown; })) << command->id;
+        EXPECT_FALSE(QApplication::activeModalWidget()) << command->id;
+    }
+}
+
 TEST_F(SoundWindow, APalettePassesKeysOnAndComesBackWhereItWas)
 {
     ZVSoundWindowController& window = windowFor(1);
