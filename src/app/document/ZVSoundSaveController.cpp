@@ -4,6 +4,7 @@
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/DialogOver.h"
 #include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/StandardFolders.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QComboBox>
@@ -45,8 +46,8 @@ std::optional<SaveChoice> runSavePanel(QWidget* parent, const QString& title, Me
     auto* accessory = new ZVSoundSaveController(std::move(metadata), format, std::move(tracks));
     accessory->setParent(panel.get());
     accessory->setSavePanel(panel.get());
-    if (!folder.isEmpty())
-        panel->setDirectory(folder);
+    // Never the folder the program happened to start in.
+    panel->setDirectory(folder.isEmpty() ? soundsFolder() : folder);
     panel->selectFile(accessory->format() ? baseName + "." + accessory->format()->defaultExtension()
                                           : baseName);
     for (;;) {

@@ -137,8 +137,7 @@ QString startingFolder()
         if (const QDir folder = QFileInfo(file).dir(); folder.exists())
             return folder.path();
     }
-    const QString music = folderOfType(StandardFolder::music, false);
-    return QFileInfo(music).isDir() ? music : QDir::homePath();
+    return soundsFolder();
 }
 
 QStringList soundFilesIn(const QString& folder)

@@ -12,6 +12,7 @@
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/DialogOver.h"
+#include "platform/system/StandardFolders.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QComboBox>
@@ -108,8 +109,8 @@ void ZVSoundWindowController::registerExportCommands()
             panel->setOption(QFileDialog::DontUseNativeDialog);
             panel->setNameFilter(localized("Raw data (*.raw)"));
             panel->setDefaultSuffix("raw");
-            if (!document_.filePath().isEmpty())
-                panel->setDirectory(QFileInfo(document_.filePath()).path());
+            panel->setDirectory(document_.filePath().isEmpty() ? soundsFolder()
+                                                               : QFileInfo(document_.filePath()).path());
             panel->selectFile(proposedName(document_, localized("Raw")) + ".raw");
             auto* order = new QComboBox(panel.get());
             order->addItem(localized("Little-endian"), 1);

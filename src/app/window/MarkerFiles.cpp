@@ -13,6 +13,7 @@
 #include "framework/ui/DialogOver.h"
 #include "framework/ui/FilePanels.h"
 #include "framework/ui/ZVEffectController.h"
+#include "platform/system/StandardFolders.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QCheckBox>
@@ -65,9 +66,9 @@ public:
 
 void ZVSoundWindowController::registerMarkerFileCommands()
 {
-    // Where the sound's file lies, for the panels; else where they were last.
+    // Where the sound's file lies, for the panels; else the music folder.
     const auto soundFolder = [this] {
-        return document_.filePath().isEmpty() ? QString() : QFileInfo(document_.filePath()).path();
+        return document_.filePath().isEmpty() ? soundsFolder() : QFileInfo(document_.filePath()).path();
     };
     const auto withMarkers = [this] { return document_.markers().count() > 0; };
     handleCommand(

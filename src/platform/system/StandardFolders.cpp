@@ -1,6 +1,7 @@
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -35,4 +36,10 @@ QString folderOfType(StandardFolder type, bool create)
     if (create)
         QDir().mkpath(path);
     return path;
+}
+
+QString soundsFolder()
+{
+    const QString music = folderOfType(StandardFolder::music, false);
+    return QFileInfo(music).isDir() ? music : QDir::homePath();
 }

@@ -24,6 +24,7 @@
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVConcreteTaskController.h"
 #include "framework/ui/ZVGenericModalController.h"
+#include "platform/system/StandardFolders.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 #include "support/AlertAnswerer.h"
@@ -657,6 +658,20 @@ TEST_F(SoundDocument, ASavePanelWhoseWindowGoesMeanwhileChoosesNothing)
     auto* window = new QMainWindow;
     inSavePanel([window](QFileDialog&) { delete window; });
     EXPECT_FALSE(runSavePanel(window, "Export", {}, nullptr, {}, folder.path(), "sound"));
+}
+
+TEST_F(SoundDocument, ASavePanelWithoutAFolderBeginsInTheSoundsFolderNotWhereTheProgramStarted)
+{
+    const QString started = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
+    QDir::setCurrent(folder.path());
+    QString shown;
+    inSavePanel([&](QFileDialog& panel) {
+        shown = panel.directory().absolutePath();
+        panel.reject();
+    });
+    EXPECT_FALSE(runSavePanel(nullptr, "Save", {}, nullptr, {}, {}, "sound"));
+    EXPECT_EQ(shown, QDir(soundsFolder()).absolutePath());
 }
 
 TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForgetsItsChoice)
