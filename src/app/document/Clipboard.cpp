@@ -29,9 +29,15 @@ PasteOverSettings PasteOverSettings::from(const QVariantMap& settings)
     };
 }
 
-SoundData pasteOverMix(const SoundData& pasted, SourcePtr existing, const ZVSoundQuality& quality,
+SoundData pasteOverMix(const SoundData& clipboard, SourcePtr existing, const ZVSoundQuality& quality,
                        const PasteOverSettings& settings, Frame extra, ZVProcessing& task)
 {
+    // The fades and the duck count frames of the track, so the clipboard takes its quality first.
+    const SoundData pasted = clipboard.quality() == quality
+                                 ? clipboard
+                                 : SoundData::fromSource(ZVSoundReader::readSound(clipboard), quality, task);
+    if (const float rate = clipboard.quality().rate; rate != quality.rate)
+        extra = Frame(double(extra) * quality.rate / rate);
     const Frame length = pasted.length();
     const Frame ramp = settings.duck ? Frame(settings.duckingDurationMs * quality.rate / 1000) : 2 * extra;
     const double duckGain = settings.duck ? std::pow(10.0, settings.duckingAmountDB / 20) : 1.0;

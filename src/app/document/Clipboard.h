@@ -19,9 +19,9 @@ struct PasteOverSettings {
 };
 
 /// The pasted sound faded in and out, mixed over the track's own `existing` material, which is lowered
-/// while ducked: as long as `pasted`, in `quality`. Without ducking, the fades last twice the clipboard's
-/// smart-edit margin `extra`. Any thread.
-SoundData pasteOverMix(const SoundData& pasted, SourcePtr existing, const ZVSoundQuality& quality,
+/// while ducked: as long as `clipboard` at the track's rate, in `quality`. Without ducking, the fades last
+/// twice the clipboard's smart-edit margin `extra`, given in frames of the clipboard. Any thread.
+SoundData pasteOverMix(const SoundData& clipboard, SourcePtr existing, const ZVSoundQuality& quality,
                        const PasteOverSettings& settings, Frame extra, ZVProcessing& task);
 
 /// Whether the smart-edit margins at copy time and now differ enough to ask before pasting.

@@ -3,6 +3,7 @@
 
 #include "app/document/Exporting.h"
 #include "app/document/RawExport.h"
+#include "app/document/Splitting.h"
 #include "app/document/ZVSoundDocument.h"
 #include "app/document/ZVSoundSaveController.h"
 #include "app/window/ZVMetadataController.h"
@@ -31,21 +32,23 @@ constexpr auto rawEndiannessKey = "ZVRawEndianness";
 using ExportHandler =
     std::function<void(const QString& path, const ZVSoundFormat& format, Metadata metadata)>;
 
-/// The save panel with the format accessory; the handler runs only when the person confirmed a name in
-/// a format that can write.
+/// The save panel with the format accessory, which weighs what the format would lose of `tracks` and
+/// the markers; the handler runs only when the person confirmed a name in a format that can write.
 void exportDialog(ZVSoundDocument& document, const QString& title, const QString& name, const char* formatKey,
-                  const ExportHandler& handler)
+                  const Tracks& exported, const Markers& markers, const ExportHandler& handler)
 {
     ReadableTracks tracks;
-    for (const TrackPtr& track : document.tracks())
+    for (const TrackPtr& track : exported)
         tracks.push_back(track->snapshot());
+    Metadata metadata = document.metadata();
+    setMarkers(metadata, markers);
     const ZVSoundFormat* format = document.format();
     if (const auto* remembered =
             ZVSoundFormatManager::sharedInstance().formatForName(defaults().stringForKey(formatKey));
         remembered && remembered->properties().canWrite)
         format = remembered;
     const auto choice =
-        runSavePanel(document.window(), title, document.metadata(), format, tracks,
+        runSavePanel(document.window(), title, metadata, format, tracks,
                      document.filePath().isEmpty() ? QString() : QFileInfo(document.filePath()).path(), name,
                      [&] { return !document.isClosed(); });
     if (!choice || !choice->format)
@@ -70,7 +73,7 @@ void ZVSoundWindowController::exportCurrentTrack()
         return;
     exportDialog(document_, localized("Export Track"),
                  proposedName(document_, track->metadata().value(trackKey::name).toString()),
-                 exportTrackFormatKey,
+                 exportTrackFormatKey, {track}, document_.markers().markers(),
                  [this, track](const QString& path, const ZVSoundFormat& format, Metadata metadata) {
                      exportTrack(document_, track, path, format, std::move(metadata));
                  });
@@ -88,13 +91,14 @@ void ZVSoundWindowController::registerExportCommands()
     handleCommand(
         this, command::saveSelectionAs,
         [this] {
-            exportDialog(document_, localized("Save Selection"),
-                         proposedName(document_, localized("Selection")), selectionFormatKey,
-                         [this](const QString& path, const ZVSoundFormat& format, Metadata metadata) {
-                             // The selection as it is when the person confirms.
-                             saveRange(document_, selectionInDocument(document_), path, format,
-                                       std::move(metadata));
-                         });
+            exportDialog(
+                document_, localized("Save Selection"), proposedName(document_, localized("Selection")),
+                selectionFormatKey, document_.tracks(),
+                markersWithin(document_.markers().markers(), selectionInDocument(document_)),
+                [this](const QString& path, const ZVSoundFormat& format, Metadata metadata) {
+                    // The selection as it is when the person confirms.
+                    saveRange(document_, selectionInDocument(document_), path, format, std::move(metadata));
+                });
         },
         [this] {
             const TrackPtr track = document_.currentTrack();

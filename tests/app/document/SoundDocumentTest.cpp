@@ -174,19 +174,24 @@ protected:
 
 TEST_F(SoundDocument, PasteOverDucksTheTrackUnderThePastedSound)
 {
-    ZVSoundDocument& document = documentWith({Samples(100000, 0.5f)});
-    const TrackPtr track = document.currentTrack();
-    track->sound().setSelection(ZVSoundSelection::caret(0));
-    const ClipboardContent content{.sound = dataOf({Samples(44100, 0.25f)})};
+    // One second of clipboard at any rate lies over one second of the track, ducked all along.
+    for (const float rate : {44100.0f, 22050.0f}) {
+        ZVSoundDocument& document = documentWith({Samples(100000, 0.5f)});
+        const TrackPtr track = document.currentTrack();
+        track->sound().setSelection(ZVSoundSelection::caret(0));
+        const ClipboardContent content{.sound = dataOf({Samples(std::size_t(rate), 0.25f)}, rate)};
 
-    document.pasteOver(track, content, {.duck = true, .duckingAmountDB = -10, .duckingDurationMs = 100});
+        document.pasteOver(track, content, {.duck = true, .duckingAmountDB = -10, .duckingDurationMs = 100});
 
-    ASSERT_TRUE(finished(document, "Paste Over"));
-    const Planes after = planesOf(*track);
-    EXPECT_EQ(after[0].size(), 100000u);
-    EXPECT_NEAR(after[0][22050], 0.408114, 1e-6);
-    EXPECT_FLOAT_EQ(after[0][0], 0.5f);
-    EXPECT_FLOAT_EQ(after[0][60000], 0.5f);
+        ASSERT_TRUE(finished(document, "Paste Over")) << rate;
+        const Planes after = planesOf(*track);
+        EXPECT_EQ(after[0].size(), 100000u) << rate;
+        for (const std::size_t frame : {22050u, 33075u, 39000u})
+            EXPECT_NEAR(after[0][frame], 0.408114, 1e-4) << rate << " Hz, frame " << frame;
+        EXPECT_FLOAT_EQ(after[0][0], 0.5f) << rate;
+        EXPECT_FLOAT_EQ(after[0][60000], 0.5f) << rate;
+        document.close();
+    }
 }
 
 TEST_F(SoundDocument, SelectAllTakesInTheWholeTrackFromAPartOfIt)
