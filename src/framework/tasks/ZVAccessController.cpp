@@ -28,7 +28,7 @@ public:
     AccessGuard waitInLine(ZVProcessing& task)
     {
         std::unique_lock lock(mutex_);
-        const auto place = queue_.insert(queue_.end(), &task);
+        const auto place = queue_.insert(queue_.end(), {&task, std::this_thread::get_id()});
         const auto leave = qScopeGuard([&] {
             queue_.erase(place);
             changed_.notify_all();
@@ -67,12 +67,20 @@ public:
     {
         // Under the lock, since only being listed keeps a task alive.
         const std::scoped_lock lock(mutex_);
-        // A holder on this very thread could not let go while it is waited for.
-        const bool awaitsHolder = queue_.empty() && !isAvailable();
+        // A holder, or a waiter, on this very thread lies further down its stack: it could not let go
+        // while it is waited for, so it is only told to give up.
+        const auto here = std::this_thread::get_id();
+        bool othersInLine = false;
+        for (const auto& [task, thread] : queue_ | std::views::reverse) {
+            if (!task->cancelled())
+                task->cancel();
+            othersInLine = othersInLine || thread != here;
+        }
+        if (othersInLine || isAvailable())
+            return othersInLine;
+
         bool found = false;
-        const auto& tasks = awaitsHolder ? grants_ : queue_;
-        for (auto it = tasks.rbegin(); it != tasks.rend(); ++it) {
-            ZVProcessing* task = *it;
+        for (ZVProcessing* task : grants_ | std::views::reverse) {
             if (task && !task->cancelled())
                 task->cancel();
             found = found || task;
@@ -111,7 +119,11 @@ private:
     std::thread::id holder_;
     /// One entry for each guard that the holder has out.
     Tasks grants_;
-    Tasks queue_;
+    struct Waiter {
+        ZVProcessing* task;
+        std::thread::id thread;
+    };
+    std::list<Waiter> queue_;
 };
 
 ZVAccessController::ZVAccessController()

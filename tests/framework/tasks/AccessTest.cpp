@@ -3,6 +3,8 @@
 #include "platform/system/Threads.h"
 #include "support/Testing.h"
 
+#include <QTimer>
+
 #include <thread>
 
 using testing::ElementsAre;
@@ -94,6 +96,30 @@ TEST_F(Access, ClosingCancelsAndAwaitsAHolderThatHadToWaitAndNeedsTheMainThread)
     EXPECT_TRUE(waiter->cancelled());
     EXPECT_FALSE(access.beingAccessed());
     EXPECT_THAT(served, ElementsAre("holder"));
+}
+
+TEST_F(Access, ClosingWhileTheMainThreadWaitsInLineCancelsTheHolderInsteadOfWaitingForItself)
+{
+    std::atomic<bool> held = false;
+    const auto holder = std::make_shared<ZVTaskController>();
+    runTask("holder", holder, [&](ZVProcessing& task) {
+        const AccessGuard guard = access.accessWithTask(task);
+        held = true;
+        waitUntil([&] { return task.cancelled(); });
+    });
+    ASSERT_TRUE(eventually([&] { return held.load(); }));
+
+    // The close arrives while the main thread waits for its turn further down its own stack.
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        access.cancelAllTasks();
+        closed = true;
+    });
+    ZVTaskController waiter;
+    EXPECT_THROW(access.accessWithTask(waiter), Cancelled);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(holder->cancelled());
+    EXPECT_TRUE(waiter.cancelled());
 }
 
 TEST_F(Access, TheMainThreadServesTheHolderWhileItWaits)
