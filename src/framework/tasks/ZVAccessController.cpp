@@ -71,16 +71,17 @@ public:
         // while it is waited for, so it is only told to give up.
         const auto here = std::this_thread::get_id();
         bool othersInLine = false;
-        for (const auto& [task, thread] : queue_ | std::views::reverse) {
-            if (!task->cancelled())
-                task->cancel();
-            othersInLine = othersInLine || thread != here;
+        for (auto waiter = queue_.rbegin(); waiter != queue_.rend(); ++waiter) {
+            if (!waiter->task->cancelled())
+                waiter->task->cancel();
+            othersInLine = othersInLine || waiter->thread != here;
         }
         if (othersInLine || isAvailable())
             return othersInLine;
 
         bool found = false;
-        for (ZVProcessing* task : grants_ | std::views::reverse) {
+        for (auto grant = grants_.rbegin(); grant != grants_.rend(); ++grant) {
+            ZVProcessing* task = *grant;
             if (task && !task->cancelled())
                 task->cancel();
             found = found || task;
