@@ -1,13 +1,15 @@
 #include "framework/ui/FilePanels.h"
 
 #include "framework/ui/DialogOver.h"
+#include "platform/system/StandardFolders.h"
 
 namespace {
 
 QStringList answer(QWidget* window, const QString& title, const QString& folder, const QString& filter,
                    QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QFileDialog::Options options)
 {
-    const DialogOver<QFileDialog> panel(window, title, folder, filter);
+    // Never the folder the program happened to start in.
+    const DialogOver<QFileDialog> panel(window, title, folder.isEmpty() ? soundsFolder() : folder, filter);
     panel->setFileMode(mode);
     panel->setAcceptMode(accept);
     panel->setOptions(options);
