@@ -31,6 +31,14 @@ protected:
         strip.resize(500, 40);
     }
 
+    /// The strip shown with the track, and its picture then.
+    QImage shownWith(const TrackPtr& track)
+    {
+        strip.addTrack(track);
+        strip.show();
+        return strip.grab().toImage();
+    }
+
     QWidget content;
     StripController controller;
     ZVWholeSoundView strip;
@@ -155,10 +163,7 @@ TEST(Ruler, SelectionGlyphsFollowAnOffsetTrackAndStayInIt)
 TEST_F(Overview, MovedGapsAreShownAtOnce)
 {
     const TrackPtr track = trackOf({Samples(100'000, 0.5f)});
-    strip.addTrack(track);
-    strip.show();
-    const auto gapColumns = [&] {
-        const QImage image = strip.grab().toImage();
+    const auto gapColumns = [&](const QImage& image) {
         int columns = 0;
         for (int x = 0; x < image.width(); ++x)
             columns +=
@@ -166,9 +171,9 @@ TEST_F(Overview, MovedGapsAreShownAtOnce)
                 < 60;
         return columns;
     };
-    const int before = gapColumns();
+    const int before = gapColumns(shownWith(track));
     track->setGaps({Gap{20'000, 30'000}});
-    EXPECT_GT(gapColumns(), before + 100);
+    EXPECT_GT(gapColumns(strip.grab().toImage()), before + 100);
 }
 
 TEST(Ruler, TicksHangFiveAndSevenPointsFromTheTop)
@@ -197,14 +202,12 @@ TEST(Ruler, TicksHangFiveAndSevenPointsFromTheTop)
 TEST_F(Overview, AnEditedSoundIsDrawnAgainWhenItsSumsAreIn)
 {
     const TrackPtr loud = trackOf({Samples(100'000, 0.9f)});
-    strip.addTrack(loud);
-    strip.show();
     // The colour of the middle of the strip's right half, where the waveform or the shade is.
-    const auto inkAtRight = [&] {
-        const QImage image = strip.grab().toImage();
+    const auto inkAt = [](const QImage& image) {
         return image.pixelColor(image.width() * 3 / 4, image.height() / 4);
     };
-    const QColor ink = inkAtRight();
+    const auto inkAtRight = [&] { return inkAt(strip.grab().toImage()); };
+    const QColor ink = inkAt(shownWith(loud));
 
     // The first picture of a track is whole at once; an edit's follows from a worker.
     const TrackPtr quiet = trackOf({Samples(100'000, 0.1f)});

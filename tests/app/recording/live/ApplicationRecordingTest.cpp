@@ -41,14 +41,29 @@ bool hearsBoth(SinkMonitor& heard)
     return amplitudeAt(both[0], 440) > 0.1 && amplitudeAt(both[0], 1000) > 0.2;
 }
 
+/// Installs the service and waits for the editor's connection to it.
+void installAndConnect(ZVDriverCommunicator& communicator)
+{
+    ASSERT_EQ(ZVDriverCommunicator::installService(), std::nullopt);
+    communicator.reconnectToDriver();
+    ASSERT_TRUE(eventually([&] { return communicator.connected(); }));
+}
+
+/// Ends the virtual device and removes the service, which leaves no sink of ours behind.
+void removeServiceAndItsSinks(ZVDriverCommunicator& communicator)
+{
+    communicator.stopVirtualDevice();
+    communicator.sync();
+    EXPECT_TRUE(eventually([] { return !pactl({"list", "short", "sinks"}).contains("KorvaneVD_"); }));
+    EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
+}
+
 } // namespace
 
 TEST(RecordingAnApplication, TakesOnlyTheChosenOneAheadOfTheVolumesWhileEverythingStaysAudible)
 {
-    ASSERT_EQ(ZVDriverCommunicator::installService(), std::nullopt);
     auto& communicator = ZVDriverCommunicator::sharedInstance();
-    communicator.reconnectToDriver();
-    ASSERT_TRUE(eventually([&] { return communicator.connected(); }));
+    ASSERT_NO_FATAL_FAILURE(installAndConnect(communicator));
     const DKDevice out = awaitDevice("out");
     out.setVolume(1, 0);
 
@@ -99,18 +114,13 @@ TEST(RecordingAnApplication, TakesOnlyTheChosenOneAheadOfTheVolumesWhileEverythi
     EXPECT_FALSE(communicator.playingThrough());
 
     out.setVolume(1, 0);
-    communicator.stopVirtualDevice();
-    communicator.sync();
-    EXPECT_TRUE(eventually([] { return !pactl({"list", "short", "sinks"}).contains("KorvaneVD_"); }));
-    EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
+    removeServiceAndItsSinks(communicator);
 }
 
 TEST(RecordingAnApplication, TheRealOutputFollowsTheSettingsTheDefaultThatAPersonPicksAndADeviceThatGoes)
 {
-    ASSERT_EQ(ZVDriverCommunicator::installService(), std::nullopt);
     auto& communicator = ZVDriverCommunicator::sharedInstance();
-    communicator.reconnectToDriver();
-    ASSERT_TRUE(eventually([&] { return communicator.connected(); }));
+    ASSERT_NO_FATAL_FAILURE(installAndConnect(communicator));
     const TwoPlayers players;
     const int client = 0;
     communicator.createVirtualDeviceForClient(&client);
@@ -149,9 +159,7 @@ TEST(RecordingAnApplication, TheRealOutputFollowsTheSettingsTheDefaultThatAPerso
 
     communicator.destroyVirtualDeviceForClient(&client);
     EXPECT_TRUE(eventually([] { return defaultSink() == "out"; }));
-    communicator.stopVirtualDevice();
-    communicator.sync();
-    EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
+    removeServiceAndItsSinks(communicator);
 }
 
 TEST(RecordingAnApplication, CanBeChosenTheMomentTheServiceAnswers)
@@ -169,18 +177,13 @@ TEST(RecordingAnApplication, CanBeChosenTheMomentTheServiceAnswers)
     const InputDescription input = ZVApplicationSourceFactory::inputDescription();
     EXPECT_NE(input.sourceFactory->sourceForDescription(input), nullptr);
 
-    communicator.stopVirtualDevice();
-    communicator.sync();
-    EXPECT_TRUE(eventually([] { return !pactl({"list", "short", "sinks"}).contains("KorvaneVD_"); }));
-    EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
+    removeServiceAndItsSinks(communicator);
 }
 
 TEST(RecordingAnApplication, TakesOnlyTheChosenOneOfProgramsThatShareAProcessGroup)
 {
-    ASSERT_EQ(ZVDriverCommunicator::installService(), std::nullopt);
     auto& communicator = ZVDriverCommunicator::sharedInstance();
-    communicator.reconnectToDriver();
-    ASSERT_TRUE(eventually([&] { return communicator.connected(); }));
+    ASSERT_NO_FATAL_FAILURE(installAndConnect(communicator));
     const TwoPlayers players(false);
     {
         ZVSoundRecorder recorder;
@@ -197,8 +200,5 @@ TEST(RecordingAnApplication, TakesOnlyTheChosenOneOfProgramsThatShareAProcessGro
         EXPECT_TRUE(eventually([&] { return hearsBoth(heard); }));
         expectOnlyTheFirstPlayer(recorder, 3);
     }
-    communicator.stopVirtualDevice();
-    communicator.sync();
-    EXPECT_TRUE(eventually([] { return !pactl({"list", "short", "sinks"}).contains("KorvaneVD_"); }));
-    EXPECT_EQ(ZVDriverCommunicator::removeService(), std::nullopt);
+    removeServiceAndItsSinks(communicator);
 }

@@ -36,6 +36,16 @@ QWidget* recorderWindow()
     return nullptr;
 }
 
+/// A recorder window that records what the sink "out" plays, the input chosen for as long as it lives.
+struct RecorderOnTheMonitor {
+    const ScopedSetting input{ZVSoundRecorderDocument::inputDeviceSummaryKey,
+                              awaitDevice("out.monitor").deviceType()};
+    const QPointer<QWPreferenceWindowController> window = [] {
+        showRecorderWindow();
+        return qobject_cast<QWPreferenceWindowController*>(recorderWindow());
+    }();
+};
+
 template <typename Widget>
 Widget* named(QWidget* window, const QString& text)
 {
@@ -131,10 +141,8 @@ TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake
 
 TEST(RecorderWindow, ATakeThatAMomentStartsShowsTheRecordPaneWithPlayThroughAtHand)
 {
-    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
-                              awaitDevice("out.monitor").deviceType());
-    showRecorderWindow();
-    auto* window = qobject_cast<QWPreferenceWindowController*>(recorderWindow());
+    const RecorderOnTheMonitor monitored;
+    QWPreferenceWindowController* window = monitored.window;
     ASSERT_TRUE(window);
     auto* startAt = named<QCheckBox>(window, "Start at");
     auto* record = named<QPushButton>(window, "Record");
@@ -157,10 +165,8 @@ TEST(RecorderWindow, ATakeThatAMomentStartsShowsTheRecordPaneWithPlayThroughAtHa
 
 TEST(RecorderWindow, AnInputRefusedForTheUnsavedTakeStaysShownAsChosen)
 {
-    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
-                              awaitDevice("out.monitor").deviceType());
-    showRecorderWindow();
-    auto* window = qobject_cast<QWPreferenceWindowController*>(recorderWindow());
+    const RecorderOnTheMonitor monitored;
+    QWPreferenceWindowController* window = monitored.window;
     ASSERT_TRUE(window);
     auto* record = named<QPushButton>(window, "Record");
     auto* open = named<QPushButton>(window, "Open in New Window");
@@ -184,10 +190,8 @@ TEST(RecorderWindow, AnInputRefusedForTheUnsavedTakeStaysShownAsChosen)
 
 TEST(RecorderWindow, QuittingStopsTheTakeAndAsksBeforeGivingItUp)
 {
-    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
-                              awaitDevice("out.monitor").deviceType());
-    showRecorderWindow();
-    const QPointer<QWidget> window = recorderWindow();
+    const RecorderOnTheMonitor monitored;
+    const QPointer<QWidget> window = monitored.window.data();
     ASSERT_TRUE(window);
     auto* record = named<QPushButton>(window, "Record");
     auto* open = named<QPushButton>(window, "Open in New Window");
@@ -212,10 +216,8 @@ TEST(RecorderWindow, QuittingStopsTheTakeAndAsksBeforeGivingItUp)
 
 TEST(RecorderWindow, TheHeldPeaksStartAgainForANewInputAndANewTake)
 {
-    const ScopedSetting input(ZVSoundRecorderDocument::inputDeviceSummaryKey,
-                              awaitDevice("out.monitor").deviceType());
-    showRecorderWindow();
-    auto* window = qobject_cast<QWPreferenceWindowController*>(recorderWindow());
+    const RecorderOnTheMonitor monitored;
+    QWPreferenceWindowController* window = monitored.window;
     ASSERT_TRUE(window);
     const auto peaks = [&] {
         QStringList texts;
