@@ -70,9 +70,11 @@ int zipFolder(const QString& folder, const QString& archivePath)
     archive_write_set_format_zip(writer.get());
     if (archive_write_open_filename(writer.get(), QFile::encodeName(archivePath).constData()) != ARCHIVE_OK)
         return fail("cannot write " + archivePath);
-    const QDir base = QFileInfo(folder).dir();
-    QStringList paths{QFileInfo(folder).absoluteFilePath()};
-    for (QDirIterator items(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+    // Relative to a relative folder, every path would stay as it was given, folders above included.
+    const QString top = QFileInfo(folder).absoluteFilePath();
+    const QDir base = QFileInfo(top).dir();
+    QStringList paths{top};
+    for (QDirIterator items(top, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                             QDirIterator::Subdirectories);
          items.hasNext();)
         paths << items.next();

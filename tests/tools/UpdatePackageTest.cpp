@@ -8,9 +8,10 @@
 
 namespace {
 
-QString run(const QStringList& arguments, int* status = nullptr)
+QString run(const QStringList& arguments, int* status = nullptr, const QString& folder = {})
 {
     QProcess tool;
+    tool.setWorkingDirectory(folder);
     tool.start(UPDATE_PACKAGE, arguments);
     EXPECT_TRUE(tool.waitForFinished(60'000));
     if (status)
@@ -30,7 +31,7 @@ TEST(UpdatePackageTool, ZipsAndSignsWhatTheUpdaterAccepts)
     run({"keypair", key}, &status);
     EXPECT_NE(status, 0) << "overwrote a key";
 
-    const QString bundle = place.filePath("KorvaneVell.app");
+    const QString bundle = place.filePath("stage/KorvaneVell.app");
     QDir().mkpath(bundle + "/lib");
     QFile program(bundle + "/KorvaneVell");
     ASSERT_TRUE(program.open(QIODevice::WriteOnly));
@@ -38,7 +39,8 @@ TEST(UpdatePackageTool, ZipsAndSignsWhatTheUpdaterAccepts)
     program.close();
     program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString archivePath = place.filePath("update.zip");
-    run({"zip", bundle, archivePath}, &status);
+    // Given as the packaging script gives it, relative to where the tool runs.
+    run({"zip", "stage/KorvaneVell.app", archivePath}, &status, place.path());
     ASSERT_EQ(status, 0);
 
     // An outside reader agrees.
