@@ -19,6 +19,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 else()
     # Only the fuzzers are built with clang; these warnings have no g++ counterpart to keep us honest.
     add_compile_options(-Wno-unused-private-field -Wno-unused-lambda-capture -Wno-unknown-pragmas)
+    # clang's precompiled header records the time of every header in it, and refuses to serve a source
+    # that includes one whose time has changed. An upgrade of the system's packages gives headers older
+    # times, which Ninja does not take for a change, so the header would never be built again. Without
+    # the times clang still compares sizes; the cache compares contents.
+    list(APPEND CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fno-pch-timestamp)
 endif()
 add_link_options(-pthread -fuse-ld=mold -Wl,--as-needed)
 
