@@ -41,8 +41,10 @@ QRect rectFromString(const QString& text)
 
 ZVPreferenceController& ZVPreferenceController::sharedInstance()
 {
-    static ZVPreferenceController controller;
-    return controller;
+    // Never destroyed by the exit handlers: a program that the display server left calls exit() from
+    // inside the event loop, and destroying the window there crashed.
+    static auto* controller = new ZVPreferenceController;
+    return *controller;
 }
 
 ZVPreferenceController::ZVPreferenceController()
@@ -57,11 +59,6 @@ ZVPreferenceController::ZVPreferenceController()
         sharedInstance().window_.reset();
         sharedInstance().panels_.clear();
     });
-}
-
-ZVPreferenceController::~ZVPreferenceController()
-{
-    window_.reset();
 }
 
 void ZVPreferenceController::addBuiltInPanels()

@@ -31,8 +31,6 @@ public:
     void sortByAlphabet();
     void sortByCategory();
 
-    ~ZVPreferenceController();
-
 private:
     ZVPreferenceController();
     void build();

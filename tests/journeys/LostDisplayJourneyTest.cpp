@@ -1,0 +1,60 @@
+// The display server goes away under the running program, as when a session's server crashes.
+
+#include "journeys/Journey.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+/// A display server of the test's own, so that the test outlives it; the program is started on it.
+class OwnDisplay {
+public:
+    OwnDisplay()
+        : saved_(qgetenv("DISPLAY"))
+    {
+        server_.start("/bin/sh", {"-c", "exec Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>\"$0\"",
+                                  folder_.filePath("display")});
+        QFile number(folder_.filePath("display"));
+        EXPECT_TRUE(eventually([&] {
+            number.close();
+            return number.open(QIODevice::ReadOnly) && number.readAll().trimmed().size() > 0;
+        }));
+        number.seek(0);
+        qputenv("DISPLAY", ":" + number.readAll().trimmed());
+    }
+    ~OwnDisplay()
+    {
+        qputenv("DISPLAY", saved_);
+        end();
+    }
+
+    void end()
+    {
+        server_.kill();
+        server_.waitForFinished();
+    }
+
+private:
+    QByteArray saved_;
+    QTemporaryDir folder_;
+    QProcess server_;
+};
+
+} // namespace
+
+TEST(LostDisplayJourney, TheProgramEndsWithoutCrashingWhenItsDisplayServerDies)
+{
+    OwnDisplay display;
+    Program program(QStringList{});
+    QString window;
+    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Untitled")).isEmpty(); }));
+    // The preferences window was destroyed by the exit handlers, which crashed. With no window manager
+    // here, the window is given the focus directly.
+    xdotool({"windowfocus", "--sync", window, "key", "--clearmodifiers", "ctrl+comma"});
+    ASSERT_TRUE(eventually([&] { return !windowNamed("General").isEmpty(); }));
+
+    display.end();
+    ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+}
