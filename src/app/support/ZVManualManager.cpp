@@ -17,7 +17,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
-#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -105,11 +104,7 @@ bool ZVManualManager::showHelpOnFirstLaunch(QObject* context)
     if (defaults().intForKey(lastOpenedKey) != 0)
         return false;
     defaults().setValue(lastOpenedKey, 1);
-    inMainAfter(firstLaunchDelaySeconds, context, [this] {
-        // Nobody asked for it, so a desktop without a viewer is no reason for a message.
-        const QScopedValueRollback quiet(quietLaunch_, true);
-        showHelp();
-    });
+    inMainAfter(firstLaunchDelaySeconds, context, [this] { showHelp(); });
     return true;
 }
 
@@ -323,14 +318,13 @@ void ZVManualManager::launchManualAt(const QString& path)
     const bool readable = QFileInfo(path).isReadable();
     if (readable && (viewer_ ? viewer_(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path))))
         return;
-    if (quietLaunch_)
-        qCInfo(ZVLogger).noquote() << "The manual could not be opened:" << path;
-    else if (!readable)
+    if (!readable)
         ZVErrorPresenter::showMessage(
             localized("The help file could not be opened"),
             localized("Try erasing the content of the folder 'Korvane Tarn' located in "
                       "your 'Library/Applications Support' folder."));
     else
+        // Where the desktop has no viewer, the person may still open the file with another program.
         ZVErrorPresenter::showMessage(localized("The help file could not be opened"),
-                                      localized("Make sure that Preview is installed on your system."));
+                                      localized("Make sure that Preview is installed on your system.", path));
 }

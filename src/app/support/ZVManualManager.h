@@ -56,7 +56,6 @@ private:
     QString downloadVersion_;
     QString downloadRevision_;
     bool downloading_ = false;
-    bool quietLaunch_ = false;
     std::shared_ptr<ZVTaskController> downloadController_;
     std::function<bool(const QString&)> viewer_;
 };

@@ -144,7 +144,7 @@ TEST_F(Manual, WithoutAnAddressTheShippedManualOpens)
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(Manual, OnlyTheFirstLaunchOpensItAndQuietly)
+TEST_F(Manual, OnlyTheFirstLaunchOpensItAndSaysWhereItIsWithoutAViewer)
 {
     SupportServices services = SupportServices::current();
     services.manualsURL = QUrl();
@@ -162,14 +162,11 @@ TEST_F(Manual, OnlyTheFirstLaunchOpensItAndQuietly)
     EXPECT_EQ(defaults().intForKey("ZVLastOpened"), 1);
     EXPECT_TRUE(tried.empty()) << "not while the first window settles";
     EXPECT_FALSE(ZVManualManager::sharedInstance().showHelpOnFirstLaunch(&launch));
-    ASSERT_TRUE(eventually([&] { return !tried.empty(); }));
-    EXPECT_EQ(tried, QStringList({ZVManualManager::shippedManual()}));
-    EXPECT_TRUE(answers.alerts().empty());
-
-    // Asked for, the same failure is told.
-    ZVManualManager::sharedInstance().showHelp();
     ASSERT_TRUE(eventually([&] { return !answers.alerts().empty(); }));
+    EXPECT_EQ(tried, QStringList({ZVManualManager::shippedManual()}));
     EXPECT_EQ(answers.messages(), QStringList({localized("The help file could not be opened")}));
+    EXPECT_THAT(answers.alerts().front().description.toStdString(),
+                testing::HasSubstr(ZVManualManager::shippedManual().toStdString()));
 }
 
 } // namespace
