@@ -282,6 +282,35 @@ TEST_F(SoundDocument, CutThenPasteRestoresTheSamples)
     EXPECT_EQ(planesOf(*track), (Planes{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}}));
 }
 
+TEST_F(SoundDocument, APasteIntoANewEmptyTrackPlacesTheClipboardAtItsStartInOneStep)
+{
+    for (const bool smart : {false, true}) {
+        // New Track and New Mono Track.
+        for (const int channels : {0, 1}) {
+            const ScopedSetting edges(ZVSmartEdits::enabledKey, smart);
+            Samples ramp(20000);
+            for (std::size_t n = 0; n < ramp.size(); ++n)
+                ramp[n] = float(n) / 40000;
+            ZVSoundDocument& document = documentWith({ramp, ramp});
+            document.currentTrack()->sound().setSelection({5000, 15000});
+            ASSERT_TRUE(performCommand(command::copy, document.mainWindow()));
+            ASSERT_TRUE(eventually([] { return ZVPasteboard::sharedInstance().hasSound(); }));
+            addEmptyTrack(document, channels);
+            const TrackPtr added = document.currentTrack();
+            ASSERT_EQ(added->sound().length(), 0);
+
+            ASSERT_TRUE(performCommand(command::paste, document.mainWindow()));
+            ASSERT_TRUE(finished(document, "Paste"));
+            const Samples copied(ramp.begin() + 5000, ramp.begin() + 15000);
+            EXPECT_EQ(planesOf(*added), (Planes{copied, copied})) << smart << channels;
+            EXPECT_EQ(added->offset(), 0);
+            document.undoManager().undo();
+            EXPECT_TRUE(eventually([&] { return added->sound().length() == 0; })) << smart << channels;
+            document.close();
+        }
+    }
+}
+
 TEST_F(SoundDocument, CutToNewOpensTheCutWithItsMarkersAndPasteToNewTrackPlacesItAtTheCaret)
 {
     const ScopedSetting hardEdges(ZVSmartEdits::enabledKey, false);
@@ -1024,6 +1053,21 @@ TEST_F(SoundDocument, ATagAloneIsSavedWithoutWritingTheSamplesAgain)
     ASSERT_TRUE(save());
     EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
     EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 4);
+
+    // With effects on a track, whose settings may have changed since, the sound is rendered again.
+    auto shaper = std::make_shared<Shaper>(QVariantMap{{"factor", 0.5}});
+    document.currentTrack()->setEffects({shaper});
+    ASSERT_TRUE(save());
+    shaper->setSettings({{"factor", 2.0}});
+    tagged[meta::title] = "Night";
+    document.setUndoMetadata(tagged);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
+    EXPECT_EQ(planesOf(*floatsFormat()
+                            .reader()
+                            ->readSoundFromFile(folder.filePath("in.floats"), ZVProcessing::none())
+                            .tracks.at(0)),
+              (Planes{{0.5f}}));
 }
 
 TEST_F(SoundDocument, ASaveGivenDuringAnEditWritesTheSamplesThatItMarksSaved)
