@@ -25,11 +25,18 @@ inline QStringList namesIn(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-/// The frames that sox finds in the file, or -1 if it cannot read it. Started as the program starts its
-/// tools, which spares the thread sanitizer a fork of a process with threads at work.
+/// What soxi says of the file with the option, or nothing if it cannot read it. Started as the program
+/// starts its tools, which spares the thread sanitizer a fork of a process with threads at work.
+inline QString soxInfo(const QString& option, const QString& path)
+{
+    ChildProcess soxi({.program = findTool("soxi"), .arguments = {option, path}, .pipeOutput = true});
+    const QByteArray said = soxi.readAll().trimmed();
+    return soxi.wait() == 0 ? QString::fromUtf8(said) : QString();
+}
+
+/// The frames that sox finds in the file, or -1 if it cannot read it.
 inline qint64 framesBySox(const QString& path)
 {
-    ChildProcess soxi({.program = findTool("soxi"), .arguments = {"-s", path}, .pipeOutput = true});
-    const QByteArray said = soxi.readAll().trimmed();
-    return soxi.wait() == 0 && !said.isEmpty() ? said.toLongLong() : -1;
+    const QString said = soxInfo("-s", path);
+    return said.isEmpty() ? -1 : said.toLongLong();
 }

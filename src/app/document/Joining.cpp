@@ -3,6 +3,7 @@
 #include "framework/core/Metadata.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
+#include "framework/core/ZVTaskSplitter.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/pipeline/ZVMixerSource.h"
 #include "framework/playback/ZVTrackVolumeReader.h"
@@ -25,11 +26,21 @@ ZVSoundQuality joinQuality()
 JoinResult joinFiles(const QStringList& paths, const ZVSoundQuality& quality, ZVProcessing& task)
 {
     JoinResult joined{SoundData(quality), {}, {}};
+    // A read and an append for each file, each an equal share of the bar.
+    ZVTaskSplitter steps(task, 2 * int(paths.size()));
+    int stepsTaken = 0;
+    const auto finishStepsOfFile = [&](qsizetype n) {
+        for (; stepsTaken < 2 * (n + 1); ++stepsTaken)
+            steps.startNextTask();
+    };
     for (qsizetype n = 0; n < paths.size(); ++n) {
         const QFileInfo file(paths[n]);
         task.setTaskName(localized("Read file '%@'", file.fileName()));
         try {
-            const auto opened = ZVSoundFormatManager::sharedInstance().readFile(paths[n], task);
+            const auto opened = ZVSoundFormatManager::sharedInstance().readFile(paths[n], steps);
+            task.throwIfCancelled();
+            steps.startNextTask();
+            ++stepsTaken;
             const Tracks& tracks = opened.contents.tracks;
             if (tracks.empty())
                 throw ZVError(localized("The file holds no sound."));
@@ -45,7 +56,7 @@ JoinResult joinFiles(const QStringList& paths, const ZVSoundQuality& quality, ZV
             DKStreamDescription format = quality.format();
             format.sampleRate = rate;
             auto mix = std::make_shared<ZVMixerSource>(format, std::move(sources));
-            const SoundData piece = SoundData::fromSource(mix, quality, task);
+            const SoundData piece = SoundData::fromSource(mix, quality, steps);
             const Frame offset = joined.sound.length();
             for (ZVMarker marker : markersIn(opened.contents.metadata)) {
                 marker.position = Frame(double(quality.rate) / rate * double(marker.position)) + offset;
@@ -58,7 +69,9 @@ JoinResult joinFiles(const QStringList& paths, const ZVSoundQuality& quality, ZV
             joined.failures.append(file.fileName() + ": " + error.message());
         }
         task.throwIfCancelled();
-        task.progress(double(n + 1) / double(paths.size()));
+        // A file left out takes its steps all the same, so that the bar ends full.
+        finishStepsOfFile(n);
     }
+    steps.progress(1);
     return joined;
 }

@@ -107,7 +107,10 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
             inMain([&] {
                 *tracks = snapshots(tracks_);
                 *checkpoint = undo_.checkpoint();
-                onlyMetadata = sameFile && undo_.onlyMetadata();
+                // The file holds the effects rendered as they were, and they may have changed since.
+                const bool effects = std::ranges::any_of(
+                    *tracks, [](const ReadableTrackPtr& track) { return !track->effects().empty(); });
+                onlyMetadata = sameFile && undo_.onlyMetadata() && !effects;
             });
             work.setTaskName(localized("Export to format: %@", format->localizedFormatName()));
             try {

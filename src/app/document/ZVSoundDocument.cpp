@@ -480,6 +480,10 @@ QString ZVSoundDocument::documentQualityString() const
 
 void ZVSoundDocument::trackChanged()
 {
+    // The depth shown is the one a save writes: a document made from tracks alone keeps the depth of
+    // its last track, so that the save settings need not fall back on one of their own.
+    if (!tracks_.empty() && !metadata_.contains(meta::bitdepth))
+        metadata_[meta::bitdepth] = tracks_.back()->sound().quality().bytes * 8;
     const Frame now = length();
     if (wasEmpty_ && now > 0 && mainWindow())
         emit fitSoundToView();

@@ -116,14 +116,20 @@ SourcePtr ZVRingBufferWriter::channelsOfTracks(const ReadableTracks& tracks)
     Frame end = 0;
     for (const auto& track : tracks)
         end = std::max(end, track->endPos());
+    // Each channel as it is heard, effects and all, as in a mix.
+    const auto heard = [end](const ReadableTrack& track) {
+        auto reader = ZVTrackVolumeReader::readTrack(track, 0, end);
+        reader->setApplyEffects(true);
+        return reader;
+    };
     if (tracks.size() == 1) {
-        const auto reader = ZVTrackVolumeReader::readTrack(*tracks.front(), 0, end);
+        const auto reader = heard(*tracks.front());
         reader->setVolume(1.0f);
         return reader;
     }
     std::vector<SourcePtr> sources;
     for (const auto& track : tracks)
-        sources.push_back(ZVTrackVolumeReader::readTrack(*track, 0, end));
+        sources.push_back(heard(*track));
     SourcePtr combined = ZVSourceCombiner::combine(std::move(sources));
     const DKStreamDescription target =
         tracks.back()->sound().quality().withChannels(combined->format().channelsPerFrame).format();

@@ -11,9 +11,11 @@
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/UserDefaults.h"
 
-#include <QCollator>
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -23,7 +25,36 @@
 
 namespace {
 
-/// Takes files dropped from outside, and is reordered by dragging its rows.
+/// Text order in which a run of digits counts as its number, whatever the locale.
+bool lessCountingNumbers(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            const auto run = [](const QString& text, qsizetype& at) {
+                while (at < text.size() && text[at] == u'0')
+                    ++at;
+                const qsizetype from = at;
+                while (at < text.size() && text[at].isDigit())
+                    ++at;
+                return QStringView(text).mid(from, at - from);
+            };
+            const QStringView x = run(a, i), y = run(b, j);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (const int order = x.compare(y); order != 0)
+                return order < 0;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+/// Takes files dropped from outside or pasted, and is reordered by dragging its rows.
 class FileList final : public QListWidget {
 public:
     FileList()
@@ -31,20 +62,49 @@ public:
         setSelectionMode(ExtendedSelection);
         setDragDropMode(InternalMove);
         setAcceptDrops(true);
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+        paste_->setShortcut(QKeySequence::Paste);
+        paste_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(paste_);
+        connect(paste_, &QAction::triggered, this, &FileList::paste);
+        // Only files can be pasted here.
+        const auto enable = [this] {
+            paste_->setEnabled(!localFiles(QGuiApplication::clipboard()->mimeData()).isEmpty());
+        };
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, enable);
+        enable();
     }
 
-    void addFiles(QStringList paths)
+    /// Those of the files that have a format, at the row, in the order given.
+    QList<QListWidgetItem*> insertFiles(const QStringList& paths, int row)
     {
-        QCollator collator;
-        collator.setNumericMode(true);
-        std::ranges::sort(paths,
-                          [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+        QList<QListWidgetItem*> added;
         for (const QString& path : paths)
             if (ZVSoundFormatManager::sharedInstance().formatForFile(path)) {
-                auto* item = new QListWidgetItem(QFileInfo(path).fileName(), this);
+                auto* item = new QListWidgetItem(QFileInfo(path).fileName());
                 item->setData(Qt::UserRole, path);
                 item->setToolTip(path);
+                insertItem(row++, item);
+                added.append(item);
             }
+        return added;
+    }
+
+    /// At the end, sorted as the file panel lists them.
+    void addFiles(QStringList paths)
+    {
+        std::ranges::sort(paths, [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        insertFiles(paths, count());
+    }
+
+    /// The files on the clipboard, by name, at the end.
+    void paste()
+    {
+        QStringList paths = localFiles(QGuiApplication::clipboard()->mimeData());
+        std::ranges::sort(paths, {}, [](const QString& path) { return QFileInfo(path).fileName(); });
+        insertFiles(paths, count());
     }
 
     QStringList paths() const
@@ -83,13 +143,33 @@ protected:
     {
         if (!event->mimeData()->hasUrls())
             return QListWidget::dropEvent(event);
-        QStringList paths;
-        for (const QUrl& url : event->mimeData()->urls())
-            if (url.isLocalFile())
-                paths.append(url.toLocalFile());
-        addFiles(paths);
+        // Where they are dropped, in the order of their paths with numbers counted: Take 2 before Take 10.
+        QStringList paths = localFiles(event->mimeData());
+        std::ranges::sort(paths, lessCountingNumbers);
+        const QPoint point = event->position().toPoint();
+        const QModelIndex at = indexAt(point);
+        const int row = !at.isValid()                             ? count()
+                        : point.y() > visualRect(at).center().y() ? at.row() + 1
+                                                                  : at.row();
+        const QList<QListWidgetItem*> added = insertFiles(paths, row);
+        clearSelection();
+        for (QListWidgetItem* item : added)
+            item->setSelected(true);
         event->acceptProposedAction();
     }
+
+private:
+    static QStringList localFiles(const QMimeData* data)
+    {
+        QStringList paths;
+        if (data)
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile())
+                    paths.append(url.toLocalFile());
+        return paths;
+    }
+
+    QAction* paste_ = new QAction(localized("Paste"), this);
 };
 
 class JoinFilesWindow final : public QWidget {

@@ -455,6 +455,12 @@ void ZVSoundView::drawForeground(QPainter& painter)
         if (x >= 0)
             painter.fillRect(QRectF(std::floor(x), 0, 1, height()), bar);
     }
+    // An empty sound is margin all through, which hides its insertion point; it shows where a paste goes.
+    if (sound_ && canSelect_ && totalSize_ == 0 && x >= -2 && x < width()) {
+        QColor insertion = ZVKorvaneController::colorForKey(setting::insertionColor);
+        insertion.setAlphaF(insertion.alphaF() * 0.8f);
+        painter.fillRect(QRectF(std::floor(x), 0, 2, height()), insertion);
+    }
 }
 
 void ZVSoundView::drawPlayHead(QPainter& painter)

@@ -30,7 +30,7 @@ SourcePtr mixTracks(const ReadableTracks& tracks, Mixing mixing)
     std::vector<SourcePtr> readers;
     for (const auto& track : tracks) {
         const auto reader = ZVTrackVolumeReader::readTrack(*track, 0, end, forceStereo);
-        reader->setApplyEffects(mixing == Mixing::AsHeard);
+        reader->setApplyEffects(true);
         if (mixing == Mixing::Plain && tracks.size() == 1)
             reader->setVolume(1);
         else if (track->isMuted())

@@ -4,10 +4,11 @@
 #include "framework/pipeline/ZVAudioSource.h"
 
 enum class Mixing {
-    /// For saving: without effects. A lone track also ignores its volume and muting, so that a file is never
-    /// made quieter, or silent, by how it was being listened to.
+    /// For saving: with the effects, as they are heard, since a file cannot keep them as effects. A lone
+    /// track ignores its volume and muting, so that a file is never made quieter, or silent, by how it was
+    /// being listened to.
     Plain,
-    /// For bouncing: all that is heard.
+    /// For bouncing: all that is heard, volume and muting too.
     AsHeard,
 };
 

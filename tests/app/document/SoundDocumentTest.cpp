@@ -1,3 +1,4 @@
+#include "app/audiounits/Shaper.h"
 #include "app/document/Clipboard.h"
 #include "app/document/CueSheet.h"
 #include "app/document/Dragging.h"
@@ -279,6 +280,35 @@ TEST_F(SoundDocument, CutThenPasteRestoresTheSamples)
     ASSERT_TRUE(performCommand(command::paste, document.mainWindow()));
     ASSERT_TRUE(finished(document, "Paste"));
     EXPECT_EQ(planesOf(*track), (Planes{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}}));
+}
+
+TEST_F(SoundDocument, APasteIntoANewEmptyTrackPlacesTheClipboardAtItsStartInOneStep)
+{
+    for (const bool smart : {false, true}) {
+        // New Track and New Mono Track.
+        for (const int channels : {0, 1}) {
+            const ScopedSetting edges(ZVSmartEdits::enabledKey, smart);
+            Samples ramp(20000);
+            for (std::size_t n = 0; n < ramp.size(); ++n)
+                ramp[n] = float(n) / 40000;
+            ZVSoundDocument& document = documentWith({ramp, ramp});
+            document.currentTrack()->sound().setSelection({5000, 15000});
+            ASSERT_TRUE(performCommand(command::copy, document.mainWindow()));
+            ASSERT_TRUE(eventually([] { return ZVPasteboard::sharedInstance().hasSound(); }));
+            addEmptyTrack(document, channels);
+            const TrackPtr added = document.currentTrack();
+            ASSERT_EQ(added->sound().length(), 0);
+
+            ASSERT_TRUE(performCommand(command::paste, document.mainWindow()));
+            ASSERT_TRUE(finished(document, "Paste"));
+            const Samples copied(ramp.begin() + 5000, ramp.begin() + 15000);
+            EXPECT_EQ(planesOf(*added), (Planes{copied, copied})) << smart << channels;
+            EXPECT_EQ(added->offset(), 0);
+            document.undoManager().undo();
+            EXPECT_TRUE(eventually([&] { return added->sound().length() == 0; })) << smart << channels;
+            document.close();
+        }
+    }
 }
 
 TEST_F(SoundDocument, CutToNewOpensTheCutWithItsMarkersAndPasteToNewTrackPlacesItAtTheCaret)
@@ -611,6 +641,57 @@ TEST_F(SoundDocument, JoiningPutsFilesEndToEndWithTheirMarkersAndNamesTheFailure
     EXPECT_TRUE(joined.failures[0].startsWith("broken.wav: "));
 }
 
+TEST_F(SoundDocument, JoiningGivesEachFileAReadAndAnAppendStepOfTheBar)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    const QStringList names = {"a.wav", "broken.wav", "c.wav", "d.wav"};
+    QStringList paths;
+    for (const QString& name : names) {
+        paths.append(folder.filePath(name));
+        if (name == "broken.wav")
+            CFile(paths.back(), CFile::Mode::create).WriteData("RIFFnonsense", 12);
+        else
+            wave.writeTracks({trackOf({Samples(300000, 0.25f)})}, paths.back(), {}, ZVProcessing::none());
+    }
+    /// Each fraction shown, with the file being read when it was.
+    struct Bar final : ZVProcessing {
+        explicit Bar(QStringList files)
+            : names(std::move(files))
+        {
+        }
+        void setTaskName(const QString& name) override
+        {
+            file = std::ranges::find_if(names, [&](const QString& one) { return name.contains(one); })
+                   - names.begin();
+        }
+        bool progressTask(float fraction) override
+        {
+            shown.emplace_back(file, fraction);
+            return false;
+        }
+        QStringList names;
+        qsizetype file = -1;
+        std::vector<std::pair<qsizetype, float>> shown;
+    } bar(names);
+    joinFiles(paths, joinQuality(), bar);
+
+    ASSERT_FALSE(bar.shown.empty());
+    EXPECT_FLOAT_EQ(bar.shown.back().second, 1);
+    float last = 0;
+    for (const auto& [file, fraction] : bar.shown) {
+        EXPECT_GE(fraction, last - 1e-6f);
+        EXPECT_GE(fraction, float(file) / 4 - 1e-6f) << file;
+        EXPECT_LE(fraction, float(file + 1) / 4 + 1e-6f) << file;
+        last = fraction;
+    }
+    // Both steps of each file that could be read show.
+    for (const qsizetype file : {0, 2, 3})
+        EXPECT_TRUE(std::ranges::any_of(bar.shown, [&](const auto& point) {
+            return point.first == file && point.second > float(file) / 4 + 0.2f;
+        })) << file;
+}
+
 TEST_F(SoundDocument, MarkersGoThroughACueSheetAndBackInOneStep)
 {
     ZVSoundDocument& document = documentWith({Samples(100000)});
@@ -712,6 +793,79 @@ TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForget
     ASSERT_TRUE(eventually([&] { return saved; }));
     EXPECT_EQ(fileStart(aiff), "FORM");
     EXPECT_EQ(document.filePath(), aiff);
+}
+
+TEST_F(SoundDocument, ADocumentMadeFromTracksSavesAtTheDepthItShows)
+{
+    // So a raw import, a join and a recording make theirs: from tracks alone, without a depth of their own.
+    loadBuiltInFormats();
+    for (const int bytes : {1, 2, 3, 4}) {
+        ZVSoundDocument& document = ZVSoundDocument::show(
+            std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(100, 0.25f)}, 44100, bytes)}));
+        EXPECT_EQ(document.bits(), 8 * bytes);
+        const QString path = folder.filePath(QString("depth%1.wav").arg(bytes));
+        inSavePanel([&](QFileDialog& panel) {
+            panel.selectFile(path);
+            QMetaObject::invokeMethod(&panel, "accept");
+        });
+        ASSERT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::SaveAs));
+        EXPECT_EQ(soxInfo("-b", path), QString::number(8 * bytes));
+        EXPECT_EQ(document.bits(), 8 * bytes);
+        document.close();
+    }
+}
+
+TEST_F(SoundDocument, EverySavedFileHoldsTheTracksEffectsAsTheyAreHeard)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    const auto halved = [] {
+        TrackPtr track = trackOf({Samples(1000, 0.5f)});
+        track->setEffects({std::make_shared<Shaper>(QVariantMap{{"factor", 0.5}})});
+        return track;
+    };
+    const auto floatsIn = [](const QString& path) {
+        return planesOf(*floatsFormat().reader()->readSoundFromFile(path, ZVProcessing::none()).tracks.at(0));
+    };
+    const struct {
+        const char* name;
+        const ZVSoundFormat& format;
+        Tracks tracks;
+        Planes heard;
+    } cases[] = {
+        // A mix of the tracks, as most formats write.
+        {"mix.floats", floatsFormat(), {halved()}, {Samples(1000, 0.25f)}},
+        // The tracks as channels of their own, as WAVE writes them.
+        {"one.wav", wave, {halved()}, {Samples(1000, 0.25f)}},
+        {"two.wav",
+         wave,
+         {trackOf({Samples(1000, 0.125f)}), halved()},
+         {Samples(1000, 0.125f), Samples(1000, 0.25f)}},
+    };
+    for (const auto& [name, format, tracks, heard] : cases) {
+        ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(tracks));
+        const QString path = folder.filePath(name);
+        // Where a range of the sound goes: Save Selection, Split at Markers and burning.
+        document.saveSegment(0, 1000, path, document.metadata(), format, ZVProcessing::none());
+        EXPECT_EQ(format.formatName() == "floats" ? floatsIn(path) : planesFromFFmpeg(path), heard) << name;
+        // A track alone.
+        const QString alone = folder.filePath(QString("alone-") + name);
+        exportTrack(document, tracks.back(), alone, format, document.metadata());
+        // Written beside and renamed, so it appears whole.
+        ASSERT_TRUE(eventually([&] { return QFileInfo::exists(alone); })) << name;
+        EXPECT_EQ(format.formatName() == "floats" ? floatsIn(alone) : planesFromFFmpeg(alone),
+                  Planes{heard.back()})
+            << name;
+        document.close();
+    }
+
+    // The whole document, into its own file.
+    const QString path = fileWith(Samples(1000, 0.5f));
+    ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    document.currentTrack()->setEffects({std::make_shared<Shaper>(QVariantMap{{"factor", 0.5}})});
+    ASSERT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::Save));
+    EXPECT_EQ(floatsIn(path), Planes{Samples(1000, 0.25f)});
 }
 
 TEST_F(SoundDocument, AnEmptySoundThatHasAFileCountsItsChanges)
@@ -899,6 +1053,21 @@ TEST_F(SoundDocument, ATagAloneIsSavedWithoutWritingTheSamplesAgain)
     ASSERT_TRUE(save());
     EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
     EXPECT_EQ(CFile(folder.filePath("in.floats")).GetEOF(), 4);
+
+    // With effects on a track, whose settings may have changed since, the sound is rendered again.
+    auto shaper = std::make_shared<Shaper>(QVariantMap{{"factor", 0.5}});
+    document.currentTrack()->setEffects({shaper});
+    ASSERT_TRUE(save());
+    shaper->setSettings({{"factor", 2.0}});
+    tagged[meta::title] = "Night";
+    document.setUndoMetadata(tagged);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(FloatsFormat::metadataCopies, before + 1);
+    EXPECT_EQ(planesOf(*floatsFormat()
+                            .reader()
+                            ->readSoundFromFile(folder.filePath("in.floats"), ZVProcessing::none())
+                            .tracks.at(0)),
+              (Planes{{0.5f}}));
 }
 
 TEST_F(SoundDocument, ASaveGivenDuringAnEditWritesTheSamplesThatItMarksSaved)

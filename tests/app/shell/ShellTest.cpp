@@ -1,11 +1,14 @@
 #include "app/document/ZVDocumentController.h"
+#include "app/formats/BuiltInFormats.h"
 #include "app/shell/ApplicationCommands.h"
+#include "app/shell/JoinFiles.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/NSApplicationKorv.h"
 #include "app/shell/Opening.h"
 #include "app/shell/RawImport.h"
 #include "app/shell/StartupSettings.h"
+#include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 #include "framework/formats/Plugins.h"
 #include "framework/pipeline/ZVAudioSource.h"
@@ -14,10 +17,15 @@
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 #include "support/AlertAnswerer.h"
+#include "support/Files.h"
 #include "support/Signals.h"
 #include "support/Testing.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QDropEvent>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -140,6 +148,64 @@ TEST_F(Importing, RawDataIsReadAsTheSettingsSay)
     for (const char* key :
          {"ZVImportRawFormat", "ZVImportRawHeaderSize", "ZVImportRawChannels", "ZVImportRawSampleRate"})
         defaults().remove(key);
+}
+
+TEST(JoinFiles, PastedFilesGoAtTheEndByNameAndDroppedOnesWhereTheyFallByNumber)
+{
+    loadBuiltInFormats();
+    QTemporaryDir folder;
+    const auto urlsOf = [&](const QStringList& names) {
+        QList<QUrl> urls;
+        for (const QString& name : names) {
+            writeFile(folder.filePath(name), "RIFF");
+            urls.append(QUrl::fromLocalFile(folder.filePath(name)));
+        }
+        auto* data = new QMimeData;
+        data->setUrls(urls);
+        return data;
+    };
+    showJoinFiles();
+    const auto windows = QApplication::topLevelWidgets();
+    const auto window = std::ranges::find(windows, localized("Join Files"), &QWidget::windowTitle);
+    ASSERT_NE(window, windows.end());
+    auto* list = (*window)->template findChild<QListWidget*>();
+    ASSERT_TRUE(list);
+    const auto names = [&] {
+        QStringList shown;
+        for (int row = 0; row < list->count(); ++row)
+            shown.append(list->item(row)->text());
+        return shown;
+    };
+    const auto actions = list->actions();
+    const auto found = std::ranges::find(actions, localized("Paste"), &QAction::text);
+    ASSERT_NE(found, actions.end());
+    QAction* paste = *found;
+
+    // Only files can be pasted, and only those of a sound format are taken.
+    QGuiApplication::clipboard()->setText("Take 1.wav");
+    EXPECT_FALSE(paste->isEnabled());
+    QGuiApplication::clipboard()->setMimeData(urlsOf({"Take 2.wav", "notes.txt", "Take 10.wav"}));
+    ASSERT_TRUE(paste->isEnabled());
+    paste->trigger();
+    EXPECT_EQ(names(), QStringList({"Take 10.wav", "Take 2.wav"}));
+    list->setCurrentRow(1);
+
+    // Dropped on the upper half of the second row, before it.
+    const std::unique_ptr<QMimeData> dropped(urlsOf({"Part 10.wav", "Part 2.wav"}));
+    const QRect second = list->visualItemRect(list->item(1));
+    const QPoint point(second.center().x(), second.top() + 1);
+    QDragEnterEvent enter(point, Qt::CopyAction, dropped.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, dropped.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &move);
+    QDropEvent drop(point, Qt::CopyAction, dropped.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &drop);
+    EXPECT_EQ(names(), QStringList({"Take 10.wav", "Part 2.wav", "Part 10.wav", "Take 2.wav"}));
+    QStringList selected;
+    for (const QListWidgetItem* item : list->selectedItems())
+        selected.append(item->text());
+    EXPECT_EQ(selected, QStringList({"Part 2.wav", "Part 10.wav"}));
+    (*window)->close();
 }
 
 TEST(RawFormats, EveryOfferedCodingHasAFrameSize)

@@ -195,3 +195,24 @@ TEST_F(SoundView, ThePlayHeadHidesAtFrameZero)
     view.setDocumentPlayHead(0);
     EXPECT_EQ(redPixels(), 0);
 }
+
+TEST_F(SoundView, AnEmptyTrackTakesTheInsertionPointWhereAPasteGoes)
+{
+    const TrackPtr empty = trackOf({Samples{}, Samples{}});
+    host.tracks_.push_back(empty);
+    ZVDocumentSoundView lane(host);
+    lane.setTrack(empty);
+    lane.resize(800, 200);
+    lane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lane));
+    lane.setZoomLevelAndOffset(100, -2000);
+
+    QTest::mouseClick(&lane, Qt::LeftButton, {}, QPoint(400, 100));
+    EXPECT_EQ(host.current, empty);
+    EXPECT_EQ(empty->sound().selection(), ZVSoundSelection::caret(0));
+    // A line at its start, where there is only margin otherwise.
+    const QImage image = lane.grab().toImage();
+    const int start = int(lane.posToScreen(0));
+    EXPECT_NE(image.pixelColor(start, 100), image.pixelColor(400, 100));
+    EXPECT_NE(image.pixelColor(start + 1, 100), image.pixelColor(400, 100));
+}

@@ -125,12 +125,15 @@ TEST(TrackVolumeReader, EffectsAreAlignedAndOnlyAppliedWhenAsked)
     const auto track = trackWith({samples});
     track->setEffects({std::make_shared<LateInverter>(), std::make_shared<LateInverter>(),
                        std::make_shared<LateInverter>()});
-    EXPECT_EQ(pullAll(*mixTracks({track}))[0], samples);
+    EXPECT_EQ(pullAll(*ZVTrackVolumeReader::readTrack(*track))[0], samples);
 
+    // A save holds the effects as a bounce does.
     std::ranges::transform(samples, samples.begin(), std::negate());
-    const auto bounce = mixTracks({track}, Mixing::AsHeard);
-    EXPECT_EQ(pullAll(*bounce, 128)[0], samples);
-    EXPECT_EQ(pullAll(*bounce)[0], samples);
+    for (const Mixing mixing : {Mixing::Plain, Mixing::AsHeard}) {
+        const auto mix = mixTracks({track}, mixing);
+        EXPECT_EQ(pullAll(*mix, 128)[0], samples);
+        EXPECT_EQ(pullAll(*mix)[0], samples);
+    }
 }
 
 TEST(TrackReader, EachPullHearsTheTrackAsItIsAndGlidesThere)
