@@ -656,7 +656,7 @@ TEST(AVFormat, AC3AndAMRAreReadOnly)
         const ZVAVFormat& format = formatNamed(name);
         EXPECT_FALSE(format.properties().canWrite);
         EXPECT_EQ(format.writer(), nullptr);
-        EXPECT_EQ(format.checkSignature(contentsOf(path).left(64)), ZVSoundFormat::Signature::Matches)
+        EXPECT_EQ(format.checkSignature(contentsOf(path).left(64)), ZVSoundFormat::Signature::Resembles)
             << name;
         const SoundFile file = readMedia(format, path);
         EXPECT_NEAR(double(file.tracks.at(0)->sound().length()), rate, rate / 10) << name;
