@@ -125,6 +125,31 @@ TEST(AVFormat, M4aKeepsItsLengthTagsAndCoverForUsAndForOutsideTools)
     EXPECT_GT(file.metadata.value("ZVAVFormat-m4a-Bitrate").toLongLong(), 0);
 }
 
+TEST(AVFormat, FilesOfOtherMakersAreAsLongAsFFmpegDecodesThem)
+{
+    const Folder folder;
+    const struct {
+        const char* format;
+        const char* name;
+        const char* arguments;
+    } cases[] = {
+        // A variable bit rate, where a length reckoned from the rate falls short.
+        {"AAC/ADTS-AudioFile", "vbr.aac", "-f lavfi -i sine=f=440:d=10 -ac 2 -c:a aac -q:a 2 -f adts OUT"},
+        {"ZVAVFormat-ac3", "made.ac3", "-f lavfi -i sine=f=440:r=44100:d=3 -ac 2 -c:a ac3 OUT"},
+        // Without an edit list nothing says where the priming or the padding lies.
+        {"ZVAVFormat-m4a", "bare.m4a", "-f lavfi -i sine=f=440:d=3 -ac 2 -c:a aac -use_editlist 0 OUT"},
+    };
+    for (const auto& [name, file, arguments] : cases) {
+        const QString path = folder.path(file);
+        makeWith("ffmpeg", arguments, path);
+        const Planes theirs = planesFromFFmpeg(path);
+        const SoundFile ours = readMedia(formatNamed(name), path);
+        ASSERT_EQ(ours.tracks.size(), 1u) << file;
+        EXPECT_EQ(std::size_t(ours.tracks[0]->sound().length()), theirs.at(0).size()) << file;
+        expectSameChannels(planesOfTracks(ours.tracks), theirs, 1e-6f);
+    }
+}
+
 TEST(AVFormat, EachOfferedCodecDecodesInFFmpegToTheSound)
 {
     const Folder folder;
