@@ -1,7 +1,12 @@
 #include "app/formats/ZVForeignFormat.h"
 
-#include "app/formats/ForeignCodecs.h"
+#include "app/formats/MediaSource.h"
 #include "framework/core/Strings.h"
+#include "framework/core/ZVError.h"
+
+#include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -18,7 +23,20 @@ public:
 
     SoundFile readSoundFromFile(const QString& path, ZVProcessing& task) override
     {
-        return foreignCodecs::read(path, task, "QuickTime cannot open file");
+        std::optional<MediaReader> reader;
+        try {
+            reader.emplace(QFileInfo(path).absoluteFilePath().toStdString());
+        } catch (const CodecError&) {
+            throw ZVError(localized("QuickTime cannot open file"));
+        }
+        const MediaDescription& description = reader->description();
+        Metadata metadata;
+        mediaSource::describe(description, {}, {}, metadata);
+        // A lossless codec keeps its depth; the others, and DSD's single bits, are taken as of 16 bits, as
+        // a save in another format would write them.
+        if (!metadata.contains(meta::bitdepth))
+            metadata.insert(meta::bitdepth, std::clamp(description.bitsPerSample, 16, 32));
+        return {mediaSource::readTracks(*reader, task), metadata};
     }
 };
 

@@ -51,14 +51,16 @@ TEST(ForeignFormat, SoundsThatOnlyTheMediaCodecsDecodeOpenAsFFmpegDecodesThem)
         const char* name;
         QString arguments;
         const char* format;
+        int bits;
     } cases[] = {
-        {"made.wv", QString("%1 OUT").arg(tone), "WavPack"},
-        {"made.tta", QString("%1 OUT").arg(tone), "TTA"},
-        {"made.spx", "-f lavfi -i sine=f=440:r=16000:d=1 -c:a libspeex OUT", "Speex"},
-        {"made.oga", QString("%1 -c:a flac OUT").arg(tone), "OggFLAC"},
-        {"made.dsf", {}, "DSD"},
+        {"made.wv", QString("%1 OUT").arg(tone), "WavPack", 16},
+        {"deep.wv", QString("%1 -sample_fmt s32p OUT").arg(tone), "WavPack", 32},
+        {"made.tta", QString("%1 OUT").arg(tone), "TTA", 16},
+        {"made.spx", "-f lavfi -i sine=f=440:r=16000:d=1 -c:a libspeex OUT", "Speex", 16},
+        {"made.oga", QString("%1 -c:a flac -sample_fmt s32 OUT").arg(tone), "OggFLAC", 24},
+        {"made.dsf", {}, "DSD", 16},
     };
-    for (const auto& [name, arguments, formatName] : cases) {
+    for (const auto& [name, arguments, formatName, bits] : cases) {
         const QString path = folder.filePath(name);
         if (arguments.isEmpty())
             writeFile(path, dsfFile(4));
@@ -68,6 +70,7 @@ TEST(ForeignFormat, SoundsThatOnlyTheMediaCodecsDecodeOpenAsFFmpegDecodesThem)
         EXPECT_EQ(opened.format->formatName(), formatName) << name;
         EXPECT_FALSE(opened.format->properties().canWrite) << name;
         EXPECT_EQ(opened.format->writer(), nullptr) << name;
+        EXPECT_EQ(opened.contents.metadata.value(meta::bitdepth).toInt(), bits) << name;
         const Planes theirs = planesFromFFmpeg(path);
         ASSERT_GT(theirs.at(0).size(), 10'000u) << name;
         expectSameChannels(planesOfTracks(opened.contents.tracks), theirs, 1e-6f);
