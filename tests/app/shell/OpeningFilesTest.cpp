@@ -56,6 +56,7 @@ TEST(OpeningFiles, AFileNamedForAnotherFormatGivesTheSameSamplesAsUnderItsOwnNam
         // These begin with no mark of their own, but the reader that their name chooses refuses them.
         {"made.aac", QString("%1 -c:a aac -f adts OUT").arg(tone), "m4a"},
         {"made.ac3", QString("%1 -c:a ac3 OUT").arg(tone), "wav"},
+        {"made.mp3", QString("%1 -c:a libmp3lame -write_xing 0 -id3v2_version 0 OUT").arg(tone), "wav"},
     };
     for (const auto& [name, arguments, wrong] : cases) {
         const QString right = folder.filePath(name);
