@@ -82,15 +82,16 @@ ZVSoundFormatManager::Formats ZVSoundFormatManager::readersForFile(const QString
     const QString extension = CFileRec(path).GetNameEnd().toLower();
     const QByteArray head = headOf(path);
 
-    // Contents that plainly name a format outweigh the name; then the name decides unless the contents
-    // contradict it; then a format that they may belong to. A name whose contents contradict it comes
-    // last, since its reader can best say what is wrong.
+    // Contents that plainly name a format outweigh the name, unless the named format is of their family
+    // and so still resembles them, as an .m4a file whose MPEG-4 brand is that of .mp4 does. Next comes a
+    // name that the contents say nothing against, then a format that they only resemble, and last a name
+    // that they contradict, whose reader can best say what is wrong.
     const auto rank = [&](const ZVSoundFormat* format) {
         const Signature signature = format->checkSignature(head);
         const bool named = format->validExtensions().contains(extension, Qt::CaseInsensitive);
         switch (signature) {
-        case Signature::Matches: return named ? 5 : 4;
-        case Signature::Resembles: return named ? 3 : 2;
+        case Signature::Matches: return named ? 6 : 4;
+        case Signature::Resembles: return named ? 5 : 2;
         case Signature::Unknown: return named ? 3 : 0;
         case Signature::Differs: return named ? 1 : 0;
         }

@@ -3,6 +3,7 @@
 #include "app/formats/Mp4Tags.h"
 #include "app/formats/ZVAVFormat.h"
 #include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
 #include "support/Files.h"
 #include "support/Testing.h"
 
@@ -147,6 +148,31 @@ TEST(AVFormat, FilesOfOtherMakersAreAsLongAsFFmpegDecodesThem)
         ASSERT_EQ(ours.tracks.size(), 1u) << file;
         EXPECT_EQ(std::size_t(ours.tracks[0]->sound().length()), theirs.at(0).size()) << file;
         expectSameChannels(planesOfTracks(ours.tracks), theirs, 1e-6f);
+    }
+}
+
+TEST(AVFormat, TheBrandChoosesAmongTheMPEG4FormatsOnlyWhereTheNameDoesNot)
+{
+    ZVSoundFormatManager manager;
+    for (auto& format : ZVAVFormat::all())
+        manager.addFormat(std::move(format));
+    const Folder folder;
+    const struct {
+        const char* name;
+        const char* brand;
+        const char* format;
+    } cases[] = {
+        {"a.m4a", "mp42", "ZVAVFormat-m4a"}, {"a.mp4", "M4A ", "ZVAVFormat-mp4"},
+        {"a.m4r", "M4A ", "ZVAVFormat-m4r"}, {"a.mp3", "M4A ", "ZVAVFormat-m4a"},
+        {"a.mp3", "isom", "ZVAVFormat-mp4"}, {"a.wav", "qt  ", "ZVAVFormat-qt"},
+        {"a.mp3", "3gp5", "3GP-AudioFile"},  {"a.aac", "M4B ", "ZVAVFormat-m4b"},
+    };
+    for (const auto& [name, brand, expected] : cases) {
+        const QString path = folder.path(name);
+        const QByteArray size("\0\0\0\x18", 4);
+        writeFile(path, size + "ftyp" + brand + QByteArray(52, '\0'));
+        const ZVSoundFormat* found = manager.formatForFile(path);
+        EXPECT_EQ(found ? found->formatName() : QString(), QString(expected)) << name << " " << brand;
     }
 }
 
