@@ -5,6 +5,7 @@
 #include "app/formats/ZVAIFFFormat.h"
 #include "app/formats/ZVAVFormat.h"
 #include "app/formats/ZVCAFFormat.h"
+#include "app/formats/ZVForeignFormat.h"
 #include "app/formats/ZVSoundDesignerFormat.h"
 #include "app/formats/ZVWMAFormat.h"
 #include "app/formats/ZVWaveFormat.h"
@@ -28,6 +29,8 @@ void loadBuiltInFormats()
         manager.addFormat(std::make_unique<ZVCAFFormat>());
         manager.addFormat(std::make_unique<ZVSoundDesignerFormat>());
         manager.addFormat(std::make_unique<ZVWMAFormat>());
+        for (auto& format : ZVForeignFormat::all())
+            manager.addFormat(std::move(format));
 
         // WAVE and AIFC files in codecs of their own, such as MPEG, GSM or G.722, go to the media codecs.
         foreignCodecs::install([](const QString& path, ZVProcessing& task) {

@@ -76,6 +76,24 @@ std::int64_t nearestBitRate(std::int64_t wanted)
     return *std::ranges::min_element(rates, {}, [&](auto rate) { return std::llabs(rate - wanted); });
 }
 
+/// The format whose files carry this major brand in their file type atom.
+std::string_view rowOfBrand(const QByteArray& brand)
+{
+    if (brand == "qt  ")
+        return "ZVAVFormat-qt";
+    if (brand == "M4A ")
+        return "ZVAVFormat-m4a";
+    if (brand == "M4B ")
+        return "ZVAVFormat-m4b";
+    if (brand.startsWith("M4V"))
+        return "ZVAVFormat-m4v";
+    if (brand.startsWith("3gp"))
+        return "3GP-AudioFile";
+    if (brand.startsWith("3g2"))
+        return "3GP2-AudioFile";
+    return "ZVAVFormat-mp4";
+}
+
 } // namespace
 
 std::vector<std::unique_ptr<ZVAVFormat>> ZVAVFormat::all()
@@ -134,17 +152,21 @@ ZVSoundFormat::Signature ZVAVFormat::checkSignature(const QByteArray& head) cons
     if (head.size() < 8)
         return Signature::Unknown;
     const std::string_view muxer = row_.muxer;
-    const auto matches = [](bool match) { return match ? Signature::Matches : Signature::Differs; };
+    // A sync word of twelve or sixteen bits can begin other files too.
+    const auto resembles = [](bool match) { return match ? Signature::Resembles : Signature::Differs; };
     if (std::string_view(row_.name) == "ZVAVFormat-ac3")
-        return matches(head.startsWith("\x0B\x77"));
+        return resembles(head.startsWith("\x0B\x77"));
     if (std::string_view(row_.name) == "AMR-AudioFile")
-        return matches(head.startsWith("#!AMR"));
+        return head.startsWith("#!AMR") ? Signature::Matches : Signature::Differs;
     if (muxer == "adts")
-        return matches(quint8(head[0]) == 0xFF && (quint8(head[1]) & 0xF6) == 0xF0);
+        return resembles(quint8(head[0]) == 0xFF && (quint8(head[1]) & 0xF6) == 0xF0);
     if (muxer == "au")
-        return matches(head.startsWith(".snd"));
+        return head.startsWith(".snd") ? Signature::Matches : Signature::Differs;
     const QByteArray type = head.mid(4, 4);
-    return matches(type == "ftyp" || type == "moov" || type == "mdat" || type == "wide" || type == "free");
+    if (type == "ftyp")
+        return std::string_view(row_.name) == rowOfBrand(head.mid(8, 4)) ? Signature::Matches
+                                                                         : Signature::Resembles;
+    return resembles(type == "moov" || type == "mdat" || type == "wide" || type == "free");
 }
 
 std::unique_ptr<ZVSoundFormatReader> ZVAVFormat::reader() const

@@ -66,7 +66,7 @@ public:
         });
         auto sound = SoundData::fromSource(source, {float(stream.rate), 4, stream.channels}, task);
         if (const int status = decoder.wait(); status != 0)
-            throw ZVError(localized("FFMpeg error") + " " + lastLine(decoder.errorText()));
+            throw ZVError(localized("FFMpeg error") + " " + reasonIn(decoder.errorText(), path));
 
         Metadata metadata{{meta::bitdepth, 16},
                           {meta::codec, localized(stream.codec)},
@@ -77,7 +77,14 @@ public:
     }
 
 private:
-    static QString lastLine(const QString& text) { return text.trimmed().split('\n').value(-1).trimmed(); }
+    /// The tool's last word on the file, without the file's name in front.
+    static QString reasonIn(const QString& text, const QString& path)
+    {
+        QString line = text.trimmed().split('\n').constLast().trimmed();
+        if (const QString name = fileArgument(path) + ": "; line.startsWith(name))
+            line.remove(0, name.size());
+        return line;
+    }
 
     static ZVWMAFormat::Stream probe(const QString& tool, const QString& path, ZVProcessing& task)
     {
@@ -92,7 +99,7 @@ private:
         const QString banner = prober.errorText();
         const auto stream = ZVWMAFormat::parseStreamLine(banner);
         if (status != 0)
-            throw ZVError(localized("FFMpeg error") + " " + lastLine(banner));
+            throw ZVError(localized("FFMpeg error") + " " + reasonIn(banner, path));
         if (!stream)
             throw ZVError(localized("The output of ffmpeg could not be parsed."));
         return *stream;

@@ -15,7 +15,7 @@ ZVSoundFormat::Signature ZVWaveFormat::checkSignature(const QByteArray& head) co
 {
     if (head.size() < 12)
         return Signature::Unknown;
-    const bool container = head.startsWith("RIFF") || head.startsWith("RF64");
+    const bool container = head.startsWith("RIFF") || head.startsWith("RF64") || head.startsWith("BW64");
     return container && head.mid(8, 4) == "WAVE" ? Signature::Matches : Signature::Differs;
 }
 

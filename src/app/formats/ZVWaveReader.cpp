@@ -235,7 +235,8 @@ SoundFile ZVWaveReader::readSoundFromFile(const QString& path, ZVProcessing& tas
     };
     auto container = openContainer("RIFF");
     const bool rf64 = !container;
-    if (rf64 && !(container = openContainer("RF64")))
+    // BW64 is RF64 under another name.
+    if (rf64 && !(container = openContainer("RF64")) && !(container = openContainer("BW64")))
         notWave();
     stream.OpenChunkList();
 

@@ -20,7 +20,9 @@ public:
         int maximalChannels = 0;
     };
 
-    enum class Signature { Unknown, Matches, Differs };
+    /// What a file's first bytes say of it: that they plainly name this format (`Matches`), that they
+    /// could belong to it, as a short sync word can (`Resembles`), that they belong to another, or nothing.
+    enum class Signature { Unknown, Matches, Resembles, Differs };
 
     /// A codec's four characters, the first in the highest byte, as `meta::codecID` holds them.
     using CodecID = std::uint32_t;

@@ -77,22 +77,36 @@ ZVSoundFormatManager::formatsWhere(const std::function<bool(const ZVSoundFormat&
     return found;
 }
 
-const ZVSoundFormat* ZVSoundFormatManager::formatForFile(const QString& path) const
+ZVSoundFormatManager::Formats ZVSoundFormatManager::readersForFile(const QString& path) const
 {
-    const QString extension = CFileRec(path).GetNameEnd();
+    const QString extension = CFileRec(path).GetNameEnd().toLower();
     const QByteArray head = headOf(path);
 
-    // The name decides unless the contents contradict it; then a format that recognises them does.
-    // Failing that it is the name again, whose reader can best say what is wrong.
+    // Contents that plainly name a format outweigh the name, unless the named format is of their family
+    // and so still resembles them, as an .m4a file whose MPEG-4 brand is that of .mp4 does. Next comes a
+    // name that the contents say nothing against, then a format that they only resemble, and last a name
+    // that they contradict, whose reader can best say what is wrong.
     const auto rank = [&](const ZVSoundFormat* format) {
         const Signature signature = format->checkSignature(head);
-        if (format->validExtensions().contains(extension))
-            return signature == Signature::Differs ? 1 : 3;
-        return signature == Signature::Matches ? 2 : 0;
+        const bool named = format->validExtensions().contains(extension, Qt::CaseInsensitive);
+        switch (signature) {
+        case Signature::Matches: return named ? 6 : 4;
+        case Signature::Resembles: return named ? 5 : 2;
+        case Signature::Unknown: return named ? 3 : 0;
+        case Signature::Differs: return named ? 1 : 0;
+        }
+        return 0;
     };
-    const Formats readable = formatsWhere([](const auto& format) { return format.properties().canRead; });
-    const auto best = std::ranges::max_element(readable, {}, rank);
-    return best != readable.end() && rank(*best) > 0 ? *best : nullptr;
+    Formats readable = formatsWhere([](const auto& format) { return format.properties().canRead; });
+    std::erase_if(readable, [&](const ZVSoundFormat* format) { return rank(format) == 0; });
+    // Among equals, the order of registration.
+    std::ranges::stable_sort(readable, std::greater{}, rank);
+    return readable;
+}
+
+const ZVSoundFormat* ZVSoundFormatManager::formatForFile(const QString& path) const
+{
+    return firstOf(readersForFile(path));
 }
 
 const ZVSoundFormat* ZVSoundFormatManager::formatForExtension(const QString& extension) const
@@ -134,10 +148,27 @@ ZVSoundFormatManager::Opened ZVSoundFormatManager::readFile(const QString& path,
     if (!file.isReadable())
         throw ZVError::errorWithCode(file.exists() ? EACCES : ENOENT);
 
-    const ZVSoundFormat* format = file.isFile() ? formatForFile(path) : nullptr;
-    const auto reader = format ? format->reader() : nullptr;
-    if (!reader)
+    const Formats candidates = file.isFile() ? readersForFile(path) : Formats{};
+    if (candidates.empty() || !candidates.front()->reader())
         throw ZVError(
             localized("The file '%@' is not in a sound format that Korvane Vell knows.", file.fileName()));
-    return {format, reader->readSoundFromFile(path, task)};
+    const ZVSoundFormat* chosen = candidates.front();
+    try {
+        return {chosen, chosen->reader()->readSoundFromFile(path, task)};
+    } catch (const ZVError&) {
+        // The contents may yet belong to a format that the name did not choose; if not, the first reader
+        // says what is wrong.
+        const QByteArray head = headOf(path);
+        const auto other = std::ranges::find_if(candidates, [&](const ZVSoundFormat* format) {
+            const Signature signature = format->checkSignature(head);
+            return format != chosen && (signature == Signature::Matches || signature == Signature::Resembles);
+        });
+        if (other != candidates.end())
+            if (const auto reader = (*other)->reader())
+                try {
+                    return {*other, reader->readSoundFromFile(path, task)};
+                } catch (const ZVError&) {
+                }
+        throw;
+    }
 }

@@ -14,8 +14,10 @@ public:
 
     void addFormat(std::unique_ptr<ZVSoundFormat> format);
 
-    /// The readable format that the file's extension names, unless its contents plainly belong to another.
+    /// The readable format that the file's first bytes plainly name, or else the one its extension names.
     const ZVSoundFormat* formatForFile(const QString& path) const;
+    /// The readable formats that the file's name or contents point to, the likeliest first.
+    Formats readersForFile(const QString& path) const;
     const ZVSoundFormat* formatForExtension(const QString& extension) const;
     const ZVSoundFormat* formatForName(const QString& name) const;
     /// The writable format that the person last saved in.

@@ -26,7 +26,9 @@ struct MediaDescription {
     int bitsPerSample = 0;
     /// Bits per second, 0 if unknown.
     std::int64_t bitRate = 0;
-    /// The exact length; unknownFrames if the file does not tell.
+    /// The length that the container states, which is exact where it also drops the codec's priming;
+    /// without that, the padding of the last packet comes on top. unknownFrames if the file does not
+    /// tell, or only guesses from the bit rate.
     Frame frames = -1;
     /// When the stream begins in the file's time, beside the others.
     double startSeconds = 0;

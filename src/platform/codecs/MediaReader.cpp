@@ -3,6 +3,10 @@
 #include "platform/codecs/CodecSession.h"
 #include "platform/codecs/Libav.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -86,6 +90,14 @@ std::vector<std::array<float, 2>> stereoGains(const AVChannelLayout& layout)
     return gains;
 }
 
+/// Whether the demuxer asks the decoder to drop frames at the start of the stream.
+bool trimsPriming(const AVPacket& packet)
+{
+    std::size_t size = 0;
+    const std::uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    return skip && size >= 4 && AV_RL32(skip) > 0;
+}
+
 } // namespace
 
 struct MediaReader::State {
@@ -94,7 +106,10 @@ struct MediaReader::State {
     int streamIndex = -1;
     int fileChannels = 0;
     Frame delivered = 0;
+    /// Where the sound ends, once the file has said so; -1 while it has not.
     Frame length = -1;
+    /// What the container's duration says, taken for the end once it trims the codec's priming.
+    Frame statedLength = -1;
     Frame skip = 0;
     bool flushed = false;
     bool ended = false;
@@ -150,9 +165,11 @@ MediaReader::MediaReader(const std::string& path, int audioStream)
                                                                           : 0;
     description_.bitRate =
         parameters.bit_rate > 0 ? parameters.bit_rate : std::max<std::int64_t>(input.bit_rate, 0);
-    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+    // A duration reckoned from the bit rate is a guess, and a variable rate makes it short.
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0
+        && input.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
         description_.frames = av_rescale_q(stream.duration, stream.time_base, {1, context->sample_rate});
-    state.length = description_.frames;
+    state.statedLength = description_.frames;
     if (stream.start_time != AV_NOPTS_VALUE && stream.time_base.den > 0)
         description_.startSeconds = double(stream.start_time) * av_q2d(stream.time_base);
 }
@@ -177,6 +194,7 @@ void MediaReader::trim(Frame priming, Frame length)
 {
     state_->skip = std::max<Frame>(priming, 0);
     state_->length = length;
+    state_->statedLength = length;
     description_.frames = length;
 }
 
@@ -244,6 +262,10 @@ AudioBlock MediaReader::read()
         CodecSession::check(status);
         if (packet->stream_index != state.streamIndex)
             continue;
+        // An edit list or an encoder's delay that drops the priming also places the end, before the
+        // padding of the last packet; without one, every decoded frame is the sound's.
+        if (state.length < 0 && state.statedLength >= 0 && trimsPriming(*packet))
+            state.length = state.statedLength;
         if (input.pb && avio_size(input.pb) > 0)
             state.progress = std::clamp(double(avio_tell(input.pb)) / double(avio_size(input.pb)), 0.0, 1.0);
         const int sent = avcodec_send_packet(context.get(), packet.get());

@@ -74,6 +74,8 @@ FORWARD(avutil, void*, av_mallocz, (size_t size), (size))
 FORWARD(avcodec, int, av_new_packet, (AVPacket * pkt, int size), (pkt, size))
 FORWARD(avcodec, AVPacket*, av_packet_alloc, (), ())
 FORWARD(avcodec, void, av_packet_free, (AVPacket * *pkt), (pkt))
+FORWARD(avcodec, uint8_t*, av_packet_get_side_data,
+        (const AVPacket* pkt, enum AVPacketSideDataType type, size_t* size), (pkt, type, size))
 FORWARD(avcodec, void, av_packet_move_ref, (AVPacket * dst, AVPacket* src), (dst, src))
 FORWARD(avcodec, void, av_packet_rescale_ts, (AVPacket * pkt, AVRational tb_src, AVRational tb_dst),
         (pkt, tb_src, tb_dst))

@@ -69,6 +69,51 @@ const std::vector<CTagHeader::Mapping>& writingTable()
     return table;
 }
 
+/// How hard each compression level works; a level outside 0 to 8 takes the last row.
+struct LevelSettings {
+    unsigned blockFrames;
+    unsigned lpcOrder;
+    unsigned partitionOrder;
+    enum class Stereo { independent, looseMidSide, midSide } stereo;
+    const char* apodization;
+    bool exhaustive;
+    unsigned qlpPrecision;
+};
+
+constexpr LevelSettings levelTable[] = {
+    {1152, 0, 3, LevelSettings::Stereo::independent, nullptr, false, 0},
+    {1152, 0, 3, LevelSettings::Stereo::looseMidSide, nullptr, false, 0},
+    {1152, 0, 3, LevelSettings::Stereo::midSide, nullptr, false, 0},
+    {4096, 6, 4, LevelSettings::Stereo::independent, nullptr, false, 0},
+    {4096, 8, 4, LevelSettings::Stereo::looseMidSide, nullptr, false, 0},
+    {4096, 8, 5, LevelSettings::Stereo::midSide, nullptr, false, 0},
+    {4096, 8, 6, LevelSettings::Stereo::midSide, "tukey(0.5);partial_tukey(2)", false, 0},
+    {4608, 8, 6, LevelSettings::Stereo::midSide, "tukey(0.5);partial_tukey(2)", true, 12},
+    {4608, 12, 8, LevelSettings::Stereo::midSide, "tukey(0.5);partial_tukey(2);punchout_tukey(3)", true, 15},
+    {4096, 8, 4, LevelSettings::Stereo::midSide, nullptr, false, 0},
+};
+
+void setLevel(FLAC__StreamEncoder* encoder, int level, int channels, int bits)
+{
+    const LevelSettings& row = levelTable[level >= 0 && level <= 8 ? level : 9];
+    // The other settings, apodization among them, as libFLAC sets them for its middle level.
+    FLAC__stream_encoder_set_compression_level(encoder, 5);
+    FLAC__stream_encoder_set_blocksize(encoder, row.blockFrames);
+    FLAC__stream_encoder_set_max_lpc_order(encoder, row.lpcOrder);
+    FLAC__stream_encoder_set_min_residual_partition_order(encoder, 0);
+    FLAC__stream_encoder_set_max_residual_partition_order(encoder, row.partitionOrder);
+    const bool stereo = channels == 2 && row.stereo != LevelSettings::Stereo::independent;
+    FLAC__stream_encoder_set_do_mid_side_stereo(encoder, stereo);
+    FLAC__stream_encoder_set_loose_mid_side_stereo(
+        encoder, stereo && row.stereo == LevelSettings::Stereo::looseMidSide);
+    if (row.apodization)
+        FLAC__stream_encoder_set_apodization(encoder, row.apodization);
+    FLAC__stream_encoder_set_do_exhaustive_model_search(encoder, row.exhaustive);
+    // Deeper samples leave fewer bits for the coefficients.
+    const unsigned precision = row.qlpPrecision > 0 && bits > 16 ? unsigned(32 - bits) : row.qlpPrecision;
+    FLAC__stream_encoder_set_qlp_coeff_precision(encoder, precision);
+}
+
 [[noreturn]] void corrupted()
 {
     throw ZVError(localized("The FLAC stream seems to be corrupted."));
@@ -126,6 +171,10 @@ public:
             if (formatChanged_)
                 corrupted();
         }
+        // A file that promises samples, or holds bytes that are no frame, yet gives not one frame would
+        // open as an empty sound, and a save would then overwrite it with nothing.
+        if (ended_ && !decodedAFrame_ && (promisedFrames_ > 0 || lostFrames_))
+            corrupted();
         return {block_, length_ > 0 ? double(position_) / double(length_) : 1};
     }
 
@@ -182,6 +231,7 @@ private:
             return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
         }
         decoder.append(frame->header.blocksize, channels);
+        decoder.decodedAFrame_ = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
@@ -228,6 +278,7 @@ private:
             decoder.channels_ = int(info.channels);
             decoder.rate_ = info.sample_rate;
             decoder.bits_ = int(info.bits_per_sample);
+            decoder.promisedFrames_ = info.total_samples;
             decoder.layout_ = {double(info.sample_rate), int(info.channels), containerFor(decoder.bits_),
                                false};
         } else if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
@@ -249,9 +300,10 @@ private:
         }
     }
 
-    static void error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*)
+    static void error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self)
     {
         // libFLAC finds the next frame by itself; a lost frame is no reason to give up the file.
+        static_cast<CFLACDecoder*>(self)->lostFrames_ = true;
     }
 
     CFile& file_;
@@ -266,6 +318,10 @@ private:
     DKStreamDescription layout_;
     bool formatChanged_ = false;
     bool ended_ = false;
+    /// What the stream info says the stream holds; 0 when it does not say.
+    FLAC__uint64 promisedFrames_ = 0;
+    bool decodedAFrame_ = false;
+    bool lostFrames_ = false;
     std::vector<std::byte> block_;
 
     CTagHeader tags_;
@@ -304,8 +360,7 @@ public:
         FLAC__stream_encoder_set_channels(encoder, unsigned(blocks.channelsPerFrame));
         FLAC__stream_encoder_set_bits_per_sample(encoder, unsigned(bits_));
         FLAC__stream_encoder_set_sample_rate(encoder, unsigned(blocks.sampleRate));
-        const int level = flac::levelToWrite(metadata_);
-        FLAC__stream_encoder_set_compression_level(encoder, unsigned(level >= 0 && level <= 8 ? level : 5));
+        setLevel(encoder, flac::levelToWrite(metadata_), blocks.channelsPerFrame, bits_);
         FLAC__stream_encoder_set_streamable_subset(encoder, false);
         if (approximateFrames > 0)
             FLAC__stream_encoder_set_total_samples_estimate(encoder, FLAC__uint64(approximateFrames));

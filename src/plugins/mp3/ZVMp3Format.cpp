@@ -41,6 +41,18 @@ ZVSoundFormat::Properties ZVMp3Format::properties() const
     return {.canMultiChannel = false, .hasSettings = true, .canEditMetadata = true, .maximalChannels = 2};
 }
 
+ZVSoundFormat::Signature ZVMp3Format::checkSignature(const QByteArray& head) const
+{
+    // A frame header: eleven bits of sync, a layer, and a bit rate and sample rate that exist. Files
+    // often begin with something else before their first frame, so nothing here says they differ.
+    if (head.size() < 4)
+        return Signature::Unknown;
+    const auto byte = [&](int index) { return quint8(head[index]); };
+    const bool frame = byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0 && (byte(1) & 0x18) != 0x08
+                       && (byte(1) & 0x06) != 0 && (byte(2) & 0xF0) != 0xF0 && (byte(2) & 0x0C) != 0x0C;
+    return frame ? Signature::Resembles : Signature::Unknown;
+}
+
 std::unique_ptr<ZVSoundFormatReader> ZVMp3Format::reader() const
 {
     return std::make_unique<ZVMp3Reader>(*this);

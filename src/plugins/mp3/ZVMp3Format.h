@@ -10,6 +10,7 @@ public:
     QString localizedFormatName() const override;
     QStringList validExtensions() const override { return {"mp3", "mp2", "mus2"}; }
     Properties properties() const override;
+    Signature checkSignature(const QByteArray& head) const override;
 
     std::unique_ptr<ZVSoundFormatReader> reader() const override;
     std::unique_ptr<ZVSoundFormatWriter> writer() const override;

@@ -3,6 +3,7 @@
 #include "app/formats/Mp4Tags.h"
 #include "app/formats/ZVAVFormat.h"
 #include "framework/core/Strings.h"
+#include "framework/formats/ZVSoundFormatManager.h"
 #include "support/Files.h"
 #include "support/Testing.h"
 
@@ -123,6 +124,56 @@ TEST(AVFormat, M4aKeepsItsLengthTagsAndCoverForUsAndForOutsideTools)
     EXPECT_EQ(file.metadata.value(meta::codec).toString(),
               ZVSoundFormat::stringForFormat(codec::named("aac ")));
     EXPECT_GT(file.metadata.value("ZVAVFormat-m4a-Bitrate").toLongLong(), 0);
+}
+
+TEST(AVFormat, FilesOfOtherMakersAreAsLongAsFFmpegDecodesThem)
+{
+    const Folder folder;
+    const struct {
+        const char* format;
+        const char* name;
+        const char* arguments;
+    } cases[] = {
+        // A variable bit rate, where a length reckoned from the rate falls short.
+        {"AAC/ADTS-AudioFile", "vbr.aac", "-f lavfi -i sine=f=440:d=10 -ac 2 -c:a aac -q:a 2 -f adts OUT"},
+        {"ZVAVFormat-ac3", "made.ac3", "-f lavfi -i sine=f=440:r=44100:d=3 -ac 2 -c:a ac3 OUT"},
+        // Without an edit list nothing says where the priming or the padding lies.
+        {"ZVAVFormat-m4a", "bare.m4a", "-f lavfi -i sine=f=440:d=3 -ac 2 -c:a aac -use_editlist 0 OUT"},
+    };
+    for (const auto& [name, file, arguments] : cases) {
+        const QString path = folder.path(file);
+        makeWith("ffmpeg", arguments, path);
+        const Planes theirs = planesFromFFmpeg(path);
+        const SoundFile ours = readMedia(formatNamed(name), path);
+        ASSERT_EQ(ours.tracks.size(), 1u) << file;
+        EXPECT_EQ(std::size_t(ours.tracks[0]->sound().length()), theirs.at(0).size()) << file;
+        expectSameChannels(planesOfTracks(ours.tracks), theirs, 1e-6f);
+    }
+}
+
+TEST(AVFormat, TheBrandChoosesAmongTheMPEG4FormatsOnlyWhereTheNameDoesNot)
+{
+    ZVSoundFormatManager manager;
+    for (auto& format : ZVAVFormat::all())
+        manager.addFormat(std::move(format));
+    const Folder folder;
+    const struct {
+        const char* name;
+        const char* brand;
+        const char* format;
+    } cases[] = {
+        {"a.m4a", "mp42", "ZVAVFormat-m4a"}, {"a.mp4", "M4A ", "ZVAVFormat-mp4"},
+        {"a.m4r", "M4A ", "ZVAVFormat-m4r"}, {"a.mp3", "M4A ", "ZVAVFormat-m4a"},
+        {"a.mp3", "isom", "ZVAVFormat-mp4"}, {"a.wav", "qt  ", "ZVAVFormat-qt"},
+        {"a.mp3", "3gp5", "3GP-AudioFile"},  {"a.aac", "M4B ", "ZVAVFormat-m4b"},
+    };
+    for (const auto& [name, brand, expected] : cases) {
+        const QString path = folder.path(name);
+        const QByteArray size("\0\0\0\x18", 4);
+        writeFile(path, size + "ftyp" + brand + QByteArray(52, '\0'));
+        const ZVSoundFormat* found = manager.formatForFile(path);
+        EXPECT_EQ(found ? found->formatName() : QString(), QString(expected)) << name << " " << brand;
+    }
 }
 
 TEST(AVFormat, EachOfferedCodecDecodesInFFmpegToTheSound)
@@ -656,7 +707,7 @@ TEST(AVFormat, AC3AndAMRAreReadOnly)
         const ZVAVFormat& format = formatNamed(name);
         EXPECT_FALSE(format.properties().canWrite);
         EXPECT_EQ(format.writer(), nullptr);
-        EXPECT_EQ(format.checkSignature(contentsOf(path).left(64)), ZVSoundFormat::Signature::Matches)
+        EXPECT_EQ(format.checkSignature(contentsOf(path).left(64)), ZVSoundFormat::Signature::Resembles)
             << name;
         const SoundFile file = readMedia(format, path);
         EXPECT_NEAR(double(file.tracks.at(0)->sound().length()), rate, rate / 10) << name;

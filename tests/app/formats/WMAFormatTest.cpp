@@ -1,5 +1,6 @@
 #include "OutsideTools.h"
 #include "app/formats/ZVWMAFormat.h"
+#include "framework/core/Strings.h"
 #include "support/Files.h"
 #include "support/Testing.h"
 
@@ -56,6 +57,23 @@ TEST(WMAFormat, WiderLayoutsComeInAsStereoAndFailuresAreReported)
     const QString damaged = folder.filePath("damaged.wma");
     writeFile(damaged, QByteArray(2000, 'x'));
     EXPECT_THROW(format.reader()->readSoundFromFile(damaged, ZVProcessing::none()), ZVError);
+}
+
+TEST(WMAFormat, AFileThatFFmpegRefusesGivesItsReason)
+{
+    const QTemporaryDir folder;
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("x"), QByteArray(2000, 'x')}) {
+        const QString path = folder.filePath("refused.wma");
+        writeFile(path, bytes);
+        try {
+            format.reader()->readSoundFromFile(path, ZVProcessing::none());
+            ADD_FAILURE() << bytes.size() << " bytes opened";
+        } catch (const ZVError& error) {
+            EXPECT_EQ(error.message(),
+                      localized("FFMpeg error") + " Invalid data found when processing input")
+                << bytes.size() << " bytes";
+        }
+    }
 }
 
 TEST(WMAFormat, OnlyTheInputsStreamLinesCount)

@@ -93,7 +93,7 @@ protected:
 
 } // namespace
 
-TEST_F(FormatFramework, TheNameDecidesUnlessTheContentsContradictIt)
+TEST_F(FormatFramework, ContentsThatNameAFormatDecideAndThenTheName)
 {
     ZVSoundFormatManager manager;
     manager.addFormat(std::make_unique<NamedFormat>("one"));
@@ -107,8 +107,8 @@ TEST_F(FormatFramework, TheNameDecidesUnlessTheContentsContradictIt)
         QString format;
     } cases[] = {
         {"a.TWO", "two", "two"},       {"a.one", "two", "two"},  {"nameless", "two", "two"},
-        {"a.one", tag + "two", "two"}, {"a.two", "junk", "two"}, {"a.raw", "one", "raw"},
-        {"a.txt", "junk", ""},
+        {"a.one", tag + "two", "two"}, {"a.two", "junk", "two"}, {"a.raw", "one", "one"},
+        {"a.raw", "junk", "raw"},      {"a.txt", "junk", ""},
     };
     for (const auto& [name, bytes, expected] : cases) {
         const ZVSoundFormat* found = manager.formatForFile(fileWith(name, bytes));

@@ -1,5 +1,6 @@
 #include "framework/core/Strings.h"
 #include "plugins/PluginTesting.h"
+#include "plugins/flac/CFLACPlug.h"
 #include "support/FullDisk.h"
 #include "support/Testing.h"
 
@@ -182,5 +183,73 @@ TEST(FlacFormat, ReadsEveryChannelOfAWiderFile)
             EXPECT_EQ(planes[channel][frame], float(double(value) / double(1 << 23)))
                 << frame << " " << channel;
         }
+    }
+}
+
+TEST(FlacFormat, AStreamWithoutOneDecodableFrameIsCorruptedButAnEmptyOneIsEmpty)
+{
+    QTemporaryDir folder;
+    const QString made = folder.filePath("made.flac");
+    ASSERT_EQ(
+        run("sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", made, "synth", "1", "sine", "440"}).status,
+        0);
+    const QByteArray whole = contentsOf(made);
+    const qsizetype frames = framesStart(whole);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"no frames", whole.left(frames)},
+        {"half a frame", whole.left(frames + 100)},
+        {"noise instead of frames", whole.left(frames) + QByteArray(20'000, '\x5A')},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const QString path = folder.filePath("bad.flac");
+        writeFile(path, bytes);
+        try {
+            open(flacFormat(), path);
+            ADD_FAILURE() << name << " opened";
+        } catch (const ZVError& error) {
+            EXPECT_EQ(error.message(), localized("The FLAC stream seems to be corrupted.")) << name;
+        }
+    }
+
+    // A stream that says it holds nothing, as the encoder writes one of no samples.
+    const QString raw = folder.filePath("empty.raw");
+    writeFile(raw, {});
+    const QString empty = folder.filePath("empty.flac");
+    ASSERT_EQ(run("flac", {"-s", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=1",
+                           "--bps=16", "--sample-rate=44100", "-o", empty, raw})
+                  .status,
+              0);
+    EXPECT_EQ(open(flacFormat(), empty).tracks.at(0)->sound().length(), 0);
+}
+
+TEST(FlacFormat, EachLevelSetsItsBlockSizeAndPrecision)
+{
+    QTemporaryDir folder;
+    const struct {
+        int level;
+        int bits;
+        int blockFrames;
+        /// Of the coefficients in the analysis of the first frame; 0 where it does not show.
+        int precision;
+    } cases[] = {
+        {0, 16, 1152, 0}, {5, 16, 4096, 0},  {7, 16, 4608, 12}, {8, 16, 4608, 15},
+        {8, 24, 4608, 8}, {7, 20, 4608, 12}, {9, 16, 4096, 0},  {-1, 16, 4096, 0},
+    };
+    for (const auto& [level, bits, blockFrames, precision] : cases) {
+        const QString path = folder.filePath(QString("%1-%2.flac").arg(level).arg(bits));
+        save(flacFormat(), trackOf({sine(20'000, 440), sine(20'000, 1234)}, 44100, bits > 16 ? 3 : 2), path,
+             {{flac::level, level}, {meta::bitdepth, bits}});
+        const auto info = run("metaflac", {"--show-min-blocksize", "--show-max-blocksize", path});
+        EXPECT_EQ(info.output, QString("%1\n%1\n").arg(blockFrames).toUtf8()) << level << " " << bits;
+        if (precision == 0)
+            continue;
+        const QString analysis = folder.filePath("analysis.ana");
+        ASSERT_EQ(run("flac", {"-a", "-s", "-f", "-o", analysis, path}).status, 0);
+        EXPECT_TRUE(
+            contentsOf(analysis).contains(QString("qlp_coeff_precision=%1\t").arg(precision).toUtf8()))
+            << level << " " << bits;
     }
 }

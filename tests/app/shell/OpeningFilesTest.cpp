@@ -1,0 +1,83 @@
+#include "app/formats/BuiltInFormats.h"
+#include "app/formats/OutsideTools.h"
+#include "framework/formats/Plugins.h"
+#include "framework/formats/ZVSoundFormatManager.h"
+#include "support/Files.h"
+#include "support/Sounds.h"
+#include "support/Testing.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const ZVSoundFormatManager& everyFormat()
+{
+    static const bool loaded = (loadBuiltInFormats(), loadPluginBundles(), true);
+    Q_UNUSED(loaded);
+    return ZVSoundFormatManager::sharedInstance();
+}
+
+struct Read {
+    QString format;
+    Planes planes;
+};
+
+Read readWith(const ZVSoundFormatManager& manager, const QString& path)
+{
+    const auto opened = manager.readFile(path, ZVProcessing::none());
+    return {opened.format->formatName(), planesOfTracks(opened.contents.tracks)};
+}
+
+} // namespace
+
+TEST(OpeningFiles, AFileNamedForAnotherFormatGivesTheSameSamplesAsUnderItsOwnName)
+{
+    const auto& manager = everyFormat();
+    const QTemporaryDir folder;
+    const char* const tone = "-f lavfi -i sine=f=440:r=44100:d=1 -ac 2";
+    const struct {
+        const char* name;
+        QString arguments;
+        /// Names that other formats go by; every file is also tried as .mp3.
+        const char* wrong;
+    } cases[] = {
+        {"made.wav", QString("%1 OUT").arg(tone), "aif"},
+        {"rf64.wav", QString("%1 -rf64 always OUT").arg(tone), "m4a"},
+        {"made.aif", QString("%1 OUT").arg(tone), "wav"},
+        {"float.aifc", QString("%1 -c:a pcm_f32be -f aiff OUT").arg(tone), "flac"},
+        {"made.caf", QString("%1 OUT").arg(tone), "wav"},
+        {"made.flac", QString("%1 OUT").arg(tone), "wav"},
+        {"made.ogg", QString("%1 -c:a libvorbis OUT").arg(tone), "opus"},
+        {"made.opus", QString("%1 -c:a libopus OUT").arg(tone), "ogg"},
+        {"made.m4a", QString("%1 -c:a aac OUT").arg(tone), "wav"},
+        {"made.wv", QString("%1 OUT").arg(tone), "flac"},
+        {"made.oga", QString("%1 -c:a flac -f ogg OUT").arg(tone), "ogg"},
+        // These begin with no mark of their own, but the reader that their name chooses refuses them.
+        {"made.aac", QString("%1 -c:a aac -f adts OUT").arg(tone), "m4a"},
+        {"made.ac3", QString("%1 -c:a ac3 OUT").arg(tone), "wav"},
+        {"made.mp3", QString("%1 -c:a libmp3lame -write_xing 0 -id3v2_version 0 OUT").arg(tone), "wav"},
+    };
+    for (const auto& [name, arguments, wrong] : cases) {
+        const QString right = folder.filePath(name);
+        makeWith("ffmpeg", arguments, right);
+        const Read expected = readWith(manager, right);
+        ASSERT_FALSE(expected.planes.empty()) << name;
+        ASSERT_GT(expected.planes[0].size(), 40'000u) << name;
+        for (const QString& extension : {QString("mp3"), QString(wrong)}) {
+            const QString other = folder.filePath(QString("renamed.") + extension);
+            QFile::remove(other);
+            ASSERT_TRUE(QFile::copy(right, other));
+            const Read read = readWith(manager, other);
+            EXPECT_EQ(read.format, expected.format) << name << " as ." << extension.toStdString();
+            EXPECT_EQ(read.planes, expected.planes) << name << " as ." << extension.toStdString();
+        }
+    }
+
+    // BW64 is RF64 under another name.
+    QByteArray broadcast = contentsOf(folder.filePath("rf64.wav"));
+    broadcast.replace(0, 4, "BW64");
+    const QString bw64 = folder.filePath("broadcast.mp3");
+    writeFile(bw64, broadcast);
+    EXPECT_EQ(readWith(manager, bw64).planes, readWith(manager, folder.filePath("rf64.wav")).planes);
+}
