@@ -15,6 +15,8 @@ namespace {
 
 /// The steps in which the latency is measured: fine, so as to find the largest shortfall of any block.
 constexpr Frame measuringFrames = 16;
+/// How long the shifted sound takes to die away where the input ends, in seconds.
+constexpr double endingSeconds = 0.01;
 
 std::vector<UnitParameter> timePitchParameters()
 {
@@ -108,6 +110,9 @@ void TimePitchUnit::clearHistory()
     for (auto& plane : dry_)
         plane.assign(std::size_t(latency_), 0.0f);
     toDiscard_ = Frame(stretcher_->getStartDelay());
+    inputFrames_ = 0;
+    outputFrames_ = 0;
+    ended_ = false;
 
     const auto pad = Frame(stretcher_->getPreferredStartPad());
     const AudioBlock silence = input_.reshape(int(pending_.size()), maximalBlockFramesForPad());
@@ -160,7 +165,11 @@ Unit::RenderStatus TimePitchUnit::run(AudioBlock output, PullInput input)
         stretcher_->setPitchScale(scale);
     }
     const AudioBlock in = input_.reshape(output.channels(), output.frames());
-    input(in);
+    const Frame filled = input(in);
+    if (!ended_) {
+        inputFrames_ += filled;
+        ended_ = filled < in.frames();
+    }
     for (int channel = 0; channel < in.channels(); ++channel)
         dry_[std::size_t(channel)].insert(dry_[std::size_t(channel)].end(), in.channel(channel).begin(),
                                           in.channel(channel).end());
@@ -179,7 +188,29 @@ Unit::RenderStatus TimePitchUnit::run(AudioBlock output, PullInput input)
         plane.erase(plane.begin(), plane.begin() + given);
         dry.erase(dry.begin(), dry.begin() + output.frames());
     }
-    if (shifted)
+    if (shifted) {
         output.from(given).clear();
+        if (ended_)
+            fadeOut(output);
+    }
+    outputFrames_ += output.frames();
     return RenderStatus::Rendered;
+}
+
+void TimePitchUnit::fadeOut(AudioBlock output) const
+{
+    // Once the input has ended, the frames up to its end, delayed by the latency, are what is left of
+    // the sound. The stretcher would leave its last window cut off there, which clicks; so the sound
+    // dies away over its last few milliseconds instead, and stays silent after.
+    const Frame end = inputFrames_ + latency_;
+    const Frame fading = std::max<Frame>(Frame(sampleRate() * endingSeconds), 1);
+    for (Frame index = 0; index < output.frames(); ++index) {
+        const Frame left = end - (outputFrames_ + index);
+        if (left >= fading)
+            continue;
+        const float gain =
+            left <= 0 ? 0.0f : float(0.5 - 0.5 * std::cos(M_PI * double(left) / double(fading)));
+        for (int channel = 0; channel < output.channels(); ++channel)
+            output.channel(channel)[std::size_t(index)] *= gain;
+    }
 }
