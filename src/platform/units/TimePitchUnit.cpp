@@ -67,6 +67,7 @@ Frame TimePitchUnit::prepare(double sampleRate, int channels, Frame maximalBlock
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionPitchHighConsistency
         | (finer ? RubberBandStretcher::OptionEngineFiner : RubberBandStretcher::OptionEngineFaster);
     scale_ = pitchScale();
+    sampleRate_ = sampleRate;
     try {
         stretcher_ = std::make_unique<RubberBandStretcher>(std::size_t(sampleRate), std::size_t(channels),
                                                            options, 1.0, scale_);
@@ -80,19 +81,28 @@ Frame TimePitchUnit::prepare(double sampleRate, int channels, Frame maximalBlock
     pending_.assign(std::size_t(channels), {});
     dry_.assign(std::size_t(channels), {});
 
+    longestBlock_ = maximalBlockFrames;
+    const Frame latency = measureLatency();
+    restart();
+    return latency;
+}
+
+Frame TimePitchUnit::measureLatency()
+{
     // The stretcher hands out its output in steps, so the output waits as long as the largest shortfall
-    // that a second of silence shows in fine steps; then every block can be filled.
+    // that a second of silence shows in fine steps; then every block can be filled. The shortfall
+    // depends on the pitch.
     latency_ = 0;
-    clearHistory();
-    const AudioBlock silence = input_.reshape(channels, std::min(measuringFrames, maximalBlockFrames));
+    restart();
+    const AudioBlock silence = input_.reshape(int(pending_.size()), std::min(measuringFrames, longestBlock_));
     silence.clear();
     Frame shortfall = 0;
-    for (Frame fed = silence.frames(); fed <= Frame(sampleRate); fed += silence.frames()) {
+    for (Frame fed = silence.frames(); fed <= Frame(sampleRate_); fed += silence.frames()) {
         feed(silence);
         shortfall = std::max(shortfall, fed - Frame(pending_[0].size()));
     }
     latency_ = shortfall + measuringFrames;
-    clearHistory();
+    measuredScale_ = scale_;
     return latency_;
 }
 
@@ -102,6 +112,15 @@ void TimePitchUnit::release()
 }
 
 void TimePitchUnit::clearHistory()
+{
+    // A pitch set since the latency was measured would leave the output early or late.
+    scale_ = pitchScale();
+    if (scale_ != measuredScale_)
+        reportLatency(measureLatency());
+    restart();
+}
+
+void TimePitchUnit::restart()
 {
     stretcher_->reset();
     stretcher_->setPitchScale(scale_);

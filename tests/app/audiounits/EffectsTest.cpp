@@ -325,15 +325,23 @@ TEST(TimePitchEffect, TheShiftedSoundDiesAwayWhereTheInputEnds)
     const struct {
         float cents;
         float quality;
-    } cases[] = {{1200, 64}, {1200, 127}, {-1200, 64}, {700, 64}, {2400, 127}};
+        /// As in the rack, where the unit is readied before its pitch is set.
+        bool readiedFirst;
+    } cases[] = {{1200, 64, true},   {1200, 64, false}, {1200, 127, true},
+                 {-1200, 64, false}, {700, 64, true},   {2400, 127, false}};
     const Samples tone = sine(6 * 44100, 440);
-    for (const auto& [cents, quality] : cases) {
+    for (const auto& [cents, quality, readiedFirst] : cases) {
         auto unit = std::make_unique<TimePitchUnit>();
-        unit->setParameterValue(TimePitchUnit::pitch, cents);
         unit->setParameterValue(TimePitchUnit::quality, quality);
-        ZVChainEffect rack({effectOf(std::move(unit))});
-        rack.setSource(sourceOf({tone}));
-        const Samples output = pullAll(rack)[0];
+        if (readiedFirst)
+            unit->initialise(44100, 1);
+        unit->setParameterValue(TimePitchUnit::pitch, cents);
+        TestOwner owner;
+        const auto track = owner.own(trackOf({tone}));
+        const auto rack =
+            std::make_shared<ZVChainEffect>(std::vector<TransformerPtr>{effectOf(std::move(unit))});
+        applyToTrack(rack, *track, {0, Frame(tone.size())}, ZVProcessing::none());
+        const Samples output = planesOf(*track)[0];
         ASSERT_EQ(output.size(), tone.size());
         const auto peak = [&](std::size_t from, std::size_t to) {
             return std::ranges::max(std::span(output).subspan(from, to - from), {},
