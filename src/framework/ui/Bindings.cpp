@@ -18,6 +18,9 @@ public:
     void setValue(const QString& key, const QVariant& value) override { defaults().setValue(key, value); }
 };
 
+/// Marks the text fields that a binding keeps, which take what is typed only when it is done.
+constexpr auto takesTypingWhenDone = "takesTypingWhenDone";
+
 bool isSame(const QVariant& left, const QVariant& right)
 {
     return left.isValid() == right.isValid() && (!left.isValid() || equalPropertyLists(left, right));
@@ -75,13 +78,22 @@ void bindControl(QComboBox* choice, BoundValues& values, const QString& key)
 
 void bindControl(QLineEdit* field, BoundValues& values, const QString& key)
 {
+    // What is typed is taken when it is done, on Return, Tab or leaving the field: a reaction to each key
+    // could rewrite the text under the caret. Until then a change of the value leaves the typing alone.
     values.follow(field, [=, &values] {
+        if (field->isModified() && field->hasFocus())
+            return;
         if (const QString text = values.value(key).toString(); text != field->text())
             field->setText(text);
     });
-    QObject::connect(field, &QLineEdit::textEdited, &values, [=, &values](const QString& text) {
+    QObject::connect(field, &QLineEdit::editingFinished, &values, [=, &values] {
+        if (!field->isModified())
+            return;
+        field->setModified(false);
+        const QString text = field->text();
         values.setValue(key, text.isEmpty() ? QVariant() : text);
     });
+    field->setProperty(takesTypingWhenDone, true);
 }
 
 bool commitEditing(QWidget* root)
@@ -96,6 +108,8 @@ bool commitEditing(QWidget* root)
         }
         if (auto* number = qobject_cast<QAbstractSpinBox*>(field->parent()))
             number->interpretText();
+        else if (field->isModified() && field->property(takesTypingWhenDone).toBool())
+            emit field->editingFinished();
     }
     return true;
 }

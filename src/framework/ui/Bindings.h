@@ -48,7 +48,8 @@ private:
 void bindControl(QAbstractButton* checkBox, BoundValues& values, const QString& key);
 /// The value is the chosen item's data.
 void bindControl(QComboBox* choice, BoundValues& values, const QString& key);
-/// An empty text removes the key.
+/// What is typed is taken on Return, Tab or leaving the field, and by `commitEditing`. An empty text
+/// removes the key.
 void bindControl(QLineEdit* field, BoundValues& values, const QString& key);
 
 /// Takes what is being typed in the fields below `root`. If one holds nothing acceptable it gets the

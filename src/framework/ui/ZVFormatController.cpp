@@ -41,6 +41,8 @@ ZVGenericModalController::Response ZVFormatController::runModalForPrefs(QVariant
 {
     values_.setDictionary(prefs);
     const bool applied = runModal();
+    // Kept however the panel closes, so also what was still being typed.
+    commitEditing(this);
     prefs = values_.dictionary();
     return applied ? Response::OK : Response::Cancel;
 }

@@ -133,7 +133,7 @@ void Lv2Unit::connect(Instance& instance, int index, int channels)
         case Type::audioOut: {
             const int channel = perChannel ? index : entry.channel;
             AudioBuffer& buffers = entry.type == Type::audioIn ? inputs_ : outputs_;
-            if (channel < channels) {
+            if (channel < buffers.block().channels()) {
                 buffer = buffers.block().channel(channel).data();
             } else {
                 instance.scratch[port].assign(std::size_t(maximalBlock_), 0.0f);
@@ -182,8 +182,9 @@ Frame Lv2Unit::prepare(double sampleRate, int channels, Frame maximalBlockFrames
          &rate_},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
 
-    inputs_.reshape(channels, maximalBlock_).clear();
-    outputs_.reshape(channels, maximalBlock_).clear();
+    const bool ontoOne = mixesIntoOne(channels);
+    inputs_.reshape(ontoOne ? description().audioInputs : channels, maximalBlock_).clear();
+    outputs_.reshape(ontoOne ? description().audioOutputs : channels, maximalBlock_).clear();
     silence_.assign(std::size_t(std::max(maximalBlock_, atomCapacity)), 0.0f);
 
     const int count = instancesFor(channels);
@@ -324,8 +325,15 @@ void Lv2Unit::runInstances(Frame frames)
 
 bool Lv2Unit::canProcessChannels(int channels) const
 {
-    return Unit::canProcessChannels(channels)
-           || (channels > 1 && description().audioInputs == 1 && description().audioOutputs == channels);
+    const int inputs = description().audioInputs;
+    const int outputs = description().audioOutputs;
+    return Unit::canProcessChannels(channels) || (channels > 1 && inputs == 1 && outputs == channels)
+           || (channels == 1 && inputs >= 1 && outputs >= 1);
+}
+
+bool Lv2Unit::mixesIntoOne(int channels) const
+{
+    return channels == 1 && (description().audioInputs > 1 || description().audioOutputs > 1);
 }
 
 int Lv2Unit::instancesFor(int channels) const
@@ -336,8 +344,12 @@ int Lv2Unit::instancesFor(int channels) const
 Unit::RenderStatus Lv2Unit::run(AudioBlock output, PullInput input)
 {
     const Frame frames = output.frames();
-    const AudioBlock in = inputs_.block().first(frames);
+    const AudioBlock ports = inputs_.block().first(frames);
+    const AudioBlock in = ports.channelRange(0, output.channels());
     input(in);
+    // One channel is heard on every input of a plug-in that has more.
+    for (int port = in.channels(); port < ports.channels(); ++port)
+        std::ranges::copy(in.channel(0), ports.channel(port).begin());
     // A plug-in with one input and more outputs hears the channels mixed.
     if (description().audioInputs == 1 && in.channels() > 1 && description().audioOutputs > 1) {
         const auto mixed = in.channel(0);
@@ -348,6 +360,17 @@ Unit::RenderStatus Lv2Unit::run(AudioBlock output, PullInput input)
     }
     std::fill_n(silence_.begin(), frames, 0.0f);
     runInstances(frames);
-    output.copyFrom(outputs_.block().first(frames));
+    const AudioBlock produced = outputs_.block().first(frames);
+    if (produced.channels() == output.channels()) {
+        output.copyFrom(produced);
+        return RenderStatus::Rendered;
+    }
+    // More outputs than channels only for one channel, which hears them mixed.
+    const auto mixed = output.channel(0);
+    std::ranges::copy(produced.channel(0), mixed.begin());
+    for (int channel = 1; channel < produced.channels(); ++channel)
+        std::ranges::transform(mixed, produced.channel(channel), mixed.begin(), std::plus());
+    for (float& sample : mixed)
+        sample /= float(produced.channels());
     return RenderStatus::Rendered;
 }

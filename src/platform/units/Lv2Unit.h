@@ -10,7 +10,8 @@
 typedef struct LilvInstanceImpl LilvInstance;
 
 /// An LV2 plug-in as a unit. Every port is connected: side chains and CV inputs get silence, atom ports
-/// empty sequences. A one-channel plug-in runs as one instance for each channel. The host gives the
+/// empty sequences. A one-channel plug-in runs as one instance for each channel; sound of one channel
+/// goes to every input of a plug-in with more, and its outputs are mixed back into one. The host gives the
 /// URID map, options with the block bounds and rate, a worker that works at once, and the plug-in's state.
 class Lv2Unit final : public Unit {
 public:
@@ -18,7 +19,8 @@ public:
     ~Lv2Unit() override;
 
     std::vector<UnitPreset> factoryPresets() const override;
-    /// Also a plug-in with one input and as many outputs as channels, which hears them mixed.
+    /// Also a plug-in with one input and as many outputs as channels, which hears them mixed, and any
+    /// plug-in with audio in and out on one channel.
     bool canProcessChannels(int channels) const override;
 
     const LilvPlugin* plugin() const { return plugin_; }
@@ -44,6 +46,8 @@ private:
 
     /// One for each channel when the plug-in has one of each.
     int instancesFor(int channels) const;
+    /// Whether one channel is spread over more inputs, or gathered from more outputs.
+    bool mixesIntoOne(int channels) const;
     void connect(Instance& instance, int index, int channels);
     void runInstances(Frame frames);
     void restoreInto(Instance& instance, const QVariantMap& state);

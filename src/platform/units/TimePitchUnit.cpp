@@ -15,6 +15,8 @@ namespace {
 
 /// The steps in which the latency is measured: fine, so as to find the largest shortfall of any block.
 constexpr Frame measuringFrames = 16;
+/// How long the shifted sound takes to die away where the input ends, in seconds.
+constexpr double endingSeconds = 0.01;
 
 std::vector<UnitParameter> timePitchParameters()
 {
@@ -65,6 +67,7 @@ Frame TimePitchUnit::prepare(double sampleRate, int channels, Frame maximalBlock
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionPitchHighConsistency
         | (finer ? RubberBandStretcher::OptionEngineFiner : RubberBandStretcher::OptionEngineFaster);
     scale_ = pitchScale();
+    sampleRate_ = sampleRate;
     try {
         stretcher_ = std::make_unique<RubberBandStretcher>(std::size_t(sampleRate), std::size_t(channels),
                                                            options, 1.0, scale_);
@@ -78,19 +81,28 @@ Frame TimePitchUnit::prepare(double sampleRate, int channels, Frame maximalBlock
     pending_.assign(std::size_t(channels), {});
     dry_.assign(std::size_t(channels), {});
 
+    longestBlock_ = maximalBlockFrames;
+    const Frame latency = measureLatency();
+    restart();
+    return latency;
+}
+
+Frame TimePitchUnit::measureLatency()
+{
     // The stretcher hands out its output in steps, so the output waits as long as the largest shortfall
-    // that a second of silence shows in fine steps; then every block can be filled.
+    // that a second of silence shows in fine steps; then every block can be filled. The shortfall
+    // depends on the pitch.
     latency_ = 0;
-    clearHistory();
-    const AudioBlock silence = input_.reshape(channels, std::min(measuringFrames, maximalBlockFrames));
+    restart();
+    const AudioBlock silence = input_.reshape(int(pending_.size()), std::min(measuringFrames, longestBlock_));
     silence.clear();
     Frame shortfall = 0;
-    for (Frame fed = silence.frames(); fed <= Frame(sampleRate); fed += silence.frames()) {
+    for (Frame fed = silence.frames(); fed <= Frame(sampleRate_); fed += silence.frames()) {
         feed(silence);
         shortfall = std::max(shortfall, fed - Frame(pending_[0].size()));
     }
     latency_ = shortfall + measuringFrames;
-    clearHistory();
+    measuredScale_ = scale_;
     return latency_;
 }
 
@@ -101,6 +113,15 @@ void TimePitchUnit::release()
 
 void TimePitchUnit::clearHistory()
 {
+    // A pitch set since the latency was measured would leave the output early or late.
+    scale_ = pitchScale();
+    if (scale_ != measuredScale_)
+        reportLatency(measureLatency());
+    restart();
+}
+
+void TimePitchUnit::restart()
+{
     stretcher_->reset();
     stretcher_->setPitchScale(scale_);
     for (auto& plane : pending_)
@@ -108,6 +129,9 @@ void TimePitchUnit::clearHistory()
     for (auto& plane : dry_)
         plane.assign(std::size_t(latency_), 0.0f);
     toDiscard_ = Frame(stretcher_->getStartDelay());
+    inputFrames_ = 0;
+    outputFrames_ = 0;
+    ended_ = false;
 
     const auto pad = Frame(stretcher_->getPreferredStartPad());
     const AudioBlock silence = input_.reshape(int(pending_.size()), maximalBlockFramesForPad());
@@ -160,7 +184,11 @@ Unit::RenderStatus TimePitchUnit::run(AudioBlock output, PullInput input)
         stretcher_->setPitchScale(scale);
     }
     const AudioBlock in = input_.reshape(output.channels(), output.frames());
-    input(in);
+    const Frame filled = input(in);
+    if (!ended_) {
+        inputFrames_ += filled;
+        ended_ = filled < in.frames();
+    }
     for (int channel = 0; channel < in.channels(); ++channel)
         dry_[std::size_t(channel)].insert(dry_[std::size_t(channel)].end(), in.channel(channel).begin(),
                                           in.channel(channel).end());
@@ -179,7 +207,29 @@ Unit::RenderStatus TimePitchUnit::run(AudioBlock output, PullInput input)
         plane.erase(plane.begin(), plane.begin() + given);
         dry.erase(dry.begin(), dry.begin() + output.frames());
     }
-    if (shifted)
+    if (shifted) {
         output.from(given).clear();
+        if (ended_)
+            fadeOut(output);
+    }
+    outputFrames_ += output.frames();
     return RenderStatus::Rendered;
+}
+
+void TimePitchUnit::fadeOut(AudioBlock output) const
+{
+    // Once the input has ended, the frames up to its end, delayed by the latency, are what is left of
+    // the sound. The stretcher would leave its last window cut off there, which clicks; so the sound
+    // dies away over its last few milliseconds instead, and stays silent after.
+    const Frame end = inputFrames_ + latency_;
+    const Frame fading = std::max<Frame>(Frame(sampleRate() * endingSeconds), 1);
+    for (Frame index = 0; index < output.frames(); ++index) {
+        const Frame left = end - (outputFrames_ + index);
+        if (left >= fading)
+            continue;
+        const float gain =
+            left <= 0 ? 0.0f : float(0.5 - 0.5 * std::cos(M_PI * double(left) / double(fading)));
+        for (int channel = 0; channel < output.channels(); ++channel)
+            output.channel(channel)[std::size_t(index)] *= gain;
+    }
 }

@@ -87,10 +87,13 @@ void Unit::initialise(double sampleRate, int channels, Frame maximalBlockFrames)
         release();
     initialised_ = false;
 
-    if (!canProcessChannels(channels))
-        throw UnitError(QObject::tr("“%1” cannot work on %n channels.", nullptr, channels)
-                            .arg(description_.name)
-                            .toStdString());
+    if (!canProcessChannels(channels)) {
+        const QString refusal = channels == 1
+                                    ? QObject::tr("“%1” cannot work on 1 channel.").arg(description_.name)
+                                    : QObject::tr("“%1” cannot work on %2 channels.")
+                                          .arg(description_.name, QString::number(channels));
+        throw UnitError(refusal.toStdString());
+    }
     if (!(sampleRate > 0))
         throw UnitError(QObject::tr("“%1” needs a sample rate.").arg(description_.name).toStdString());
 

@@ -3,6 +3,7 @@
 #include "app/audiounits/ZVSimpleAUEffect.h"
 #include "app/audiounits/ZVTimePitchEffect.h"
 #include "framework/model/ApplyToTrack.h"
+#include "platform/units/TimePitchUnit.h"
 #include "platform/units/UnitError.h"
 #include "support/Signals.h"
 #include "support/Sounds.h"
@@ -316,5 +317,40 @@ TEST(TimePitchEffect, NoShiftGivesTheInputBackFromTheFirstFrame)
     for (const int quality : {0, 2}) {
         ZVTimePitchEffect unshifted({{"pitch", 1}, {"speed", 1}, {"quality", quality}}, sourceOf({input}));
         EXPECT_EQ(pullAll(unshifted, 1000)[0], input) << quality;
+    }
+}
+
+TEST(TimePitchEffect, TheShiftedSoundDiesAwayWhereTheInputEnds)
+{
+    const struct {
+        float cents;
+        float quality;
+        /// As in the rack, where the unit is readied before its pitch is set.
+        bool readiedFirst;
+    } cases[] = {{1200, 64, true},   {1200, 64, false}, {1200, 127, true},
+                 {-1200, 64, false}, {700, 64, true},   {2400, 127, false}};
+    const Samples tone = sine(6 * 44100, 440);
+    for (const auto& [cents, quality, readiedFirst] : cases) {
+        auto unit = std::make_unique<TimePitchUnit>();
+        unit->setParameterValue(TimePitchUnit::quality, quality);
+        if (readiedFirst)
+            unit->initialise(44100, 1);
+        unit->setParameterValue(TimePitchUnit::pitch, cents);
+        TestOwner owner;
+        const auto track = owner.own(trackOf({tone}));
+        const auto rack =
+            std::make_shared<ZVChainEffect>(std::vector<TransformerPtr>{effectOf(std::move(unit))});
+        applyToTrack(rack, *track, {0, Frame(tone.size())}, ZVProcessing::none());
+        const Samples output = planesOf(*track)[0];
+        ASSERT_EQ(output.size(), tone.size());
+        const auto peak = [&](std::size_t from, std::size_t to) {
+            return std::ranges::max(std::span(output).subspan(from, to - from), {},
+                                    [](float x) { return std::abs(x); });
+        };
+        const std::size_t end = output.size();
+        // The last 50 ms never rise above the tone, and the last 5 ms fade out.
+        EXPECT_LT(std::abs(peak(end - 2205, end - 220)), 0.56f) << cents << " " << quality;
+        EXPECT_LT(std::abs(peak(end - 220, end)), 0.35f) << cents << " " << quality;
+        EXPECT_LT(std::abs(output.back()), 0.01f) << cents << " " << quality;
     }
 }

@@ -4,6 +4,7 @@
 #include "support/AlertAnswerer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+#include "support/Typing.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -66,4 +67,57 @@ TEST(PitchSpeedDialog, ReturnAfterARefusedLengthKeepsTheDialogOpen)
     QTest::keyClick(length, Qt::Key_Return);
     EXPECT_TRUE(dialog.wasOK());
     EXPECT_DOUBLE_EQ(dialog.values().value(speedKey).toDouble(), 200);
+}
+
+TEST(PitchSpeedDialog, ThePitchIsTakenAsTypedInPercentOrSemitones)
+{
+    ZVPitchSpeedController dialog;
+    dialog.doSetSettings(defaultSettings());
+    dialog.setTrack(trackOf({Samples(44100, 0.1f)}));
+    dialog.runNonmodal();
+    ASSERT_TRUE(eventually([&] { return dialog.isActiveWindow(); }));
+    auto* typed = dialog.findChild<QLineEdit*>(pitchDisplayKey);
+
+    const struct {
+        bool inSemitones;
+        const char* keys;
+        double semitones;
+        const char* shown;
+    } cases[] = {
+        {false, "200", 12, "200.000%"},
+        {false, "50%", -12, "50.000%"},
+        {true, "12", 12, "12.000"},
+        {true, "-7.5", -7.5, "-7.500"},
+    };
+    for (const auto& [inSemitones, keys, semitones, shown] : cases) {
+        dialog.values().setValue(semitonesKey, inSemitones);
+        typed->setFocus();
+        ASSERT_TRUE(eventually([&] { return typed->hasFocus(); }));
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typed, keys);
+        EXPECT_EQ(typed->text(), keys);
+        QTest::keyClick(typed, Qt::Key_Tab);
+        EXPECT_DOUBLE_EQ(dialog.values().value(pitchKey).toDouble(), semitones) << keys;
+        EXPECT_EQ(typed->text(), shown);
+    }
+
+    // Return takes the typing and confirms with it.
+    typed->setFocus();
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typed, "3");
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_TRUE(dialog.wasOK());
+    EXPECT_DOUBLE_EQ(dialog.values().value(pitchKey).toDouble(), 3);
+}
+
+TEST(PitchSpeedDialog, EveryNumberFieldTakesWhatIsTyped)
+{
+    ZVPitchSpeedController dialog;
+    dialog.doSetSettings(defaultSettings());
+    dialog.setTrack(trackOf({Samples(44100, 0.1f)}));
+    dialog.runNonmodal();
+    ASSERT_TRUE(eventually([&] { return dialog.isActiveWindow(); }));
+    EXPECT_THAT(
+        numberFieldsThatMistype(&dialog, [&](const QString& key) { return dialog.values().value(key); }),
+        testing::IsEmpty());
 }

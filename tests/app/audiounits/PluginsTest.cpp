@@ -25,6 +25,7 @@ TEST(Plugins, EveryInstalledEffectRendersOrIsRefused)
 {
     ASSERT_TRUE(searchPath);
     int rendered = 0;
+    int mono = 0;
     const Samples input = noise(44100);
     for (const UnitDescription& effect : UnitCatalog::effects()) {
         if (!effect.uri.startsWith("http://drobilla.net/plugins/mda/")
@@ -36,24 +37,28 @@ TEST(Plugins, EveryInstalledEffectRendersOrIsRefused)
         if (effect.uri.startsWith("http://gareus.org/oss/lv2/tuna#"))
             continue;
 #endif
-        const int channels = effect.audioInputs == 1 ? 2 : effect.audioInputs;
-        try {
-            const auto wrapper = ZVAudioUnitsHolder::holderFor(effect)->instantiateNow();
-            ZVGenericAUEffect unit(wrapper, sourceOf(Planes(std::size_t(channels), input)));
-            const Planes output = pullAll(unit, 4096);
-            ASSERT_EQ(output.size(), std::size_t(channels)) << qPrintable(effect.uri);
-            EXPECT_EQ(output[0].size(), input.size()) << qPrintable(effect.uri);
-            for (const Samples& plane : output) {
-                const auto broken =
-                    std::ranges::find_if(plane, [](float sample) { return !std::isfinite(sample); });
-                EXPECT_EQ(broken, plane.end())
-                    << qPrintable(effect.uri) << " at frame " << broken - plane.begin();
+        // On its own channels, and on a mono track, which every plug-in with audio in and out takes.
+        for (const int channels : {effect.audioInputs == 1 ? 2 : effect.audioInputs, 1}) {
+            try {
+                const auto wrapper = ZVAudioUnitsHolder::holderFor(effect)->instantiateNow();
+                ZVGenericAUEffect unit(wrapper, sourceOf(Planes(std::size_t(channels), input)));
+                const Planes output = pullAll(unit, 4096);
+                ASSERT_EQ(output.size(), std::size_t(channels)) << qPrintable(effect.uri);
+                EXPECT_EQ(output[0].size(), input.size()) << qPrintable(effect.uri);
+                for (const Samples& plane : output) {
+                    const auto broken =
+                        std::ranges::find_if(plane, [](float sample) { return !std::isfinite(sample); });
+                    EXPECT_EQ(broken, plane.end())
+                        << qPrintable(effect.uri) << " at frame " << broken - plane.begin();
+                }
+                rendered += channels == 1 ? 0 : 1;
+                mono += channels == 1 ? 1 : 0;
+            } catch (const ZVError& error) {
+                EXPECT_FALSE(error.message().isEmpty()) << qPrintable(effect.uri);
             }
-            ++rendered;
-        } catch (const ZVError& error) {
-            EXPECT_FALSE(error.message().isEmpty()) << qPrintable(effect.uri);
         }
     }
+    EXPECT_GE(mono, rendered);
     EXPECT_GT(rendered, 40);
 }
 

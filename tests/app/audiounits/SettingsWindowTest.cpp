@@ -5,6 +5,7 @@
 #include "platform/units/UnitCatalog.h"
 #include "support/AlertAnswerer.h"
 #include "support/Testing.h"
+#include "support/Typing.h"
 
 #include <QDoubleSpinBox>
 #include <QSlider>
@@ -39,6 +40,15 @@ TEST_F(SettingsWindow, GenericViewSetsTheUnitsParameters)
     // A value set elsewhere shows in the controls.
     wrapper->unit()->setParameterValue("pitch", 0);
     EXPECT_TRUE(eventually([&] { return slider->value() == ZVAUGenericView::sliderSteps / 2; }));
+}
+
+TEST_F(SettingsWindow, EveryNumberFieldTakesWhatIsTyped)
+{
+    window.runNonmodal();
+    ASSERT_TRUE(eventually([&] { return window.isActiveWindow(); }));
+    EXPECT_THAT(numberFieldsThatMistype(&window), testing::IsEmpty());
+    EXPECT_NE(pitch(), 0);
+    window.cancel();
 }
 
 TEST(GenericView, SlidersFollowTheScaleOfTheParameter)

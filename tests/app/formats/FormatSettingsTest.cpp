@@ -5,6 +5,7 @@
 #include "platform/system/UserDefaults.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+#include "support/Typing.h"
 
 #include <QComboBox>
 
@@ -40,6 +41,18 @@ TEST(FormatSettings, ClosingTheDialogKeepsTheDitherChoice)
     dialog.runNonmodal();
     dialog.ok();
     EXPECT_TRUE(defaults().boolForKey(setting::noDither));
+}
+
+TEST(FormatSettings, TheSampleRateIsTakenAsTyped)
+{
+    ZVAIFFFormatController dialog("ZVTestAIFFSettings", ZVAIFFFormatController::FileType::aifc);
+    dialog.doSetSettings({{saveSettings::resample, true}, {saveSettings::resampleRate, 44100}});
+    dialog.runNonmodal();
+    ASSERT_TRUE(eventually([&] { return dialog.isActiveWindow(); }));
+    EXPECT_THAT(
+        numberFieldsThatMistype(&dialog, [&](const QString& key) { return dialog.values().value(key); }),
+        testing::IsEmpty());
+    dialog.cancel();
 }
 
 TEST(FormatSettings, AIFFSettingsComeFromTheMetadata)

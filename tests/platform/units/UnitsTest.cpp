@@ -26,6 +26,24 @@ std::unique_ptr<Unit> delayOf(float frames, int channels = 2)
     return unit;
 }
 
+/// A unit of our own with two fixed channels.
+class StereoOnly final : public Unit {
+public:
+    StereoOnly()
+        : Unit({.name = "Stereo", .audioInputs = 2, .audioOutputs = 2}, {})
+    {
+    }
+
+private:
+    Frame prepare(double, int, Frame) override { return 0; }
+    void clearHistory() override {}
+    RenderStatus run(AudioBlock output, PullInput input) override
+    {
+        input(output);
+        return RenderStatus::Rendered;
+    }
+};
+
 } // namespace
 
 TEST(Units, ScanFindsEffectsButNoInstruments)
@@ -103,6 +121,49 @@ TEST(Units, AOneToTwoPluginHearsTheChannelsMixed)
     unit->process(buffer.block());
     EXPECT_FLOAT_EQ(buffer.block().channel(0)[9], 0.3f);
     EXPECT_FLOAT_EQ(buffer.block().channel(1)[9], 0.3f);
+}
+
+TEST(Units, AStereoPluginOnOneChannelHearsItTwiceAndIsMixedBack)
+{
+    const auto overdrive = "http://drobilla.net/plugins/mda/Overdrive";
+    const Samples tone = sine(4096, 440, 44100, 0.8f);
+    for (const float drive : {0.0f, 1.0f}) {
+        const auto mono = create(overdrive);
+        const auto stereo = create(overdrive);
+        ASSERT_TRUE(mono->canProcessChannels(1));
+        for (const auto& unit : {&mono, &stereo})
+            (*unit)->setParameterValue("drive", drive);
+        mono->initialise(44100, 1);
+        stereo->initialise(44100, 2);
+        AudioBuffer one(1, 4096);
+        AudioBuffer two(2, 4096);
+        std::ranges::copy(tone, one.block().channel(0).begin());
+        for (int channel = 0; channel < 2; ++channel)
+            std::ranges::copy(tone, two.block().channel(channel).begin());
+        mono->process(one.block());
+        stereo->process(two.block());
+        for (std::size_t frame = 0; frame < 4096; frame += 97)
+            ASSERT_FLOAT_EQ(one.block().channel(0)[frame],
+                            (two.block().channel(0)[frame] + two.block().channel(1)[frame]) / 2)
+                << drive << " at " << frame;
+        EXPECT_GT(rootMeanSquare(one.block().channel(0)), 0.1) << drive;
+    }
+
+    // What has no match is refused, in words that fit the count.
+    const std::pair<std::unique_ptr<Unit>, int> refused[] = {{create(overdrive), 3},
+                                                             {std::make_unique<StereoOnly>(), 1}};
+    const char* const reasons[] = {"“MDA Overdrive” cannot work on 3 channels.",
+                                   "“Stereo” cannot work on 1 channel."};
+    for (std::size_t index = 0; index < std::size(refused); ++index) {
+        const auto& [unit, channels] = refused[index];
+        EXPECT_FALSE(unit->canProcessChannels(channels));
+        try {
+            unit->initialise(44100, channels);
+            ADD_FAILURE() << channels;
+        } catch (const UnitError& error) {
+            EXPECT_STREQ(error.what(), reasons[index]);
+        }
+    }
 }
 
 TEST(Units, StateCarriesValuesBySymbol)
