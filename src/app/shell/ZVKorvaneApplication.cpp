@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSessionManager>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -165,6 +166,7 @@ void ZVKorvaneApplication::launch(const QStringList& arguments)
 {
     cleanTempFiles();
     inMainAfter(0, this, [=, this] {
+        outerLoopLevel_ = QThread::currentThread()->loopLevel();
         for (const QString& argument : arguments)
             guarded([&] { openPaths({pathForArgument(argument)}); });
         startUntitledIfIdle();
@@ -266,6 +268,15 @@ void ZVKorvaneApplication::finishTerminating()
     });
 }
 
+void ZVKorvaneApplication::terminateOutsideModalLoops()
+{
+    // A modal loop that has been told to end ends only once the call that told it has returned, and closing
+    // a document within it may wait for a worker that waits for that loop.
+    if (outerLoopLevel_ && QThread::currentThread()->loopLevel() > *outerLoopLevel_)
+        return inMainAfter(0.005, this, [this] { terminateOutsideModalLoops(); });
+    terminate();
+}
+
 void ZVKorvaneApplication::endOnSignal(int number)
 {
     const auto& documents = documentController().documents();
@@ -276,7 +287,7 @@ void ZVKorvaneApplication::endOnSignal(int number)
     if (!unsaved && !std::exchange(signalled_, true)) {
         ZVErrorPresenter::endModalWaits();
         inMainAfter(signalledQuitSeconds, this, [this, number] { endOnSignal(number); });
-        return terminate();
+        return terminateOutsideModalLoops();
     }
 
     // The writing below may serve events, and with them a further signal.
