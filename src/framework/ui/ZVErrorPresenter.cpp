@@ -95,6 +95,10 @@ bool ZVErrorPresenter::doContinue(const QString& message, const QString& descrip
 void ZVErrorPresenter::endModalWaits()
 {
     modalWaitsEnd = true;
+    // A context menu runs a loop of its own too.
+    while (QWidget* popup = QApplication::activePopupWidget())
+        if (!popup->close())
+            break;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(widget);
         if (!dialog || !dialog->isVisible() || !dialog->isModal())
