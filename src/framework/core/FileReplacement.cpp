@@ -110,7 +110,12 @@ constexpr auto notePrefix = "Save-";
 /// save does without.
 std::pair<QString, Descriptor> makeNote()
 {
-    const QString folder = tempFilesFolder();
+    QString folder;
+    try {
+        folder = tempFilesFolder();
+    } catch (const ZVError&) {
+        return {};
+    }
     // Kept from the cleaner until locked, as the temporary files are.
     const Descriptor folderLock = lockPath(folder, LOCK_SH);
     QByteArray path = QFile::encodeName(folder + '/' + notePrefix + "XXXXXX");
