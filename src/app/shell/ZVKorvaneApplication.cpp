@@ -293,7 +293,6 @@ void ZVKorvaneApplication::endOnSignal(int number)
     // The writing below may serve events, and with them a further signal.
     if (std::exchange(keepingForRecovery_, true))
         return;
-    ZVErrorPresenter::endModalWaits();
     ZVTaskController::cancelAll();
     for (ZVDocument* document : documents)
         if (const auto* sound = qobject_cast<ZVSoundDocument*>(document);
