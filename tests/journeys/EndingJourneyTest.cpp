@@ -6,6 +6,7 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/TempFilesFolder.h"
 #include "journeys/Journey.h"
+#include "platform/system/StandardFolders.h"
 
 #include <QDataStream>
 #include <QTemporaryDir>
@@ -174,4 +175,29 @@ TEST(EndingJourney, ASignalEndsTheProgramWhileATaskWaitsForItsMessage)
         CTempFile::CleanTempFiles();
         EXPECT_THAT(leftOvers(), testing::IsEmpty()) << edited;
     }
+}
+
+TEST(EndingJourney, ASignalEndsTheProgramWhileTheMessageAfterInstallingCaptureIsUp)
+{
+    const QTemporaryDir folder;
+    Program program(sweepIn(folder));
+    const QString window = openedWindow("sweep.wav");
+    stillScreen();
+    chooseFromMenu(window, "alt+k", "", "Install");
+    // The installing worker shows it, and waits for the answer.
+    ASSERT_TRUE(eventually([] {
+        return !xdotool({"search", "--onlyvisible", "--name", "^Korvane Vell$"}).isEmpty();
+    }));
+
+    ::kill(pid_t(program.process().processId()), SIGTERM);
+    EXPECT_TRUE(program.process().waitForFinished(5000));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_THAT(leftOvers(), testing::IsEmpty());
+
+    // The service that the program installed into this home, and started, outlives it.
+    const QString service = folderOfType(StandardFolder::applicationSupport) + "/KorvaneCommunicator";
+    for (const QString& process : QDir("/proc").entryList(QDir::Dirs))
+        if (QFileInfo(QString("/proc/%1/exe").arg(process)).symLinkTarget() == service)
+            ::kill(pid_t(process.toInt()), SIGTERM);
 }
