@@ -6,7 +6,9 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/TempFilesFolder.h"
 #include "journeys/Journey.h"
+#include "platform/system/StandardFolders.h"
 
+#include <QDataStream>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -18,10 +20,32 @@ QStringList leftOvers()
     return QDir(tempFilesFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+QByteArray littleEndian(qsizetype value)
+{
+    const auto number = quint32(value);
+    return QByteArray(reinterpret_cast<const char*>(&number), 4);
+}
+
 QString sweepIn(const QTemporaryDir& folder)
 {
     const QString path = folder.filePath("sweep.wav");
     outputOf("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "2", "sine", "200-3000"});
+    return path;
+}
+
+/// A WAVE file whose format chunk names no channels: it is taken for WAVE, and its reading fails.
+QString brokenIn(const QTemporaryDir& folder)
+{
+    QByteArray format;
+    QDataStream stream(&format, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream << quint16(1) << quint16(0) << quint32(44100) << quint32(0) << quint16(0) << quint16(16);
+    const QByteArray body = "WAVEfmt " + littleEndian(format.size()) + format + "data" + littleEndian(1000)
+                            + QByteArray(1000, '\0');
+    const QString path = folder.filePath("broken.wav");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF" + littleEndian(body.size()) + body);
     return path;
 }
 
@@ -115,4 +139,65 @@ TEST(EndingJourney, ASignalKeepsTheRecordersTakeForTheNextStartToRecover)
     EXPECT_GT(std::ssize(take[0]), 0);
     EXPECT_TRUE(CTempFile::CleanTempFiles());
     EXPECT_THAT(leftOvers(), testing::IsEmpty());
+}
+
+TEST(EndingJourney, ASignalEndsTheProgramWhileATaskWaitsForItsMessage)
+{
+    const QTemporaryDir folder;
+    const QString sound = sweepIn(folder);
+    const QString broken = brokenIn(folder);
+    for (const bool edited : {false, true}) {
+        QFile::remove(QDir(tempFilesFolder()).filePath("Recovered sweep.wav"));
+        Program program(sound);
+        QString window;
+        ASSERT_TRUE(eventually([&] { return !(window = windowNamed("sweep.wav")).isEmpty(); }));
+        ASSERT_TRUE(activated(window));
+        stillScreen();
+        if (edited) {
+            const QByteArray before = stillScreen();
+            key(window, "ctrl+a");
+            key(window, "ctrl+x");
+            ASSERT_TRUE(screenChangesFrom(before));
+        }
+        // The reading task shows why it failed, and waits for the answer.
+        key(window, "ctrl+o");
+        const QString panel = openedWindow("Open");
+        xdotool({"windowactivate", "--sync", panel, "type", broken});
+        key(panel, "Return");
+        ASSERT_TRUE(eventually([] {
+            return !xdotool({"search", "--onlyvisible", "--name", "^Korvane Vell$"}).isEmpty();
+        }));
+
+        ::kill(pid_t(program.process().processId()), SIGTERM);
+        EXPECT_TRUE(program.process().waitForFinished(5000)) << edited;
+        EXPECT_EQ(program.process().exitStatus(), edited ? QProcess::CrashExit : QProcess::NormalExit);
+        EXPECT_EQ(QFileInfo::exists(QDir(tempFilesFolder()).filePath("Recovered sweep.wav")), edited);
+        CTempFile::CleanTempFiles();
+        EXPECT_THAT(leftOvers(), testing::IsEmpty()) << edited;
+    }
+}
+
+TEST(EndingJourney, ASignalEndsTheProgramWhileTheMessageAfterInstallingCaptureIsUp)
+{
+    const QTemporaryDir folder;
+    Program program(sweepIn(folder));
+    const QString window = openedWindow("sweep.wav");
+    stillScreen();
+    chooseFromMenu(window, "alt+k", "", "Install");
+    // The installing worker shows it, and waits for the answer.
+    ASSERT_TRUE(eventually([] {
+        return !xdotool({"search", "--onlyvisible", "--name", "^Korvane Vell$"}).isEmpty();
+    }));
+
+    ::kill(pid_t(program.process().processId()), SIGTERM);
+    EXPECT_TRUE(program.process().waitForFinished(5000));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_THAT(leftOvers(), testing::IsEmpty());
+
+    // The service that the program installed into this home, and started, outlives it.
+    const QString service = folderOfType(StandardFolder::applicationSupport) + "/KorvaneCommunicator";
+    for (const QString& process : QDir("/proc").entryList(QDir::Dirs))
+        if (QFileInfo(QString("/proc/%1/exe").arg(process)).symLinkTarget() == service)
+            ::kill(pid_t(process.toInt()), SIGTERM);
 }

@@ -1,6 +1,10 @@
 #include "app/formats/BuiltInFormats.h"
+#include "app/formats/OutsideTools.h"
+#include "framework/core/CTempFile.h"
+#include "framework/core/FileReplacement.h"
 #include "framework/core/Metadata.h"
 #include "framework/core/Strings.h"
+#include "framework/core/TempFilesFolder.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "platform/system/ChildProcess.h"
 #include "support/Files.h"
@@ -10,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
+
+#include <csignal>
+#include <thread>
 
 namespace {
 
@@ -98,4 +105,56 @@ TEST(Transcode, KeepsSamplesMarkersAndTagsBetweenEveryPairOfFormats)
             EXPECT_EQ(markers[0].name, "A");
         }
     }
+}
+
+namespace {
+
+/// The bytes in the private folders that saves make beside their targets, or -1 without one.
+qint64 bytesOfSavesIn(const QString& folder)
+{
+    qint64 bytes = -1;
+    for (const QFileInfo& save : QDir(folder).entryInfoList(
+             {".KorvaneVell-save-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        bytes = std::max<qint64>(bytes, 0);
+        for (const QFileInfo& file : QDir(save.filePath()).entryInfoList(QDir::Files | QDir::Hidden))
+            bytes += file.size();
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(Transcode, KilledSavesLeaveNothingForTheNextStartAndTheirTargetsWhole)
+{
+    const QTemporaryDir folder;
+    const QString input = folder.filePath("in.wav");
+    outputOf("sox", {"-n", "-r", "48000", "-c", "2", "-e", "floating-point", "-b", "32", input, "synth", "60",
+                     "sine", "300-900"});
+    const QString target = folder.filePath("target.aiff");
+    const QString reference = folder.filePath("reference.aiff");
+    ASSERT_EQ(transcode(input, reference).status, 0);
+    const QByteArray whole = contentsOf(reference);
+    ASSERT_EQ(transcode(input, reference).status, 0);
+    ASSERT_EQ(contentsOf(reference), whole);
+    writeFile(target, "the old file");
+
+    // Killed with the folder just made, with the first bytes written, half way and with all of them.
+    for (const qint64 written : {qint64(0), qint64(1), whole.size() / 2, whole.size()}) {
+        ChildProcess tool({.program = TRANSCODE, .arguments = {input, target}});
+        while (tool.isRunning() && bytesOfSavesIn(folder.path()) < written)
+            std::this_thread::yield();
+        tool.terminate();
+        const int status = tool.wait();
+        EXPECT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+        const QByteArray now = contentsOf(target);
+        EXPECT_TRUE(now == "the old file" || now == whole) << written << ": " << now.size() << " bytes";
+    }
+    // The next start's cleaning takes what the last one left, and spares another copy's save under way.
+    const QTemporaryDir elsewhere;
+    const FileReplacement underWay(elsewhere.filePath("other.aiff"));
+    writeFile(underWay.path(), "being written");
+    EXPECT_FALSE(CTempFile::CleanTempFiles());
+    EXPECT_EQ(bytesOfSavesIn(folder.path()), -1);
+    EXPECT_EQ(contentsOf(underWay.path()), "being written");
+    EXPECT_THAT(QDir(tempFilesFolder()).entryList({"Save-*"}, QDir::Files), testing::SizeIs(1));
 }

@@ -1,9 +1,10 @@
-// benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | benchmarks effect NAME FILE |
+// benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | benchmarks effect NAME IN OUT |
 // benchmarks rate HZ IN OUT | benchmarks session MB IN OUT
 // Opens a sound file with the built-in formats and the plug-ins, or opens one and saves it in the format
 // of OUT's extension, and prints the seconds that the opening or the saving took, the final sync
 // included; or opens one and prints the seconds that cutting its middle half, pasting it back and undoing
-// took; or opens one and prints the seconds that an effect over all of it took; or opens one and prints
+// took; or opens one and prints the seconds that an effect over all of it and saving it took, the final
+// sync included; or opens one and prints
 // the seconds that converting every track to the rate, as the sound's quality sheet does, and saving it
 // took; or, with MB megabytes of memory for sound data, opens one, cuts its middle half, pastes that at the
 // start and saves it, and prints the seconds of all that and the peak resident memory in megabytes.
@@ -122,8 +123,11 @@ int run(const QStringList& arguments)
         std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
-    if (arguments.size() == 4 && arguments[1] == "effect") {
+    if (arguments.size() == 5 && arguments[1] == "effect") {
         const auto opened = manager.readFile(arguments[3], ZVProcessing::none());
+        const auto* format = manager.formatForExtension(QFileInfo(arguments[4]).suffix());
+        if (!format)
+            throw ZVError("No format for " + arguments[4]);
         ZVTrack& track = *opened.contents.tracks.at(0);
         const ZVSmartEdits::Deactivation hardEdges;
         const QString& effect = arguments[2];
@@ -137,6 +141,8 @@ int run(const QStringList& arguments)
             reverseTrack(track, track.sound().selection(), ZVProcessing::none());
         else
             throw ZVError("No effect " + effect);
+        format->writeTracks(readable(opened.contents.tracks), arguments[4], opened.contents.metadata,
+                            ZVProcessing::none());
         std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
@@ -167,7 +173,7 @@ int run(const QStringList& arguments)
         return 0;
     }
     std::fprintf(stderr, "usage: benchmarks open FILE | benchmarks save IN OUT | benchmarks edit FILE | "
-                         "benchmarks effect NAME FILE | benchmarks rate HZ IN OUT | "
+                         "benchmarks effect NAME IN OUT | benchmarks rate HZ IN OUT | "
                          "benchmarks session MB IN OUT\n");
     return 2;
 }

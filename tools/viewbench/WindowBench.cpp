@@ -1,5 +1,5 @@
-// window_bench tracks FILE | window_bench stalls FILE | window_bench crowds RUNS
-// Measures the program as a person meets it, with its windows on the display and its player on the sound
+// window_bench tracks FILE | window_bench stalls FILE | window_bench crowds RUNS | window_bench session MB IN
+// OUT Measures the program as a person meets it, with its windows on the display and its player on the sound
 // server; for scripts/bench, under scripts/desktop.
 //   tracks: plays 32 stereo tracks with volume envelopes for a minute while the document FILE (a copy
 //     of it) is saved again and again, and prints the underruns and the saves done.
@@ -9,6 +9,9 @@
 //     thread did not answer.
 //   crowds: prints the median seconds of a full repaint of a window and of a cut, a paste and an undo,
 //     for ten minutes of sound as it is, with 10,000 markers, and made of 10,000 edits.
+//   session: with MB megabytes of memory for sound data, opens IN in its window, cuts its middle half,
+//     pastes that at the start and saves the document as OUT, each through the program's commands, and
+//     prints the seconds of all that and the peak resident memory of the program in megabytes.
 
 #include "../ReportedRun.h"
 #include "app/document/Quality.h"
@@ -21,10 +24,12 @@
 #include "app/views/ZVTrackView.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/model/ZVMarkerList.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/Commands.h"
+#include "platform/system/UserDefaults.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -32,6 +37,8 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -203,6 +210,46 @@ int measureStalls(const QString& path)
     return 0;
 }
 
+/// Performs an edit of the first track through its command, and waits until it has its length.
+void performEdit(ZVSoundDocument& document, const Command& command, Frame expected)
+{
+    if (!performCommand(command, &windowOf(document)))
+        throw ZVError(QString("Could not %1").arg(command.id));
+    serveUntil([&] {
+        return document.tracks().at(0)->sound().length() == expected && !document.access().beingAccessed();
+    });
+    // With the window brought up to date.
+    QCoreApplication::processEvents();
+}
+
+int measureSession(double megabytes, const QString& in, const QString& out)
+{
+    defaults().registerDefaults({{setting::maxRAMUsage, megabytes}});
+    QElapsedTimer timer;
+    timer.start();
+    ZVSoundDocument& document = openFile(in);
+    const TrackPtr track = document.tracks().at(0);
+    const Frame length = track->sound().length();
+    const ZVSoundSelection half(length / 4, length / 4 + length / 2);
+    track->sound().setSelection(half);
+    performEdit(document, command::cut, length - half.length());
+    track->sound().setSelection(ZVSoundSelection::caret(0));
+    performEdit(document, command::paste, length);
+    document.setFilePath(out);
+    std::optional<bool> saved;
+    document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+    serveUntil([&] { return saved.has_value(); });
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!*saved)
+        throw ZVError("The save failed");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.3f %.1f\n", seconds, double(usage.ru_maxrss) / 1024);
+    document.close();
+    serveUntil([&] { return document.isClosed(); });
+    return 0;
+}
+
 double median(std::vector<double> values)
 {
     std::ranges::sort(values);
@@ -229,11 +276,7 @@ std::vector<double> repaintAndEdit(const TrackPtr& track, const Markers& markers
         return double(timer.nsecsElapsed()) / 1e9;
     };
     const auto performed = [&](const Command& command, Frame expected) {
-        if (!performCommand(command, &window))
-            throw ZVError(QString("Could not %1").arg(command.id));
-        serveUntil([&] { return track->sound().length() == expected && !document.access().beingAccessed(); });
-        // With the window brought up to date.
-        QCoreApplication::processEvents();
+        performEdit(document, command, expected);
     };
     std::vector<std::vector<double>> times(4);
     const Frame length = track->sound().length();
@@ -298,8 +341,12 @@ int run(const QStringList& arguments)
         return measureStalls(QFileInfo(arguments[2]).absoluteFilePath());
     if (arguments.size() == 3 && arguments[1] == "crowds")
         return measureCrowds(std::max(1, arguments[2].toInt()));
+    if (arguments.size() == 5 && arguments[1] == "session")
+        return measureSession(arguments[2].toDouble(), QFileInfo(arguments[3]).absoluteFilePath(),
+                              QFileInfo(arguments[4]).absoluteFilePath());
     std::fprintf(stderr,
-                 "usage: window_bench tracks FILE | window_bench stalls FILE | window_bench crowds RUNS\n");
+                 "usage: window_bench tracks FILE | window_bench stalls FILE | window_bench crowds RUNS | "
+                 "window_bench session MB IN OUT\n");
     return 2;
 }
 

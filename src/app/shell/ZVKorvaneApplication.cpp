@@ -24,6 +24,7 @@
 #include "framework/tasks/ZVTaskController.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVConcreteTaskController.h"
+#include "framework/ui/ZVErrorPresenter.h"
 #include "platform/codecs/Codecs.h"
 #include "platform/system/Log.h"
 #include "platform/system/Threads.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSessionManager>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -41,6 +43,8 @@
 namespace {
 
 constexpr auto noUntitledSoundKey = "ZVNoUntitledSound";
+/// How long a quit on a signal may take before the program ends without it.
+constexpr double signalledQuitSeconds = 3;
 
 ZVDocumentController& documentController()
 {
@@ -155,12 +159,14 @@ ZVKorvaneApplication::ZVKorvaneApplication()
 ZVKorvaneApplication::~ZVKorvaneApplication()
 {
     ZVKorvaneController::sharedInstance().setHost(nullptr);
+    ZVErrorPresenter::allowModalWaits();
 }
 
 void ZVKorvaneApplication::launch(const QStringList& arguments)
 {
     cleanTempFiles();
     inMainAfter(0, this, [=, this] {
+        outerLoopLevel_ = QThread::currentThread()->loopLevel();
         for (const QString& argument : arguments)
             guarded([&] { openPaths({pathForArgument(argument)}); });
         startUntitledIfIdle();
@@ -242,18 +248,33 @@ void ZVKorvaneApplication::terminate()
 void ZVKorvaneApplication::finishTerminating()
 {
     emptyWindow_.hide();
+    // A worker may be waiting for a person's answer in a modal loop below this call; its answer is the
+    // one Escape gives, and that loop ends only once this call has returned, so the work is not waited
+    // for here.
+    ZVErrorPresenter::endModalWaits();
     ZVTaskController::cancelAll();
-    finishAsyncWork();
+    afterAsyncWork(this, [this] {
+        // A task that was all but done may have opened one more.
+        if (!documentController().documents().empty()) {
+            ZVErrorPresenter::allowModalWaits();
+            terminating_ = false;
+            return terminate();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        afterAsyncWork(this, [this] {
+            defaults().synchronize();
+            emit terminated();
+        });
+    });
+}
 
-    // A task that was all but done may have opened one more.
-    if (!documentController().documents().empty()) {
-        terminating_ = false;
-        return terminate();
-    }
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    finishAsyncWork();
-    defaults().synchronize();
-    emit terminated();
+void ZVKorvaneApplication::terminateOutsideModalLoops()
+{
+    // A modal loop that has been told to end ends only once the call that told it has returned, and closing
+    // a document within it may wait for a worker that waits for that loop.
+    if (outerLoopLevel_ && QThread::currentThread()->loopLevel() > *outerLoopLevel_)
+        return inMainAfter(0.005, this, [this] { terminateOutsideModalLoops(); });
+    terminate();
 }
 
 void ZVKorvaneApplication::endOnSignal(int number)
@@ -261,9 +282,13 @@ void ZVKorvaneApplication::endOnSignal(int number)
     const auto& documents = documentController().documents();
     const bool unsaved =
         std::ranges::any_of(documents, &ZVDocument::isDocumentEdited) || recorderHoldsUnsavedTake();
-    // With nothing to lose this is Quit, which then asks nothing; a second signal does not wait for it.
-    if (!unsaved && !std::exchange(signalled_, true))
-        return terminate();
+    // With nothing to lose this is Quit, which then asks nothing and waits for no one. Should something
+    // still hold it after a while, or a second signal come, the program ends at once.
+    if (!unsaved && !std::exchange(signalled_, true)) {
+        ZVErrorPresenter::endModalWaits();
+        inMainAfter(signalledQuitSeconds, this, [this, number] { endOnSignal(number); });
+        return terminateOutsideModalLoops();
+    }
 
     // The writing below may serve events, and with them a further signal.
     if (std::exchange(keepingForRecovery_, true))
@@ -276,6 +301,9 @@ void ZVKorvaneApplication::endOnSignal(int number)
     for (const Tracks& take : unsavedTakes())
         keepForRecovery(take, localized("Recording"));
     defaults().synchronize();
+    // Nothing is kept, so nothing is left for the next start either.
+    if (!unsaved)
+        CTempFile::DestroyTempFiles();
     // Ended by the signal, as the sender expects, and without the exit's cleaning, so that the temporary
     // files stay for the recovery too.
     std::signal(number, SIG_DFL);

@@ -5,6 +5,8 @@
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuTypeAhead.h"
 
+#include <optional>
+
 class QSessionManager;
 class ZVDocument;
 
@@ -42,6 +44,9 @@ private:
     void terminateIfIdle();
     void holdUpLogout(QSessionManager& session);
     void finishTerminating();
+    /// Terminates once no more event loops run than when the program served its first event, that is once
+    /// the modal loops that were told to end have ended.
+    void terminateOutsideModalLoops();
     /// SIGTERM and its kind: the program ends without a question, and what is unsaved stays for the
     /// next start to recover.
     void endOnSignal(int number);
@@ -53,4 +58,6 @@ private:
     EndingSignals endingSignals_;
     bool signalled_ = false;
     bool keepingForRecovery_ = false;
+    /// How many event loops run when the program serves its first event.
+    std::optional<int> outerLoopLevel_;
 };

@@ -1,5 +1,6 @@
 #include "framework/core/CTempFile.h"
 
+#include "framework/core/FileReplacement.h"
 #include "framework/core/TempFilesFolder.h"
 #include "framework/core/ZVError.h"
 #include "platform/system/DesktopServices.h"
@@ -134,6 +135,7 @@ bool CTempFile::CleanTempFiles()
     bool recovered = false;
     for (const QString& folder : existingTempFilesFolders()) {
         const Descriptor folderLock = lockPath(folder, LOCK_EX);
+        removeFoldersOfKilledSaves(folder);
         const auto kinds = QDir::Files | QDir::Dirs | QDir::NoSymLinks;
         for (const QFileInfo& entry : QDir(folder).entryInfoList(
                  {"Temp_Korv_*.korvanetemp", "Scratch-*", recoveredPrefix + QString("*") + recoveredSuffix},

@@ -1,9 +1,11 @@
 #include "framework/core/FileReplacement.h"
 
+#include "framework/core/TempFilesFolder.h"
 #include "framework/core/ZVError.h"
 #include "platform/system/Descriptor.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <climits>
@@ -102,15 +104,47 @@ bool isSameFile(int file, const QByteArray& path)
            && opened.st_ino == named.st_ino;
 }
 
-/// A new private folder beside the target, and its lock. Another save that removes remnants may take the
-/// folder for one between its making and its locking; then it is made again. Where the volume has no
-/// locks, the folder goes without.
-std::pair<QString, Descriptor> makeLockedFolder(const QString& place)
+constexpr auto notePrefix = "Save-";
+
+/// A note, locked, in the folder of temporary files; none where that folder cannot take one, which the
+/// save does without.
+std::pair<QString, Descriptor> makeNote()
+{
+    QString folder;
+    try {
+        folder = tempFilesFolder();
+    } catch (const ZVError&) {
+        return {};
+    }
+    // Kept from the cleaner until locked, as the temporary files are.
+    const Descriptor folderLock = lockPath(folder, LOCK_SH);
+    QByteArray path = QFile::encodeName(folder + '/' + notePrefix + "XXXXXX");
+    Descriptor note(mkostemp(path.data(), O_CLOEXEC));
+    if (!note || TEMP_FAILURE_RETRY(flock(note.get(), LOCK_EX | LOCK_NB)) != 0)
+        return {};
+    return {QFile::decodeName(path), std::move(note)};
+}
+
+/// A new private folder beside the target, and its lock. Its name is in the note before the folder is
+/// there, so that a save killed at any moment leaves nothing that the note does not name. Another save
+/// that removes remnants may take the folder for one between its making and its locking; then it is made
+/// again. Where the volume has no locks, the folder goes without.
+std::pair<QString, Descriptor> makeLockedFolder(const QString& place, int note)
 {
     constexpr int attempts = 100;
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        QByteArray folder = QFile::encodeName(place + '/' + privateFolderPrefix + "XXXXXX");
-        check(mkdtemp(folder.data()));
+        QByteArray folder = QFile::encodeName(place + '/' + privateFolderPrefix);
+        for (int index = 0; index < 6; ++index)
+            folder += letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
+        if (note >= 0
+            && (ftruncate(note, 0) != 0
+                || pwrite(note, folder.constData(), folder.size(), 0) != folder.size()))
+            note = -1;
+        if (mkdir(folder.constData(), 0700) != 0) {
+            check(errno == EEXIST);
+            continue;
+        }
         Descriptor lock(open(folder.constData(), O_RDONLY | O_CLOEXEC));
         check(bool(lock));
         const bool locked = TEMP_FAILURE_RETRY(flock(lock.get(), LOCK_EX | LOCK_NB)) == 0;
@@ -130,13 +164,16 @@ FileReplacement::FileReplacement(const QString& target)
     checkReplaceable(target_);
     const QString place = QFileInfo(target_).path();
     removeRemnants(place);
-    std::tie(folder_, folderLock_) = makeLockedFolder(place);
+    std::tie(notePath_, note_) = makeNote();
+    std::tie(folder_, folderLock_) = makeLockedFolder(place, note_ ? note_.get() : -1);
     path_ = folder_ + '/' + uniqueNameFor(target);
 }
 
 FileReplacement::~FileReplacement()
 {
     QDir(folder_).removeRecursively();
+    if (!notePath_.isEmpty())
+        QFile::remove(notePath_);
 }
 
 void FileReplacement::commit()
@@ -154,4 +191,25 @@ void FileReplacement::commit()
         open(QFile::encodeName(QFileInfo(target_).path()).constData(), O_RDONLY | O_CLOEXEC));
     if (folder)
         fsync(folder.get());
+}
+
+void removeFoldersOfKilledSaves(const QString& folder)
+{
+    constexpr qint64 longestNote = PATH_MAX;
+    for (const QFileInfo& entry :
+         QDir(folder).entryInfoList({QString(notePrefix) + '*'}, QDir::Files | QDir::NoSymLinks)) {
+        const Descriptor note = lockPath(entry.filePath(), LOCK_EX | LOCK_NB);
+        if (!note)
+            continue;
+        QFile file;
+        if (file.open(note.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            const QFileInfo named(QFile::decodeName(file.read(longestNote)));
+            // Only what a save of ours makes, and only once nobody holds it.
+            if (named.isAbsolute() && named.fileName().startsWith(privateFolderPrefix) && named.isDir()
+                && !named.isSymLink())
+                if (const Descriptor unused = lockPath(named.filePath(), LOCK_EX | LOCK_NB))
+                    QDir(named.filePath()).removeRecursively();
+        }
+        QFile::remove(entry.filePath());
+    }
 }

@@ -8,7 +8,8 @@
 /// private folder beside the target, and `commit` puts it in place. Otherwise nothing is left behind.
 ///
 /// A target that is a symbolic link stays one, and the file that it points to is replaced. What a process
-/// that was killed while saving left beside a target goes with the next save there.
+/// that was killed while saving left beside a target goes with the next save there, or with the next
+/// start's cleaning of the temporary files, where each save notes its private folder while it lasts.
 class FileReplacement {
 public:
     /// Throws `ZVError` at once if the target may not be written.
@@ -28,4 +29,12 @@ private:
     /// Held while the private folder is in use, so that no other save takes it for a remnant.
     Descriptor folderLock_;
     QString path_;
+    /// In the folder of temporary files, naming the private folder; held as the folder's lock is.
+    QString notePath_;
+    Descriptor note_;
 };
+
+/// Removes the private folders of saves whose process ended without removing them, as their notes in
+/// `folder`, the folder of temporary files, name them, and those notes. The caller keeps others from
+/// making files in `folder` meanwhile.
+void removeFoldersOfKilledSaves(const QString& folder);

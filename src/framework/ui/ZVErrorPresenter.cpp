@@ -10,6 +10,8 @@
 
 namespace {
 
+bool modalWaitsEnd = false;
+
 bool isSuppressed(const AlertInfo& info)
 {
     return !info.dontDisplayPrefs.isEmpty() && defaults().boolForKey(info.dontDisplayPrefs);
@@ -49,7 +51,8 @@ AlertButton ZVErrorPresenter::showInfo(const AlertInfo& info)
 
     return inMain([&] {
         AlertWindow alert(info, nullptr);
-        alert.exec();
+        if (!modalWaitsEnd)
+            alert.exec();
         return alert.answer();
     });
 }
@@ -65,7 +68,7 @@ void ZVErrorPresenter::showInfo(const AlertInfo& info, QWidget* window,
         return finish(info.suppressedAnswer());
 
     inMain([&, window = QPointer(window)] {
-        if (!window)
+        if (!window || modalWaitsEnd)
             return finish(showInfo(info));
 
         auto* alert = openAlert(info, window);
@@ -87,4 +90,33 @@ bool ZVErrorPresenter::doContinue(const QString& message, const QString& descrip
                         .mainButton = localized("Yes"),
                         .secondaryButton = localized("No"),
                         .dontDisplayPrefs = prefs});
+}
+
+void ZVErrorPresenter::endModalWaits()
+{
+    modalWaitsEnd = true;
+    // A context menu runs a loop of its own too.
+    while (QWidget* popup = QApplication::activePopupWidget())
+        if (!popup->close())
+            break;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog || !dialog->isVisible() || !dialog->isModal())
+            continue;
+        // An alert's answer is already the one that Escape stands for; other dialogs cancel as Escape does.
+        if (qobject_cast<AlertWindow*>(dialog))
+            dialog->done(QDialog::Rejected);
+        else
+            dialog->reject();
+    }
+}
+
+void ZVErrorPresenter::allowModalWaits()
+{
+    modalWaitsEnd = false;
+}
+
+bool ZVErrorPresenter::modalWaitsEnded()
+{
+    return modalWaitsEnd;
 }

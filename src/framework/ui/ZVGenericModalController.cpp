@@ -2,6 +2,7 @@
 
 #include "framework/core/Strings.h"
 #include "framework/ui/Bindings.h"
+#include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/Threads.h"
 
 #include <QApplication>
@@ -42,6 +43,8 @@ void ZVGenericModalController::runModalWithParent(QWidget* parent, Completion co
     if (parent)
         setParent(parent->window(), windowFlags());
     prepare(std::move(completion));
+    if (ZVErrorPresenter::modalWaitsEnded())
+        return cancel();
 
     if (parent) {
         open();

@@ -145,6 +145,13 @@ void finishAsyncWork()
     waitUntil([] { return GrowingPool::instance().isIdle(); });
 }
 
+void afterAsyncWork(QObject* context, Work work)
+{
+    if (GrowingPool::instance().isIdle())
+        return guarded(work);
+    QTimer::singleShot(5, context, [context, work = std::move(work)] { afterAsyncWork(context, work); });
+}
+
 void inMainAsync(Work work)
 {
     if (isMainThread())

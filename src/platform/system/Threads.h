@@ -18,6 +18,11 @@ void async(std::function<void()> work);
 /// Waits until all work given to `async` has ended, serving `inMain` meanwhile. Main thread.
 void finishAsyncWork();
 
+/// Runs the work on the main thread once all work given to `async` has ended, unless `context` is
+/// destroyed first. It does not wait in the caller, so a modal loop below the caller, which a worker may
+/// be waiting on, can end meanwhile. Main thread.
+void afterAsyncWork(QObject* context, std::function<void()> work);
+
 /// Queues the work for the main thread, or runs it at once when already there.
 /// With a `context` it is dropped if that object is destroyed first.
 void inMainAsync(std::function<void()> work);
