@@ -37,14 +37,26 @@ int opus::bitRateFor(const Metadata& metadata)
     return bitRateNearestTo(requested < 8 ? 128 : requested);
 }
 
-const std::vector<std::pair<const char*, const char*>>& opus::commentKeys()
+const std::vector<CTagHeader::Mapping>& opus::commentKeys()
 {
-    static const std::vector<std::pair<const char*, const char*>> keys{
+    static const std::vector<CTagHeader::Mapping> keys{
         {"title", meta::title},       {"artist", meta::artist},       {"album", meta::album},
         {"date", meta::year},         {"genre", meta::genre},         {"description", meta::comment},
         {"tracknumber", meta::track}, {"copyright", meta::copyright}, {"ISRC", meta::isrc},
     };
     return keys;
+}
+
+CTagHeader opus::commentsToWrite(const Metadata& metadata)
+{
+    std::vector<CTagHeader::Mapping> table = commentKeys();
+    if (!metadata.value(meta::description).toString().isEmpty()
+        || !carried::values(metadata, "DESCRIPTION").isEmpty())
+        for (auto& mapping : table)
+            if (qstrcmp(mapping.key, meta::comment) == 0)
+                mapping.comment = "COMMENT";
+    // opusenc names itself and its options.
+    return CTagHeader::fromMetadata(metadata, table, {"ENCODER", "ENCODER_OPTIONS"});
 }
 
 ZVSoundFormat::Properties ZVOpusFormat::properties() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/formats/ZVSoundFormat.h"
+#include "plugins/shared/CTagHeader.h"
 
 namespace opus {
 
@@ -15,7 +16,10 @@ int bitRateNearestTo(int kilobits);
 int bitRateFor(const Metadata& metadata);
 
 /// The comments of an Opus file and the metadata keys that hold them.
-const std::vector<std::pair<const char*, const char*>>& commentKeys();
+const std::vector<CTagHeader::Mapping>& commentKeys();
+/// What the writer saves: those comments, the other text keys under their usual names and the travelling
+/// comments. The comment goes under COMMENT where a description of its own is kept.
+CTagHeader commentsToWrite(const Metadata& metadata);
 
 } // namespace opus
 

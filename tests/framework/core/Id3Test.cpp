@@ -1,3 +1,4 @@
+#include "framework/core/CarriedTags.h"
 #include "framework/core/ZVid3Converter.h"
 #include "platform/system/ChildProcess.h"
 #include "support/Files.h"
@@ -87,15 +88,21 @@ t.save(path, v2_version=%1))")
                     .arg(version),
                 path);
 
-        const Metadata expected{{meta::title, "Zoë"},
-                                {meta::artist, "Ā/B"},
-                                {meta::album, "音🎵"},
-                                {meta::composer, "ß音"},
-                                {meta::year, "2001"},
-                                {meta::genre, "Rock"},
-                                {meta::producer, "Desk"},
-                                {meta::comment, "the main one"},
-                                {meta::artwork, QByteArray("\0\0front", 7)}};
+        // Version 3 as mutagen writes it joins the artists; version 4 keeps them apart, and the
+        // second travels beside the first.
+        Metadata expected{{meta::title, "Zoë"},
+                          {meta::artist, version == 3 ? "Ā/B" : "Ā"},
+                          {meta::album, "音🎵"},
+                          {meta::composer, "ß音"},
+                          {meta::year, "2001"},
+                          {meta::genre, "Rock"},
+                          {meta::producer, "Desk"},
+                          {meta::comment, "the main one"},
+                          {meta::artwork, QByteArray("\0\0front", 7)},
+                          {"ZVVorbisComment-other", "x"}};
+        if (version == 4)
+            expected["ZVVorbisComment-ARTIST"] = "B";
+        carried::addOtherPicture(expected, {"b", "image/png", 4, "back"});
         EXPECT_EQ(ZVid3Converter::tagsFromRawData(contentsOf(path)), expected) << version;
     }
 }
