@@ -287,6 +287,15 @@ QByteArray itemList(const Metadata& original)
     return atom("ilst", items);
 }
 
+bool holdsEveryPicture(const Metadata& metadata)
+{
+    const QByteArray artwork = metadata.value(meta::artwork).toByteArray();
+    const auto others = carried::otherPictures(metadata);
+    return (artwork.isEmpty() || !coverItem(artwork).isEmpty())
+           && std::ranges::all_of(
+               others, [](const carried::Picture& picture) { return !coverItem(picture.data).isEmpty(); });
+}
+
 Metadata parseItemList(const QByteArray& list)
 {
     Metadata metadata;

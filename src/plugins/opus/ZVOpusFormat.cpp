@@ -108,5 +108,6 @@ QStringList ZVOpusFormat::lossesFor(const ReadableTracks& tracks, const Metadata
     if (tracks.size() > 1)
         losses << localized("downmix");
     return losses + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks)
-           + cannotRepresentArtwork(metadata) + cannotRepresentMarkers(metadata);
+           + cannotRepresentArtwork(metadata) + cannotRepresentPictures(metadata)
+           + cannotRepresentMarkers(metadata);
 }
