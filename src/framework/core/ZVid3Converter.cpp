@@ -287,15 +287,21 @@ public:
 
     QString takeString()
     {
-        if (encoding_ == latin1)
+        // A byte-order mark gives a text in UTF-16 away, whatever encoding the frame claims.
+        const bool marked = rest_.startsWith("\xFF\xFE") || rest_.startsWith("\xFE\xFF");
+        if (encoding_ == latin1 && !marked)
             return QString::fromLatin1(takeTerminated());
-        if (encoding_ == utf8)
+        if (encoding_ == utf8 && !marked)
             return decodeText(takeTerminated());
 
         const QByteArrayView bytes = takeTerminated(2);
         const bool bigEndian =
             bytes.startsWith("\xFE\xFF") || (encoding_ == utf16BigEndian && !bytes.startsWith("\xFF\xFE"));
-        return QStringDecoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE)(bytes);
+        QString text = QStringDecoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE)(bytes);
+        // Some writers repeat the mark, and an empty text may be nothing else.
+        while (text.startsWith(QChar::ByteOrderMark))
+            text.remove(0, 1);
+        return text;
     }
 
     QStringList takeStrings()

@@ -137,6 +137,32 @@ TEST(Id3, ReadsTheRarerLayouts)
     }
 }
 
+TEST(Id3, ByteOrderMarksAreNoText)
+{
+    // The body of a year frame, its encoding byte first.
+    const struct {
+        const char* what;
+        const char* hex;
+        QString year;
+    } cases[] = {
+        {"UTF-16, a mark alone", "01feff", ""},
+        {"UTF-16, a mark and a terminator", "01fffe0000", ""},
+        {"UTF-16, the mark twice", "01fffefffe", ""},
+        {"Latin-1 that is UTF-16, empty", "00feff", ""},
+        {"UTF-8 that is UTF-16, empty", "03fffe", ""},
+        {"Latin-1 that is UTF-16", "00fffe3200300031003000", "2010"},
+        {"plain Latin-1", "0032303130", "2010"},
+    };
+    for (const int version : {3, 4}) {
+        for (const auto& [what, hex, year] : cases) {
+            const Cid3Header tag{.version = version,
+                                 .frames = {{version == 3 ? "TYER" : "TDRC", QByteArray::fromHex(hex)}}};
+            EXPECT_EQ(ZVid3Converter::tagsFromRawData(tag.Flatten()).value(meta::year).toString(), year)
+                << what << ", version " << version;
+        }
+    }
+}
+
 TEST(Id3, DamageLosesOnlyWhatItTouches)
 {
     std::mt19937 random(1);
