@@ -15,6 +15,12 @@ namespace {
 
 constexpr int standardRates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 
+/// The system takes no argument of more than 128 KiB.
+bool fitsAnArgument(const CTag& tag)
+{
+    return tag.name.size() + tag.value.toUtf8().size() < 128 * 1024 - 16;
+}
+
 } // namespace
 
 void loadPlug()
@@ -56,7 +62,17 @@ CTagHeader opus::commentsToWrite(const Metadata& metadata)
             if (qstrcmp(mapping.key, meta::comment) == 0)
                 mapping.comment = "COMMENT";
     // opusenc names itself and its options.
-    return CTagHeader::fromMetadata(metadata, table, {"ENCODER", "ENCODER_OPTIONS"});
+    const CTagHeader all = CTagHeader::fromMetadata(metadata, table, {"ENCODER", "ENCODER_OPTIONS"});
+    CTagHeader fitting;
+    for (const CTag& tag : all.tags())
+        if (fitsAnArgument(tag))
+            fitting.AddTag(tag);
+    return fitting;
+}
+
+bool opus::leavesCommentsOut(const Metadata& metadata)
+{
+    return !std::ranges::all_of(CTagHeader::fromMetadata(metadata, commentKeys()).tags(), fitsAnArgument);
 }
 
 ZVSoundFormat::Properties ZVOpusFormat::properties() const
@@ -107,6 +123,8 @@ QStringList ZVOpusFormat::lossesFor(const ReadableTracks& tracks, const Metadata
     QStringList losses;
     if (tracks.size() > 1)
         losses << localized("downmix");
+    if (opus::leavesCommentsOut(metadata))
+        losses << localized("long comments lost");
     return losses + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks)
            + cannotRepresentArtwork(metadata) + cannotRepresentPictures(metadata)
            + cannotRepresentMarkers(metadata);
