@@ -73,6 +73,40 @@ print(t.version[1], *(t[k] for k in 'TIT2 TPE1 TALB TPE2 TPE3 TCOM TDRC TRCK TCO
     }
 }
 
+TEST(Id3, DatesDiscsTextsOfTheUsersAndOtherPicturesTravelInEveryVersion)
+{
+    Metadata metadata{{meta::year, "2010-10-11"},
+                      {"ZVVorbisComment-DISCNUMBER", "2/3"},
+                      {"ZVVorbisComment-REPLAYGAIN_TRACK_GAIN", "-6.50 dB"},
+                      {"ZVVorbisComment-ARTISTS", QStringList{"One", "Two"}},
+                      {meta::artwork, image}};
+    Metadata expected = metadata;
+    carried::addOtherPicture(metadata, {image, "image/jpeg", 4, "back"});
+    carried::addOtherPicture(metadata, {image, "image/jpeg", 0, "back"});
+    // Frames of a kind differ in their descriptions.
+    carried::addOtherPicture(expected, {image, "image/jpeg", 4, "back"});
+    carried::addOtherPicture(expected, {image, "image/jpeg", 0, "back (2)"});
+    const QTemporaryDir folder;
+    for (const int version : {2, 3, 4}) {
+        const QByteArray tag = ZVid3Converter::dataFromTags(metadata, version);
+        if (version == 2)
+            expected["ZVVorbisComment-ARTISTS"] = "One/Two";
+        else
+            expected["ZVVorbisComment-ARTISTS"] = QStringList{"One", "Two"};
+        EXPECT_EQ(ZVid3Converter::tagsFromRawData(tag), expected) << version;
+
+        writeFile(folder.filePath("tag"), tag);
+        EXPECT_EQ(mutagen(R"(t = ID3(path)
+print(t['TDRC'], t['TPOS'], t['TXXX:REPLAYGAIN_TRACK_GAIN'], '+'.join(t['TXXX:ARTISTS'].text),
+      *(f'{p.type:d} {p.desc} {len(p.data)}' for p in t.getall('APIC')), sep='|', end=''))",
+                          folder.filePath("tag")),
+                  QString("2010-10-11|2/3|-6.50 dB|%1|3  %2|4 back %2|0 back (2) %2")
+                      .arg(version == 2 ? "One/Two" : "One+Two")
+                      .arg(image.size()))
+            << version;
+    }
+}
+
 TEST(Id3, ReadsWhatMutagenWrites)
 {
     const QTemporaryDir folder;
