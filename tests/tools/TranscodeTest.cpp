@@ -46,7 +46,7 @@ void tagAsOthersDo(const QString& path)
 {
     static const char* script = R"(
 import sys, base64
-from mutagen.id3 import ID3, TIT2, TPE1, TALB, TPE2, TDRC, TRCK, TPOS, TCON, COMM, USLT, TCOM, TPE3, TCOP, TPUB, TSRC, TXXX, APIC
+from mutagen.id3 import ID3, TIT2, TPE1, TALB, TPE2, TDRC, TRCK, TPOS, TCON, COMM, USLT, TCOM, TPE3, TCOP, TPUB, TSRC, TXXX, APIC, TSOP, TIT1
 from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm
 from mutagen.flac import FLAC, Picture
 from mutagen.oggvorbis import OggVorbis
@@ -61,7 +61,7 @@ texts = [('TITLE', 'Crème brûlée'), ('ARTIST', 'First'), ('ARTIST', 'Second')
          ('CONDUCTOR', 'A conductor'), ('COPYRIGHT', '2010 Someone'), ('PUBLISHER', 'A label'),
          ('ISRC', 'USRC17607839'), ('REPLAYGAIN_TRACK_GAIN', '-6.50 dB'),
          ('MUSICBRAINZ_TRACKID', 'b1a9c0e9-d987-4042-ae91-78d6a3267d69'), ('PRODUCER', 'A producer'),
-         ('DESCRIPTION', 'A description')]
+         ('DESCRIPTION', 'A description'), ('ARTISTSORT', 'First, The'), ('GROUPING', 'A group')]
 path = sys.argv[1]
 kind = path.rsplit('.', 1)[1]
 if kind in ('flac', 'ogg', 'opus'):
@@ -84,7 +84,8 @@ elif kind in ('mp3', 'aiff'):
                   TCOP(3, '2010 Someone'), TPUB(3, 'A label'), TSRC(3, 'USRC17607839'),
                   TXXX(3, 'REPLAYGAIN_TRACK_GAIN', '-6.50 dB'),
                   TXXX(3, 'MUSICBRAINZ_TRACKID', 'b1a9c0e9-d987-4042-ae91-78d6a3267d69'),
-                  TXXX(3, 'PRODUCER', 'A producer'), APIC(0, 'image/png', 3, '', png)):
+                  TXXX(3, 'PRODUCER', 'A producer'), TSOP(3, 'First, The'), TIT1(3, 'A group'),
+                  APIC(0, 'image/png', 3, '', png)):
         t.add(frame)
     if f is None: t.save(path)
     else: f.save()
@@ -93,7 +94,7 @@ else:
     for k, v in (('\xa9nam', 'Crème brûlée'), ('\xa9ART', ['First', 'Second']), ('\xa9alb', 'An album'),
                  ('aART', 'A band'), ('\xa9day', '2010-10-11'), ('\xa9gen', 'Jazz'), ('\xa9cmt', 'A comment'),
                  ('\xa9lyr', 'La la la'), ('\xa9wrt', 'A composer'), ('cprt', '2010 Someone'), ('trkn', [(3, 0)]),
-                 ('disk', [(2, 0)]), ('covr', [MP4Cover(png, MP4Cover.FORMAT_PNG), MP4Cover(jpeg, MP4Cover.FORMAT_JPEG)])):
+                 ('disk', [(2, 0)]), ('soar', 'First, The'), ('\xa9grp', 'A group'), ('covr', [MP4Cover(png, MP4Cover.FORMAT_PNG), MP4Cover(jpeg, MP4Cover.FORMAT_JPEG)])):
         f.tags[k] = v
     for k, v in (('REPLAYGAIN_TRACK_GAIN', '-6.50 dB'), ('MUSICBRAINZ_TRACKID', 'b1a9c0e9-d987-4042-ae91-78d6a3267d69'),
                  ('CONDUCTOR', 'A conductor'), ('PUBLISHER', 'A label'), ('ISRC', 'USRC17607839')):
@@ -114,10 +115,11 @@ from mutagen.mp4 import MP4
 from mutagen.flac import Picture
 id3 = {'TIT2': 'title', 'TPE1': 'artist', 'TALB': 'album', 'TPE2': 'albumartist', 'TDRC': 'date', 'TRCK': 'tracknumber',
        'TPOS': 'discnumber', 'TCON': 'genre', 'TCOM': 'composer', 'TPE3': 'conductor', 'TCOP': 'copyright',
-       'TPUB': 'publisher', 'TSRC': 'isrc', 'TIT3': 'description'}
+       'TPUB': 'publisher', 'TSRC': 'isrc', 'TIT3': 'description', 'TSOP': 'artistsort', 'TIT1': 'grouping'}
 mp4 = {'\xa9nam': 'title', '\xa9ART': 'artist', '\xa9alb': 'album', 'aART': 'albumartist', '\xa9day': 'date',
        '\xa9gen': 'genre', '\xa9cmt': 'comment', '\xa9lyr': 'lyrics', '\xa9wrt': 'composer', 'cprt': 'copyright',
-       '\xa9con': 'conductor', '\xa9pub': 'publisher', '\xa9prd': 'producer', 'desc': 'description'}
+       '\xa9con': 'conductor', '\xa9pub': 'publisher', '\xa9prd': 'producer', 'desc': 'description',
+       'soar': 'artistsort', '\xa9grp': 'grouping'}
 f = mutagen.File(sys.argv[1])
 lines = set()
 def add(key, values):

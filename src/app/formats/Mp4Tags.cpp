@@ -47,6 +47,12 @@ constexpr Item textItems[] = {
 };
 
 constexpr const char* userGenre = "\xA9gen";
+
+/// Text items that hold comments of those names.
+constexpr Item namedItems[] = {
+    {"\xA9grp", "GROUPING"}, {"sonm", "TITLESORT"},       {"soar", "ARTISTSORT"},
+    {"soal", "ALBUMSORT"},   {"soaa", "ALBUMARTISTSORT"}, {"soco", "COMPOSERSORT"},
+};
 // An item of a name of its own, beneath this owner, holds what has no atom: "----" with "mean", "name"
 // and "data" inside.
 constexpr const char* freeForm = "----";
@@ -265,6 +271,10 @@ QByteArray itemList(const Metadata& original)
         items += dataItem("disk", typeImplicit, trackBytes(disc).first(6));
         written += carried::discNumber;
     }
+    for (const auto& [atomText, name] : namedItems) {
+        items += textItem(atomName(atomText), carried::values(metadata, name));
+        written += name;
+    }
     // Keys without an atom of their own, and every other comment, go by name.
     for (const auto& [name, key] : carried::names)
         if (!hasTextItem(key) && key != meta::genre && key != meta::track && !written.contains(name))
@@ -330,6 +340,10 @@ Metadata parseItemList(const QByteArray& list)
                 carried::add(metadata, comment ? comment : QString::fromLatin1(name),
                              QString::fromUtf8(more));
         }
+        for (const auto& [atomText, name] : namedItems)
+            if (item->name == atomName(atomText))
+                for (const QByteArray& value : payloads)
+                    carried::add(metadata, name, QString::fromUtf8(value));
         if (item->name == atomName(userGenre) && !predefinedGenre)
             metadata.insert(meta::genre, QString::fromUtf8(payload));
         if (item->name == "gnre" && payload.size() == 2) {

@@ -51,7 +51,32 @@ constexpr FrameKind frameKinds[] = {
 
 // Frames for what travels as comments.
 constexpr std::array<const char*, 3> userTextIds{"TXX", "TXXX", "TXXX"};
-constexpr std::array<const char*, 3> discIds{"TPA", "TPOS", "TPOS"};
+
+/// A text frame that holds a comment of that name; "" where a version has none.
+struct NamedFrame {
+    std::array<const char*, 3> ids;
+    const char* name;
+};
+
+constexpr NamedFrame namedFrames[] = {
+    {{"TPA", "TPOS", "TPOS"}, carried::discNumber},
+    {{"TT1", "TIT1", "TIT1"}, "GROUPING"},
+    {{"TST", "TSOT", "TSOT"}, "TITLESORT"},
+    {{"TSP", "TSOP", "TSOP"}, "ARTISTSORT"},
+    {{"TSA", "TSOA", "TSOA"}, "ALBUMSORT"},
+    {{"TS2", "TSO2", "TSO2"}, "ALBUMARTISTSORT"},
+    {{"TSC", "TSOC", "TSOC"}, "COMPOSERSORT"},
+    {{"TXT", "TEXT", "TEXT"}, "LYRICIST"},
+    {{"TOA", "TOPE", "TOPE"}, "ORIGINALARTIST"},
+    {{"TP4", "TPE4", "TPE4"}, "REMIXER"},
+    {{"TEN", "TENC", "TENC"}, "ENCODEDBY"},
+    {{"TKE", "TKEY", "TKEY"}, "KEY"},
+    {{"TLA", "TLAN", "TLAN"}, "LANGUAGE"},
+    {{"TMT", "TMED", "TMED"}, "MEDIA"},
+    {{"TCP", "TCMP", "TCMP"}, "COMPILATION"},
+    {{"", "", "TMOO"}, "MOOD"},
+    {{"", "", "TSST"}, "DISCSUBTITLE"},
+};
 // Day and month, "DDMM", beside the year of versions 2 and 3, which hold no whole date.
 constexpr std::array<const char*, 3> dayIds{"TDA", "TDAT", "TDAT"};
 
@@ -229,8 +254,8 @@ bool joinsAFrame(const QString& name)
     });
 }
 
-/// The frames of what travels as comments: the disc, the day of a date that the year frame cannot hold,
-/// and the rest as texts of the user's.
+/// The frames of what travels as comments: the day of a date that the year frame cannot hold, the text
+/// frames that have a comment's name, and the rest as texts of the user's.
 void writeCommentFrames(Cid3Header& tag, const Metadata& metadata)
 {
     const auto id = [&](const std::array<const char*, 3>& ids) { return ids[std::size_t(tag.version - 2)]; };
@@ -246,8 +271,11 @@ void writeCommentFrames(Cid3Header& tag, const Metadata& metadata)
             continue; // All its values went with the first.
         previous = name;
         const QStringList values = carried::values(metadata, name);
-        if (name.compare(QLatin1String(carried::discNumber), Qt::CaseInsensitive) == 0)
-            tag.frames.push_back({id(discIds), writeText(Content::text, values, tag.version)});
+        const auto named = std::ranges::find_if(namedFrames, [&](const NamedFrame& frame) {
+            return *id(frame.ids) && name.compare(QLatin1String(frame.name), Qt::CaseInsensitive) == 0;
+        });
+        if (named != std::end(namedFrames))
+            tag.frames.push_back({id(named->ids), writeText(Content::text, values, tag.version)});
         else if (!joinsAFrame(name))
             tag.frames.push_back({id(userTextIds), writeText(Content::userText, values, tag.version, name)});
     }
@@ -401,8 +429,8 @@ std::pair<QString, QStringList> readUserText(const QByteArray& body)
     return {description, fields.takeStrings()};
 }
 
-/// Reads what travels as comments: the disc, the day of a year, and the texts of the user's other than
-/// the producer.
+/// Reads what travels as comments: the day of a year, the text frames that have a comment's name, and
+/// the texts of the user's other than the producer.
 void readCommentFrames(Metadata& metadata, const Cid3Header& tag)
 {
     const auto is = [](const Cid3Tag& frame, const std::array<const char*, 3>& ids) {
@@ -414,9 +442,11 @@ void readCommentFrames(Metadata& metadata, const Cid3Header& tag)
             if (!description.isEmpty() && description.toUpper() != producerDescription)
                 for (const QString& value : values)
                     carried::add(metadata, description, value);
-        } else if (is(frame, discIds)) {
+        } else if (const auto named = std::ranges::find_if(
+                       namedFrames, [&](const NamedFrame& kind) { return is(frame, kind.ids); });
+                   named != std::end(namedFrames)) {
             for (const QString& value : FieldReader(frame.body).takeStrings())
-                carried::add(metadata, carried::discNumber, value);
+                carried::add(metadata, named->name, value);
         } else if (is(frame, dayIds)) {
             static const QRegularExpression year(R"(^\d{4}$)");
             const QString day = FieldReader(frame.body).takeString();
