@@ -41,7 +41,7 @@ QStringList python(const char* script, const QStringList& arguments)
 }
 
 /// Tags a file of ffmpeg as other programs do: artists, a full date, a disc, lyrics, names of every
-/// length, and pictures, a PNG and a second one (AVIF in FLAC, JPEG in MPEG-4).
+/// length, and pictures: a PNG (in a comment in Ogg) and a second one (AVIF in FLAC, JPEG in MPEG-4).
 void tagAsOthersDo(const QString& path)
 {
     static const char* script = R"(
@@ -69,10 +69,13 @@ if kind in ('flac', 'ogg', 'opus'):
     f.tags.clear()
     for k, v in texts:
         f.tags.append((k, v))
+    p = Picture(); p.data = png; p.mime = 'image/png'; p.type = 3
     if kind == 'flac':
-        for data, mime, t in ((png, 'image/png', 3), (avif, 'image/avif', 4)):
-            p = Picture(); p.data = data; p.mime = mime; p.type = t
-            f.add_picture(p)
+        f.add_picture(p)
+        p = Picture(); p.data = avif; p.mime = 'image/avif'; p.type = 4
+        f.add_picture(p)
+    else:
+        f.tags.append(('METADATA_BLOCK_PICTURE', base64.b64encode(p.write()).decode()))
     f.save()
 elif kind in ('mp3', 'aiff'):
     f = AIFF(path) if kind == 'aiff' else None

@@ -242,7 +242,7 @@ namespace mp4Tags {
 
 QByteArray itemList(const Metadata& original)
 {
-    const Metadata metadata = carried::withCommentsInKeys(original);
+    const Metadata metadata = carried::withCommentsInKeys(carried::withPicturesFromComments(original));
     QStringList written;
     const auto valuesOf = [&](const char* key) {
         QStringList values{metadata.value(key).toString()};
@@ -297,8 +297,9 @@ QByteArray itemList(const Metadata& original)
     return atom("ilst", items);
 }
 
-bool holdsEveryPicture(const Metadata& metadata)
+bool holdsEveryPicture(const Metadata& original)
 {
+    const Metadata metadata = carried::withPicturesFromComments(original);
     const QByteArray artwork = metadata.value(meta::artwork).toByteArray();
     const auto others = carried::otherPictures(metadata);
     return (artwork.isEmpty() || !coverItem(artwork).isEmpty())

@@ -1,5 +1,9 @@
 #include "framework/core/CarriedTags.h"
 
+#include <QtEndian>
+
+#include <optional>
+
 namespace carried {
 
 const char* nameOf(const char* key)
@@ -95,6 +99,60 @@ void addOtherPicture(Metadata& metadata, const Picture& picture)
                             {"kind", picture.kind},
                             {"description", picture.description}});
     metadata[otherPicturesKey] = list;
+}
+
+namespace {
+
+/// A picture block as FLAC files hold it, bounds-checked.
+std::optional<Picture> pictureFromBlock(const QByteArray& block)
+{
+    qsizetype position = 0;
+    const auto number = [&]() -> std::optional<quint32> {
+        if (block.size() - position < 4)
+            return std::nullopt;
+        position += 4;
+        return qFromBigEndian<quint32>(block.constData() + position - 4);
+    };
+    const auto bytes = [&]() -> std::optional<QByteArray> {
+        const auto length = number();
+        if (!length || *length > quint64(block.size() - position))
+            return std::nullopt;
+        position += qsizetype(*length);
+        return block.mid(position - qsizetype(*length), qsizetype(*length));
+    };
+    const auto kind = number();
+    const auto mimeType = bytes();
+    const auto description = bytes();
+    for (int field = 0; field < 4; ++field)
+        number(); // Width, height, depth and colours, which the image itself tells.
+    const auto data = bytes();
+    if (!kind || !mimeType || !description || !data || data->isEmpty())
+        return std::nullopt;
+    return Picture{*data, QString::fromLatin1(*mimeType), int(std::min<quint32>(*kind, 20)),
+                   QString::fromUtf8(*description)};
+}
+
+} // namespace
+
+Metadata withPicturesFromComments(Metadata metadata)
+{
+    constexpr auto pictureComment = "METADATA_BLOCK_PICTURE";
+    const QString key = keyIn(metadata, pictureComment);
+    if (key.isEmpty())
+        return metadata;
+    QStringList kept;
+    for (const QString& value : metadata.take(key).toStringList()) {
+        const auto picture = pictureFromBlock(QByteArray::fromBase64(value.toLatin1()));
+        if (!picture)
+            kept += value;
+        else if (picture->kind == 3 && metadata.value(meta::artwork).toByteArray().isEmpty())
+            metadata[meta::artwork] = picture->data;
+        else
+            addOtherPicture(metadata, *picture);
+    }
+    for (const QString& value : kept)
+        add(metadata, pictureComment, value);
+    return metadata;
 }
 
 } // namespace carried

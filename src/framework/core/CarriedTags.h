@@ -58,6 +58,11 @@ struct Picture {
 std::vector<Picture> otherPictures(const Metadata& metadata);
 void addOtherPicture(Metadata& metadata, const Picture& picture);
 
+/// For formats that hold pictures of their own: each picture that travels as a METADATA_BLOCK_PICTURE
+/// comment, as Ogg files hold them, becomes the artwork where it is a front cover and there is none, or
+/// else another picture. Comments that hold no picture stay.
+Metadata withPicturesFromComments(Metadata metadata);
+
 /// The usual comment name of a key, or none.
 const char* nameOf(const char* key);
 

@@ -463,7 +463,7 @@ void readCommentFrames(Metadata& metadata, const Cid3Header& tag)
 QByteArray ZVid3Converter::dataFromTags(const Metadata& metadata, int version)
 {
     Cid3Header tag{.version = version == 2 || version == 4 ? version : 3};
-    const Metadata tags = carried::withCommentsInKeys(metadata);
+    const Metadata tags = carried::withCommentsInKeys(carried::withPicturesFromComments(metadata));
     for (const FrameKind& kind : frameKinds)
         if (const QByteArray body = writeFrame(kind, tags, tag.version); !body.isEmpty())
             tag.frames.push_back({kind.id(tag.version), body});

@@ -289,7 +289,7 @@ class CFLACEncoder final : public CSoundEncoder {
 public:
     CFLACEncoder(CFile& file, const Metadata& metadata)
         : file_(file)
-        , metadata_(metadata)
+        , metadata_(carried::withPicturesFromComments(metadata))
         , encoder_(FLAC__stream_encoder_new())
     {
         if (!encoder_)
