@@ -277,7 +277,8 @@ QByteArray itemList(const Metadata& original)
     }
     // Keys without an atom of their own, and every other comment, go by name.
     for (const auto& [name, key] : carried::names)
-        if (!hasTextItem(key) && key != meta::genre && key != meta::track && !written.contains(name))
+        if (!hasTextItem(key) && qstrcmp(key, meta::genre) != 0 && qstrcmp(key, meta::track) != 0
+            && !written.contains(name))
             items += freeFormItem(name, valuesOf(key));
     QString previous;
     for (const auto& [name, value] : carried::comments(metadata)) {

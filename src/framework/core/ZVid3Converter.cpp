@@ -266,7 +266,8 @@ void writeCommentFrames(Cid3Header& tag, const Metadata& metadata)
                 {id(dayIds), writeText(Content::text, {match.captured(2) + match.captured(1)}, tag.version)});
     }
     QString previous;
-    for (const auto& [name, value] : carried::comments(metadata)) {
+    for (const auto& comment : carried::comments(metadata)) {
+        const QString& name = comment.first;
         if (name == previous)
             continue; // All its values went with the first.
         previous = name;

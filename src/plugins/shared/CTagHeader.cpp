@@ -72,7 +72,9 @@ CTagHeader CTagHeader::fromMetadata(const Metadata& metadata, const std::vector<
         if (const QString value = metadata.value(key).toString(); !value.isEmpty() && !mapped(key))
             tags.AddTag({comment, value});
     }
-    for (const auto& [name, value] : carried::comments(metadata)) {
+    for (const auto& comment : carried::comments(metadata)) {
+        const QString& name = comment.first;
+        const QString& value = comment.second;
         const bool written = std::ranges::any_of(tags.tags_, [&](const CTag& tag) {
             return tag.value == value && tag.name.compare(name, Qt::CaseInsensitive) == 0;
         });
