@@ -1,8 +1,9 @@
 // transcode IN OUT
 //
 // Opens IN as a document would, through the registered formats and the bundle's plug-ins, and saves it
-// with its metadata and markers in the format that OUT's extension names. On failure it prints the
-// reason and ends with status 1. Needs no display.
+// with its metadata and markers in the format that OUT's extension names. It prints what the save panel
+// would say that the format cannot keep, one reason to a line. On failure it prints the reason and ends
+// with status 1. Needs no display.
 
 #include "app/formats/BuiltInFormats.h"
 #include "framework/core/CTempFile.h"
@@ -28,8 +29,11 @@ void transcode(const QString& input, const QString& output)
     const ZVSoundFormat* format = formats.formatForExtension(QFileInfo(output).suffix());
     if (!format)
         throw ZVError(localized("Korvane cannot write in this file format"));
-    format->writeTracks(readable(opened.contents.tracks), QFileInfo(output).absoluteFilePath(),
-                        opened.contents.metadata, ZVProcessing::none());
+    const ReadableTracks tracks = readable(opened.contents.tracks);
+    for (const QString& loss : format->lossesFor(tracks, opened.contents.metadata))
+        std::printf("%s\n", qUtf8Printable(loss));
+    format->writeTracks(tracks, QFileInfo(output).absoluteFilePath(), opened.contents.metadata,
+                        ZVProcessing::none());
 }
 
 /// What went wrong, or nothing.

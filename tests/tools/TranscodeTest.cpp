@@ -11,6 +11,7 @@
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -23,14 +24,142 @@ namespace {
 struct Outcome {
     int status;
     QString errors;
+    /// What the save panel would name as lost.
+    QStringList losses;
 };
 
 Outcome transcode(const QString& input, const QString& output)
 {
     // Through our own runner, as the referees, which spares the thread sanitizer a fork.
-    ChildProcess tool({.program = TRANSCODE, .arguments = {input, output}});
+    ChildProcess tool({.program = TRANSCODE, .arguments = {input, output}, .pipeOutput = true});
+    const QString printed = QString::fromUtf8(tool.readAll());
     const int status = tool.wait();
-    return {status, tool.errorText()};
+    return {status, tool.errorText(), printed.split('\n', Qt::SkipEmptyParts)};
+}
+
+QStringList python(const char* script, const QStringList& arguments)
+{
+    ChildProcess tool({.program = "/usr/bin/python3",
+                       .arguments = QStringList{"-c", script} + arguments,
+                       .pipeOutput = true});
+    const QString printed = QString::fromUtf8(tool.readAll());
+    EXPECT_EQ(tool.wait(), 0) << qPrintable(tool.errorText());
+    return printed.split('\n', Qt::SkipEmptyParts);
+}
+
+/// Tags a file of ffmpeg as other programs do: artists, a full date, a disc, lyrics, names of every
+/// length, and pictures: a PNG (in a comment in Ogg) and a second one (AVIF in FLAC, JPEG in MPEG-4).
+void tagAsOthersDo(const QString& path)
+{
+    static const char* script = R"(
+import sys, base64
+from mutagen.id3 import ID3, TIT2, TPE1, TALB, TPE2, TDRC, TRCK, TPOS, TCON, COMM, USLT, TCOM, TPE3, TCOP, TPUB, TSRC, TXXX, APIC, TSOP, TIT1
+from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm
+from mutagen.flac import FLAC, Picture
+from mutagen.oggvorbis import OggVorbis
+from mutagen.oggopus import OggOpus
+from mutagen.aiff import AIFF
+png = base64.b64decode('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==')
+avif = b'\x00\x00\x00\x1cftypavif\x00\x00\x00\x00avifmif1miaf' + b'\x00' * 40
+jpeg = b'\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00' + b'\x00' * 30 + b'\xff\xd9'
+texts = [('TITLE', 'Crème brûlée'), ('ARTIST', 'First'), ('ARTIST', 'Second'), ('ALBUM', 'An album'),
+         ('ALBUMARTIST', 'A band'), ('DATE', '2010-10-11'), ('TRACKNUMBER', '3'), ('DISCNUMBER', '2'),
+         ('GENRE', 'Jazz'), ('COMMENT', 'A comment'), ('LYRICS', 'La la la'), ('COMPOSER', 'A composer'),
+         ('CONDUCTOR', 'A conductor'), ('COPYRIGHT', '2010 Someone'), ('PUBLISHER', 'A label'),
+         ('ISRC', 'USRC17607839'), ('REPLAYGAIN_TRACK_GAIN', '-6.50 dB'),
+         ('MUSICBRAINZ_TRACKID', 'b1a9c0e9-d987-4042-ae91-78d6a3267d69'), ('PRODUCER', 'A producer'),
+         ('DESCRIPTION', 'A description'), ('ARTISTSORT', 'First, The'), ('GROUPING', 'A group')]
+path = sys.argv[1]
+kind = path.rsplit('.', 1)[1]
+if kind in ('flac', 'ogg', 'opus'):
+    f = {'flac': FLAC, 'ogg': OggVorbis, 'opus': OggOpus}[kind](path)
+    f.tags.clear()
+    for k, v in texts:
+        f.tags.append((k, v))
+    p = Picture(); p.data = png; p.mime = 'image/png'; p.type = 3
+    if kind == 'flac':
+        f.add_picture(p)
+        p = Picture(); p.data = avif; p.mime = 'image/avif'; p.type = 4
+        f.add_picture(p)
+    else:
+        f.tags.append(('METADATA_BLOCK_PICTURE', base64.b64encode(p.write()).decode()))
+    f.save()
+elif kind in ('mp3', 'aiff'):
+    f = AIFF(path) if kind == 'aiff' else None
+    if f is not None: f.add_tags()
+    t = ID3() if f is None else f.tags
+    for frame in (TIT2(3, 'Crème brûlée'), TPE1(3, ['First', 'Second']), TALB(3, 'An album'), TPE2(3, 'A band'),
+                  TDRC(3, '2010-10-11'), TRCK(3, '3'), TPOS(3, '2'), TCON(3, 'Jazz'), COMM(3, 'eng', '', 'A comment'),
+                  USLT(3, 'eng', '', 'La la la'), TCOM(3, 'A composer'), TPE3(3, 'A conductor'),
+                  TCOP(3, '2010 Someone'), TPUB(3, 'A label'), TSRC(3, 'USRC17607839'),
+                  TXXX(3, 'REPLAYGAIN_TRACK_GAIN', '-6.50 dB'),
+                  TXXX(3, 'MUSICBRAINZ_TRACKID', 'b1a9c0e9-d987-4042-ae91-78d6a3267d69'),
+                  TXXX(3, 'PRODUCER', 'A producer'), TSOP(3, 'First, The'), TIT1(3, 'A group'),
+                  APIC(0, 'image/png', 3, '', png)):
+        t.add(frame)
+    if f is None: t.save(path)
+    else: f.save()
+else:
+    f = MP4(path)
+    for k, v in (('\xa9nam', 'Crème brûlée'), ('\xa9ART', ['First', 'Second']), ('\xa9alb', 'An album'),
+                 ('aART', 'A band'), ('\xa9day', '2010-10-11'), ('\xa9gen', 'Jazz'), ('\xa9cmt', 'A comment'),
+                 ('\xa9lyr', 'La la la'), ('\xa9wrt', 'A composer'), ('cprt', '2010 Someone'), ('trkn', [(3, 0)]),
+                 ('disk', [(2, 0)]), ('soar', 'First, The'), ('\xa9grp', 'A group'), ('covr', [MP4Cover(png, MP4Cover.FORMAT_PNG), MP4Cover(jpeg, MP4Cover.FORMAT_JPEG)])):
+        f.tags[k] = v
+    for k, v in (('REPLAYGAIN_TRACK_GAIN', '-6.50 dB'), ('MUSICBRAINZ_TRACKID', 'b1a9c0e9-d987-4042-ae91-78d6a3267d69'),
+                 ('CONDUCTOR', 'A conductor'), ('PUBLISHER', 'A label'), ('ISRC', 'USRC17607839')):
+        f.tags['----:com.apple.iTunes:' + k] = [MP4FreeForm(v.encode())]
+    f.save()
+)";
+    python(script, {path});
+}
+
+/// What mutagen reads, in the names of Vorbis comments, one "name=value" to a value and "picture
+/// BYTES" to a picture; whatever a format calls them.
+QStringList tagsByMutagen(const QString& path)
+{
+    static const char* script = R"(
+import sys, mutagen, base64
+from mutagen.id3 import ID3
+from mutagen.mp4 import MP4
+from mutagen.flac import Picture
+id3 = {'TIT2': 'title', 'TPE1': 'artist', 'TALB': 'album', 'TPE2': 'albumartist', 'TDRC': 'date', 'TRCK': 'tracknumber',
+       'TPOS': 'discnumber', 'TCON': 'genre', 'TCOM': 'composer', 'TPE3': 'conductor', 'TCOP': 'copyright',
+       'TPUB': 'publisher', 'TSRC': 'isrc', 'TIT3': 'description', 'TSOP': 'artistsort', 'TIT1': 'grouping'}
+mp4 = {'\xa9nam': 'title', '\xa9ART': 'artist', '\xa9alb': 'album', 'aART': 'albumartist', '\xa9day': 'date',
+       '\xa9gen': 'genre', '\xa9cmt': 'comment', '\xa9lyr': 'lyrics', '\xa9wrt': 'composer', 'cprt': 'copyright',
+       '\xa9con': 'conductor', '\xa9pub': 'publisher', '\xa9prd': 'producer', 'desc': 'description',
+       'soar': 'artistsort', '\xa9grp': 'grouping'}
+f = mutagen.File(sys.argv[1])
+lines = set()
+def add(key, values):
+    for v in values:
+        v = str(v)
+        if key in ('tracknumber', 'discnumber') and v.endswith('/0'): v = v[:-2]
+        lines.add(key.lower() + '=' + v)
+tags = f.tags or {}
+if isinstance(tags, ID3):
+    for frame in tags.values():
+        if frame.FrameID in id3: add(id3[frame.FrameID], [str(t) for t in frame.text])
+        elif frame.FrameID == 'TXXX': add(frame.desc, frame.text)
+        elif frame.FrameID == 'COMM' and frame.desc == '': add('comment', frame.text)
+        elif frame.FrameID == 'USLT': add('lyrics', [frame.text])
+        elif frame.FrameID == 'APIC': lines.add('picture %d' % len(frame.data))
+elif isinstance(f, MP4):
+    for key, value in tags.items():
+        if key in mp4: add(mp4[key], value)
+        elif key in ('trkn', 'disk'): add('tracknumber' if key == 'trkn' else 'discnumber', ['%d/%d' % v for v in value])
+        elif key.startswith('----:com.apple.iTunes:'): add(key.split(':', 2)[2], [bytes(v).decode() for v in value])
+        elif key == 'covr': lines.update('picture %d' % len(v) for v in value)
+else:
+    for key, value in tags.items():
+        if key.lower() == 'metadata_block_picture':
+            lines.update('picture %d' % len(Picture(base64.b64decode(v)).data) for v in value)
+        else: add(key, value)
+    lines.update('picture %d' % len(p.data) for p in getattr(f, 'pictures', []))
+print('\n'.join(sorted(lines)))
+)";
+    return python(script, {path});
 }
 
 std::vector<const ZVSoundFormat*> faithfulFormats(const ReadableTracks& tracks, const Metadata& metadata)
@@ -64,6 +193,57 @@ TEST(Transcode, FailsWithTheReasonAndStatusOne)
         EXPECT_EQ(outcome.status, 1) << qPrintable(input);
         EXPECT_EQ(outcome.errors.trimmed(), reason);
         EXPECT_FALSE(QFile::exists(folder.filePath("out.wav")));
+    }
+}
+
+TEST(Transcode, TagsOfOtherProgramsSurviveEveryFormatButWhatTheSavePanelNames)
+{
+    const QTemporaryDir folder;
+    const QString sound = folder.filePath("sound.wav");
+    ASSERT_EQ(
+        ChildProcess({.program = findTool("sox"),
+                      .arguments = {"-n", "-r", "44100", "-c", "2", sound, "synth", "0.5", "sine", "440"}})
+            .wait(),
+        0);
+    const QStringList kinds{"mp3", "flac", "ogg", "opus", "m4a", "aiff"};
+    const QStringList picturesLost{localized("artwork lost"), localized("pictures lost"),
+                                   localized("covers lost")};
+    for (const QString& from : kinds) {
+        const QString input = folder.filePath("tagged." + from);
+        ASSERT_EQ(
+            ChildProcess({.program = findTool("ffmpeg"), .arguments = {"-v", "error", "-i", sound, input}})
+                .wait(),
+            0);
+        tagAsOthersDo(input);
+        const QStringList before = tagsByMutagen(input);
+        ASSERT_GE(before.size(), 20) << qPrintable(from);
+        for (const QString& to : kinds) {
+            SCOPED_TRACE(qPrintable(from + " to " + to));
+            const QString output = folder.filePath("saved." + to);
+            QFile::remove(output);
+            const Outcome outcome = transcode(input, output);
+            ASSERT_EQ(outcome.status, 0) << qPrintable(outcome.errors);
+            const QStringList after = tagsByMutagen(output);
+
+            QStringList expected = before;
+            // Opus keeps the comment under DESCRIPTION where it has no description of its own.
+            if (to == "opus" && !before.filter(QRegularExpression("^description=")).size())
+                expected.replaceInStrings(QRegularExpression("^comment="), "description=");
+            const bool losesPictures = std::ranges::any_of(
+                picturesLost, [&](const QString& loss) { return outcome.losses.contains(loss); });
+            QStringList missing;
+            for (const QString& line : expected)
+                if (!after.contains(line) && !(losesPictures && line.startsWith("picture ")))
+                    missing += line;
+            EXPECT_EQ(missing, QStringList()) << qPrintable(outcome.losses.join('\n'));
+            // And it names no loss that does not happen.
+            const QStringList pictures = expected.filter(QRegularExpression("^picture "));
+            const bool allKept =
+                std::ranges::all_of(pictures, [&](const QString& line) { return after.contains(line); });
+            EXPECT_EQ(losesPictures, !allKept);
+            for (const QString& loss : outcome.losses)
+                EXPECT_TRUE(picturesLost.contains(loss)) << qPrintable(loss);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/formats/Mp4Tags.h"
 
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Id3Genres.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
@@ -47,6 +48,16 @@ constexpr Item textItems[] = {
 
 constexpr const char* userGenre = "\xA9gen";
 
+/// Text items that hold comments of those names.
+constexpr Item namedItems[] = {
+    {"\xA9grp", "GROUPING"}, {"sonm", "TITLESORT"},       {"soar", "ARTISTSORT"},
+    {"soal", "ALBUMSORT"},   {"soaa", "ALBUMARTISTSORT"}, {"soco", "COMPOSERSORT"},
+};
+// An item of a name of its own, beneath this owner, holds what has no atom: "----" with "mean", "name"
+// and "data" inside.
+constexpr const char* freeForm = "----";
+constexpr auto freeFormOwner = "com.apple.iTunes";
+
 constexpr quint32 typeImplicit = 0;
 constexpr quint32 typeText = 1;
 constexpr quint32 typeJPEG = 13;
@@ -79,9 +90,38 @@ QByteArray be16(quint16 value)
     return bytes;
 }
 
+QByteArray dataAtom(quint32 type, const QByteArray& payload)
+{
+    return atom("data", be32(type) + be32(0) + payload);
+}
+
 QByteArray dataItem(const char* name, quint32 type, const QByteArray& payload)
 {
-    return atom(atomName(name), atom("data", be32(type) + be32(0) + payload));
+    return atom(atomName(name), dataAtom(type, payload));
+}
+
+/// One item with a data atom for each value.
+QByteArray textItem(const QByteArray& name, const QStringList& values)
+{
+    QByteArray data;
+    for (const QString& value : values)
+        if (!value.isEmpty())
+            data += dataAtom(typeText, value.toUtf8());
+    return data.isEmpty() ? QByteArray() : atom(name, data);
+}
+
+QByteArray freeFormItem(const QString& name, const QStringList& values)
+{
+    const QByteArray data = textItem(atomName(freeForm), values);
+    if (data.isEmpty())
+        return {};
+    return atom(atomName(freeForm), atom("mean", be32(0) + freeFormOwner)
+                                        + atom("name", be32(0) + name.toUtf8()) + data.sliced(8));
+}
+
+bool hasTextItem(const char* key)
+{
+    return std::ranges::any_of(textItems, [&](const Item& item) { return qstrcmp(item.key, key) == 0; });
 }
 
 /// One atom inside a range of bytes, bounds-checked.
@@ -200,12 +240,22 @@ std::optional<Movie> movieIn(QFile& file)
 
 namespace mp4Tags {
 
-QByteArray itemList(const Metadata& metadata)
+QByteArray itemList(const Metadata& original)
 {
+    const Metadata metadata = carried::withCommentsInKeys(carried::withPicturesFromComments(original));
+    QStringList written;
+    const auto valuesOf = [&](const char* key) {
+        QStringList values{metadata.value(key).toString()};
+        if (const char* name = carried::nameOf(key)) {
+            values += carried::values(metadata, name);
+            written += name;
+        }
+        values.removeAll(QString());
+        return values;
+    };
     QByteArray items;
     for (const auto& [name, key] : textItems)
-        if (const QString text = metadata.value(key).toString(); !text.isEmpty())
-            items += dataItem(name, typeText, text.toUtf8());
+        items += textItem(atomName(name), valuesOf(key));
     // A genre of the ID3 list goes by its number, as players show it in their own language.
     if (const QString genre = metadata.value(meta::genre).toString(); !genre.isEmpty()) {
         if (const int number = id3GenreNumber(genre); number >= 0)
@@ -217,9 +267,45 @@ QByteArray itemList(const Metadata& metadata)
         items += dataItem("tmpo", typeInteger, be16(quint16(qRound(beats.toDouble()))));
     if (const QString track = metadata.value(meta::track).toString(); !track.isEmpty())
         items += dataItem("trkn", typeImplicit, trackBytes(track));
-    if (const QByteArray cover = coverItem(metadata.value(meta::artwork).toByteArray()); !cover.isEmpty())
-        items += dataItem("covr", cover.startsWith("\x89PNG") ? typePNG : typeJPEG, cover);
+    if (const QString disc = carried::values(metadata, carried::discNumber).value(0); !disc.isEmpty()) {
+        items += dataItem("disk", typeImplicit, trackBytes(disc).first(6));
+        written += carried::discNumber;
+    }
+    for (const auto& [atomText, name] : namedItems) {
+        items += textItem(atomName(atomText), carried::values(metadata, name));
+        written += name;
+    }
+    // Keys without an atom of their own, and every other comment, go by name.
+    for (const auto& [name, key] : carried::names)
+        if (!hasTextItem(key) && qstrcmp(key, meta::genre) != 0 && qstrcmp(key, meta::track) != 0
+            && !written.contains(name))
+            items += freeFormItem(name, valuesOf(key));
+    QString previous;
+    for (const auto& [name, value] : carried::comments(metadata)) {
+        if (name.compare(previous, Qt::CaseInsensitive) != 0 && !written.contains(name, Qt::CaseInsensitive))
+            items += freeFormItem(name, carried::values(metadata, name));
+        previous = name;
+    }
+    QByteArrayList pictures{metadata.value(meta::artwork).toByteArray()};
+    for (const carried::Picture& picture : carried::otherPictures(metadata))
+        pictures += picture.data;
+    QByteArray covers;
+    for (const QByteArray& picture : pictures)
+        if (const QByteArray cover = coverItem(picture); !cover.isEmpty())
+            covers += dataAtom(cover.startsWith("\x89PNG") ? typePNG : typeJPEG, cover);
+    if (!covers.isEmpty())
+        items += atom("covr", covers);
     return atom("ilst", items);
+}
+
+bool holdsEveryPicture(const Metadata& original)
+{
+    const Metadata metadata = carried::withPicturesFromComments(original);
+    const QByteArray artwork = metadata.value(meta::artwork).toByteArray();
+    const auto others = carried::otherPictures(metadata);
+    return (artwork.isEmpty() || !coverItem(artwork).isEmpty())
+           && std::ranges::all_of(
+               others, [](const carried::Picture& picture) { return !coverItem(picture.data).isEmpty(); });
 }
 
 Metadata parseItemList(const QByteArray& list)
@@ -231,13 +317,35 @@ Metadata parseItemList(const QByteArray& list)
         return metadata;
     for (auto item = atomAt(list, ilst->bodyStart, ilst->end); item;
          item = atomAt(list, item->end, ilst->end)) {
-        const auto data = child(list, item->bodyStart, item->end, "data");
-        if (!data || data->end - data->bodyStart < 8)
+        QByteArrayList payloads;
+        QString freeFormName;
+        for (auto part = atomAt(list, item->bodyStart, item->end); part;
+             part = atomAt(list, part->end, item->end)) {
+            if (part->end - part->bodyStart < 4)
+                continue;
+            const QByteArray body = list.mid(part->bodyStart + 4, part->end - part->bodyStart - 4);
+            if (part->name == "data" && body.size() >= 4)
+                payloads += body.sliced(4);
+            else if (part->name == "name")
+                freeFormName = QString::fromUtf8(body);
+        }
+        if (payloads.isEmpty())
             continue;
-        const QByteArray payload = list.mid(data->bodyStart + 8, data->end - data->bodyStart - 8);
-        for (const auto& [name, key] : textItems)
-            if (item->name == atomName(name))
-                metadata.insert(key, QString::fromUtf8(payload));
+        const QByteArray& payload = payloads[0];
+        for (const auto& [name, key] : textItems) {
+            if (item->name != atomName(name))
+                continue;
+            metadata.insert(key, QString::fromUtf8(payload));
+            // Further values travel beside the first.
+            const char* comment = carried::nameOf(key);
+            for (const QByteArray& more : payloads.sliced(1))
+                carried::add(metadata, comment ? comment : QString::fromLatin1(name),
+                             QString::fromUtf8(more));
+        }
+        for (const auto& [atomText, name] : namedItems)
+            if (item->name == atomName(atomText))
+                for (const QByteArray& value : payloads)
+                    carried::add(metadata, name, QString::fromUtf8(value));
         if (item->name == atomName(userGenre) && !predefinedGenre)
             metadata.insert(meta::genre, QString::fromUtf8(payload));
         if (item->name == "gnre" && payload.size() == 2) {
@@ -251,8 +359,22 @@ Metadata parseItemList(const QByteArray& list)
             metadata.insert(meta::beats, QString::number(qFromBigEndian<quint16>(payload.constData())));
         else if (item->name == "trkn" && !trackText(payload).isEmpty())
             metadata.insert(meta::track, trackText(payload));
-        else if (item->name == "covr" && !payload.isEmpty() && !metadata.contains(meta::artwork))
-            metadata.insert(meta::artwork, payload);
+        else if (item->name == "disk" && !trackText(payload + QByteArray(2, '\0')).isEmpty())
+            carried::add(metadata, carried::discNumber, trackText(payload + QByteArray(2, '\0')));
+        else if (item->name == freeForm && !freeFormName.isEmpty()) {
+            for (const QByteArray& value : payloads)
+                carried::add(metadata, freeFormName, QString::fromUtf8(value));
+        } else if (item->name == "covr") {
+            for (const QByteArray& cover : payloads) {
+                if (cover.isEmpty())
+                    continue;
+                if (!metadata.contains(meta::artwork))
+                    metadata.insert(meta::artwork, cover);
+                else
+                    carried::addOtherPicture(
+                        metadata, {cover, cover.startsWith("\x89PNG") ? "image/png" : "image/jpeg"});
+            }
+        }
     }
     return metadata;
 }

@@ -12,6 +12,9 @@ Metadata read(const QString& path);
 /// as the muxer leaves it, so that no offset of the media moves. Throws `ZVError`.
 void write(const QString& path, const Metadata& metadata);
 
+/// Whether the artwork and every other picture can go in as covers, which are JPEG or PNG images.
+bool holdsEveryPicture(const Metadata& metadata);
+
 /// The item list alone, for tests and for `write`.
 QByteArray itemList(const Metadata& metadata);
 Metadata parseItemList(const QByteArray& list);

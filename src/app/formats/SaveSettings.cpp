@@ -1,5 +1,6 @@
 #include "app/formats/SaveSettings.h"
 
+#include "framework/core/CarriedTags.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/ZVid3Converter.h"
 #include "platform/system/UserDefaults.h"
@@ -67,7 +68,8 @@ bool hasTags(const Metadata& metadata)
 {
     const auto isFilled = [&](const char* key) { return !metadata.value(key).toString().isEmpty(); };
     return std::ranges::any_of(meta::textTags, isFilled)
-           || !metadata.value(meta::artwork).toByteArray().isEmpty();
+           || !metadata.value(meta::artwork).toByteArray().isEmpty() || !carried::comments(metadata).empty()
+           || !carried::otherPictures(metadata).empty();
 }
 
 void writeTagChunk(const Metadata& metadata, CStream& stream)

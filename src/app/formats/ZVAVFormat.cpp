@@ -275,7 +275,10 @@ QStringList ZVAVFormat::lossesFor(const ReadableTracks& tracks, const Metadata& 
     if (!row_.canMarkers)
         reasons << cannotRepresentMarkers(metadata);
     if (!row_.itemTags)
-        reasons << cannotRepresentMetadata(metadata) << cannotRepresentArtwork(metadata);
+        reasons << cannotRepresentMetadata(metadata) << cannotRepresentArtwork(metadata)
+                << cannotRepresentPictures(metadata);
+    else if (!mp4Tags::holdsEveryPicture(metadata))
+        reasons << localized("covers lost");
     return reasons;
 }
 

@@ -231,10 +231,8 @@ void ZVWaveWriter::writeMetadata()
         const QString text = metadata_.value(item.key).toString();
         if (text.isEmpty())
             continue;
-        QByteArray bytes = text.toLatin1();
-        for (char& byte : bytes)
-            if (uchar(byte) > 127)
-                byte = '?';
+        // In UTF-8, as other programs read and write these texts, and as the reader takes them.
+        QByteArray bytes = text.toUtf8();
         bytes.append(bytes.size() % 2 ? 1 : 2, '\0');
         stream.StartWriteChunk(item.id);
         stream.WriteData(bytes);

@@ -1,6 +1,7 @@
 #include "framework/core/ZVid3Converter.h"
 
 #include "framework/core/CMark.h"
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Id3Genres.h"
 #include "framework/core/ZVError.h"
 
@@ -9,6 +10,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -46,9 +49,41 @@ constexpr FrameKind frameKinds[] = {
     {{"GEO", "PRIV", "PRIV"}, nullptr, Content::ownData},
 };
 
+// Frames for what travels as comments.
+constexpr std::array<const char*, 3> userTextIds{"TXX", "TXXX", "TXXX"};
+
+/// A text frame that holds a comment of that name; "" where a version has none.
+struct NamedFrame {
+    std::array<const char*, 3> ids;
+    const char* name;
+};
+
+constexpr NamedFrame namedFrames[] = {
+    {{"TPA", "TPOS", "TPOS"}, carried::discNumber},
+    {{"TT1", "TIT1", "TIT1"}, "GROUPING"},
+    {{"TST", "TSOT", "TSOT"}, "TITLESORT"},
+    {{"TSP", "TSOP", "TSOP"}, "ARTISTSORT"},
+    {{"TSA", "TSOA", "TSOA"}, "ALBUMSORT"},
+    {{"TS2", "TSO2", "TSO2"}, "ALBUMARTISTSORT"},
+    {{"TSC", "TSOC", "TSOC"}, "COMPOSERSORT"},
+    {{"TXT", "TEXT", "TEXT"}, "LYRICIST"},
+    {{"TOA", "TOPE", "TOPE"}, "ORIGINALARTIST"},
+    {{"TP4", "TPE4", "TPE4"}, "REMIXER"},
+    {{"TEN", "TENC", "TENC"}, "ENCODEDBY"},
+    {{"TKE", "TKEY", "TKEY"}, "KEY"},
+    {{"TLA", "TLAN", "TLAN"}, "LANGUAGE"},
+    {{"TMT", "TMED", "TMED"}, "MEDIA"},
+    {{"TCP", "TCMP", "TCMP"}, "COMPILATION"},
+    {{"", "", "TMOO"}, "MOOD"},
+    {{"", "", "TSST"}, "DISCSUBTITLE"},
+};
+// Day and month, "DDMM", beside the year of versions 2 and 3, which hold no whole date.
+constexpr std::array<const char*, 3> dayIds{"TDA", "TDAT", "TDAT"};
+
 enum Encoding : char { latin1, utf16, utf16BigEndian, utf8 };
 
 constexpr auto producerDescription = "PRODUCER";
+
 constexpr char frontCover = 3;
 constexpr quint8 ownDataVersion = 1;
 
@@ -120,35 +155,73 @@ QByteArray encodeString(const QString& text, Encoding encoding)
     return encoding == utf8 ? text.toUtf8() : text.toLatin1();
 }
 
-QByteArray writeText(Content content, QString text, int version)
+/// Several values are kept apart by terminators, as version 4 has it and as readers take them in version
+/// 3 too; version 2 joins them by "/".
+QByteArray writeText(Content content, QStringList values, int version, const QString& description = {})
 {
-    if (text.remove(QChar::Null).isEmpty())
+    for (QString& value : values)
+        value.remove(QChar::Null);
+    values.removeAll(QString());
+    if (values.isEmpty())
         return {};
+    if (version == 2 && values.size() > 1)
+        values = QStringList{values.join('/')};
     if (content == Content::link)
-        return fitsLatin1(text) ? text.toLatin1() : QUrl(text).toEncoded();
-    if (content == Content::genre && text.startsWith('('))
-        text.prepend('(');
+        return fitsLatin1(values[0]) ? values[0].toLatin1() : QUrl(values[0]).toEncoded();
+    if (content == Content::genre)
+        for (QString& value : values)
+            if (value.startsWith('('))
+                value.prepend('(');
 
-    const Encoding encoding = version == 4 ? utf8 : fitsLatin1(text) ? latin1 : utf16;
+    const bool latin = std::ranges::all_of(values, fitsLatin1) && fitsLatin1(description);
+    const Encoding encoding = version == 4 ? utf8 : latin ? latin1 : utf16;
     const QByteArray terminator(encoding == utf16 ? 2 : 1, '\0');
     QByteArray body(1, encoding);
     if (content == Content::comment)
         body += "eng" + encodeString({}, encoding) + terminator;
     if (content == Content::userText)
-        body += encodeString(producerDescription, encoding) + terminator;
-    return body + encodeString(text, encoding);
+        body += encodeString(description.isEmpty() ? QString(producerDescription) : description, encoding)
+                + terminator;
+    for (qsizetype index = 0; index < values.size(); ++index)
+        body += (index > 0 ? terminator : QByteArray()) + encodeString(values[index], encoding);
+    return body;
 }
 
-QByteArray writePicture(const QByteArray& image, int version)
+QByteArray writePicture(const QByteArray& image, int version, char kind = frontCover, QString mimeType = {},
+                        const QString& description = {})
 {
     if (image.isEmpty())
         return {};
-    const QMimeType type = QMimeDatabase().mimeTypeForData(image);
+    const QMimeDatabase types;
+    const QMimeType type =
+        mimeType.isEmpty() ? types.mimeTypeForData(image) : types.mimeTypeForName(mimeType);
+    if (mimeType.isEmpty())
+        mimeType = type.name();
     const QByteArray shortName =
-        type.name() == "image/jpeg" ? "JPG" : type.preferredSuffix().toUpper().toLatin1();
+        mimeType == "image/jpeg" ? "JPG" : type.preferredSuffix().toUpper().toLatin1();
     const QByteArray format =
-        version == 2 ? shortName.leftJustified(3, ' ', true) : type.name().toLatin1() + '\0';
-    return QByteArray(1, latin1) + format + frontCover + '\0' + image;
+        version == 2 ? shortName.leftJustified(3, ' ', true) : mimeType.toLatin1() + '\0';
+    const Encoding encoding = fitsLatin1(description) ? latin1 : version == 4 ? utf8 : utf16;
+    return QByteArray(1, encoding) + format + kind + encodeString(description, encoding)
+           + QByteArray(encoding == utf16 ? 2 : 1, '\0') + image;
+}
+
+/// The pictures beside the artwork. Their descriptions differ, as frames of a kind must.
+void writeOtherPictures(Cid3Header& tag, const Metadata& metadata)
+{
+    QStringList descriptions{QString()};
+    const char* id = std::ranges::find(frameKinds, Content::picture, [](const FrameKind& kind) {
+                         return kind.content;
+                     })->id(tag.version);
+    for (const carried::Picture& picture : carried::otherPictures(metadata)) {
+        QString description = picture.description;
+        for (int number = 2; descriptions.contains(description); ++number)
+            description = QString("%1 (%2)").arg(picture.description).arg(number);
+        descriptions += description;
+        tag.frames.push_back(
+            {id, writePicture(picture.data, tag.version, char(std::clamp(picture.kind, 0, 20)),
+                              picture.mimeType, description)});
+    }
 }
 
 /// Empty where there is nothing to write.
@@ -158,7 +231,55 @@ QByteArray writeFrame(const FrameKind& kind, const Metadata& metadata, int versi
         return writeOwnData(metadata, version);
     if (kind.content == Content::picture)
         return writePicture(metadata[kind.key].toByteArray(), version);
-    return writeText(kind.content, metadata[kind.key].toString(), version);
+    QStringList values{metadata[kind.key].toString()};
+    if (kind.content == Content::text)
+        if (const char* name = carried::nameOf(kind.key))
+            values += carried::values(metadata, name);
+    if (kind.key == meta::year && version < 4) {
+        static const QRegularExpression date(R"(^(\d{4})-(\d{2})-(\d{2}))");
+        if (const auto match = date.match(values[0]); match.hasMatch())
+            values[0] = match.captured(1);
+    }
+    return writeText(kind.content, values, version);
+}
+
+/// Whether further values of a comment of that name join those of a text frame.
+bool joinsAFrame(const QString& name)
+{
+    return std::ranges::any_of(carried::names, [&](const carried::Name& usual) {
+        return name.compare(QLatin1String(usual.comment), Qt::CaseInsensitive) == 0
+               && std::ranges::any_of(frameKinds, [&](const FrameKind& kind) {
+                      return kind.content == Content::text && qstrcmp(kind.key, usual.key) == 0;
+                  });
+    });
+}
+
+/// The frames of what travels as comments: the day of a date that the year frame cannot hold, the text
+/// frames that have a comment's name, and the rest as texts of the user's.
+void writeCommentFrames(Cid3Header& tag, const Metadata& metadata)
+{
+    const auto id = [&](const std::array<const char*, 3>& ids) { return ids[std::size_t(tag.version - 2)]; };
+    if (tag.version < 4) {
+        static const QRegularExpression date(R"(^\d{4}-(\d{2})-(\d{2}))");
+        if (const auto match = date.match(metadata.value(meta::year).toString()); match.hasMatch())
+            tag.frames.push_back(
+                {id(dayIds), writeText(Content::text, {match.captured(2) + match.captured(1)}, tag.version)});
+    }
+    QString previous;
+    for (const auto& comment : carried::comments(metadata)) {
+        const QString& name = comment.first;
+        if (name == previous)
+            continue; // All its values went with the first.
+        previous = name;
+        const QStringList values = carried::values(metadata, name);
+        const auto named = std::ranges::find_if(namedFrames, [&](const NamedFrame& frame) {
+            return *id(frame.ids) && name.compare(QLatin1String(frame.name), Qt::CaseInsensitive) == 0;
+        });
+        if (named != std::end(namedFrames))
+            tag.frames.push_back({id(named->ids), writeText(Content::text, values, tag.version)});
+        else if (!joinsAFrame(name))
+            tag.frames.push_back({id(userTextIds), writeText(Content::userText, values, tag.version, name)});
+    }
 }
 
 // Reading
@@ -195,15 +316,21 @@ public:
 
     QString takeString()
     {
-        if (encoding_ == latin1)
+        // A byte-order mark gives a text in UTF-16 away, whatever encoding the frame claims.
+        const bool marked = rest_.startsWith("\xFF\xFE") || rest_.startsWith("\xFE\xFF");
+        if (encoding_ == latin1 && !marked)
             return QString::fromLatin1(takeTerminated());
-        if (encoding_ == utf8)
+        if (encoding_ == utf8 && !marked)
             return decodeText(takeTerminated());
 
         const QByteArrayView bytes = takeTerminated(2);
         const bool bigEndian =
             bytes.startsWith("\xFE\xFF") || (encoding_ == utf16BigEndian && !bytes.startsWith("\xFF\xFE"));
-        return QStringDecoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE)(bytes);
+        QString text = QStringDecoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE)(bytes);
+        // Some writers repeat the mark, and an empty text may be nothing else.
+        while (text.startsWith(QChar::ByteOrderMark))
+            text.remove(0, 1);
+        return text;
     }
 
     QStringList takeStrings()
@@ -244,13 +371,24 @@ Reading textReading(const QString& text, bool preferred = true)
     return {text.isEmpty() ? QVariant() : text, preferred};
 }
 
-Reading readPicture(FieldReader fields, int version)
+std::optional<carried::Picture> pictureIn(FieldReader fields, int version)
 {
     const QByteArrayView format = version == 2 ? fields.takeBytes(3) : fields.takeTerminated();
-    const bool isCover = fields.takeBytes(1).startsWith(frontCover);
-    fields.takeString();
-    const bool isOnlyALink = format.startsWith("-->");
-    return {isOnlyALink || fields.rest().isEmpty() ? QVariant() : fields.rest().toByteArray(), isCover};
+    const QByteArrayView kind = fields.takeBytes(1);
+    const QString description = fields.takeString();
+    if (format.startsWith("-->") || fields.rest().isEmpty())
+        return std::nullopt; // Only a link.
+    QString mimeType = QString::fromLatin1(format).trimmed().toLower();
+    if (version == 2)
+        mimeType = QMimeDatabase().mimeTypeForData(fields.rest().toByteArray()).name();
+    return carried::Picture{fields.rest().toByteArray(), mimeType, kind.isEmpty() ? 0 : int(kind[0]),
+                            description};
+}
+
+Reading readPicture(FieldReader fields, int version)
+{
+    const auto picture = pictureIn(fields, version);
+    return {picture ? QVariant(picture->data) : QVariant(), picture && picture->kind == frontCover};
 }
 
 Reading readFrame(Content content, const QByteArray& body, int version)
@@ -279,7 +417,46 @@ Reading readFrame(Content content, const QByteArray& body, int version)
     QStringList values = fields.takeStrings();
     if (content == Content::genre)
         std::ranges::transform(values, values.begin(), genreName);
+    if (content == Content::text && values.size() > 1)
+        return {values, true};
     return textReading(values.join('/'));
+}
+
+/// Of a frame of the user's texts, its description and its values.
+std::pair<QString, QStringList> readUserText(const QByteArray& body)
+{
+    FieldReader fields(body);
+    QString description = fields.takeString();
+    return {description, fields.takeStrings()};
+}
+
+/// Reads what travels as comments: the day of a year, the text frames that have a comment's name, and
+/// the texts of the user's other than the producer.
+void readCommentFrames(Metadata& metadata, const Cid3Header& tag)
+{
+    const auto is = [](const Cid3Tag& frame, const std::array<const char*, 3>& ids) {
+        return std::find(ids.begin(), ids.end(), frame.id) != ids.end();
+    };
+    for (const Cid3Tag& frame : tag.frames) {
+        if (is(frame, userTextIds)) {
+            const auto [description, values] = readUserText(frame.body);
+            if (!description.isEmpty() && description.toUpper() != producerDescription)
+                for (const QString& value : values)
+                    carried::add(metadata, description, value);
+        } else if (const auto named = std::ranges::find_if(
+                       namedFrames, [&](const NamedFrame& kind) { return is(frame, kind.ids); });
+                   named != std::end(namedFrames)) {
+            for (const QString& value : FieldReader(frame.body).takeStrings())
+                carried::add(metadata, named->name, value);
+        } else if (is(frame, dayIds)) {
+            static const QRegularExpression year(R"(^\d{4}$)");
+            const QString day = FieldReader(frame.body).takeString();
+            if (const QString known = metadata.value(meta::year).toString();
+                year.match(known).hasMatch() && day.size() == 4
+                && std::ranges::all_of(day, [](QChar c) { return c.isDigit(); }))
+                metadata[meta::year] = known + "-" + day.sliced(2) + "-" + day.first(2);
+        }
+    }
 }
 
 } // namespace
@@ -287,9 +464,13 @@ Reading readFrame(Content content, const QByteArray& body, int version)
 QByteArray ZVid3Converter::dataFromTags(const Metadata& metadata, int version)
 {
     Cid3Header tag{.version = version == 2 || version == 4 ? version : 3};
+    const Metadata tags = carried::withCommentsInKeys(carried::withPicturesFromComments(metadata));
     for (const FrameKind& kind : frameKinds)
-        if (const QByteArray body = writeFrame(kind, metadata, tag.version); !body.isEmpty())
+        if (const QByteArray body = writeFrame(kind, tags, tag.version); !body.isEmpty())
             tag.frames.push_back({kind.id(tag.version), body});
+    writeCommentFrames(tag, tags);
+    writeOtherPictures(tag, tags);
+    std::erase_if(tag.frames, [](const Cid3Tag& frame) { return frame.body.isEmpty(); });
     return tag.Flatten();
 }
 
@@ -308,6 +489,7 @@ void ZVid3Converter::extractMetadata(Metadata& metadata, const Cid3Header& tag)
 {
     for (const FrameKind& kind : frameKinds) {
         Reading best;
+        const Cid3Tag* bestFrame = nullptr;
         for (const Cid3Tag& frame : tag.frames) {
             // Any version's name will do, since writers mix up TYER and TDRC.
             if (std::find(kind.ids.begin(), kind.ids.end(), frame.id) == kind.ids.end())
@@ -315,10 +497,28 @@ void ZVid3Converter::extractMetadata(Metadata& metadata, const Cid3Header& tag)
             if (kind.content == Content::ownData)
                 readOwnData(frame.body, tag.version, metadata);
             else if (const Reading reading = readFrame(kind.content, frame.body, tag.version);
-                     reading.value.isValid() && (!best.value.isValid() || reading.preferred > best.preferred))
+                     reading.value.isValid()
+                     && (!best.value.isValid() || reading.preferred > best.preferred)) {
                 best = reading;
+                bestFrame = &frame;
+            }
         }
-        if (best.value.isValid())
+        if (kind.content == Content::picture)
+            for (const Cid3Tag& frame : tag.frames)
+                if (&frame != bestFrame
+                    && std::find(kind.ids.begin(), kind.ids.end(), frame.id) != kind.ids.end())
+                    if (const auto picture = pictureIn(FieldReader(frame.body), tag.version))
+                        carried::addOtherPicture(metadata, *picture);
+        if (best.value.typeId() == QMetaType::QStringList) {
+            // The first of several values is the key's; the rest travel beside it.
+            QStringList values = best.value.toStringList();
+            metadata[kind.key] = values.takeFirst();
+            const char* name = carried::nameOf(kind.key);
+            for (const QString& value : values)
+                carried::add(metadata, name ? name : kind.id(4), value);
+        } else if (best.value.isValid()) {
             metadata[kind.key] = best.value;
+        }
     }
+    readCommentFrames(metadata, tag);
 }

@@ -1,5 +1,6 @@
 #include "framework/formats/ZVSoundFormat.h"
 
+#include "framework/core/CarriedTags.h"
 #include "framework/core/FileReplacement.h"
 #include "framework/core/Strings.h"
 
@@ -97,6 +98,11 @@ QStringList ZVSoundFormat::cannotRepresentMarkers(const Metadata& metadata)
 QStringList ZVSoundFormat::cannotRepresentArtwork(const Metadata& metadata)
 {
     return reasonIf(metadata.contains(meta::artwork), "artwork lost");
+}
+
+QStringList ZVSoundFormat::cannotRepresentPictures(const Metadata& metadata)
+{
+    return reasonIf(!carried::otherPictures(metadata).empty(), "pictures lost");
 }
 
 QStringList ZVSoundFormat::cannotRepresentMovie(const Metadata& metadata)

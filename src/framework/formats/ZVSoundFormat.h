@@ -79,5 +79,7 @@ protected:
     static QStringList cannotRepresentMetadata(const Metadata& metadata);
     static QStringList cannotRepresentMarkers(const Metadata& metadata);
     static QStringList cannotRepresentArtwork(const Metadata& metadata);
+    /// For the pictures beside the artwork.
+    static QStringList cannotRepresentPictures(const Metadata& metadata);
     static QStringList cannotRepresentMovie(const Metadata& metadata);
 };

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QMimeDatabase>
 
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
@@ -181,8 +182,19 @@ public:
     Metadata FinishReadTrack() override
     {
         Metadata metadata;
-        if (!picture_.isEmpty())
-            metadata[meta::artwork] = picture_;
+        // The artwork is a front cover that makes an image, or else the first picture that does; the
+        // rest travel as they came.
+        std::optional<std::size_t> artwork;
+        for (std::size_t index = 0; index < pictures_.size(); ++index)
+            if ((!artwork || pictures_[index].kind == FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER)
+                && !QImage::fromData(pictures_[index].data).isNull())
+                artwork = index;
+        for (std::size_t index = 0; index < pictures_.size(); ++index) {
+            if (index == artwork)
+                metadata[meta::artwork] = pictures_[index].data;
+            else
+                carried::addOtherPicture(metadata, pictures_[index]);
+        }
         metadata[flac::level] = flac::levelToWrite({});
         metadata[meta::bitdepth] = bits_;
         metadata[meta::codec] = "FLAC";
@@ -294,9 +306,10 @@ private:
             const auto& picture = block->data.picture;
             const QByteArray data(reinterpret_cast<const char*>(picture.data),
                                   qsizetype(picture.data_length));
-            const bool front = picture.type == FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER;
-            if ((decoder.picture_.isEmpty() || front) && !QImage::fromData(data).isNull())
-                decoder.picture_ = data;
+            if (!data.isEmpty())
+                decoder.pictures_.push_back(
+                    {data, QString::fromLatin1(picture.mime_type), int(picture.type),
+                     QString::fromUtf8(reinterpret_cast<const char*>(picture.description))});
         }
     }
 
@@ -325,14 +338,14 @@ private:
     std::vector<std::byte> block_;
 
     CTagHeader tags_;
-    QByteArray picture_;
+    std::vector<carried::Picture> pictures_;
 };
 
 class CFLACEncoder final : public CSoundEncoder {
 public:
     CFLACEncoder(CFile& file, const Metadata& metadata)
         : file_(file)
-        , metadata_(metadata)
+        , metadata_(carried::withPicturesFromComments(metadata))
         , encoder_(FLAC__stream_encoder_new())
     {
         if (!encoder_)
@@ -423,7 +436,7 @@ private:
 
     void addMetadata()
     {
-        const CTagHeader tags = CTagHeader::fromMetadata(metadata_, writingTable());
+        const CTagHeader tags = CTagHeader::fromMetadata(metadata_, writingTable(), {"CREATOR"});
         FLAC__StreamMetadata* comments = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
         blocks_.push_back(comments);
         const auto addComment = [&](const QString& name, const QString& value) {
@@ -438,30 +451,40 @@ private:
             if (!tag.value.isEmpty())
                 addComment(tag.name, tag.value);
 
-        const QByteArray artwork = metadata_.value(meta::artwork).toByteArray();
-        if (artwork.isEmpty())
-            return;
+        if (const QByteArray artwork = metadata_.value(meta::artwork).toByteArray(); !artwork.isEmpty()) {
+            QBuffer buffer;
+            buffer.setData(artwork);
+            QImageReader image(&buffer);
+            if (!image.format().isEmpty() && image.size().isValid())
+                addPicture({artwork, "image/" + image.format(),
+                            FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER, "front cover"});
+        }
+        for (const carried::Picture& picture : carried::otherPictures(metadata_))
+            addPicture(picture);
+    }
+
+    void addPicture(const carried::Picture& from)
+    {
         QBuffer buffer;
-        buffer.setData(artwork);
-        QImageReader image(&buffer);
-        const QByteArray type = image.format();
-        const QSize size = image.size();
-        if (type.isEmpty() || !size.isValid())
-            return;
+        buffer.setData(from.data);
+        const QSize size = QImageReader(&buffer).size();
+        QByteArray mime =
+            (from.mimeType.isEmpty() ? QMimeDatabase().mimeTypeForData(from.data).name() : from.mimeType)
+                .toLatin1();
+        QByteArray description = from.description.toUtf8();
         FLAC__StreamMetadata* picture = FLAC__metadata_object_new(FLAC__METADATA_TYPE_PICTURE);
         blocks_.push_back(picture);
-        picture->data.picture.type = FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER;
-        QByteArray mime = "image/" + type;
-        QByteArray description = "front cover";
+        picture->data.picture.type = FLAC__StreamMetadata_Picture_Type(
+            std::clamp<int>(from.kind, 0, FLAC__STREAM_METADATA_PICTURE_TYPE_PUBLISHER_LOGOTYPE));
         FLAC__metadata_object_picture_set_mime_type(picture, mime.data(), true);
         FLAC__metadata_object_picture_set_description(
             picture, reinterpret_cast<FLAC__byte*>(description.data()), true);
-        picture->data.picture.width = FLAC__uint32(size.width());
-        picture->data.picture.height = FLAC__uint32(size.height());
-        picture->data.picture.depth = 32;
+        picture->data.picture.width = FLAC__uint32(std::max(0, size.width()));
+        picture->data.picture.height = FLAC__uint32(std::max(0, size.height()));
+        picture->data.picture.depth = size.isValid() ? 32 : 0;
         FLAC__metadata_object_picture_set_data(
-            picture, reinterpret_cast<FLAC__byte*>(const_cast<char*>(artwork.constData())),
-            FLAC__uint32(artwork.size()), true);
+            picture, reinterpret_cast<FLAC__byte*>(const_cast<char*>(from.data.constData())),
+            FLAC__uint32(from.data.size()), true);
     }
 
     static FLAC__StreamEncoderWriteStatus write(const FLAC__StreamEncoder*, const FLAC__byte bytes[],

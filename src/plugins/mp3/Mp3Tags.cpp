@@ -1,6 +1,7 @@
 #include "plugins/mp3/Mp3Tags.h"
 
 #include "framework/core/CFile.h"
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Cid3Header.h"
 #include "framework/core/Id3Genres.h"
 #include "framework/core/ZVid3Converter.h"
@@ -114,6 +115,17 @@ QByteArray id3v1Block(const Metadata& metadata)
     const int genre = id3GenreNumber(metadata.value(meta::genre).toString());
     block[127] = char(genre >= 0 && genre < 255 ? genre : 255);
     return block;
+}
+
+bool id3v1HoldsEveryTag(const Metadata& metadata)
+{
+    const auto heldOrEmpty = [&](const char* key) {
+        return key == meta::track || key == meta::genre
+               || std::ranges::any_of(id3v1Fields, [&](const Field& field) { return field.key == key; })
+               || metadata.value(key).toString().isEmpty();
+    };
+    return std::ranges::all_of(meta::textTags, heldOrEmpty) && carried::comments(metadata).empty()
+           && carried::otherPictures(metadata).empty();
 }
 
 } // namespace mp3

@@ -43,5 +43,7 @@ int id3v2Version(const QString& tagVersion);
 
 /// A whole ID3v1.1 block: texts cut to their fields, the track as a number, the genre by its number.
 QByteArray id3v1Block(const Metadata& metadata);
+/// Whether an ID3v1 block has a place for every tag of the metadata.
+bool id3v1HoldsEveryTag(const Metadata& metadata);
 
 } // namespace mp3

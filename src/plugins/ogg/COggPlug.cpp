@@ -241,7 +241,7 @@ public:
             failedToStart("Initialisation", result);
 
         vorbis_comment_add_tag(&comments_, "CREATOR", "Korvane Vell");
-        const CTagHeader tags = CTagHeader::fromMetadata(metadata_, writingTable());
+        const CTagHeader tags = CTagHeader::fromMetadata(metadata_, writingTable(), {"CREATOR"});
         for (const CTag& tag : tags.tags())
             vorbis_comment_add_tag(&comments_, tag.name.toUtf8().constData(), tag.value.toUtf8().constData());
 

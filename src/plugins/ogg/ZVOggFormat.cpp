@@ -77,5 +77,5 @@ bool ZVOggFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&)
 QStringList ZVOggFormat::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
 {
     return ZVGenericFormat::lossesFor(tracks, metadata) + cannotRepresentArtwork(metadata)
-           + cannotRepresentMarkers(metadata);
+           + cannotRepresentPictures(metadata) + cannotRepresentMarkers(metadata);
 }

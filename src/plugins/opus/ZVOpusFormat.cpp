@@ -15,6 +15,12 @@ namespace {
 
 constexpr int standardRates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 
+/// The system takes no argument of more than 128 KiB.
+bool fitsAnArgument(const CTag& tag)
+{
+    return tag.name.size() + tag.value.toUtf8().size() < 128 * 1024 - 16;
+}
+
 } // namespace
 
 void loadPlug()
@@ -37,14 +43,36 @@ int opus::bitRateFor(const Metadata& metadata)
     return bitRateNearestTo(requested < 8 ? 128 : requested);
 }
 
-const std::vector<std::pair<const char*, const char*>>& opus::commentKeys()
+const std::vector<CTagHeader::Mapping>& opus::commentKeys()
 {
-    static const std::vector<std::pair<const char*, const char*>> keys{
+    static const std::vector<CTagHeader::Mapping> keys{
         {"title", meta::title},       {"artist", meta::artist},       {"album", meta::album},
         {"date", meta::year},         {"genre", meta::genre},         {"description", meta::comment},
         {"tracknumber", meta::track}, {"copyright", meta::copyright}, {"ISRC", meta::isrc},
     };
     return keys;
+}
+
+CTagHeader opus::commentsToWrite(const Metadata& metadata)
+{
+    std::vector<CTagHeader::Mapping> table = commentKeys();
+    if (!metadata.value(meta::description).toString().isEmpty()
+        || !carried::values(metadata, "DESCRIPTION").isEmpty())
+        for (auto& mapping : table)
+            if (qstrcmp(mapping.key, meta::comment) == 0)
+                mapping.comment = "COMMENT";
+    // opusenc names itself and its options.
+    const CTagHeader all = CTagHeader::fromMetadata(metadata, table, {"ENCODER", "ENCODER_OPTIONS"});
+    CTagHeader fitting;
+    for (const CTag& tag : all.tags())
+        if (fitsAnArgument(tag))
+            fitting.AddTag(tag);
+    return fitting;
+}
+
+bool opus::leavesCommentsOut(const Metadata& metadata)
+{
+    return !std::ranges::all_of(CTagHeader::fromMetadata(metadata, commentKeys()).tags(), fitsAnArgument);
 }
 
 ZVSoundFormat::Properties ZVOpusFormat::properties() const
@@ -95,6 +123,9 @@ QStringList ZVOpusFormat::lossesFor(const ReadableTracks& tracks, const Metadata
     QStringList losses;
     if (tracks.size() > 1)
         losses << localized("downmix");
+    if (opus::leavesCommentsOut(metadata))
+        losses << localized("long comments lost");
     return losses + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks)
-           + cannotRepresentArtwork(metadata) + cannotRepresentMarkers(metadata);
+           + cannotRepresentArtwork(metadata) + cannotRepresentPictures(metadata)
+           + cannotRepresentMarkers(metadata);
 }

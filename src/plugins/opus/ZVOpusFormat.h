@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/formats/ZVSoundFormat.h"
+#include "plugins/shared/CTagHeader.h"
 
 namespace opus {
 
@@ -15,7 +16,13 @@ int bitRateNearestTo(int kilobits);
 int bitRateFor(const Metadata& metadata);
 
 /// The comments of an Opus file and the metadata keys that hold them.
-const std::vector<std::pair<const char*, const char*>>& commentKeys();
+const std::vector<CTagHeader::Mapping>& commentKeys();
+/// What the writer saves: those comments, the other text keys under their usual names and the travelling
+/// comments. The comment goes under COMMENT where a description of its own is kept. Comments too long to
+/// be an argument of the encoder, such as large pictures, are left out.
+CTagHeader commentsToWrite(const Metadata& metadata);
+/// Whether the writer must leave a comment out.
+bool leavesCommentsOut(const Metadata& metadata);
 
 } // namespace opus
 

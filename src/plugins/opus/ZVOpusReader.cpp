@@ -86,11 +86,18 @@ ZVOpusReader::Description ZVOpusReader::describe(const QString& path)
         description.rate = rate;
     description.seconds = std::max<double>(0, double(lastGranule(file) - preSkip) / granuleRate);
 
-    const CTagHeader tags = CTagHeader::fromPacket(QByteArrayView(packets[1]).sliced(8), 1024);
+    const CTagHeader tags = CTagHeader::fromPacket(QByteArrayView(packets[1]).sliced(8));
     Metadata& metadata = description.metadata;
-    for (const auto& [comment, key] : opus::commentKeys()) {
-        if (const CTag* tag = tags.SearchTag(comment))
-            metadata[key] = tag->value;
+    CTagHeader::extractMetadata(tags, opus::commentKeys(), metadata);
+    // Beside a COMMENT, as the writer leaves them when there is a description of its own, the
+    // description is no comment.
+    if (QStringList comments = carried::values(metadata, "COMMENT"); !comments.isEmpty()) {
+        metadata.remove(carried::keyIn(metadata, "COMMENT"));
+        if (metadata.contains(meta::comment))
+            metadata[meta::description] = metadata.value(meta::comment);
+        metadata[meta::comment] = comments.takeFirst();
+        for (const QString& comment : comments)
+            carried::add(metadata, "COMMENT", comment);
     }
     int kilobits = 0;
     if (const CTag* options = tags.SearchTag("encoder_options")) {

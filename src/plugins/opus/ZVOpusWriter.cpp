@@ -18,10 +18,9 @@ QStringList ZVOpusWriter::opusencArguments(const Metadata& settings, double rate
                           "--raw-rate", QString::number(qint64(rate)),
                           "--raw-chan", QString::number(channels),
                           "--bitrate",  QString::number(opus::bitRateFor(settings))};
-    for (const auto& [comment, key] : opus::commentKeys()) {
-        if (settings.contains(key))
-            arguments << "--comment" << QString(comment) + "=" + settings.value(key).toString();
-    }
+    const CTagHeader comments = opus::commentsToWrite(settings);
+    for (const CTag& tag : comments.tags())
+        arguments << "--comment" << tag.name + "=" + tag.value;
     return arguments << "-" << path;
 }
 

@@ -2,17 +2,6 @@
 
 #include <QtEndian>
 
-namespace {
-
-constexpr auto otherCommentPrefix = QLatin1String("ZVVorbisComment-");
-
-} // namespace
-
-QString otherCommentKey(const QString& name)
-{
-    return otherCommentPrefix + name;
-}
-
 const CTag* CTagHeader::SearchTag(const QString& name) const
 {
     const auto found = std::ranges::find_if(
@@ -20,16 +9,16 @@ const CTag* CTagHeader::SearchTag(const QString& name) const
     return found == tags_.end() ? nullptr : &*found;
 }
 
-bool CTagHeader::AddComment(const QString& comment, int longest)
+bool CTagHeader::AddComment(const QString& comment)
 {
     const qsizetype equals = comment.indexOf('=');
-    if (equals < 1 || equals > longest)
+    if (equals < 1)
         return false;
     AddTag({comment.left(equals), comment.mid(equals + 1)});
     return true;
 }
 
-CTagHeader CTagHeader::fromPacket(QByteArrayView body, int longest)
+CTagHeader CTagHeader::fromPacket(QByteArrayView body)
 {
     CTagHeader header;
     qsizetype position = 0;
@@ -49,7 +38,7 @@ CTagHeader CTagHeader::fromPacket(QByteArrayView body, int longest)
         return header;
     for (quint32 index = 0; index < count && next(length) && length <= quint32(body.size() - position);
          ++index) {
-        header.AddComment(QString::fromUtf8(body.sliced(position, length)), longest);
+        header.AddComment(QString::fromUtf8(body.sliced(position, length)));
         position += length;
     }
     return header;
@@ -64,19 +53,33 @@ void CTagHeader::extractMetadata(CTagHeader tags, const std::vector<Mapping>& ta
         }
     }
     for (const CTag& tag : tags.tags_)
-        metadata[otherCommentKey(tag.name)] = tag.value;
+        carried::add(metadata, tag.name, tag.value);
 }
 
-CTagHeader CTagHeader::fromMetadata(const Metadata& metadata, const std::vector<Mapping>& table)
+CTagHeader CTagHeader::fromMetadata(const Metadata& metadata, const std::vector<Mapping>& table,
+                                    const QStringList& own)
 {
     CTagHeader tags;
+    const auto mapped = [&](const char* key) {
+        return std::ranges::any_of(table,
+                                   [&](const Mapping& mapping) { return qstrcmp(mapping.key, key) == 0; });
+    };
     for (const auto& [comment, key] : table) {
         if (const QString value = metadata.value(key).toString(); !value.isEmpty())
             tags.AddTag({comment, value});
     }
-    for (const auto& [key, value] : metadata.asKeyValueRange()) {
-        if (key.startsWith(otherCommentPrefix) && key.size() > otherCommentPrefix.size())
-            tags.AddTag({key.mid(otherCommentPrefix.size()), value.toString()});
+    for (const auto& [comment, key] : carried::names) {
+        if (const QString value = metadata.value(key).toString(); !value.isEmpty() && !mapped(key))
+            tags.AddTag({comment, value});
+    }
+    for (const auto& comment : carried::comments(metadata)) {
+        const QString& name = comment.first;
+        const QString& value = comment.second;
+        const bool written = std::ranges::any_of(tags.tags_, [&](const CTag& tag) {
+            return tag.value == value && tag.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!written && !own.contains(name, Qt::CaseInsensitive))
+            tags.AddTag({name, value});
     }
     return tags;
 }

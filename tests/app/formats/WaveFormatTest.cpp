@@ -239,21 +239,22 @@ TEST(WaveFormat, MarkersAndTagsTravelAndOutsideToolsReadThem)
 {
     const Folder folder;
     const QString path = folder.path("tagged.wav");
-    Metadata metadata{{meta::title, "Song"}, {meta::artist, "Band"}, {meta::composer, "Writer"}};
+    // INFO texts are in UTF-8, as other programs read them.
+    Metadata metadata{{meta::title, "Söng"}, {meta::artist, "Band"}, {meta::composer, "Writer"}};
     setMarkers(metadata, {{10, "Start", 2}, {20, "Odd", 0}, {30, "", 5}});
     writeWave({trackOf({ramp(100, 0.01f)}, 44100, 2)}, path, metadata);
 
-    EXPECT_EQ(probeTag(path, "title"), "Song");
+    EXPECT_EQ(probeTag(path, "title"), "Söng");
     EXPECT_EQ(probeStream(path, "duration_ts"), "100");
     const QByteArray bytes = contentsOf(path);
-    EXPECT_EQ(chunkBody(bytes, "INAM"), QByteArray("Song\0\0", 6));
+    EXPECT_EQ(chunkBody(bytes, "INAM"), QByteArray("S\xC3\xB6ng\0", 6));
     EXPECT_EQ(chunkBody(bytes, "IART"), QByteArray("Band\0\0", 6));
     EXPECT_TRUE(bytes.contains("ID3 "));
 
     const SoundFile file = readWave(path);
     EXPECT_EQ(markersIn(file.metadata), markersIn(metadata));
     EXPECT_EQ(file.metadata.value(meta::composer), "Writer");
-    EXPECT_EQ(file.metadata.value(meta::title), "Song");
+    EXPECT_EQ(file.metadata.value(meta::title), "Söng");
     EXPECT_EQ(file.tracks.at(0)->placementCode(), 2);
 
     // A lone tag that INFO cannot hold still makes an ID3 tag; ffprobe prefers INFO when it has any.

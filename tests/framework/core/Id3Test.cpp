@@ -1,3 +1,4 @@
+#include "framework/core/CarriedTags.h"
 #include "framework/core/ZVid3Converter.h"
 #include "platform/system/ChildProcess.h"
 #include "support/Files.h"
@@ -72,6 +73,40 @@ print(t.version[1], *(t[k] for k in 'TIT2 TPE1 TALB TPE2 TPE3 TCOM TDRC TRCK TCO
     }
 }
 
+TEST(Id3, DatesDiscsTextsOfTheUsersAndOtherPicturesTravelInEveryVersion)
+{
+    Metadata metadata{{meta::year, "2010-10-11"},
+                      {"ZVVorbisComment-DISCNUMBER", "2/3"},
+                      {"ZVVorbisComment-REPLAYGAIN_TRACK_GAIN", "-6.50 dB"},
+                      {"ZVVorbisComment-ARTISTS", QStringList{"One", "Two"}},
+                      {meta::artwork, image}};
+    Metadata expected = metadata;
+    carried::addOtherPicture(metadata, {image, "image/jpeg", 4, "back"});
+    carried::addOtherPicture(metadata, {image, "image/jpeg", 0, "back"});
+    // Frames of a kind differ in their descriptions.
+    carried::addOtherPicture(expected, {image, "image/jpeg", 4, "back"});
+    carried::addOtherPicture(expected, {image, "image/jpeg", 0, "back (2)"});
+    const QTemporaryDir folder;
+    for (const int version : {2, 3, 4}) {
+        const QByteArray tag = ZVid3Converter::dataFromTags(metadata, version);
+        if (version == 2)
+            expected["ZVVorbisComment-ARTISTS"] = "One/Two";
+        else
+            expected["ZVVorbisComment-ARTISTS"] = QStringList{"One", "Two"};
+        EXPECT_EQ(ZVid3Converter::tagsFromRawData(tag), expected) << version;
+
+        writeFile(folder.filePath("tag"), tag);
+        EXPECT_EQ(mutagen(R"(t = ID3(path)
+print(t['TDRC'], t['TPOS'], t['TXXX:REPLAYGAIN_TRACK_GAIN'], '+'.join(t['TXXX:ARTISTS'].text),
+      *(f'{p.type:d} {p.desc} {len(p.data)}' for p in t.getall('APIC')), sep='|', end=''))",
+                          folder.filePath("tag")),
+                  QString("2010-10-11|2/3|-6.50 dB|%1|3  %2|4 back %2|0 back (2) %2")
+                      .arg(version == 2 ? "One/Two" : "One+Two")
+                      .arg(image.size()))
+            << version;
+    }
+}
+
 TEST(Id3, ReadsWhatMutagenWrites)
 {
     const QTemporaryDir folder;
@@ -87,15 +122,21 @@ t.save(path, v2_version=%1))")
                     .arg(version),
                 path);
 
-        const Metadata expected{{meta::title, "Zoë"},
-                                {meta::artist, "Ā/B"},
-                                {meta::album, "音🎵"},
-                                {meta::composer, "ß音"},
-                                {meta::year, "2001"},
-                                {meta::genre, "Rock"},
-                                {meta::producer, "Desk"},
-                                {meta::comment, "the main one"},
-                                {meta::artwork, QByteArray("\0\0front", 7)}};
+        // Version 3 as mutagen writes it joins the artists; version 4 keeps them apart, and the
+        // second travels beside the first.
+        Metadata expected{{meta::title, "Zoë"},
+                          {meta::artist, version == 3 ? "Ā/B" : "Ā"},
+                          {meta::album, "音🎵"},
+                          {meta::composer, "ß音"},
+                          {meta::year, "2001"},
+                          {meta::genre, "Rock"},
+                          {meta::producer, "Desk"},
+                          {meta::comment, "the main one"},
+                          {meta::artwork, QByteArray("\0\0front", 7)},
+                          {"ZVVorbisComment-other", "x"}};
+        if (version == 4)
+            expected["ZVVorbisComment-ARTIST"] = "B";
+        carried::addOtherPicture(expected, {"b", "image/png", 4, "back"});
         EXPECT_EQ(ZVid3Converter::tagsFromRawData(contentsOf(path)), expected) << version;
     }
 }
@@ -127,6 +168,32 @@ TEST(Id3, ReadsTheRarerLayouts)
         ZVid3Converter::extractMetadata(metadata, header);
         EXPECT_EQ(metadata[meta::title].toString(), title) << what;
         EXPECT_EQ(stream.Read<ChunkID>(), ChunkID("RIFF")) << what;
+    }
+}
+
+TEST(Id3, ByteOrderMarksAreNoText)
+{
+    // The body of a year frame, its encoding byte first.
+    const struct {
+        const char* what;
+        const char* hex;
+        QString year;
+    } cases[] = {
+        {"UTF-16, a mark alone", "01feff", ""},
+        {"UTF-16, a mark and a terminator", "01fffe0000", ""},
+        {"UTF-16, the mark twice", "01fffefffe", ""},
+        {"Latin-1 that is UTF-16, empty", "00feff", ""},
+        {"UTF-8 that is UTF-16, empty", "03fffe", ""},
+        {"Latin-1 that is UTF-16", "00fffe3200300031003000", "2010"},
+        {"plain Latin-1", "0032303130", "2010"},
+    };
+    for (const int version : {3, 4}) {
+        for (const auto& [what, hex, year] : cases) {
+            const Cid3Header tag{.version = version,
+                                 .frames = {{version == 3 ? "TYER" : "TDRC", QByteArray::fromHex(hex)}}};
+            EXPECT_EQ(ZVid3Converter::tagsFromRawData(tag.Flatten()).value(meta::year).toString(), year)
+                << what << ", version " << version;
+        }
     }
 }
 

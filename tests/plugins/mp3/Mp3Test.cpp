@@ -69,6 +69,22 @@ TEST(ZVMp3Format, MarkersTagsAndCoverSurvive)
     EXPECT_TRUE(report.contains(QString("picture %1").arg(pngImage().size()))) << report.toStdString();
 }
 
+TEST(ZVMp3Format, TheSavePanelNamesTagsThatAVersion1TagCannotHold)
+{
+    const struct {
+        Metadata metadata;
+        bool lost;
+    } cases[] = {
+        {{{mp3::tagVersion, "id3v1"}, {meta::title, "T"}, {meta::genre, "Jazz"}, {meta::track, "3"}}, false},
+        {{{mp3::tagVersion, "id3v1"}, {meta::lyrics, "La la"}}, true},
+        {{{mp3::tagVersion, "id3v1"}, {"ZVVorbisComment-DISCNUMBER", "2"}}, true},
+        {{{mp3::tagVersion, "id3v2.3"}, {meta::lyrics, "La la"}}, false},
+    };
+    for (const auto& [metadata, lost] : cases)
+        EXPECT_EQ(mp3Format().lossesFor({toneOf(10)}, metadata).contains(localized("ID3v1 tags lost")), lost)
+            << metadata.keys().join(' ').toStdString();
+}
+
 TEST(ZVMp3Format, RewritingTheTagsLeavesTheAudioAlone)
 {
     QTemporaryDir folder;

@@ -101,7 +101,8 @@ TEST(OggFormat, CommentsOfOtherProgramsAreMapped)
 
     const Metadata metadata = open(oggFormat(), path).metadata;
     EXPECT_EQ(metadata.value("ZVVorbisComment-ALBUMARTIST"), "Band");
-    EXPECT_FALSE(metadata.contains("ZVVorbisComment-REPLAYGAIN_TRACK_GAIN"));
+    // Names too long for the tables' keys travel as they are.
+    EXPECT_EQ(metadata.value("ZVVorbisComment-REPLAYGAIN_TRACK_GAIN"), "-3 dB");
     EXPECT_EQ(metadata.value(meta::year), "1991");
     EXPECT_EQ(metadata.value(meta::artist), "First");
     EXPECT_EQ(metadata.value("ZVVorbisComment-ARTIST"), "Second");
@@ -114,6 +115,7 @@ TEST(OggFormat, CommentsOfOtherProgramsAreMapped)
     EXPECT_FALSE(report.contains("year=")) << report.toStdString();
     EXPECT_TRUE(report.contains("artist=First/Second")) << report.toStdString();
     EXPECT_TRUE(report.contains("albumartist=Band")) << report.toStdString();
+    EXPECT_TRUE(report.contains("replaygain_track_gain=-3 dB")) << report.toStdString();
 }
 
 TEST(OggFormat, OpensTheFirstTwoChannelsOfAWiderFileAndEveryLinkOfAChain)

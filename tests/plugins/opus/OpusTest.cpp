@@ -80,6 +80,21 @@ TEST(ZVOpusFormat, WarnsOfWhatItCannotKeep)
               (QStringList{localized("artwork lost"), localized("markers lost")}));
 }
 
+TEST(ZVOpusFormat, ACommentTooLongForTheEncoderIsLeftOutAndNamed)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("long.opus");
+    const Metadata metadata{{meta::title, "Short"},
+                            {"ZVVorbisComment-METADATA_BLOCK_PICTURE", QString(200'000, 'A')},
+                            {"ZVVorbisComment-MOOD", "calm"}};
+    EXPECT_EQ(opusFormat().lossesFor({toneOf(10)}, metadata), QStringList(localized("long comments lost")));
+    save(opusFormat(), toneOf(4800), path, metadata);
+    const QString report = mutagenReport(path);
+    for (const char* line : {"title=Short", "mood=calm"})
+        EXPECT_TRUE(report.contains(line)) << line << "\n" << report.toStdString();
+    EXPECT_TRUE(opusFormat().lossesFor({toneOf(10)}, {{meta::title, "Short"}}).isEmpty());
+}
+
 TEST(ZVOpusFormat, ATruncatedFileOpensAndAFailingDecoderFailsTheOpening)
 {
     QTemporaryDir folder;

@@ -1,0 +1,158 @@
+#include "framework/core/CarriedTags.h"
+
+#include <QtEndian>
+
+#include <optional>
+
+namespace carried {
+
+const char* nameOf(const char* key)
+{
+    const auto found =
+        std::ranges::find_if(names, [&](const Name& name) { return qstrcmp(name.key, key) == 0; });
+    return found == std::end(names) ? nullptr : found->comment;
+}
+
+QString keyFor(const QString& name)
+{
+    return prefix + name;
+}
+
+QString keyIn(const Metadata& metadata, const QString& name)
+{
+    const QLatin1String start(prefix);
+    for (auto entry = metadata.lowerBound(start); entry != metadata.end() && entry.key().startsWith(start);
+         ++entry)
+        if (entry.key().sliced(start.size()).compare(name, Qt::CaseInsensitive) == 0)
+            return entry.key();
+    return {};
+}
+
+void add(Metadata& metadata, const QString& name, const QString& value)
+{
+    QVariant& entry = metadata[keyFor(name)];
+    if (!entry.isValid()) {
+        entry = value;
+        return;
+    }
+    QStringList list = entry.toStringList();
+    list.append(value);
+    entry = list;
+}
+
+QStringList values(const Metadata& metadata, const QString& name)
+{
+    return metadata.value(keyIn(metadata, name)).toStringList();
+}
+
+std::vector<std::pair<QString, QString>> comments(const Metadata& metadata)
+{
+    const QLatin1String start(prefix);
+    std::vector<std::pair<QString, QString>> found;
+    for (auto entry = metadata.lowerBound(start); entry != metadata.end() && entry.key().startsWith(start);
+         ++entry) {
+        if (entry.key().size() == start.size())
+            continue;
+        for (const QString& value : entry.value().toStringList())
+            found.emplace_back(entry.key().sliced(start.size()), value);
+    }
+    return found;
+}
+
+Metadata withCommentsInKeys(Metadata metadata)
+{
+    for (const auto& [comment, key] : names) {
+        if (!metadata.value(key).toString().isEmpty())
+            continue;
+        const QString name = keyIn(metadata, comment);
+        if (name.isEmpty())
+            continue;
+        QStringList rest = metadata.take(name).toStringList();
+        if (rest.isEmpty())
+            continue;
+        metadata[key] = rest.takeFirst();
+        if (!rest.isEmpty())
+            metadata[name] = rest.size() == 1 ? QVariant(rest[0]) : QVariant(rest);
+    }
+    return metadata;
+}
+
+std::vector<Picture> otherPictures(const Metadata& metadata)
+{
+    std::vector<Picture> pictures;
+    for (const QVariant& entry : metadata.value(otherPicturesKey).toList()) {
+        const QVariantMap map = entry.toMap();
+        if (const QByteArray data = map.value("data").toByteArray(); !data.isEmpty())
+            pictures.push_back({data, map.value("mimeType").toString(), map.value("kind", 3).toInt(),
+                                map.value("description").toString()});
+    }
+    return pictures;
+}
+
+void addOtherPicture(Metadata& metadata, const Picture& picture)
+{
+    if (picture.data.isEmpty())
+        return;
+    QVariantList list = metadata.value(otherPicturesKey).toList();
+    list.append(QVariantMap{{"data", picture.data},
+                            {"mimeType", picture.mimeType},
+                            {"kind", picture.kind},
+                            {"description", picture.description}});
+    metadata[otherPicturesKey] = list;
+}
+
+namespace {
+
+/// A picture block as FLAC files hold it, bounds-checked.
+std::optional<Picture> pictureFromBlock(const QByteArray& block)
+{
+    qsizetype position = 0;
+    const auto number = [&]() -> std::optional<quint32> {
+        if (block.size() - position < 4)
+            return std::nullopt;
+        position += 4;
+        return qFromBigEndian<quint32>(block.constData() + position - 4);
+    };
+    const auto bytes = [&]() -> std::optional<QByteArray> {
+        const auto length = number();
+        if (!length || *length > quint64(block.size() - position))
+            return std::nullopt;
+        position += qsizetype(*length);
+        return block.mid(position - qsizetype(*length), qsizetype(*length));
+    };
+    const auto kind = number();
+    const auto mimeType = bytes();
+    const auto description = bytes();
+    for (int field = 0; field < 4; ++field)
+        number(); // Width, height, depth and colours, which the image itself tells.
+    const auto data = bytes();
+    if (!kind || !mimeType || !description || !data || data->isEmpty())
+        return std::nullopt;
+    return Picture{*data, QString::fromLatin1(*mimeType), int(std::min<quint32>(*kind, 20)),
+                   QString::fromUtf8(*description)};
+}
+
+} // namespace
+
+Metadata withPicturesFromComments(Metadata metadata)
+{
+    constexpr auto pictureComment = "METADATA_BLOCK_PICTURE";
+    const QString key = keyIn(metadata, pictureComment);
+    if (key.isEmpty())
+        return metadata;
+    QStringList kept;
+    for (const QString& value : metadata.take(key).toStringList()) {
+        const auto picture = pictureFromBlock(QByteArray::fromBase64(value.toLatin1()));
+        if (!picture)
+            kept += value;
+        else if (picture->kind == 3 && metadata.value(meta::artwork).toByteArray().isEmpty())
+            metadata[meta::artwork] = picture->data;
+        else
+            addOtherPicture(metadata, *picture);
+    }
+    for (const QString& value : kept)
+        add(metadata, pictureComment, value);
+    return metadata;
+}
+
+} // namespace carried

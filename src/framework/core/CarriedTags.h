@@ -1,0 +1,86 @@
+#pragma once
+
+#include "framework/core/Metadata.h"
+
+#include <utility>
+#include <vector>
+
+/// Tags that no key of ours holds travel as comments of the NAME=value kind under "ZVVorbisComment-" and
+/// their name, so that every format that can hold them writes them again. A name that a file held more
+/// than once keeps a list of its values.
+namespace carried {
+
+inline constexpr auto prefix = "ZVVorbisComment-";
+
+/// One comment name and the key that holds what it names.
+struct Name {
+    const char* comment;
+    const char* key;
+};
+
+/// The usual comment names of our text keys.
+inline constexpr Name names[] = {
+    {"TITLE", meta::title},
+    {"ARTIST", meta::artist},
+    {"ALBUM", meta::album},
+    {"ALBUMARTIST", meta::albumArtist},
+    {"COMPOSER", meta::composer},
+    {"CONDUCTOR", meta::conductor},
+    {"PRODUCER", meta::producer},
+    {"PUBLISHER", meta::publisher},
+    {"DATE", meta::year},
+    {"TRACK", meta::trackInfo},
+    {"TRACKNUMBER", meta::track},
+    {"GENRE", meta::genre},
+    {"COMMENT", meta::comment},
+    {"DESCRIPTION", meta::description},
+    {"LYRICS", meta::lyrics},
+    {"COPYRIGHT", meta::copyright},
+    {"COMMERCIAL", meta::commercial},
+    {"ISRC", meta::isrc},
+    {"URL", meta::podcastURL},
+};
+
+/// The name of the comment that formats without comments keep in a place of its own.
+inline constexpr auto discNumber = "DISCNUMBER";
+
+/// The pictures beside the artwork, as a list of maps, in the file's order.
+inline constexpr auto otherPicturesKey = "ZVOtherPictures";
+
+/// A picture as a file holds it; the kind is that of ID3 and FLAC (3 is the front cover).
+struct Picture {
+    QByteArray data;
+    QString mimeType;
+    int kind = 3;
+    QString description;
+};
+
+std::vector<Picture> otherPictures(const Metadata& metadata);
+void addOtherPicture(Metadata& metadata, const Picture& picture);
+
+/// For formats that hold pictures of their own: each picture that travels as a METADATA_BLOCK_PICTURE
+/// comment, as Ogg files hold them, becomes the artwork where it is a front cover and there is none, or
+/// else another picture. Comments that hold no picture stay.
+Metadata withPicturesFromComments(Metadata metadata);
+
+/// The usual comment name of a key, or none.
+const char* nameOf(const char* key);
+
+QString keyFor(const QString& name);
+/// The key of the comment of that name in any case, or none.
+QString keyIn(const Metadata& metadata, const QString& name);
+
+/// Adds a value to the comment of that name, after those it holds.
+void add(Metadata& metadata, const QString& name, const QString& value);
+
+/// The values of the comment of that name in any case, in their order; none when there is no such comment.
+QStringList values(const Metadata& metadata, const QString& name);
+
+/// Every comment, by name and value, in the order of their names and values.
+std::vector<std::pair<QString, QString>> comments(const Metadata& metadata);
+
+/// For formats that hold our keys and no comments of their own: each comment whose name is the usual
+/// name of a key that is empty becomes that key's value; further values stay comments.
+Metadata withCommentsInKeys(Metadata metadata);
+
+} // namespace carried
