@@ -33,7 +33,7 @@ public:
     {
         edited.push_back({marker, deleteWhenCancel});
     }
-    void setOverviewPaused(bool) override {}
+    void setDrawingByHand(bool) override {}
     bool mayEditByHand() override { return !busy; }
 
     mutable TestOwner owner;
