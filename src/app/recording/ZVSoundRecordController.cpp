@@ -134,7 +134,7 @@ void ZVSoundRecordController::begin()
     const TrackPtr track = document_.currentTrack();
     synchronized_ = false;
     extraLength_ = 0;
-    failure_.clear();
+    failed_ = false;
     markers_.clear();
     peakValues_[0] = peakValues_[1] = 0;
     if (newTrack_) {
@@ -323,6 +323,9 @@ void ZVSoundRecordController::updateDisplay()
     if (player_ && player_->isPlaying())
         movePlayHead(offset_ + Frame(factor_ * double(player_->playedSamplesNow())));
     auto* source = recorder_.recorder();
+    // An input that failed tells its last levels for ever.
+    if (failed_)
+        return meters_->showLevels(nullptr, peakValues_);
     if (!source)
         return;
     source->holdPeaks(peakValues_);
@@ -401,10 +404,18 @@ void ZVSoundRecordController::cancel()
     if (recorder_.currentLength() <= std::max<Frame>(extraLength_, 0))
         return end(false);
     AlertInfo question;
-    question.mainMessage = localized("Are you sure that you want to cancel the recording?");
-    question.secondaryMessage = localized("All will be lost.");
-    question.mainButton = localized("Keep recording");
-    question.secondaryButton = localized("Cancel recording");
+    if (!failed_) {
+        question.mainMessage = localized("Are you sure that you want to cancel the recording?");
+        question.secondaryMessage = localized("All will be lost.");
+        question.mainButton = localized("Keep recording");
+        question.secondaryButton = localized("Cancel recording");
+    } else {
+        // The input failed and the take has stopped: nothing records on, and what was recorded waits here.
+        question.mainMessage = localized("The recording has not been saved.");
+        question.secondaryMessage = localized("Do you want to give it up?");
+        question.mainButton = localized("No");
+        question.secondaryButton = localized("Yes");
+    }
     ZVErrorPresenter::showInfo(question, panel_, [this](AlertButton answer) {
         if (answer != AlertButton::Main)
             end(false);
@@ -516,7 +527,7 @@ void ZVSoundRecordController::copySound(const SoundPtr& sound, const std::vector
 void ZVSoundRecordController::showFailure(const QString& reason)
 {
     // The take so far stays; the person decides whether to keep it.
-    failure_ = reason;
+    failed_ = true;
     if (panel_) {
         pauseButton_->setEnabled(false);
         time_->setToolTip(reason);

@@ -86,7 +86,8 @@ private:
     RecordingVolumes* volumes_ = nullptr;
     float peakValues_[2] = {};
     QTimer timer_;
-    QString failure_;
+    /// The input failed, which stopped the take.
+    bool failed_ = false;
 
     QMetaObject::Connection streamTitles_;
     std::unique_ptr<ZVMixerPlayer> player_;

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QSlider>
 
@@ -205,6 +206,35 @@ TEST_F(RecordIntoDocument, AFailureEndsTheTakeAndIsToldUnlessItWasBefore)
         EXPECT_EQ(answerer.messages(),
                   reason.isEmpty() ? QStringList() : QStringList({localized("The recording has stopped.")}));
     }
+}
+
+TEST_F(RecordIntoDocument, ATakeThatAFailureStoppedShowsNoLevelAndIsGivenUpOnlyWhenThePersonSays)
+{
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(20'000, 0.25f)})}));
+    ZVSoundRecordController controller(document, document.mainWindow());
+    controller.record();
+    controller.togglePause();
+    push(500, 0.5f);
+    push(2'000, 0.5f);
+    auto* panel = document.mainWindow()->findChild<QDialog*>();
+    ASSERT_TRUE(panel);
+    const auto meters = panel->findChildren<QProgressBar*>();
+    ASSERT_EQ(meters.size(), 2);
+    ASSERT_TRUE(eventually([&] { return meters[0]->value() > 0; }));
+
+    AlertAnswerer answerer({localized("OK"), localized("No"), localized("Yes")});
+    source_->fail("The input went away.");
+    ASSERT_TRUE(eventually([&] { return !controller.recorder().isRecording(); }));
+    EXPECT_TRUE(eventually([&] { return meters[0]->value() == 0 && meters[1]->value() == 0; }));
+    // Nothing records on, so there is no recording to keep going.
+    controller.cancel();
+    ASSERT_TRUE(eventually([&] { return answerer.alerts().size() == 2; }));
+    EXPECT_EQ(answerer.alerts()[1].message, localized("The recording has not been saved."));
+    EXPECT_TRUE(controller.isActive());
+    controller.cancel();
+    ASSERT_TRUE(eventually([&] { return !controller.isActive(); }));
+    EXPECT_EQ(document.currentTrack()->sound().length(), 20'000);
 }
 
 TEST(RecordPanel, PeakLabels)
