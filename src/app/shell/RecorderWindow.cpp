@@ -163,6 +163,15 @@ private:
         font.setPointSizeF(font.pointSizeF() * 1.4);
         font.setBold(true);
         message_->setFont(font);
+        // Room for the widest message from the start, so that a countdown neither widens the window nor
+        // moves the buttons under the pointer.
+        const QFontMetrics metrics(font);
+        int widest = metrics.horizontalAdvance(localized("Wait for sound"));
+        for (const double seconds : {99 * 3600.0 + 3599, 7199.0, 3599.0, 299.0, 59.0, 0.5})
+            widest =
+                std::max(widest, metrics.horizontalAdvance(ZVSoundRecorderDocument::countdownFor(seconds)));
+        message_->setMinimumWidth(widest);
+        message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(message_, 1);
         saveButton_ = new QPushButton(localized("Save As..."));
         connect(saveButton_, &QPushButton::clicked, this, [this] { guarded([&] { save(); }); });

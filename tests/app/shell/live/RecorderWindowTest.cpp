@@ -250,3 +250,43 @@ TEST(RecorderWindow, TheHeldPeaksStartAgainForANewInputAndANewTake)
     EXPECT_EQ(peaks(), unset);
     window->close();
 }
+
+TEST(RecorderWindow, ACountdownMovesNoButton)
+{
+    const RecorderOnTheMonitor monitored;
+    QWPreferenceWindowController* window = monitored.window;
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    auto* startAt = named<QCheckBox>(window, "Start at");
+    auto* save = named<QPushButton>(window, "Save As...");
+    QDateTimeEdit* moment = nullptr;
+    for (auto* each : window->findChildren<QDateTimeEdit*>())
+        if (each->accessibleName() == "Start at")
+            moment = each;
+    ASSERT_TRUE(startAt && save && moment);
+    // The narrowest pane, where the countdown's message needs the most room of its own.
+    ASSERT_TRUE(window->selectPaneWithIdentifier("ZVRecorder-BQuality"));
+    QApplication::processEvents();
+    const auto placeOf = [](const QWidget* widget) { return widget->mapToGlobal(QPoint()); };
+    const int width = window->width();
+    const int narrowest = window->minimumSizeHint().width();
+    const QPoint saveAt = placeOf(save);
+
+    moment->setDateTime(QDateTime::currentDateTime().addSecs(50 * 3600));
+    startAt->click();
+    QLabel* message = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        for (auto* label : window->findChildren<QLabel*>())
+            if (label->text().startsWith("Start in"))
+                message = label;
+        return message != nullptr;
+    }));
+    // What the window must take in stays the same, so the window is not widened.
+    QApplication::sendPostedEvents();
+    window->layout()->activate();
+    QApplication::processEvents();
+    EXPECT_EQ(window->minimumSizeHint().width(), narrowest);
+    EXPECT_EQ(window->width(), width);
+    EXPECT_EQ(placeOf(save), saveAt);
+    startAt->click();
+    window->close();
+}
