@@ -80,6 +80,8 @@ private:
     std::vector<ZVMarker> markers_;
 
     QPointer<QDialog> panel_;
+    /// The panel of a recording that has ended, until it has slid away.
+    QPointer<QDialog> ending_;
     QLabel* time_ = nullptr;
     QPushButton* pauseButton_ = nullptr;
     RecordingMeters* meters_ = nullptr;

@@ -4,6 +4,7 @@
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
+#include "app/support/DocumentModalHelper.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVSound.h"
@@ -134,9 +135,12 @@ TEST_F(RecordIntoDocument, ACancelledRecordingChangesNothing)
         ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(20'000, 0.25f)})}));
     ZVSoundRecordController controller(document, document.mainWindow());
     controller.record();
+    // The panel hangs over the window, which takes no input meanwhile.
+    EXPECT_TRUE(hasDocumentModalHelper(*document.mainWindow()));
     push(100, 0.5f);
     controller.cancel();
     EXPECT_FALSE(controller.isActive());
+    EXPECT_TRUE(eventually([&] { return !hasDocumentModalHelper(*document.mainWindow()); }));
     EXPECT_EQ(document.currentTrack()->sound().length(), 20'000);
     EXPECT_FALSE(document.undoManager().canUndo());
 }
@@ -176,6 +180,7 @@ TEST_F(RecordIntoDocument, ThePanelSetsTheInputVolumeAndPlayThrough)
     // The next recording starts as this one ended.
     controller.cancel();
     source_->setPlayThrough(false);
+    ASSERT_TRUE(eventually([&] { return !hasDocumentModalHelper(*document.mainWindow()); }));
     controller.record();
     EXPECT_TRUE(source_->playThrough());
     controller.cancel();
@@ -205,6 +210,8 @@ TEST_F(RecordIntoDocument, AFailureEndsTheTakeAndIsToldUnlessItWasBefore)
         }
         EXPECT_EQ(answerer.messages(),
                   reason.isEmpty() ? QStringList() : QStringList({localized("The recording has stopped.")}));
+        // The window takes the next panel once this one has slid away.
+        ASSERT_TRUE(eventually([&] { return !hasDocumentModalHelper(*document.mainWindow()); }));
     }
 }
 
