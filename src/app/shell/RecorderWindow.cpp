@@ -14,6 +14,7 @@
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
+#include "app/support/ZVLocationController.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/playback/ZVLocalStreamer.h"
@@ -261,6 +262,12 @@ private:
             defaults().setValue(ZVSoundRecorderDocument::additionalBufferDurationKey, seconds);
         });
         form->addRow(preRoll, preRollSeconds);
+
+        // Where Save As... starts: the usual folders and the favourites that were chosen lately.
+        auto* folder = new QComboBox;
+        location_ = new ZVLocationController(folder, window_);
+        location_->setLocation(ZVLocationController::standardLocations().value(0));
+        form->addRow(localized("Save in"), folder);
         column->addLayout(form);
 
         column->addWidget(new QLabel(localized("Tab or M adds a marker, T one named by the time of day.")));
@@ -467,9 +474,10 @@ private:
     {
         // The panel of every save, starting from the format of "aif".
         const auto tracks = recorder_->recorder().tracks();
-        const auto choice = runSavePanel(window_, localized("Save As..."), {},
-                                         ZVSoundFormatManager::sharedInstance().formatForExtension("aif"),
-                                         readable(tracks), {}, localized("Recording"));
+        const auto choice =
+            runSavePanel(window_, localized("Save As..."), {},
+                         ZVSoundFormatManager::sharedInstance().formatForExtension("aif"), readable(tracks),
+                         location_ ? location_->location() : QString(), localized("Recording"));
         if (!choice)
             return;
         if (!choice->format)
@@ -503,6 +511,7 @@ private:
     QPushButton* stopButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* openButton_ = nullptr;
+    QPointer<ZVLocationController> location_;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QLabel>
@@ -83,9 +84,21 @@ TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake
                               awaitDevice("out.monitor").deviceType());
     const ScopedSetting quality(ZVSoundRecorderDocument::qualityKey,
                                 ZVSoundQuality{44100, 2, 2}.dictionary());
+    // A favourite folder, chosen in the window's pop-up, is where Save As... starts.
+    const QTemporaryDir chosen;
+    const ScopedSetting favourites("ZVLocationsList", QStringList{chosen.path()});
     showRecorderWindow();
     QWidget* window = recorderWindow();
     ASSERT_TRUE(window);
+    QComboBox* location = nullptr;
+    for (auto* each : window->findChildren<QComboBox*>())
+        if (each->accessibleName() == "Location")
+            location = each;
+    ASSERT_TRUE(location);
+    const int favourite = location->findText(QFileInfo(chosen.path()).fileName());
+    ASSERT_GE(favourite, 0);
+    location->setCurrentIndex(favourite);
+    emit location->activated(favourite);
     auto* stopAt = named<QCheckBox>(window, "Stop at");
     auto* record = named<QPushButton>(window, "Record");
     auto* saveAs = named<QPushButton>(window, "Save As...");
@@ -109,11 +122,12 @@ TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake
     // The panel of every save, with its formats, starting from AIFF.
     const QTemporaryDir folder;
     const QString path = folder.filePath("take.aif");
-    QString offered;
+    QString offered, startedIn;
     QTimer::singleShot(0, [&] {
         auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!panel)
             return;
+        startedIn = panel->directory().canonicalPath();
         if (const auto* accessory = panel->findChild<ZVSoundSaveController*>();
             accessory && accessory->format())
             offered = accessory->format()->formatName();
@@ -122,6 +136,7 @@ TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake
     });
     saveAs->click();
     EXPECT_EQ(offered, ZVSoundFormatManager::sharedInstance().formatForExtension("aif")->formatName());
+    EXPECT_EQ(startedIn, QDir(chosen.path()).canonicalPath());
     ASSERT_TRUE(eventually([&] { return QFileInfo::exists(path) && !soxi("-s", path).isEmpty(); }));
     EXPECT_EQ(soxi("-t", path), "aiff");
     const double seconds = soxi("-D", path).toDouble();
