@@ -80,11 +80,9 @@ void main()
     int px = int(x);
     if (laneSelected && selectionActive == 1 && px >= selStart && px < selEnd)
         color = over(color, selection);
-    if (laneSelected && selectionActive == 2 && px >= selStart && px < selEnd) {
-        bool edge = px < selStart + 2 || px >= selEnd - 2 || inLane < 2.0 || inLane >= h - 2.0;
-        if (edge)
-            color = over(color, selection);
-    }
+    // The outline of an inactive selection is drawn over the waveform, and opaque.
+    bool outline = laneSelected && selectionActive == 2 && px >= selStart && px < selEnd
+                   && (px < selStart + 2 || px >= selEnd - 2 || inLane < 2.0 || inLane >= h - 2.0);
     if (laneSelected && selectionActive == 0 && showInsertion == 1 && (px == selStart || px == selStart + 1))
         color = over(color, insertion);
 
@@ -120,4 +118,6 @@ void main()
         ink = max(ink, clamp(knobSize * 0.5 - distance(vec2(x + 0.5, inLane + 0.5), dot) + 0.5, 0.0, 1.0));
     }
     fragColor = over(color, vec4(waveform.rgb * waveform.a, waveform.a) * ink);
+    if (outline)
+        fragColor = vec4(selection.rgb / max(selection.a, 0.001), 1.0);
 }

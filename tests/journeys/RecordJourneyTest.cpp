@@ -67,9 +67,10 @@ TEST(RecordJourney, SpeechRecordedTrimmedDenoisedNormalisedAndSavedAsATaggedMp3)
     const QString window = openedWindow("Untitled");
     stillScreen();
 
-    // The panel starts recording a moment after it opens, and its clock runs from then on.
+    // The panel slides down over the window and starts recording a moment later; its clock runs from then.
+    const QByteArray empty = stillScreen();
     key(window, "ctrl+shift+r");
-    const QString panel = openedWindow("^Record$");
+    ASSERT_TRUE(screenChangesFrom(empty));
     const QByteArray waiting = stillScreen();
     ASSERT_TRUE(eventually([&] { return screen() != waiting; }));
     // The sound server's only input is what its sink plays.
@@ -77,8 +78,8 @@ TEST(RecordJourney, SpeechRecordedTrimmedDenoisedNormalisedAndSavedAsATaggedMp3)
     player.start("paplay", {"--device=out", speech});
     ASSERT_TRUE(player.waitForFinished(30'000));
     ASSERT_EQ(player.exitCode(), 0);
-    key(panel, "Return");
-    ASSERT_TRUE(eventually([&] { return windowNamed("^Record$").isEmpty(); }));
+    // The panel has the keys.
+    key(window, "Return");
     ASSERT_TRUE(eventually([&] { return !windowNamed("Untitled\\*").isEmpty(); }));
     stillScreen();
 

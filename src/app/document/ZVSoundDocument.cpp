@@ -235,6 +235,10 @@ void ZVSoundDocument::read(const QString& path, bool reverting)
     auto contents = std::make_shared<std::optional<ZVSoundFormatManager::Opened>>();
     // Closing waits for the reader, which may not have asked for access yet when the person closes.
     ++*readers_;
+    if (reverting) {
+        savingNow_ = true;
+        emit editedChanged();
+    }
     ::runTask(
         localized("Open file '%@'", name), task,
         [this, path, contents, readers = readers_](ZVProcessing& work) {
@@ -258,6 +262,10 @@ void ZVSoundDocument::read(const QString& path, bool reverting)
         [self = QPointer(this), path, contents, reverting](TaskOutcome outcome) {
             if (!self || self->isClosed())
                 return;
+            if (reverting) {
+                self->savingNow_ = false;
+                emit self->editedChanged();
+            }
             // A document that cannot read its file again stays as it was.
             if (outcome != TaskOutcome::Completed || !*contents)
                 return reverting ? void() : self->close();
@@ -494,7 +502,17 @@ void ZVSoundDocument::trackChanged()
         streamer_->unregisterStreamer();
     emit changed();
     emit editedChanged();
-    followPlayRange(true);
+    // Each jump starts the sound again from the present position, which a stroke of the pencil would do
+    // at every movement of the mouse.
+    jumpPending_ = jumpsHeld_;
+    followPlayRange(!jumpsHeld_);
+}
+
+void ZVSoundDocument::holdPlaybackJumps(bool held)
+{
+    jumpsHeld_ = held;
+    if (!held && std::exchange(jumpPending_, false))
+        followPlayRange(true);
 }
 
 // Metadata

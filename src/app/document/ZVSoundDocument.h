@@ -108,6 +108,9 @@ public:
     QWidget* window() const override { return mainWindow(); }
 
     bool isDocumentEdited() const override;
+    /// While the file is written, or read again to revert: the commands that change the document are
+    /// disabled then, since a save must mark saved what it wrote, and the tracks that an edit would change
+    /// are about to be replaced by those read.
     bool isSavingNow() const { return savingNow_; }
     /// Whether the tracks may be changed on the main thread, outside a task: not while a task holds the
     /// samples, since its result would be built on what they were.
@@ -132,6 +135,9 @@ public:
     void playFromCurrent();
     void stopSound();
     void togglePause();
+    /// While held, a change of the samples does not make playing start again from the present position;
+    /// one jump on release lets the changes be heard.
+    void holdPlaybackJumps(bool held);
     /// Document frames.
     Frame playPosition() const;
     /// What playing runs through now, in document frames, after the person's settings for selections.
@@ -222,6 +228,9 @@ private:
     std::pair<Frame, Frame> playRange(PlayType type) const;
     /// With `jump`, playing goes on from where it is, through the sound as it is now.
     void followPlayRange(bool jump);
+    /// Whether a change of the samples waited to be heard while jumps were held.
+    bool jumpsHeld_ = false;
+    bool jumpPending_ = false;
     void startPlayer();
     /// A command of this document, which rests while the document is being saved.
     void handleDocumentCommand(const Command& command, std::function<void()> perform,

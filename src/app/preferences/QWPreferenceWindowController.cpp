@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QStackedWidget>
@@ -278,6 +279,14 @@ void QWPreferenceWindowController::savePaneSize()
 void QWPreferenceWindowController::saveWindowPos()
 {
     defaults().setValue(positionKey(), pointString(pos()));
+}
+
+void QWPreferenceWindowController::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window as its close box does, unless a control took the key.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        return void(close());
+    QMainWindow::keyPressEvent(event);
 }
 
 void QWPreferenceWindowController::closeEvent(QCloseEvent* event)

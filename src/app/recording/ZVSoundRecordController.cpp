@@ -3,6 +3,7 @@
 #include "app/document/ZVSoundDocument.h"
 #include "app/recording/RecordingWidgets.h"
 #include "app/recording/ZVRecorderSource.h"
+#include "app/support/DocumentModalHelper.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/SettingKeys.h"
@@ -19,6 +20,7 @@
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -102,6 +104,8 @@ ZVSoundRecordController::~ZVSoundRecordController()
     if (player_)
         player_->stop();
     delete panel_.data();
+    // A window that went during the slide took the session, and left the panel to this controller.
+    delete ending_.data();
 }
 
 QString ZVSoundRecordController::labelForValue(float level)
@@ -131,10 +135,13 @@ void ZVSoundRecordController::recordToTrack()
 
 void ZVSoundRecordController::begin()
 {
+    // The panel of the last recording may still be sliding away; the window holds one at a time.
+    if (window_ && hasDocumentModalHelper(*window_))
+        return QApplication::beep();
     const TrackPtr track = document_.currentTrack();
     synchronized_ = false;
     extraLength_ = 0;
-    failure_.clear();
+    failed_ = false;
     markers_.clear();
     peakValues_[0] = peakValues_[1] = 0;
     if (newTrack_) {
@@ -182,7 +189,12 @@ void ZVSoundRecordController::begin()
     if (immediately)
         inMainAfter(1.0, panel_, [this] { togglePause(); });
     timer_.start();
-    panel_->open();
+    if (!window_)
+        return panel_->open();
+    // It hangs over the document, which is dimmed and takes no input but scrolling until the panel goes.
+    panel_->adjustSize();
+    beginDocumentModalHelper(*window_, *panel_,
+                             {.completion = [panel = panel_](int) { delete panel.data(); }});
 }
 
 void ZVSoundRecordController::makePlayer()
@@ -202,7 +214,8 @@ void ZVSoundRecordController::makePlayer()
 
 QDialog* ZVSoundRecordController::makePanel()
 {
-    auto* panel = new RecordPanel(window_, *this);
+    // Without a window it is a dialog of the application; over one, it is the window's helper.
+    auto* panel = new RecordPanel(nullptr, *this);
     panel->setWindowTitle(localized(newTrack_ ? "Record to New Track" : "Record"));
     // The title bar shows the whole title, with the application's name and the window's buttons.
     QFont titleFont = panel->font();
@@ -211,8 +224,10 @@ QDialog* ZVSoundRecordController::makePanel()
     panel->setMinimumWidth(
         title.horizontalAdvance(panel->windowTitle() + " — " + QGuiApplication::applicationDisplayName())
         + 8 * title.height());
-    panel->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window_) {
+        panel->setWindowModality(Qt::ApplicationModal);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+    }
     auto* layout = new QVBoxLayout(panel);
 
     time_ = makeTimeLabel(2);
@@ -323,6 +338,9 @@ void ZVSoundRecordController::updateDisplay()
     if (player_ && player_->isPlaying())
         movePlayHead(offset_ + Frame(factor_ * double(player_->playedSamplesNow())));
     auto* source = recorder_.recorder();
+    // An input that failed tells its last levels for ever.
+    if (failed_)
+        return meters_->showLevels(nullptr, peakValues_);
     if (!source)
         return;
     source->holdPeaks(peakValues_);
@@ -401,10 +419,18 @@ void ZVSoundRecordController::cancel()
     if (recorder_.currentLength() <= std::max<Frame>(extraLength_, 0))
         return end(false);
     AlertInfo question;
-    question.mainMessage = localized("Are you sure that you want to cancel the recording?");
-    question.secondaryMessage = localized("All will be lost.");
-    question.mainButton = localized("Keep recording");
-    question.secondaryButton = localized("Cancel recording");
+    if (!failed_) {
+        question.mainMessage = localized("Are you sure that you want to cancel the recording?");
+        question.secondaryMessage = localized("All will be lost.");
+        question.mainButton = localized("Keep recording");
+        question.secondaryButton = localized("Cancel recording");
+    } else {
+        // The input failed and the take has stopped: nothing records on, and what was recorded waits here.
+        question.mainMessage = localized("The recording has not been saved.");
+        question.secondaryMessage = localized("Do you want to give it up?");
+        question.mainButton = localized("No");
+        question.secondaryButton = localized("Yes");
+    }
     ZVErrorPresenter::showInfo(question, panel_, [this](AlertButton answer) {
         if (answer != AlertButton::Main)
             end(false);
@@ -427,10 +453,15 @@ void ZVSoundRecordController::end(bool keep)
     stopRecording();
     if (auto* source = recorder_.recorder())
         defaults().setValue(playThroughDirect, source->playThrough());
-    if (panel_) {
-        panel_->hide();
-        panel_->deleteLater();
-        panel_ = nullptr;
+    if (QDialog* panel = std::exchange(panel_, nullptr)) {
+        if (window_ && hasDocumentModalHelper(*window_)) {
+            // The helper slides away, and is deleted once it has gone.
+            ending_ = panel;
+            endDocumentModalHelper(*window_, *panel, keep ? 1 : 0);
+        } else {
+            panel->hide();
+            panel->deleteLater();
+        }
     }
     if (keep) {
         guarded([&] { keepSound(); });
@@ -516,7 +547,7 @@ void ZVSoundRecordController::copySound(const SoundPtr& sound, const std::vector
 void ZVSoundRecordController::showFailure(const QString& reason)
 {
     // The take so far stays; the person decides whether to keep it.
-    failure_ = reason;
+    failed_ = true;
     if (panel_) {
         pauseButton_->setEnabled(false);
         time_->setToolTip(reason);

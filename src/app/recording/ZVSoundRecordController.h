@@ -80,13 +80,16 @@ private:
     std::vector<ZVMarker> markers_;
 
     QPointer<QDialog> panel_;
+    /// The panel of a recording that has ended, until it has slid away.
+    QPointer<QDialog> ending_;
     QLabel* time_ = nullptr;
     QPushButton* pauseButton_ = nullptr;
     RecordingMeters* meters_ = nullptr;
     RecordingVolumes* volumes_ = nullptr;
     float peakValues_[2] = {};
     QTimer timer_;
-    QString failure_;
+    /// The input failed, which stopped the take.
+    bool failed_ = false;
 
     QMetaObject::Connection streamTitles_;
     std::unique_ptr<ZVMixerPlayer> player_;

@@ -109,8 +109,12 @@ void openPaths(const QStringList& paths)
     for (const QString& path : paths) {
         const QFileInfo entry(path);
         if (entry.isDir()) {
-            // A file of a folder that no document reads is passed over without a word.
-            for (const QString& file : soundFilesIn(path))
+            // A file of a folder that no document reads is passed over without a word, but a folder
+            // that gives nothing to open is told.
+            const QStringList files = soundFilesIn(path);
+            if (files.isEmpty())
+                presentOpeningFailure(localized("No sound file in folder", entry.fileName()));
+            for (const QString& file : files)
                 controller.openDocument(file);
         } else if (!entry.exists()) {
             // Told here, by its name and in turn, rather than by a document that fails to read it.

@@ -14,6 +14,7 @@
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
+#include "app/support/ZVLocationController.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/playback/ZVLocalStreamer.h"
@@ -163,6 +164,15 @@ private:
         font.setPointSizeF(font.pointSizeF() * 1.4);
         font.setBold(true);
         message_->setFont(font);
+        // Room for the widest message from the start, so that a countdown neither widens the window nor
+        // moves the buttons under the pointer.
+        const QFontMetrics metrics(font);
+        int widest = metrics.horizontalAdvance(localized("Wait for sound"));
+        for (const double seconds : {99 * 3600.0 + 3599, 7199.0, 3599.0, 299.0, 59.0, 0.5})
+            widest =
+                std::max(widest, metrics.horizontalAdvance(ZVSoundRecorderDocument::countdownFor(seconds)));
+        message_->setMinimumWidth(widest);
+        message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(message_, 1);
         saveButton_ = new QPushButton(localized("Save As..."));
         connect(saveButton_, &QPushButton::clicked, this, [this] { guarded([&] { save(); }); });
@@ -252,6 +262,12 @@ private:
             defaults().setValue(ZVSoundRecorderDocument::additionalBufferDurationKey, seconds);
         });
         form->addRow(preRoll, preRollSeconds);
+
+        // Where Save As... starts: the usual folders and the favourites that were chosen lately.
+        auto* folder = new QComboBox;
+        location_ = new ZVLocationController(folder, window_);
+        location_->setLocation(ZVLocationController::standardLocations().value(0));
+        form->addRow(localized("Save in"), folder);
         column->addLayout(form);
 
         column->addWidget(new QLabel(localized("Tab or M adds a marker, T one named by the time of day.")));
@@ -458,9 +474,10 @@ private:
     {
         // The panel of every save, starting from the format of "aif".
         const auto tracks = recorder_->recorder().tracks();
-        const auto choice = runSavePanel(window_, localized("Save As..."), {},
-                                         ZVSoundFormatManager::sharedInstance().formatForExtension("aif"),
-                                         readable(tracks), {}, localized("Recording"));
+        const auto choice =
+            runSavePanel(window_, localized("Save As..."), {},
+                         ZVSoundFormatManager::sharedInstance().formatForExtension("aif"), readable(tracks),
+                         location_ ? location_->location() : QString(), localized("Recording"));
         if (!choice)
             return;
         if (!choice->format)
@@ -494,6 +511,7 @@ private:
     QPushButton* stopButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* openButton_ = nullptr;
+    QPointer<ZVLocationController> location_;
 };
 
 } // namespace

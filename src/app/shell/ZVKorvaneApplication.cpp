@@ -314,7 +314,8 @@ void ZVKorvaneApplication::endOnSignal(int number)
 std::shared_ptr<ZVTrack> ZVKorvaneApplication::frontTrack() const
 {
     const auto* front = qobject_cast<ZVSoundDocument*>(documentController().currentDocument());
-    return front ? front->currentTrack() : nullptr;
+    // The effects wait while the file is written or read again, as the document's own commands do.
+    return front && !front->isSavingNow() ? front->currentTrack() : nullptr;
 }
 
 ZVPlaying* ZVKorvaneApplication::frontPlayer() const

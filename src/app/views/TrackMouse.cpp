@@ -262,7 +262,7 @@ void ZVDocumentSoundView::mouseReleaseEvent(QMouseEvent* event)
         startSelecting(press->point, press->modifiers);
     if (editing_) {
         editing_ = false;
-        host().setOverviewPaused(false);
+        host().setDrawingByHand(false);
         setCursor(cursorAt(event->position(), event->modifiers()));
         return;
     }
@@ -390,7 +390,7 @@ void ZVDocumentSoundView::startPencil(QPointF point)
     pencilFirst_ = std::clamp<Frame>(Frame(std::trunc(screenToPos(-3))) - 1, 0, length);
     pencilLast_ = std::clamp<Frame>(Frame(std::trunc(screenToPos(width() + 2) + 1)), 0, length);
     current->registerUndo(localized("Draw Sound"));
-    host().setOverviewPaused(true);
+    host().setDrawingByHand(true);
     pencilChannel_ = chans() >= 2 && point.y() > height() / 2.0 ? 1 : 0;
     pencilVolumes_ = current->envelopes()[EnvelopeType::Volume];
     editing_ = true;

@@ -46,8 +46,9 @@ public:
     virtual void playFromCurrent() = 0;
     /// Opens the marker's editor at its flag; with `deleteWhenCancel` a cancel takes the marker away again.
     virtual void editMarker(const ZVMarker& marker, bool deleteWhenCancel) = 0;
-    /// The overview stops following the samples while the pencil changes them, and catches up after.
-    virtual void setOverviewPaused(bool paused) = 0;
+    /// While the pencil changes the samples, the overview and playing stop following them; they catch up
+    /// when the stroke ends.
+    virtual void setDrawingByHand(bool drawing) = 0;
     /// While the document is being saved, the track menu rests.
     virtual bool isSaving() const { return false; }
     /// Whether the samples, envelopes and clips may be changed by hand now; if not, the person is told.

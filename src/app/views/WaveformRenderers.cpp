@@ -71,9 +71,13 @@ int selectionMode(const DisplayBlock& block)
     return block.active == 1 && !block.selected ? 2 : block.active;
 }
 
-void paintSelection(QPainter& painter, const DisplayBlock& block, const WaveformLook& look)
+/// The filled range and the insertion line go under the waveform, the outline over it: drawn in the
+/// translucent colour of a fill, and under the waveform, it could hardly be seen.
+void paintSelection(QPainter& painter, const DisplayBlock& block, const WaveformLook& look, bool outline)
 {
     const int mode = selectionMode(block);
+    if ((mode == 2) != outline)
+        return;
     const QColor selection = colorOf(block.selection, true);
     for (int lane = 0; lane < block.nChans; ++lane) {
         if (!laneSelected(block, lane))
@@ -84,7 +88,9 @@ void paintSelection(QPainter& painter, const DisplayBlock& block, const Waveform
                 QRectF(block.selStart, laneRect.top(), block.selEnd - block.selStart, laneRect.height()),
                 selection);
         } else if (mode == 2) {
-            painter.setPen(QPen(selection, 2));
+            QColor opaque = selection;
+            opaque.setAlphaF(1);
+            painter.setPen(QPen(opaque, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(block.selStart + 1, laneRect.top() + 1, block.selEnd - block.selStart - 2,
                                     laneRect.height() - 2));
@@ -239,7 +245,7 @@ void paintWaveform(QPainter& painter, const CollectedWaveform& data, const Wavef
     painter.fillRect(QRectF(0, 0, width, geometry.pointsHeight), look.background);
     painter.setRenderHint(QPainter::Antialiasing, false);
     paintGrid(painter, block, look, width);
-    paintSelection(painter, block, look);
+    paintSelection(painter, block, look, false);
 
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(look.waveform);
@@ -248,6 +254,8 @@ void paintWaveform(QPainter& painter, const CollectedWaveform& data, const Wavef
     for (int lane = 0; lane < lanes; ++lane)
         if (!data.channels[std::size_t(lane)].empty())
             paintChannel(painter, data.channels[std::size_t(lane)], lane, block, perPoint, geometry.zoom);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintSelection(painter, block, look, true);
 }
 
 GLWaveformRenderer::GLWaveformRenderer() = default;

@@ -175,6 +175,42 @@ void ZVScaleView::drawGlyph(QPainter& painter, Glyph glyph, double x) const
     painter.drawImage(QPointF(std::trunc(x - 5), 0), images_[int(glyph)]);
 }
 
+RulerLayout layOutRuler(double offset, double zoom, double widthPoints, double rate, double beats,
+                        const std::function<double(const QString&)>& textWidth)
+{
+    constexpr double textGap = 8;
+    const auto& units = ZVSoundUnitManager::sharedInstance();
+    const auto text = [&](double tick) {
+        return units.stringForLength(Frame(std::trunc(tick + 0.999)), rate, beats);
+    };
+    RulerLayout layout;
+    const double end = std::trunc(std::trunc(widthPoints * zoom) + offset);
+    // The widest time is about that of the last one shown.
+    const double needed = textWidth(text(std::max(end, 0.0))) + textGap;
+    for (double span = 200;; span *= 1.5) {
+        layout.spacing = units.scaleSpacings(span * zoom, rate, beats);
+        if (layout.spacing.frames < 0.00001 || layout.spacing.frames / zoom >= needed || span > 1e6)
+            break;
+    }
+    const double step = layout.spacing.frames;
+    if (step < 0.00001)
+        return layout;
+    layout.firstTick = step * std::trunc(std::trunc(offset) / step);
+    for (double tick = layout.firstTick; tick < end; tick += step) {
+        if (tick >= -0.5)
+            layout.labels.push_back({(tick - offset) / zoom + 0.5 + 3, text(tick)});
+    }
+    if (!layout.labels.empty() && layout.labels.front().x < 3) {
+        RulerLabel& first = layout.labels.front();
+        const double room = layout.labels.size() > 1 ? layout.labels[1].x : widthPoints;
+        if (3 + textWidth(first.text) + textGap <= room)
+            first.x = 3;
+        else
+            layout.labels.erase(layout.labels.begin());
+    }
+    return layout;
+}
+
 void ZVScaleView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -182,9 +218,6 @@ void ZVScaleView::paintEvent(QPaintEvent*)
 
     const TrackPtr track = currentTrack_.lock();
     const double beats = track ? track->beats() : 0;
-    const auto& units = ZVSoundUnitManager::sharedInstance();
-    const TickSpacing spacing = units.scaleSpacings(200 * zoomLevel(), rate(), beats);
-    const double step = spacing.frames;
 
     QFont font = this->font();
     const int fontSize = std::clamp(defaults().intForKey(fontSizeKey, 11), 9, 14);
@@ -194,17 +227,19 @@ void ZVScaleView::paintEvent(QPaintEvent*)
     const QColor label = palette().color(QPalette::WindowText);
     const QColor faint = palette().color(QPalette::PlaceholderText);
 
+    const QFontMetricsF metrics(font);
+    const RulerLayout layout =
+        layOutRuler(offset(), zoomLevel(), width(), rate(), beats,
+                    [&](const QString& text) { return metrics.horizontalAdvance(text); });
+    const TickSpacing spacing = layout.spacing;
+    const double step = spacing.frames;
     if (step >= 0.00001) {
-        const double first = step * std::trunc(std::trunc(offset()) / step);
+        const double first = layout.firstTick;
         const double end = std::trunc(std::trunc(width() * zoomLevel()) + offset());
         painter.setPen(label);
         const double baseline = height() - 4 + (fontSize - 10) / 2.0;
-        for (double tick = first; tick < end; tick += step) {
-            const double x = (tick - offset()) / zoomLevel() + 0.5;
-            if (tick >= -0.5)
-                painter.drawText(QPointF(x + 3, baseline),
-                                 units.stringForLength(Frame(std::trunc(tick + 0.999)), rate(), beats));
-        }
+        for (const RulerLabel& each : layout.labels)
+            painter.drawText(QPointF(each.x, baseline), each.text);
 
         painter.setRenderHint(QPainter::Antialiasing, false);
         const float major = float(step);

@@ -2,9 +2,32 @@
 
 #include "app/views/ZVScrollableView.h"
 #include "framework/model/ZVTrack.h"
+#include "framework/ui/TimeFormat.h"
 
 #include <QImage>
 #include <QTimer>
+
+#include <functional>
+#include <vector>
+
+struct RulerLabel {
+    /// Where the text begins, in points from the ruler's left edge.
+    double x = 0;
+    QString text;
+};
+
+struct RulerLayout {
+    TickSpacing spacing;
+    double firstTick = 0;
+    std::vector<RulerLabel> labels;
+};
+
+/// Where the ruler puts its ticks and times, `offset` and `zoom` being the first frame shown and the
+/// frames per point. Labelled ticks stand 200 points apart, or further where the times are wider, so that
+/// no text runs into the next; a first time that would begin left of the view is moved in beside the
+/// edge when it leaves room for the next.
+RulerLayout layOutRuler(double offset, double zoom, double widthPoints, double rate, double beats,
+                        const std::function<double(const QString&)>& textWidth);
 
 /// The time ruler above the tracks: labels and ticks in the person's unit of time, the play position,
 /// and the selection's ends as small glyphs that can be dragged. Pressing elsewhere moves the play

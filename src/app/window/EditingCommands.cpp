@@ -145,11 +145,12 @@ bool ZVSoundWindowController::mayEditByHand()
     return false;
 }
 
-void ZVSoundWindowController::setOverviewPaused(bool paused)
+void ZVSoundWindowController::setDrawingByHand(bool drawing)
 {
-    wholeView_->setPaused(paused);
-    if (!paused)
+    wholeView_->setPaused(drawing);
+    if (!drawing)
         wholeView_->update();
+    document_.holdPlaybackJumps(drawing);
 }
 
 QRect ZVSoundWindowController::flagRect(Frame position) const

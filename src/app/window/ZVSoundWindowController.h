@@ -89,7 +89,7 @@ public:
     Frame playerPos() const override;
     void playFromCurrent() override;
     void editMarker(const ZVMarker& marker, bool deleteWhenCancel) override;
-    void setOverviewPaused(bool paused) override;
+    void setDrawingByHand(bool drawing) override;
     bool mayEditByHand() override;
     bool isSaving() const override;
 

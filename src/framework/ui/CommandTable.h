@@ -77,8 +77,9 @@ inline constexpr Command previewWithoutSelection{"previewWithoutSelection", "Hea
 inline constexpr Command extendToCrossing{"extendToCrossing", "Extend Selection to Zero Crossings"};
 
 // Sound
-inline constexpr Command togglePause{"togglePause", "Start Playback", "", "play"};
-inline constexpr Command playFromCurrent{"playFromCurrent", "Play from Insertion Point"};
+inline constexpr Command togglePause{"togglePause", "Start Playback", "", "play", "Space"};
+inline constexpr Command playFromCurrent{"playFromCurrent", "Play from Insertion Point", "", "",
+                                         "Shift+Space"};
 inline constexpr Command stopSound{"stopSound", "Stop Playback", "Ctrl+."};
 inline constexpr Command loopPlayback{"loopPlayback", "Loop Playback"};
 inline constexpr Command characteristics{"characteristics", "Sound Quality..."};

@@ -213,7 +213,11 @@ void CommandAction::refresh()
 {
     const CommandState state = validateCommand(command_, origin());
     QString title = state.title.isEmpty() ? localized(command_.title) : state.title;
-    setText(title.replace('&', "&&"));
+    title.replace('&', "&&");
+    // A menu shows what follows a tab where the shortcut goes.
+    if (place_ == Place::Menu && *command_.keysShown)
+        title += '\t' + QKeySequence(command_.keysShown).toString(QKeySequence::NativeText);
+    setText(title);
     setEnabled(state.enabled);
     setCheckable(state.checked.has_value());
     setChecked(state.checked.value_or(false));

@@ -22,6 +22,9 @@ struct Command {
     /// Such as "Ctrl++; Ctrl+=".
     const char* shortcuts = "";
     const char* icon = "";
+    /// Keys that the window reads itself, as Space is, shown beside the menu item without being its
+    /// shortcut.
+    const char* keysShown = "";
 };
 
 /// How a command presents itself at the moment.

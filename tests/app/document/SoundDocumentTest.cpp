@@ -1462,12 +1462,22 @@ TEST_F(SoundDocument, RevertReadsTheFileAgainAndForgetsTheEdits)
     ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
     ASSERT_TRUE(finished(document, "Delete"));
 
+    document.currentTrack()->sound().setSelection({0, 1});
+    // An edit given while the file is read would change the tracks that the read replaces.
+    std::optional<bool> editableWhileReading;
+    QObject::connect(&document, &ZVDocument::editedChanged, &document, [&] {
+        if (document.isSavingNow())
+            editableWhileReading = validateCommand(command::clear, document.mainWindow()).enabled;
+    });
     AlertAnswerer answerer({localized("Revert")});
     ASSERT_TRUE(performCommand(command::revertDocument, document.mainWindow()));
     ASSERT_TRUE(eventually([&] { return !document.isDocumentEdited(); }));
     ASSERT_EQ(document.tracks().size(), 1u);
     EXPECT_EQ(planesOf(*document.currentTrack()), (Planes{{0.5f, -0.25f, 0.125f}}));
     EXPECT_FALSE(document.isClosed());
+    EXPECT_EQ(editableWhileReading, false);
+    document.currentTrack()->sound().setSelection({0, 1});
+    EXPECT_TRUE(validateCommand(command::clear, document.mainWindow()).enabled);
 }
 
 TEST_F(SoundDocument, UnreadableFileSaysWhyAndCloses)

@@ -4,6 +4,7 @@
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
+#include "app/support/DocumentModalHelper.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVSound.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QSlider>
 
@@ -133,9 +135,12 @@ TEST_F(RecordIntoDocument, ACancelledRecordingChangesNothing)
         ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(20'000, 0.25f)})}));
     ZVSoundRecordController controller(document, document.mainWindow());
     controller.record();
+    // The panel hangs over the window, which takes no input meanwhile.
+    EXPECT_TRUE(hasDocumentModalHelper(*document.mainWindow()));
     push(100, 0.5f);
     controller.cancel();
     EXPECT_FALSE(controller.isActive());
+    EXPECT_TRUE(eventually([&] { return !hasDocumentModalHelper(*document.mainWindow()); }));
     EXPECT_EQ(document.currentTrack()->sound().length(), 20'000);
     EXPECT_FALSE(document.undoManager().canUndo());
 }
@@ -175,6 +180,7 @@ TEST_F(RecordIntoDocument, ThePanelSetsTheInputVolumeAndPlayThrough)
     // The next recording starts as this one ended.
     controller.cancel();
     source_->setPlayThrough(false);
+    ASSERT_TRUE(eventually([&] { return !hasDocumentModalHelper(*document.mainWindow()); }));
     controller.record();
     EXPECT_TRUE(source_->playThrough());
     controller.cancel();
@@ -204,7 +210,38 @@ TEST_F(RecordIntoDocument, AFailureEndsTheTakeAndIsToldUnlessItWasBefore)
         }
         EXPECT_EQ(answerer.messages(),
                   reason.isEmpty() ? QStringList() : QStringList({localized("The recording has stopped.")}));
+        // The window takes the next panel once this one has slid away.
+        ASSERT_TRUE(eventually([&] { return !hasDocumentModalHelper(*document.mainWindow()); }));
     }
+}
+
+TEST_F(RecordIntoDocument, ATakeThatAFailureStoppedShowsNoLevelAndIsGivenUpOnlyWhenThePersonSays)
+{
+    ZVSoundDocument& document =
+        ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(20'000, 0.25f)})}));
+    ZVSoundRecordController controller(document, document.mainWindow());
+    controller.record();
+    controller.togglePause();
+    push(500, 0.5f);
+    push(2'000, 0.5f);
+    auto* panel = document.mainWindow()->findChild<QDialog*>();
+    ASSERT_TRUE(panel);
+    const auto meters = panel->findChildren<QProgressBar*>();
+    ASSERT_EQ(meters.size(), 2);
+    ASSERT_TRUE(eventually([&] { return meters[0]->value() > 0; }));
+
+    AlertAnswerer answerer({localized("OK"), localized("No"), localized("Yes")});
+    source_->fail("The input went away.");
+    ASSERT_TRUE(eventually([&] { return !controller.recorder().isRecording(); }));
+    EXPECT_TRUE(eventually([&] { return meters[0]->value() == 0 && meters[1]->value() == 0; }));
+    // Nothing records on, so there is no recording to keep going.
+    controller.cancel();
+    ASSERT_TRUE(eventually([&] { return answerer.alerts().size() == 2; }));
+    EXPECT_EQ(answerer.alerts()[1].message, localized("The recording has not been saved."));
+    EXPECT_TRUE(controller.isActive());
+    controller.cancel();
+    ASSERT_TRUE(eventually([&] { return !controller.isActive(); }));
+    EXPECT_EQ(document.currentTrack()->sound().length(), 20'000);
 }
 
 TEST(RecordPanel, PeakLabels)

@@ -306,6 +306,23 @@ TEST(Opening, FailuresAreShownOneAtATimeInTheOrderOfTheFiles)
     controller.registerType({.name = "Sound"});
 }
 
+TEST(Opening, AFolderWithNothingToOpenIsNamed)
+{
+    ZVDocumentController::sharedInstance().registerType(
+        {.name = "Sound", .reads = [](const QString& path) { return path.endsWith(".wav"); }});
+    QTemporaryDir root;
+    QDir(root.path()).mkpath("empty");
+    QDir(root.path()).mkpath("texts/inner");
+    QFile text(root.filePath("texts/inner/notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    const AlertAnswerer person;
+    openPaths({root.filePath("empty"), root.filePath("texts")});
+    ASSERT_TRUE(eventually([&] { return person.alerts().size() == 2; }));
+    EXPECT_TRUE(person.messages().at(0).contains("'empty'")) << person.messages().at(0).toStdString();
+    EXPECT_TRUE(person.messages().at(1).contains("'texts'")) << person.messages().at(1).toStdString();
+    ZVDocumentController::sharedInstance().registerType({.name = "Sound"});
+}
+
 TEST(Commands, OneThatThrowsIsReportedAndTheProgramGoesOn)
 {
     static constexpr Command failing{"testFailing", "Fail"};

@@ -33,7 +33,7 @@ public:
     {
         edited.push_back({marker, deleteWhenCancel});
     }
-    void setOverviewPaused(bool) override {}
+    void setDrawingByHand(bool drawing) override { strokes.push_back(drawing); }
     bool mayEditByHand() override { return !busy; }
 
     mutable TestOwner owner;
@@ -41,6 +41,8 @@ public:
     TrackPtr track;
     Frame shown = -1;
     std::vector<std::pair<ZVMarker, bool>> edited;
+    /// What the view told of its strokes, which playing waits for.
+    std::vector<bool> strokes;
 };
 
 class HandEditing : public testing::Test {
@@ -86,6 +88,8 @@ TEST_F(HandEditing, APencilStrokeDrawsTheLineAndOneUndoTakesItBack)
     for (int x = 110; x <= 200; x += 10)
         QTest::mouseMove(&view, QPoint(x, 50 + (x - 100)));
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::AltModifier, QPoint(200, 150));
+    // Told once as the stroke begins and once as it ends, not at every movement.
+    EXPECT_EQ(host.strokes, (std::vector<bool>{true, false}));
 
     const Samples drawn = planesOf(sound()).at(0);
     EXPECT_FLOAT_EQ(drawn[10], 0.5f);

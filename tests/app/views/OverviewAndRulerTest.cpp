@@ -1,5 +1,7 @@
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVWholeSoundView.h"
+#include "framework/core/SettingKeys.h"
+#include "platform/system/UserDefaults.h"
 
 #include "support/Sounds.h"
 #include "support/Testing.h"
@@ -217,4 +219,29 @@ TEST_F(Overview, AnEditedSoundIsDrawnAgainWhenItsSumsAreIn)
     loud->sound().setData(trackOf({Samples(100'000, 0.9f)})->sound().data());
     EXPECT_TRUE(eventually([&] { return inkAtRight() == ink; }));
     EXPECT_NE(edited, ink);
+}
+
+TEST(Ruler, TimesNeverRunIntoEachOtherAndTheFirstIsNotCutByTheEdge)
+{
+    const QVariant before = defaults().value(setting::displayFormat);
+    defaults().setValue(setting::displayFormat, "|3600:2|:|60:2|:|1:2|.|1/1000:3|");
+    // Roughly the widths of 9- and 14-point figures.
+    const struct {
+        double pointsPerCharacter, zoom, offset;
+    } cases[] = {
+        {5.5, 100, 0},      {8.5, 100, 0},          {8.5, 1000, 0},
+        {8.5, 10, 123'456}, {8.5, 0.05, 470'011.3}, {8.5, 3000, 0},
+    };
+    for (const auto& [perCharacter, zoom, offset] : cases) {
+        const auto width = [&](const QString& text) { return perCharacter * double(text.size()); };
+        const RulerLayout layout = layOutRuler(offset, zoom, 1500, 44100, 0, width);
+        ASSERT_FALSE(layout.labels.empty()) << zoom << " " << offset;
+        EXPECT_GE(layout.labels.front().x, 3) << zoom << " " << offset;
+        for (std::size_t index = 1; index < layout.labels.size(); ++index)
+            EXPECT_GT(layout.labels[index].x,
+                      layout.labels[index - 1].x + width(layout.labels[index - 1].text))
+                << zoom << " " << offset << " " << layout.labels[index].text.toStdString();
+    }
+    before.isValid() ? defaults().setValue(setting::displayFormat, before)
+                     : defaults().remove(setting::displayFormat);
 }

@@ -29,7 +29,7 @@ public:
     void fastRewind() override {}
     void playFromCurrent() override {}
     void editMarker(const ZVMarker&, bool) override {}
-    void setOverviewPaused(bool) override {}
+    void setDrawingByHand(bool) override {}
     bool isSaving() const override { return saving; }
 
     Tracks tracks_;

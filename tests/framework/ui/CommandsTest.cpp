@@ -117,3 +117,19 @@ TEST_F(Commands, WhatACommandThrowsIsReportedAndGoesNoFurther)
     EXPECT_EQ(reports, 1);
     setUncaughtHandler({});
 }
+
+TEST_F(Commands, KeysThatTheWindowReadsAreShownInMenusWithoutBecomingShortcuts)
+{
+    constexpr Command spaced{"spaced", "Spaced", "", "", "Shift+Space"};
+    handleCommand(&document, spaced, [&] { performed << "performed"; });
+    QMenu* menu = window.menuBar()->addMenu("Menu");
+    QAction* item = addCommand(menu, spaced);
+    const QAction* button = createCommandAction(spaced, view);
+    emit menu->aboutToShow();
+
+    EXPECT_EQ(item->text(), "Spaced\t" + QKeySequence("Shift+Space").toString(QKeySequence::NativeText));
+    EXPECT_TRUE(item->shortcut().isEmpty());
+    EXPECT_EQ(button->text(), "Spaced");
+    QTest::keyClick(window.windowHandle(), Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_TRUE(performed.isEmpty());
+}

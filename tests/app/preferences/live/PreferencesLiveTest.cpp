@@ -259,3 +259,28 @@ TEST(GeneralPane, FollowingThePlayHeadStopsAndStartsInAPlayingWindow)
         open->close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
+
+TEST(PreferencesWindow, EscapeClosesItUnlessItMustStayOpen)
+{
+    for (const bool mayClose : {true, false}) {
+        auto* window = new QWPreferenceWindowController("ZVEscapeTest");
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<QWPreferenceWindowController> alive = window;
+        bool asked = false;
+        window->setShouldClose([&] {
+            asked = true;
+            return mayClose;
+        });
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(eventually([&] { return asked; }));
+        EXPECT_EQ(!alive || !alive->isVisible(), mayClose) << mayClose;
+        if (alive) {
+            alive->setShouldClose({});
+            alive->close();
+        }
+        ASSERT_TRUE(eventually([&] { return !alive; }));
+    }
+}

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QLabel>
@@ -83,9 +84,21 @@ TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake
                               awaitDevice("out.monitor").deviceType());
     const ScopedSetting quality(ZVSoundRecorderDocument::qualityKey,
                                 ZVSoundQuality{44100, 2, 2}.dictionary());
+    // A favourite folder, chosen in the window's pop-up, is where Save As... starts.
+    const QTemporaryDir chosen;
+    const ScopedSetting favourites("ZVLocationsList", QStringList{chosen.path()});
     showRecorderWindow();
     QWidget* window = recorderWindow();
     ASSERT_TRUE(window);
+    QComboBox* location = nullptr;
+    for (auto* each : window->findChildren<QComboBox*>())
+        if (each->accessibleName() == "Location")
+            location = each;
+    ASSERT_TRUE(location);
+    const int favourite = location->findText(QFileInfo(chosen.path()).fileName());
+    ASSERT_GE(favourite, 0);
+    location->setCurrentIndex(favourite);
+    emit location->activated(favourite);
     auto* stopAt = named<QCheckBox>(window, "Stop at");
     auto* record = named<QPushButton>(window, "Record");
     auto* saveAs = named<QPushButton>(window, "Save As...");
@@ -109,11 +122,12 @@ TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake
     // The panel of every save, with its formats, starting from AIFF.
     const QTemporaryDir folder;
     const QString path = folder.filePath("take.aif");
-    QString offered;
+    QString offered, startedIn;
     QTimer::singleShot(0, [&] {
         auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!panel)
             return;
+        startedIn = panel->directory().canonicalPath();
         if (const auto* accessory = panel->findChild<ZVSoundSaveController*>();
             accessory && accessory->format())
             offered = accessory->format()->formatName();
@@ -122,6 +136,7 @@ TEST(RecorderWindow, StopsAtTheMomentSetThenSavesInTheChosenFormatOrOpensTheTake
     });
     saveAs->click();
     EXPECT_EQ(offered, ZVSoundFormatManager::sharedInstance().formatForExtension("aif")->formatName());
+    EXPECT_EQ(startedIn, QDir(chosen.path()).canonicalPath());
     ASSERT_TRUE(eventually([&] { return QFileInfo::exists(path) && !soxi("-s", path).isEmpty(); }));
     EXPECT_EQ(soxi("-t", path), "aiff");
     const double seconds = soxi("-D", path).toDouble();
@@ -248,5 +263,45 @@ TEST(RecorderWindow, TheHeldPeaksStartAgainForANewInputAndANewTake)
     table->selectRow(shown == 0 ? 1 : 0);
     EXPECT_EQ(answers.messages(), QStringList{"The recording has not been saved."});
     EXPECT_EQ(peaks(), unset);
+    window->close();
+}
+
+TEST(RecorderWindow, ACountdownMovesNoButton)
+{
+    const RecorderOnTheMonitor monitored;
+    QWPreferenceWindowController* window = monitored.window;
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    auto* startAt = named<QCheckBox>(window, "Start at");
+    auto* save = named<QPushButton>(window, "Save As...");
+    QDateTimeEdit* moment = nullptr;
+    for (auto* each : window->findChildren<QDateTimeEdit*>())
+        if (each->accessibleName() == "Start at")
+            moment = each;
+    ASSERT_TRUE(startAt && save && moment);
+    // The narrowest pane, where the countdown's message needs the most room of its own.
+    ASSERT_TRUE(window->selectPaneWithIdentifier("ZVRecorder-BQuality"));
+    QApplication::processEvents();
+    const auto placeOf = [](const QWidget* widget) { return widget->mapToGlobal(QPoint()); };
+    const int width = window->width();
+    const int narrowest = window->minimumSizeHint().width();
+    const QPoint saveAt = placeOf(save);
+
+    moment->setDateTime(QDateTime::currentDateTime().addSecs(50 * 3600));
+    startAt->click();
+    QLabel* message = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        for (auto* label : window->findChildren<QLabel*>())
+            if (label->text().startsWith("Start in"))
+                message = label;
+        return message != nullptr;
+    }));
+    // What the window must take in stays the same, so the window is not widened.
+    QApplication::sendPostedEvents();
+    window->layout()->activate();
+    QApplication::processEvents();
+    EXPECT_EQ(window->minimumSizeHint().width(), narrowest);
+    EXPECT_EQ(window->width(), width);
+    EXPECT_EQ(placeOf(save), saveAt);
+    startAt->click();
     window->close();
 }

@@ -216,3 +216,25 @@ TEST(DrawingPaths, EachOfThreeChannelsHasItsOwnShadedLane)
         }
     }
 }
+
+TEST(DrawingPaths, TheSelectionOfAWindowBehindIsOutlinedOverTheWaveform)
+{
+    ASSERT_TRUE(gpuDrawingAvailable());
+    // A level line across the lane, which the outline's edges cross.
+    const SoundData sound = dataOf({Samples(44100, 0.5f)});
+    const auto behind = [](WaveformGeometry& geometry) {
+        geometry.firstFrame = 0;
+        geometry.selection = {2000, 4000};
+        geometry.enabled = false;
+    };
+    const QColor selection(59, 130, 246);
+    for (const QImage& picture : {painterPicture(sound, 10, behind), gpuPicture(sound, 10, behind)}) {
+        // Below the outline's top edge.
+        int line = 3;
+        while (line < viewSize.height() && !inked(picture.pixel(300, line)))
+            ++line;
+        ASSERT_LT(line, viewSize.height());
+        EXPECT_EQ(QColor(picture.pixel(200, line)), selection) << line;
+        EXPECT_EQ(QColor(picture.pixel(300, 1)), selection);
+    }
+}

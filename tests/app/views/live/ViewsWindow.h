@@ -33,7 +33,7 @@ public:
     void fastRewind() override {}
     void playFromCurrent() override {}
     void editMarker(const ZVMarker&, bool) override {}
-    void setOverviewPaused(bool) override {}
+    void setDrawingByHand(bool) override {}
 
     ZVScrollableController& zoom() { return zoom_; }
     ZVPlaybackController& transport() { return transport_; }
