@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -313,18 +314,54 @@ bool ZVManualManager::installManualFrom(const QByteArray& pdf, const QString& fo
            && writeAtomically(dir + '/' + recordName(), serializePropertyList(record));
 }
 
+namespace {
+
+/// Opens the file in the desktop's program for its kind; `failed` runs when there is none. xdg-open
+/// tells that only by how it ends, which Qt's opening does not wait for, so it is run here.
+void openOnDesktop(const QString& path, const std::function<void()>& failed)
+{
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            failed();
+        return;
+    }
+    // Owned by nobody, since xdg-open may wait for the viewer, which must outlive the program.
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             failed();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             failed();
+                             process->deleteLater();
+                         }
+                     });
+    process->start(opener, {path});
+}
+
+} // namespace
+
 void ZVManualManager::launchManualAt(const QString& path)
 {
-    const bool readable = QFileInfo(path).isReadable();
-    if (readable && (viewer_ ? viewer_(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path))))
-        return;
-    if (!readable)
-        ZVErrorPresenter::showMessage(
+    if (!QFileInfo(path).isReadable())
+        return ZVErrorPresenter::showMessage(
             localized("The help file could not be opened"),
             localized("Try erasing the content of the folder 'Korvane Tarn' located in "
                       "your 'Library/Applications Support' folder."));
-    else
-        // Where the desktop has no viewer, the person may still open the file with another program.
+    // Where the desktop has no viewer, the person may still open the file with another program.
+    const auto failed = [path] {
         ZVErrorPresenter::showMessage(localized("The help file could not be opened"),
                                       localized("Make sure that Preview is installed on your system.", path));
+    };
+    if (!viewer_)
+        openOnDesktop(path, failed);
+    else if (!viewer_(path))
+        failed();
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QPainter>
 #include <QWindow>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int textWidth = 380;
+constexpr QChar zeroWidthSpace(0x200B);
 
 /// A coloured disc with an exclamation mark, which upside down is the "i" of an information.
 class Badge final : public QWidget {
@@ -56,7 +58,6 @@ private:
 /// Lets a word that is wider than the alert, such as a path, wrap instead of being cut off.
 QString breakable(const QString& text, const QFontMetrics& metrics)
 {
-    constexpr QChar zeroWidthSpace(0x200B);
     QString result;
     int wordWidth = 0;
     for (const QChar character : text) {
@@ -79,6 +80,14 @@ QLabel* makeLabel(const QString& text, const QString& name, const QFont& font)
     label->setTextFormat(Qt::PlainText);
     label->setText(breakable(text, label->fontMetrics()));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The breaks are only for the eye: a path copied from here must open as it is.
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, label,
+                     [label](QClipboard::Mode mode) {
+                         QClipboard* clipboard = QGuiApplication::clipboard();
+                         if (const QString copied = clipboard->text(mode);
+                             label->hasSelectedText() && copied.contains(zeroWidthSpace))
+                             clipboard->setText(QString(copied).remove(zeroWidthSpace), mode);
+                     });
     label->setWordWrap(true);
     label->setFixedWidth(textWidth);
     label->setFixedHeight(std::max(0, label->heightForWidth(textWidth)));

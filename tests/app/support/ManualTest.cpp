@@ -9,6 +9,8 @@
 #include "support/Testing.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -167,6 +169,44 @@ TEST_F(Manual, OnlyTheFirstLaunchOpensItAndSaysWhereItIsWithoutAViewer)
     EXPECT_EQ(answers.messages(), QStringList({localized("The help file could not be opened")}));
     EXPECT_THAT(answers.alerts().front().description.toStdString(),
                 testing::HasSubstr(ZVManualManager::shippedManual().toStdString()));
+}
+
+TEST_F(Manual, ADesktopOpenerThatFindsNoViewerIsTold)
+{
+    SupportServices services = SupportServices::current();
+    services.manualsURL = QUrl();
+    SupportServices::setCurrent(services);
+    ZVManualManager::sharedInstance().setViewer({});
+    // The desktop's opener, which finds a viewer or ends with a failure.
+    const QTemporaryDir bin;
+    QFile opener(bin.filePath("xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$1\" >>\"$0.log\"\nexec cat \"$0.status\" >/dev/null\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    QFile log(opener.fileName() + ".log");
+    const auto opened = [&] {
+        log.close();
+        return log.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    };
+
+    AlertAnswerer answers;
+    QFile status(opener.fileName() + ".status");
+    ASSERT_TRUE(status.open(QIODevice::WriteOnly));
+    status.close();
+    ZVManualManager::sharedInstance().showHelp();
+    ASSERT_TRUE(eventually([&] { return opened().size() == 1; }));
+    // Without the status file, cat fails, as xdg-open does without a viewer.
+    status.remove();
+    ZVManualManager::sharedInstance().showHelp();
+    ASSERT_TRUE(eventually([&] { return !answers.alerts().empty(); }));
+    qputenv("PATH", path);
+    EXPECT_EQ(opened(), QStringList(2, ZVManualManager::shippedManual()));
+    EXPECT_EQ(answers.messages(), QStringList({localized("The help file could not be opened")}));
 }
 
 } // namespace

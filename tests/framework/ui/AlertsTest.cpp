@@ -6,6 +6,9 @@
 #include "support/Testing.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 using testing::ElementsAre;
@@ -103,6 +106,20 @@ TEST(Alerts, AnAlertOverADialogLeavesTheDialogRunning)
     });
     EXPECT_EQ(dialog.exec(), 7);
     EXPECT_EQ(person.alerts().at(0).window, &dialog);
+}
+
+TEST(Alerts, APathCopiedFromAnAlertIsThePathThoughItWraps)
+{
+    const QString path = "/home/someone/.local/share/KorvaneVell/KorvaneVell3/resources/manual/manual.pdf";
+    const AlertWindow alert({.mainMessage = "Not opened", .secondaryMessage = "Open it yourself: " + path},
+                            nullptr);
+    auto* label = alert.findChild<QLabel*>("secondaryMessage");
+    ASSERT_TRUE(label);
+    ASSERT_NE(label->text().remove("Open it yourself: "), path) << "the path no longer needs a break";
+    // What a person does to open it with another program.
+    label->setSelection(0, int(label->text().size()));
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Open it yourself: " + path);
 }
 
 TEST(Appearance, DarkColoursComeFirstInTheDark)

@@ -21,9 +21,10 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& arguments)
+QString run(const QString& program, const QStringList& arguments, const QString& folder = {})
 {
     QProcess process;
+    process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(90'000)) << program.toStdString();
@@ -68,19 +69,18 @@ protected:
     /// Made by the packaging script from the built tree, announcing itself on the server; the archive.
     QString package(const QString& key, int build)
     {
-        // The script works from the top of the tree, and is given the folder as a relative path, as its
-        // own default is.
-        const QDir top(QFileInfo(PACKAGE_SCRIPT).path() + "/..");
-        const QString out = top.relativeFilePath(
-            place.filePath("package-" + QString::number(build) + "-" + QFileInfo(key).baseName()));
+        // Run where the key is, and given the paths from there, as a releaser gives them.
+        const QString out = "package-" + QString::number(build) + "-" + QFileInfo(key).baseName();
         const QString tree = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..");
         const QString printed =
             run(PACKAGE_SCRIPT,
-                {"--tree", tree, "--secret-key", key, "--base-url", server.url("/").toString(), "--build",
-                 QString::number(build), "--version", "1.0." + QString::number(build), "--updates-url",
-                 server.url("/update.plist").toString(), "--notes", "Better.", "--out", out});
-        const QString archive = top.absoluteFilePath(printed.section('\n', 0, 0));
-        QFile announcement(top.absoluteFilePath(printed.section('\n', 1, 1)));
+                {"--tree", tree, "--secret-key", QFileInfo(key).fileName(), "--base-url",
+                 server.url("/").toString(), "--build", QString::number(build), "--version",
+                 "1.0." + QString::number(build), "--updates-url", server.url("/update.plist").toString(),
+                 "--notes", "Better.", "--out", out},
+                place.path());
+        const QString archive = printed.section('\n', 0, 0);
+        QFile announcement(printed.section('\n', 1, 1));
         QFile zip(archive);
         EXPECT_TRUE(announcement.open(QIODevice::ReadOnly) && zip.open(QIODevice::ReadOnly))
             << printed.toStdString();
