@@ -71,6 +71,11 @@ protected:
     {
         // Run where the key is, and given the paths from there, as a releaser gives them.
         const QString out = "package-" + QString::number(build) + "-" + QFileInfo(key).baseName();
+        // The folder given may hold the releaser's other things, which the script must leave.
+        QDir(place.path()).mkpath(out);
+        QFile other(place.path() + "/" + out + "/notes.txt");
+        EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+        other.close();
         const QString tree = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..");
         const QString printed =
             run(PACKAGE_SCRIPT,
@@ -80,6 +85,7 @@ protected:
                  "--notes", "Better.", "--out", out},
                 place.path());
         const QString archive = printed.section('\n', 0, 0);
+        EXPECT_TRUE(other.exists());
         QFile announcement(printed.section('\n', 1, 1));
         QFile zip(archive);
         EXPECT_TRUE(announcement.open(QIODevice::ReadOnly) && zip.open(QIODevice::ReadOnly))
