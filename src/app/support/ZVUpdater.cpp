@@ -245,6 +245,8 @@ void ZVUpdater::setStatus(const QString& text)
 
 void ZVUpdater::askToProceed(const QVariantMap& info, QWidget* window, const Completion& completion)
 {
+    // A release that names no download page gets no button that would open nothing.
+    const QUrl page(info.value("downloadPageURL").toString());
     ZVErrorPresenter::showInfo(
         {
             .mainMessage =
@@ -252,7 +254,7 @@ void ZVUpdater::askToProceed(const QVariantMap& info, QWidget* window, const Com
             .secondaryMessage = info.value("productReleaseNotes").toString(),
             .mainButton = localized("Download and install"),
             .secondaryButton = localized("Cancel"),
-            .tertiaryButton = localized("Go to download page"),
+            .tertiaryButton = isWebPageAddress(page) ? localized("Go to download page") : QString(),
             .style = AlertStyle::Informational,
         },
         window, [=](AlertButton answer) {
@@ -261,9 +263,7 @@ void ZVUpdater::askToProceed(const QVariantMap& info, QWidget* window, const Com
             else if (answer == AlertButton::Secondary)
                 completion(info, 0);
             else if (answer == AlertButton::Tertiary) {
-                const QUrl page(info.value("downloadPageURL").toString());
-                if (isWebPageAddress(page))
-                    QDesktopServices::openUrl(page);
+                QDesktopServices::openUrl(page);
                 completion(info, 2);
             }
         });

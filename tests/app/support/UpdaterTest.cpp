@@ -272,6 +272,27 @@ TEST_F(Updating, SecondRequestWhileOneRunsIsRefused)
     EXPECT_EQ(codes, std::vector({updateResult::busy, updateResult::newVersion}));
 }
 
+TEST(UpdateQuestion, OffersTheDownloadPageOnlyWhereTheReleaseNamesOne)
+{
+    const struct {
+        QString page;
+        QStringList buttons;
+    } cases[] = {
+        {"https://example.org/download", {"Download and install", "Cancel", "Go to download page"}},
+        {"", {"Download and install", "Cancel"}},
+        {"file:///etc/passwd", {"Download and install", "Cancel"}},
+    };
+    for (const auto& [page, buttons] : cases) {
+        AlertAnswerer answerer({"Cancel"});
+        int code = -1;
+        ZVUpdater::sharedInstance().askToProceed({{"productVersion", "2.0"}, {"downloadPageURL", page}},
+                                                 nullptr,
+                                                 [&](const QVariantMap&, int answer) { code = answer; });
+        ASSERT_TRUE(eventually([&] { return code == 0; })) << page.toStdString();
+        EXPECT_EQ(answerer.alerts().at(0).buttons, buttons) << page.toStdString();
+    }
+}
+
 TEST(UpdatePackage, ComparesBuildNumbersAsNumbers)
 {
     EXPECT_GT(compareNumerically("100", "99"), 0);
