@@ -260,8 +260,10 @@ AudioBlock MediaReader::read()
             continue;
         av_packet_unref(packet.get());
         const int status = av_read_frame(&input, packet.get());
-        // A file cut short ends where it was cut.
-        if (status == AVERROR_EOF || status == AVERROR_INVALIDDATA || status == AVERROR(EIO)) {
+        // A file cut short ends where it was cut; a disk that fails to read is another matter.
+        const bool unreadable = input.pb && input.pb->error < 0;
+        if (status == AVERROR_EOF
+            || (!unreadable && (status == AVERROR_INVALIDDATA || status == AVERROR(EIO)))) {
             state.damaged = state.damaged || status != AVERROR_EOF;
             state.flushed = true;
             CodecSession::check(avcodec_send_packet(context.get(), nullptr));
