@@ -98,7 +98,9 @@ private:
         const int status = prober.wait();
         const QString banner = prober.errorText();
         const auto stream = ZVWMAFormat::parseStreamLine(banner);
-        if (status != 0)
+        // Of a file that it could open but that holds no sound, the tool speaks only of its own options.
+        const bool opened = banner.contains("Input #");
+        if (status != 0 && (stream || !opened))
             throw ZVError(localized("FFMpeg error") + " " + reasonIn(banner, path));
         if (!stream)
             throw ZVError(localized("The output of ffmpeg could not be parsed."));

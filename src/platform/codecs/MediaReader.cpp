@@ -113,6 +113,8 @@ struct MediaReader::State {
     Frame skip = 0;
     bool flushed = false;
     bool ended = false;
+    /// A packet would not decode, or the file could not be read on.
+    bool damaged = false;
     AudioBuffer decoded;
     AudioBuffer mixed;
     std::vector<AudioBlock> ready;
@@ -216,6 +218,10 @@ AudioBlock MediaReader::read()
             state.ended = true;
             break;
         }
+        if (received == AVERROR_INVALIDDATA) {
+            state.damaged = true;
+            continue;
+        }
         if (CodecSession::received(received)) {
             if (frame->ch_layout.nb_channels != state.fileChannels)
                 throw CodecError(AVERROR_INVALIDDATA);
@@ -254,7 +260,11 @@ AudioBlock MediaReader::read()
             continue;
         av_packet_unref(packet.get());
         const int status = av_read_frame(&input, packet.get());
-        if (status == AVERROR_EOF) {
+        // A file cut short ends where it was cut; a disk that fails to read is another matter.
+        const bool unreadable = input.pb && input.pb->error < 0;
+        if (status == AVERROR_EOF
+            || (!unreadable && (status == AVERROR_INVALIDDATA || status == AVERROR(EIO)))) {
+            state.damaged = state.damaged || status != AVERROR_EOF;
             state.flushed = true;
             CodecSession::check(avcodec_send_packet(context.get(), nullptr));
             continue;
@@ -269,10 +279,17 @@ AudioBlock MediaReader::read()
         if (input.pb && avio_size(input.pb) > 0)
             state.progress = std::clamp(double(avio_tell(input.pb)) / double(avio_size(input.pb)), 0.0, 1.0);
         const int sent = avcodec_send_packet(context.get(), packet.get());
-        if (sent != AVERROR(EAGAIN))
+        // A damaged packet costs only its own sound, as in other players.
+        if (sent == AVERROR_INVALIDDATA)
+            state.damaged = true;
+        else if (sent != AVERROR(EAGAIN))
             CodecSession::check(sent);
         (void)stream;
     }
+    // A file that promised sound, or was damaged, and gave none leaves no sound, rather than an empty one
+    // that a save would keep.
+    if (state.delivered == 0 && (state.damaged || state.statedLength > 0))
+        throw CodecError(AVERROR_INVALIDDATA);
     state.progress = 1;
     return {};
 }

@@ -14,12 +14,23 @@ const ZVSoundFormatManager& builtInFormats()
     return ZVSoundFormatManager::sharedInstance();
 }
 
+/// The bytes of a number already put in the order that a file wants.
+template <typename Number>
+QByteArray bytesOf(Number ordered)
+{
+    return {reinterpret_cast<const char*>(&ordered), qsizetype(sizeof ordered)};
+}
+
 template <typename Number>
 QByteArray little(Number value)
 {
-    QByteArray bytes(sizeof value, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
+    return bytesOf(qToLittleEndian(value));
+}
+
+template <typename Number>
+QByteArray big(Number value)
+{
+    return bytesOf(qToBigEndian(value));
 }
 
 /// A DSD stream file of two channels at 2.8224 MHz, in blocks of 4096 bytes a channel.
@@ -38,6 +49,22 @@ QByteArray dsfFile(int blocks)
     const QByteArray samples = "data" + little<quint64>(12 + quint64(data.size())) + data;
     const quint64 total = 28 + quint64(format.size() + samples.size());
     return "DSD " + little<quint64>(28) + little<quint64>(total) + little<quint64>(0) + format + samples;
+}
+
+/// A DSD interchange file of two channels at 2.8224 MHz, uncompressed.
+QByteArray dffFile(int frames)
+{
+    const auto chunk = [](const QByteArray& type, const QByteArray& body) {
+        return type + big<quint64>(quint64(body.size())) + body + QByteArray(body.size() % 2, '\0');
+    };
+    QByteArray data;
+    for (int index = 0; index < frames; ++index)
+        data.append(char(0x69 + (index / 64 % 3))).append(char(0x96 - (index / 32 % 5)));
+    const QByteArray properties = "SND " + chunk("FS  ", big<quint32>(2'822'400))
+                                  + chunk("CHNL", big<quint16>(2) + "SLFTSRGT")
+                                  + chunk("CMPR", "DSD \x0enot compressed");
+    return chunk("FRM8", "DSD " + chunk("FVER", big<quint32>(0x01050000)) + chunk("PROP", properties)
+                             + chunk("DSD ", data));
 }
 
 } // namespace
@@ -59,13 +86,22 @@ TEST(ForeignFormat, SoundsThatOnlyTheMediaCodecsDecodeOpenAsFFmpegDecodesThem)
         {"made.spx", "-f lavfi -i sine=f=440:r=16000:d=1 -c:a libspeex OUT", "Speex", 16},
         {"made.oga", QString("%1 -c:a flac -sample_fmt s32 OUT").arg(tone), "OggFLAC", 24},
         {"made.dsf", {}, "DSD", 16},
+        {"made.dff", {}, "DSD", 16},
+        {"made.mpc", {}, "Musepack", 16},
     };
     for (const auto& [name, arguments, formatName, bits] : cases) {
         const QString path = folder.filePath(name);
-        if (arguments.isEmpty())
+        if (QString(name) == "made.dsf") {
             writeFile(path, dsfFile(4));
-        else
+        } else if (QString(name) == "made.dff") {
+            writeFile(path, dffFile(20'000));
+        } else if (QString(name) == "made.mpc") {
+            const QString wave = folder.filePath("for musepack.wav");
+            makeWith("ffmpeg", QString("%1 OUT").arg(tone), wave);
+            ASSERT_EQ(outputOf("mpcenc", {"--silent", "--overwrite", wave, path}), QByteArray());
+        } else {
             makeWith("ffmpeg", arguments, path);
+        }
         const auto opened = manager.readFile(path, ZVProcessing::none());
         EXPECT_EQ(opened.format->formatName(), formatName) << name;
         EXPECT_FALSE(opened.format->properties().canWrite) << name;

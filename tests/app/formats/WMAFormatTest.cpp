@@ -62,16 +62,27 @@ TEST(WMAFormat, WiderLayoutsComeInAsStereoAndFailuresAreReported)
 TEST(WMAFormat, AFileThatFFmpegRefusesGivesItsReason)
 {
     const QTemporaryDir folder;
-    for (const QByteArray& bytes : {QByteArray(), QByteArray("x"), QByteArray(2000, 'x')}) {
+    const QString silent = folder.filePath("silent.wma");
+    makeWith("ffmpeg", "-f lavfi -i testsrc=d=1:s=64x64 -c:v msmpeg4v2 -f asf OUT", silent);
+    const QString invalid = localized("FFMpeg error") + " Invalid data found when processing input";
+    const struct {
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {QByteArray(), invalid},
+        {QByteArray("x"), invalid},
+        {QByteArray(2000, 'x'), invalid},
+        // A movie without sound: what ffmpeg says of its own options would tell a person nothing.
+        {contentsOf(silent), localized("The output of ffmpeg could not be parsed.")},
+    };
+    for (const auto& [bytes, message] : cases) {
         const QString path = folder.filePath("refused.wma");
         writeFile(path, bytes);
         try {
             format.reader()->readSoundFromFile(path, ZVProcessing::none());
             ADD_FAILURE() << bytes.size() << " bytes opened";
         } catch (const ZVError& error) {
-            EXPECT_EQ(error.message(),
-                      localized("FFMpeg error") + " Invalid data found when processing input")
-                << bytes.size() << " bytes";
+            EXPECT_EQ(error.message(), message) << bytes.size() << " bytes";
         }
     }
 }

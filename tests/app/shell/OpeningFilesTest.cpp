@@ -81,3 +81,44 @@ TEST(OpeningFiles, AFileNamedForAnotherFormatGivesTheSameSamplesAsUnderItsOwnNam
     writeFile(bw64, broadcast);
     EXPECT_EQ(readWith(manager, bw64).planes, readWith(manager, folder.filePath("rf64.wav")).planes);
 }
+
+TEST(OpeningFiles, AFileCutShortOpensAsFarAsFFmpegDecodesIt)
+{
+    const auto& manager = everyFormat();
+    const QTemporaryDir folder;
+    const char* const tone = "-f lavfi -i sine=f=440:r=44100:d=4 -ac 2";
+    const struct {
+        const char* name;
+        QString arguments;
+    } cases[] = {
+        // The cut falls inside a packet, whose decoding then fails.
+        {"made.aac", QString("%1 -c:a aac -f adts OUT").arg(tone)},
+        {"made.ac3", QString("%1 -c:a ac3 OUT").arg(tone)},
+        // The demuxer reports the cut as a failed read.
+        {"made.wv", QString("%1 OUT").arg(tone)},
+    };
+    for (const auto& [name, arguments] : cases) {
+        const QString whole = folder.filePath(name);
+        makeWith("ffmpeg", arguments, whole);
+        const QString cut = folder.filePath(QString("cut-") + name);
+        writeFile(cut, contentsOf(whole).chopped(contentsOf(whole).size() / 2 - 3));
+        const Planes theirs = planesFromFFmpeg(cut);
+        ASSERT_GT(theirs.at(0).size(), 44'100u) << name;
+        const auto opened = manager.readFile(cut, ZVProcessing::none());
+        expectSameChannels(planesOfTracks(opened.contents.tracks), theirs, 1e-6f);
+    }
+
+    // When not one packet decodes there is no sound to open, rather than an empty one.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } nothing[] = {
+        {"noise.aac", contentsOf(folder.filePath("made.aac")).left(7) + QByteArray(4000, '\x5A')},
+        {"first block cut.wv", contentsOf(folder.filePath("made.wv")).left(1000)},
+    };
+    for (const auto& [name, bytes] : nothing) {
+        const QString path = folder.filePath(name);
+        writeFile(path, bytes);
+        EXPECT_THROW(manager.readFile(path, ZVProcessing::none()), ZVError) << name;
+    }
+}
