@@ -14,6 +14,7 @@
 #include "platform/system/UserDefaults.h"
 #include "platform/system/Volumes.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
@@ -169,8 +170,9 @@ ZVSoundDocument& ZVSoundDocument::show(std::unique_ptr<ZVSoundDocument> document
     auto& added = ZVDocumentController::sharedInstance().addDocument(std::move(document));
     added.makeWindow();
     added.showWindows();
-    // Once the new window has taken its size.
-    inMainAfter(0.01, &added, [&added] { added.fitWhenFirstShown(); });
+    // With the window laid out at its size, so that the whole sound fits the width it will have.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    added.fitWhenFirstShown();
     return added;
 }
 

@@ -125,13 +125,15 @@ TEST_F(SoundWindow, ANewWindowShowsItsWholeSoundAndLaterChangesKeepTheZoom)
         auto& document = ZVSoundDocument::show(
             std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(std::size_t(seconds * 44100))})}));
         auto* window = static_cast<ZVSoundWindowController*>(document.window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        EXPECT_TRUE(eventually([&] {
+        // At once, so that a zoom set right after showing stays, and still once the window is on screen.
+        const auto showsAll = [&] {
             // The margins on either side are outside the display.
             return window->offset() < 0 && window->display() > double(document.length()) - 1
                    && window->display() < 1.2 * double(document.length());
-        })) << seconds
-            << " s: " << window->offset() << " + " << window->display();
+        };
+        EXPECT_TRUE(showsAll()) << seconds << " s: " << window->offset() << " + " << window->display();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(showsAll()) << seconds << " s: " << window->offset() << " + " << window->display();
 
         window->zoomIn();
         const double zoom = window->zoom();
