@@ -14,6 +14,7 @@
 #include "platform/system/UserDefaults.h"
 #include "platform/system/Volumes.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
@@ -169,6 +170,9 @@ ZVSoundDocument& ZVSoundDocument::show(std::unique_ptr<ZVSoundDocument> document
     auto& added = ZVDocumentController::sharedInstance().addDocument(std::move(document));
     added.makeWindow();
     added.showWindows();
+    // With the window laid out at its size, so that the whole sound fits the width it will have.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    added.fitWhenFirstShown();
     return added;
 }
 
@@ -300,7 +304,18 @@ void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* forma
     ready_ = true;
     makeWindow();
     showWindows();
-    emit fitSoundToView();
+    // A file read again is shown whole again.
+    wasEmpty_ = true;
+    fitWhenFirstShown();
+}
+
+void ZVSoundDocument::fitWhenFirstShown()
+{
+    // A sound that comes before its window, or into an empty one, is first shown whole.
+    if (wasEmpty_ && length() > 0 && mainWindow()) {
+        wasEmpty_ = false;
+        emit fitSoundToView();
+    }
 }
 
 void ZVSoundDocument::makeWindow()
@@ -493,9 +508,9 @@ void ZVSoundDocument::trackChanged()
     if (!tracks_.empty() && !metadata_.contains(meta::bitdepth))
         metadata_[meta::bitdepth] = tracks_.back()->sound().quality().bytes * 8;
     const Frame now = length();
-    if (wasEmpty_ && now > 0 && mainWindow())
-        emit fitSoundToView();
-    wasEmpty_ = now == 0;
+    if (now == 0)
+        wasEmpty_ = true;
+    fitWhenFirstShown();
     if (now > 0 && !isClosed())
         streamer_->registerStreamer();
     else

@@ -201,6 +201,8 @@ private:
     void finishRead(const QString& path, const ZVSoundFormat* format, SoundFile contents);
     void revertToSaved() override;
     void makeWindow();
+    /// Shows the whole sound once the window and a sound are both there.
+    void fitWhenFirstShown();
     void registerCommands();
 
     void performSave(SaveOperation operation, Completion completion) override;
@@ -259,6 +261,7 @@ private:
     Frame endPlayPos_ = 0;
     bool ready_ = false;
     bool createdEmpty_ = false;
+    /// No sound has been shown whole in the window yet, or the sound became empty since.
     bool wasEmpty_ = true;
     std::atomic<bool> savingNow_ = false;
 };

@@ -118,6 +118,31 @@ TEST_F(SoundWindow, ZoomStopsAtItsLimitsAndEveryViewFollows)
     }
 }
 
+TEST_F(SoundWindow, ANewWindowShowsItsWholeSoundAndLaterChangesKeepTheZoom)
+{
+    // Documents made of tracks, as a join, a raw import or a take gives them, get their window afterwards.
+    for (const double seconds : {2.0, 600.0}) {
+        auto& document = ZVSoundDocument::show(
+            std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(std::size_t(seconds * 44100))})}));
+        auto* window = static_cast<ZVSoundWindowController*>(document.window());
+        // At once, so that a zoom set right after showing stays, and still once the window is on screen.
+        const auto showsAll = [&] {
+            // The margins on either side are outside the display.
+            return window->offset() < 0 && window->display() > double(document.length()) - 1
+                   && window->display() < 1.2 * double(document.length());
+        };
+        EXPECT_TRUE(showsAll()) << seconds << " s: " << window->offset() << " + " << window->display();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(showsAll()) << seconds << " s: " << window->offset() << " + " << window->display();
+
+        window->zoomIn();
+        const double zoom = window->zoom();
+        document.addTrack(trackOf({Samples(100)}));
+        EXPECT_DOUBLE_EQ(window->zoom(), zoom) << seconds << " s";
+        document.close();
+    }
+}
+
 TEST_F(SoundWindow, TheWheelZoomsWithCtrlOrWithoutItAsTheSettingSays)
 {
     ZVSoundWindowController& window = windowFor(10);
