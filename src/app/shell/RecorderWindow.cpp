@@ -220,6 +220,7 @@ private:
         auto* stopOnSilence = stopOnSilence_ = new QCheckBox(localized("Stop after silence below"));
         auto* stopLevel = decibels(-50);
         auto* stopSeconds = new QDoubleSpinBox;
+        stopSeconds->setKeyboardTracking(false);
         stopSeconds->setRange(0.5, 3600);
         stopSeconds->setValue(5);
         stopSeconds->setSuffix(" s");
@@ -239,6 +240,7 @@ private:
 
         auto* preRoll = new QCheckBox(localized("Keep before the start"));
         auto* preRollSeconds = new QDoubleSpinBox;
+        preRollSeconds->setKeyboardTracking(false);
         preRollSeconds->setRange(0, 5);
         preRollSeconds->setSuffix(" s");
         preRollSeconds->setAccessibleName(localized("Seconds kept before the start"));
@@ -290,6 +292,8 @@ private:
     static QDoubleSpinBox* decibels(double value)
     {
         auto* field = new QDoubleSpinBox;
+        // A level takes effect once typed in full, not figure by figure.
+        field->setKeyboardTracking(false);
         field->setRange(-90, 0);
         field->setDecimals(1);
         field->setSuffix(" dB");
