@@ -13,6 +13,7 @@
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -248,5 +249,18 @@ TEST(RecorderWindow, TheHeldPeaksStartAgainForANewInputAndANewTake)
     table->selectRow(shown == 0 ? 1 : 0);
     EXPECT_EQ(answers.messages(), QStringList{"The recording has not been saved."});
     EXPECT_EQ(peaks(), unset);
+    window->close();
+}
+
+TEST(RecorderWindow, EveryNumberFieldTakesWhatIsTyped)
+{
+    const RecorderOnTheMonitor monitored;
+    QWPreferenceWindowController* window = monitored.window;
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(eventually([&] { return window->isActiveWindow(); }));
+    for (const QString& pane : window->toolbarIdentifiers()) {
+        ASSERT_TRUE(window->selectPaneWithIdentifier(pane));
+        EXPECT_THAT(numberFieldsThatMistype(window), testing::IsEmpty()) << pane.toStdString();
+    }
     window->close();
 }
