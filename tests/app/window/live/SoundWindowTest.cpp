@@ -27,6 +27,7 @@
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -39,6 +40,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -738,11 +740,14 @@ TEST_F(SoundWindow, TappedTempoBecomesTheTempoOfTheDocumentAndItsTracks)
         window.tapController().tapAt(tap * 600'000);
     tempoEverywhere(100);
     EXPECT_DOUBLE_EQ(document.metadata().value(meta::beats).toDouble(), 100);
-    // Typed in, the tempo counts too; and now the document's own, it stays when the default changes.
-    field->setValue(60);
-    tempoEverywhere(60);
+    // Typed in, the tempo counts too, decimals and all; and now the document's own, it stays when the
+    // default changes.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "60.5");
+    QTest::keyClick(field, Qt::Key_Return);
+    tempoEverywhere(60.5);
     defaults().setValue("ZVDefaultRythm", 130);
-    tempoEverywhere(60);
+    tempoEverywhere(60.5);
 }
 
 TEST_F(SoundWindow, ViewSettingsReachOpenWindowsAtOnce)
