@@ -201,3 +201,30 @@ TEST(EndingJourney, ASignalEndsTheProgramWhileTheMessageAfterInstallingCaptureIs
         if (QFileInfo(QString("/proc/%1/exe").arg(process)).symLinkTarget() == service)
             ::kill(pid_t(process.toInt()), SIGTERM);
 }
+
+TEST(EndingJourney, ASignalEndsAnUntouchedSessionWhileASelectionIsDragged)
+{
+    const QTemporaryDir folder;
+    Program program(sweepIn(folder));
+    const QString window = openedWindow("sweep.wav");
+    ASSERT_TRUE(activated(window));
+    const QString between = QString::number(windowSize(window, "HEIGHT") - 318);
+    QByteArray before = stillScreen();
+    xdotool({"mousemove", "--window", window, "300", between, "mousedown", "1", "mousemove", "--window",
+             window, "450", between, "mousemove", "--window", window, "600", between, "mouseup", "1"});
+    ASSERT_TRUE(screenChangesFrom(before));
+    // Pressed within the selection and held, as a person does to drag it out; the drag then runs a loop of
+    // its own, which held the quit until the program ended without it.
+    before = stillScreen();
+    xdotool({"mousemove", "--window", window, "450", between, "mousedown", "1", "sleep", "0.6", "mousemove",
+             "--window", window, "470", between, "mousemove", "--window", window, "520",
+             QString::number(between.toInt() + 20)});
+    ASSERT_TRUE(screenChangesFrom(before));
+
+    ::kill(pid_t(program.process().processId()), SIGTERM);
+    EXPECT_TRUE(program.process().waitForFinished(5000));
+    xdotool({"mouseup", "1"});
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_THAT(leftOvers(), testing::IsEmpty());
+}
