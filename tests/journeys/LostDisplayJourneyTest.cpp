@@ -2,6 +2,7 @@
 
 #include "app/formats/OutsideTools.h"
 #include "framework/core/CTempFile.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/TempFilesFolder.h"
 #include "journeys/Journey.h"
 
@@ -72,12 +73,16 @@ TEST(LostDisplayJourney, AnEditedSoundIsKeptForTheNextStartWhenTheDisplayServerD
     const auto leftOvers = [] {
         return QDir(tempFilesFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     };
+    // Sounds kept on disk, in temporary files, as long ones are.
+    const ScopedSetting onDisk(setting::maxRAMUsage, 0);
     for (const bool edited : {false, true}) {
         OwnDisplay display;
         Program program(sound);
         QString window;
         ASSERT_TRUE(eventually([&] { return !(window = windowNamed("sweep.wav")).isEmpty(); }));
         stillScreen();
+        // Else the untouched session would leave nothing whatever the ending did.
+        ASSERT_FALSE(leftOvers().isEmpty());
         if (edited) {
             const QByteArray before = stillScreen();
             // With no window manager here, the window is given the focus directly.
