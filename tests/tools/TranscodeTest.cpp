@@ -259,16 +259,17 @@ TEST(Transcode, FramesAndItemsWithoutKeysTravelInTheirOwnKindOfTagAndAreNamedEls
     static const char* tagging = R"(
 import sys
 from mutagen.id3 import ID3, TIT2, COMM, WXXX, POPM, UFID, TXXX
-from mutagen.mp4 import MP4
+from mutagen.mp4 import MP4, MP4FreeForm
 path, version = sys.argv[1], int(sys.argv[2])
 if path.endswith('.m4a'):
-    f = MP4(path); f['\xa9nam'] = ['A title']; f['cpil'] = True; f['\xa9too'] = ['An encoder']; f.save()
+    f = MP4(path); f['\xa9nam'] = ['A title']; f['cpil'] = True; f['\xa9too'] = ['An encoder']
+    f['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(b' 00000000 00000840 000001C0')]; f.save()
 else:
     t = ID3()
     for frame in (TIT2(encoding=3, text='A title'), COMM(encoding=3, lang='eng', desc='', text='Shown'),
                   COMM(encoding=3, lang='eng', desc='note', text='Notée'),
                   WXXX(encoding=3, desc='home', url='http://example.org/'), POPM(email='a@b.c', rating=200, count=3), UFID(owner='http://x.org', data=b'id-1'),
-                  TXXX(encoding=3, desc='', text='No name')):
+                  TXXX(encoding=3, desc='', text='No name'), COMM(encoding=0, lang='eng', desc='iTunSMPB', text=' 00000000 00000840')):
         t.add(frame)
     t.save(path, v2_version=version)
 )";
@@ -281,8 +282,10 @@ if isinstance(tags, ID3):
              'POPM': lambda f: '%s=%d/%d' % (f.email, f.rating, f.count), 'UFID': lambda f: f.owner + '=' + f.data.decode(),
              'TXXX': lambda f: '%s=%s' % (f.desc, f.text[0])}
     lines = ['%s %s' % (f.FrameID, names[f.FrameID](f)) for f in tags.values() if f.FrameID in names]
+    lines = ['iTunSMPB' if 'iTunSMPB' in line else line for line in lines]
 else:
     lines = ['%s %s' % (k, v[0] if isinstance(v, list) else v) for k, v in (tags or {}).items() if k in ('cpil', '\xa9too')]
+    lines += ['iTunSMPB' for k in (tags.keys() if tags else []) if k.endswith('iTunSMPB')]
 print('\n'.join(sorted(lines)))
 )";
     const QTemporaryDir folder;
@@ -323,7 +326,10 @@ print('\n'.join(sorted(lines)))
             0);
         python(tagging, {input, QString::number(version)});
         const QStringList& kept = from == "m4a" ? mp4Kept : id3Kept;
-        ASSERT_EQ(python(reading, {input}), kept);
+        // The gapless trim of the file as it was encoded goes with that encoding.
+        QStringList withTrim = kept + QStringList{"iTunSMPB"};
+        withTrim.sort();
+        ASSERT_EQ(python(reading, {input}), withTrim);
         for (const QString& to : kinds) {
             SCOPED_TRACE(qPrintable(QString("%1 (%2) to %3").arg(from).arg(version).arg(to)));
             const QString output = folder.filePath("saved." + to);

@@ -378,7 +378,7 @@ Metadata parseItemList(const QByteArray& list)
             metadata.insert(meta::track, trackText(payload));
         else if (item->name == "disk" && !trackText(payload + QByteArray(2, '\0')).isEmpty())
             carried::add(metadata, carried::discNumber, trackText(payload + QByteArray(2, '\0')));
-        else if (item->name == freeForm && !freeFormName.isEmpty()) {
+        else if (item->name == freeForm && !carried::describesTheOldEncoding(freeFormName)) {
             for (const QByteArray& value : payloads)
                 carried::add(metadata, freeFormName, QString::fromUtf8(value));
         } else if (item->name == "covr") {

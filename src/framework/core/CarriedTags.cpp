@@ -13,6 +13,12 @@ const char* nameOf(const char* key)
     return found == std::end(names) ? nullptr : found->comment;
 }
 
+bool describesTheOldEncoding(const QString& name)
+{
+    return name.compare("iTunSMPB", Qt::CaseInsensitive) == 0
+           || name.compare("iTunNORM", Qt::CaseInsensitive) == 0;
+}
+
 QString keyFor(const QString& name)
 {
     return prefix + name;

@@ -84,6 +84,10 @@ void addMp4Item(Metadata& metadata, const QByteArray& item);
 /// How the save panel names an item: its atom's name.
 QString mp4ItemName(const QByteArray& item);
 
+/// Whether a comment of that name holds figures that players take from the sound as it was encoded, such
+/// as its gapless trim and loudness, which a saved sound no longer matches.
+bool describesTheOldEncoding(const QString& name);
+
 /// The usual comment name of a key, or none.
 const char* nameOf(const char* key);
 

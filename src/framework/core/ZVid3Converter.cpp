@@ -611,8 +611,12 @@ void ZVid3Converter::extractMetadata(Metadata& metadata, const Cid3Header& tag)
         if (kind.content == Content::comment)
             for (const Cid3Tag& frame : tag.frames)
                 if (&frame != bestFrame
-                    && std::find(kind.ids.begin(), kind.ids.end(), frame.id) != kind.ids.end())
-                    keep(frame);
+                    && std::find(kind.ids.begin(), kind.ids.end(), frame.id) != kind.ids.end()) {
+                    FieldReader fields(frame.body);
+                    fields.takeBytes(3);
+                    if (!carried::describesTheOldEncoding(fields.takeString()))
+                        keep(frame);
+                }
         if (kind.content == Content::picture)
             for (const Cid3Tag& frame : tag.frames)
                 if (&frame != bestFrame
