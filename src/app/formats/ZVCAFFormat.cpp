@@ -265,7 +265,11 @@ bool ZVCAFFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality& 
 
 QStringList ZVCAFFormat::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
 {
-    return settingsFormat().lossesFor(tracks, metadata);
+    // The tags go in an ID3 tag of version 3, not in items.
+    QStringList losses = settingsFormat().lossesFor(tracks, metadata);
+    for (const QString& loss : cannotRepresentForeignTags(metadata, 0, true))
+        losses.removeAll(loss);
+    return losses + cannotRepresentForeignTags(metadata, 3, false);
 }
 
 bool ZVCAFFormat::copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,

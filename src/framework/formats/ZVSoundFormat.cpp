@@ -3,6 +3,7 @@
 #include "framework/core/CarriedTags.h"
 #include "framework/core/FileReplacement.h"
 #include "framework/core/Strings.h"
+#include "framework/core/ZVid3Converter.h"
 
 #include <QtEndian>
 
@@ -103,6 +104,22 @@ QStringList ZVSoundFormat::cannotRepresentArtwork(const Metadata& metadata)
 QStringList ZVSoundFormat::cannotRepresentPictures(const Metadata& metadata)
 {
     return reasonIf(!carried::otherPictures(metadata).empty(), "pictures lost");
+}
+
+QStringList ZVSoundFormat::cannotRepresentForeignTags(const Metadata& metadata, int id3Version,
+                                                      bool keepsMp4Items)
+{
+    QStringList names = ZVid3Converter::framesLostIn(metadata, id3Version);
+    if (!keepsMp4Items)
+        for (const QByteArray& item : carried::mp4Items(metadata))
+            names += carried::mp4ItemName(item);
+    // The tool that made the file says nothing of the file that a save makes.
+    names.removeDuplicates();
+    names.removeIf(
+        [](const QString& name) { return name == "TSSE" || name == "TSS" || name == "\u00A9too"; });
+    if (names.isEmpty())
+        return {};
+    return {localized("tags lost", names.join(", "))};
 }
 
 QStringList ZVSoundFormat::cannotRepresentMovie(const Metadata& metadata)

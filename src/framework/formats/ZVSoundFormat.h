@@ -82,4 +82,8 @@ protected:
     /// For the pictures beside the artwork.
     static QStringList cannotRepresentPictures(const Metadata& metadata);
     static QStringList cannotRepresentMovie(const Metadata& metadata);
+    /// For the frames of ID3 and the items of MPEG-4 kept as the file held them, by name: `id3Version`
+    /// is that of the ID3 tag that the format writes, 0 for none.
+    static QStringList cannotRepresentForeignTags(const Metadata& metadata, int id3Version,
+                                                  bool keepsMp4Items);
 };
