@@ -12,10 +12,22 @@ namespace {
 /// Small enough for the rings of many tracks, large enough to keep their threads busy.
 constexpr Frame ringFrames = 100'000;
 constexpr Frame blockFrames = 16'384;
+/// What the rings of all tracks may hold together, so that a header claiming a thousand channels costs
+/// no more than a real surround file.
+constexpr Frame ringSamples = 4 * 1024 * 1024;
+
+/// Room for what the source holds, but no more than most: a small file may claim many channels, yet it
+/// has few frames. A length that is only estimated may be short, which costs a little speed.
+Frame framesFor(const ZVAudioSource& source, Frame most)
+{
+    constexpr Frame least = 1024;
+    const Frame present = source.approximateFrames();
+    return present >= 0 ? std::clamp<Frame>(present, std::min(least, most), most) : most;
+}
 
 struct Consumer {
-    Consumer(const TrackLayout& layout, double rate, Frame frames)
-        : ring(ringFrames, layout.channels)
+    Consumer(const TrackLayout& layout, double rate, Frame frames, Frame ringSize)
+        : ring(ringSize, layout.channels)
         , source(std::make_shared<ZVBufferSource>(ring, rate, frames))
     {
     }
@@ -33,10 +45,15 @@ Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& lay
 {
     const RunningSource running(source);
     const DKStreamDescription format = source.format();
+    int channels = 0;
+    for (const auto& layout : layouts)
+        channels += layout.channels;
+    const Frame ring =
+        framesFor(source, std::clamp<Frame>(ringSamples / std::max(channels, 1), 256, ringFrames));
     std::vector<std::unique_ptr<Consumer>> consumers;
     for (const auto& layout : layouts) {
         auto& consumer = *consumers.emplace_back(
-            std::make_unique<Consumer>(layout, format.sampleRate, source.approximateFrames()));
+            std::make_unique<Consumer>(layout, format.sampleRate, source.approximateFrames(), ring));
         const ZVSoundQuality quality{float(format.sampleRate), bytesPerSample, layout.channels};
         async([&consumer, quality] {
             try {
@@ -57,8 +74,10 @@ Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& lay
         }
     });
 
-    AudioBuffer block(format.channelsPerFrame, blockFrames);
-    AudioBuffer pair(2, blockFrames);
+    // No larger than a ring, which takes a block whole.
+    const Frame blockSize = std::min(ring, framesFor(source, blockFrames));
+    AudioBuffer block(format.channelsPerFrame, blockSize);
+    AudioBuffer pair(2, blockSize);
     for (;;) {
         const Frame frames = fillBlock(source, block.block());
         task.progress(source.approximatePos());
