@@ -68,7 +68,7 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
     setMarkers(metadata, markers_.markers());
 
     if (operation == SaveOperation::Save) {
-        QStringList losses = format_ ? format_->lossesFor(snapshots(tracks_), metadata) : QStringList();
+        QStringList losses = format_ ? format_->losses(snapshots(tracks_), metadata) : QStringList();
         losses += lossesOverFile(filePath(), format_);
         return confirmLosses(
             losses, [=, this] { write(filePath(), operation, format_, metadata, completion); }, completion);

@@ -1528,24 +1528,33 @@ TEST_F(SoundDocument, ChannelsBeyondTwoAreMixedWithoutClippingAndSavingOverTheFi
     const ScopedSetting checking("ZVCheckFaithfulness", true);
     loadBuiltInFormats();
     const QString tone = "0.5*sin(440*2*PI*t)";
+    const QString all = QStringList(6, tone).join('|');
+    // Loud in every channel, so that a mix at full gain would clip; or in one channel only, to show
+    // which side it lands on.
     const struct {
         QString name;
+        QString sources;
         QString layout;
         int channels;
+        bool left;
+        bool right;
     } cases[] = {
-        {"surround.wav", "5.1", 6}, {"surround.aif", "5.1", 6}, {"surround.m4a", "5.1", 6},
-        {"surround.caf", "5.1", 6}, {"three.wav", "", 3},
+        {"surround.wav", all, "5.1", 6, true, true},
+        {"surround.aif", all, "5.1", 6, true, true},
+        {"surround.m4a", all, "5.1", 6, true, true},
+        {"surround.caf", all, "5.1", 6, true, true},
+        {"right.wav", "0|" + tone + "|0|0|0|0", "5.1", 6, false, true},
+        {"three.wav", "0|0|" + tone, "", 3, true, true},
     };
-    for (const auto& [name, layout, channels] : cases) {
+    for (const auto& [name, sources, layout, channels, left, right] : cases) {
         SCOPED_TRACE(name.toStdString());
         const QString path = folder.filePath(name);
-        QStringList sources(channels, tone);
-        if (layout.isEmpty())
-            sources = QStringList{"0", "0", tone};
+        const QString codec = name.endsWith(".m4a")   ? " -c:a aac"
+                              : name.endsWith(".ogg") ? " -c:a libvorbis"
+                                                      : "";
         makeWith("ffmpeg",
-                 "-f lavfi -i aevalsrc=" + sources.join('|') + ":s=8000:d=0.5"
-                     + (layout.isEmpty() ? QString() : ":c=" + layout)
-                     + (name.endsWith(".m4a") ? " -c:a aac" : "") + " OUT",
+                 "-f lavfi -i aevalsrc=" + sources + ":s=8000:d=0.5"
+                     + (layout.isEmpty() ? QString() : ":c=" + layout) + codec + " OUT",
                  path);
         if (layout.isEmpty()) {
             // Without a speaker mask, as older programs write three channels.
@@ -1560,7 +1569,8 @@ TEST_F(SoundDocument, ChannelsBeyondTwoAreMixedWithoutClippingAndSavingOverTheFi
         const Planes mix = planesOf(*document.tracks().front());
         ASSERT_EQ(mix.size(), 2u);
         EXPECT_LE(peakOf(mix), 1.0f);
-        EXPECT_GT(peakOf(mix), 0.2f);
+        EXPECT_EQ(peakOf({mix[0]}) > 0.05f, left);
+        EXPECT_EQ(peakOf({mix[1]}) > 0.05f, right);
         // A third channel of its own is in the middle.
         if (layout.isEmpty()) {
             EXPECT_EQ(mix[0], mix[1]);
