@@ -42,6 +42,8 @@ TEST(AIFFFormat, FilesOfOtherProgramsOpenWithTheSamplesThatFFmpegDecodes)
     } cases[] = {
         {"sox", "-n -r 44100 -b 8 -c 1 OUT.aiff synth 101s sine 300"},
         {"sox", "-n -r 44100 -b 16 -c 2 OUT.aiff synth 1s sine 300 sine 500"},
+        // A rate that a float does not hold exactly, in tracks of their own.
+        {"sox", "-n -r 22254.545454 -b 16 -c 3 OUT.aiff synth 0.5 sine 300 sine 500 sine 700"},
         {"sox", "-n -r 22050 -b 24 -c 6 OUT.aiff synth 333s " + sine6},
         {"sox", "-n -r 48000 -b 32 -c 2 OUT.aiff synth 99s sine 300 sine 500"},
         {"sox", "-n -r 48000 -b 32 -e float -c 1 OUT.aifc synth 77s sine 300"},
