@@ -1267,18 +1267,20 @@ TEST_F(SoundDocument, AFileOfManyChannelsOpensAsOneTrackWithEachChannelInItsPlac
 {
     loadBuiltInFormats();
     constexpr float lowFrequencyShare = 0.70710677f;
+    // All are made quieter together, so that neither side sums past full scale.
+    constexpr float surroundGain = 1 / (3 + lowFrequencyShare);
     const struct {
         std::vector<float> frame;
         float left;
         float right;
     } cases[] = {
-        // Without a speaker mask: left, right, then a third that goes to the left.
-        {{0.25f, 0.5f, 0.125f}, 0.375f, 0.5f},
+        // Without a speaker mask: left, right, then a centre that goes to both.
+        {{0.25f, 0.5f, 0.125f}, (0.25f + 0.125f) / 2, (0.5f + 0.125f) / 2},
         // 5.1 with its mask: both pairs to their sides, the centre to both, the low frequencies halved in
         // power.
         {{0.125f, 0.25f, 0.375f, 0.5f, 0.0625f, 0.03125f},
-         0.125f + 0.375f + 0.5f * lowFrequencyShare + 0.0625f,
-         0.25f + 0.375f + 0.5f * lowFrequencyShare + 0.03125f},
+         (0.125f + 0.375f + 0.5f * lowFrequencyShare + 0.0625f) * surroundGain,
+         (0.25f + 0.375f + 0.5f * lowFrequencyShare + 0.03125f) * surroundGain},
     };
     for (const auto& [frame, left, right] : cases) {
         const QString raw = folder.filePath("in.f32");
