@@ -206,6 +206,13 @@ private:
     void registerCommands();
 
     void performSave(SaveOperation operation, Completion completion) override;
+    /// Whether a save in that format may copy the file's samples as they lie, writing only the tags.
+    bool mayCopySamples(const ZVSoundFormat* format, bool reencode) const;
+    /// What a save into that path loses besides what its format cannot hold: the channels of the file read.
+    QStringList lossesOverFile(const QString& path, const ZVSoundFormat* format, bool reencode = false) const;
+    /// Writes at once when nothing is lost, or when the person says yes to the losses.
+    void confirmLosses(const QStringList& losses, const std::function<void()>& write,
+                       const Completion& completion);
     /// With `reencode`, the sound is written anew even where the tags alone could be rewritten.
     void write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,
                const Metadata& metadata, const Completion& completion, bool reencode = false);
@@ -259,6 +266,11 @@ private:
     PlayReaders trackReaders_;
     Frame startPlayPos_ = 0;
     Frame endPlayPos_ = 0;
+    /// A file read that holds more channels than the document keeps, and so loses some if saved over.
+    struct WiderFile {
+        QString path;
+        int channels = 0;
+    } widerFile_;
     bool ready_ = false;
     bool createdEmpty_ = false;
     /// No sound has been shown whole in the window yet, or the sound became empty since.

@@ -215,6 +215,9 @@ public:
             throw ZVError::errorWithCode(ENOENT);
         const auto chunks = caf::chunksOf(file);
         const caf::Bodies bodies = caf::smallBodies(file, chunks);
+        const auto description = bodies.find("desc");
+        if (description == bodies.end() || caf::sampleRateOf(description->second) == 0)
+            throw ZVError(localized("QuickTime cannot open file"));
         Metadata metadata = caf::readMetadata(bodies);
 
         std::optional<MediaReader> reader;
@@ -230,7 +233,7 @@ public:
 
         const ZVAVFormat& names = settingsFormat();
         mediaSource::describe(reader->description(), names.codecKey(), names.bitrateKey(), metadata);
-        return {mediaSource::readTracks(*reader, task), metadata};
+        return {mediaSource::readTracks(*reader, task), metadata, reader->description().fileChannels};
     }
 };
 

@@ -51,6 +51,18 @@ QStringList ZVSoundFormat::lossesFor(const ReadableTracks&, const Metadata& meta
     return cannotRepresentMovie(metadata);
 }
 
+QStringList ZVSoundFormat::losses(const ReadableTracks& tracks, const Metadata& metadata) const
+{
+    QStringList reasons = lossesFor(tracks, metadata);
+    const int limit = properties().maximalChannels;
+    int widest = 0;
+    for (const auto& track : tracks)
+        widest = std::max(widest, track->sound().format().channelsPerFrame);
+    if (limit > 0 && widest > limit)
+        reasons << localized("channels beyond", QString::number(widest), QString::number(limit));
+    return reasons;
+}
+
 QString ZVSoundFormat::stringForFormat(CodecID codec)
 {
     const CodecID characters = qToBigEndian(codec);
