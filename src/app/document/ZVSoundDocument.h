@@ -113,8 +113,9 @@ public:
     /// are about to be replaced by those read.
     bool isSavingNow() const { return savingNow_; }
     /// Whether the tracks may be changed on the main thread, outside a task: not while a task holds the
-    /// samples, since its result would be built on what they were.
-    bool mayEditByHand() const { return !access_.beingAccessed(); }
+    /// samples, since its result would be built on what they were, nor while the file is written or read
+    /// again.
+    bool mayEditByHand() const { return !access_.beingAccessed() && !savingNow_; }
 
     /// Runs the work as a task named `name` that holds the document's access, shown over the window.
     /// `completion` runs on the main thread however the task ended.

@@ -1499,9 +1499,13 @@ TEST_F(SoundDocument, RevertReadsTheFileAgainAndForgetsTheEdits)
     document.currentTrack()->sound().setSelection({0, 1});
     // An edit given while the file is read would change the tracks that the read replaces.
     std::optional<bool> editableWhileReading;
+    std::optional<bool> drawableWhileReading;
     QObject::connect(&document, &ZVDocument::editedChanged, &document, [&] {
-        if (document.isSavingNow())
-            editableWhileReading = validateCommand(command::clear, document.mainWindow()).enabled;
+        if (!document.isSavingNow())
+            return;
+        editableWhileReading = validateCommand(command::clear, document.mainWindow()).enabled;
+        // Nor may the pencil, an envelope or a clip change them by hand.
+        drawableWhileReading = document.mayEditByHand();
     });
     AlertAnswerer answerer({localized("Revert")});
     ASSERT_TRUE(performCommand(command::revertDocument, document.mainWindow()));
@@ -1510,6 +1514,8 @@ TEST_F(SoundDocument, RevertReadsTheFileAgainAndForgetsTheEdits)
     EXPECT_EQ(planesOf(*document.currentTrack()), (Planes{{0.5f, -0.25f, 0.125f}}));
     EXPECT_FALSE(document.isClosed());
     EXPECT_EQ(editableWhileReading, false);
+    EXPECT_EQ(drawableWhileReading, false);
+    EXPECT_TRUE(document.mayEditByHand());
     document.currentTrack()->sound().setSelection({0, 1});
     EXPECT_TRUE(validateCommand(command::clear, document.mainWindow()).enabled);
 }

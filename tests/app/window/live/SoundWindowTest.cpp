@@ -312,6 +312,34 @@ TEST_F(SoundWindow, LoopPlaybackGoesRoundUntilStopped)
     EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
 }
 
+TEST_F(SoundWindow, APencilStrokeWhilePlayingLetsPlayingGoOnAndIsHeard)
+{
+    SinkMonitor monitor;
+    ZVSoundWindowController& window = windowFor(0.5);
+    ZVSoundDocument& document = window.document();
+    QWidget* waveform = window.viewForTrack(document.currentTrack())->soundView();
+    window.scrollTo(0, 0.1);
+    // Round and round, so that the next time round plays what was drawn.
+    document.setLoopPlayback(true);
+    document.playSound();
+    ASSERT_TRUE(eventually([&] { return document.player().playedSamplesNow() > 4410; }));
+
+    // Along the top of the waveform, which is nearly full scale; a jump would start counting again.
+    QTest::mousePress(waveform, Qt::LeftButton, Qt::AltModifier, QPoint(100, 2));
+    for (int x = 110; x <= 600; x += 10) {
+        QTest::mouseMove(waveform, QPoint(x, 2));
+        QCoreApplication::processEvents();
+        ASSERT_GT(document.player().playedSamplesNow(), 4410) << "at " << x;
+    }
+    QTest::mouseRelease(waveform, Qt::LeftButton, Qt::AltModifier, QPoint(600, 2));
+    EXPECT_TRUE(document.isPlaying());
+
+    const Planes heard = monitor.awaitSound();
+    document.stopSound();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_GT(*std::ranges::max_element(heard[0]), 0.9f);
+}
+
 TEST_F(SoundWindow, PlayingFromTheCaretSoundsOnlyTheCurrentTrackFromThere)
 {
     SinkMonitor monitor;
