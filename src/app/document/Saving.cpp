@@ -118,7 +118,12 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
     }
     const QString existing = filePath();
     const bool sameFile = mayCopySamples(format, reencode);
+    // Nobody was asked about the channels of the file, as its samples were to be copied: if they cannot
+    // be, the mix is not written over it before the person says so.
+    const bool mixUnasked = widerFile_.channels > 0 && QFileInfo(path) == QFileInfo(widerFile_.path)
+                            && lossesOverFile(path, format, reencode).isEmpty();
     auto wroteSamples = std::make_shared<bool>(false);
+    auto mustAsk = std::make_shared<bool>(false);
     auto checkpoint = std::make_shared<decltype(undo_.checkpoint())>();
     auto tracks = std::make_shared<ReadableTracks>();
     auto task = std::make_shared<ZVFileTaskController>(path, mainWindow());
@@ -128,8 +133,8 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
 
     ::runTask(
         localized("Write file '%@'", QFileInfo(path).fileName()), task,
-        [this, path, existing, format, metadata, sameFile, tracks, checkpoint,
-         wroteSamples](ZVProcessing& work) {
+        [this, path, existing, format, metadata, sameFile, mixUnasked, tracks, checkpoint, wroteSamples,
+         mustAsk](ZVProcessing& work) {
             const AccessGuard access = access_.accessWithTask(work);
             // What is written is what is marked saved, as no edit can come between while the access is held.
             // Tags and markers alone may go into a copy of the file, if nothing audible changed since it
@@ -152,6 +157,10 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
                     if (format->setMetadata(tags, existing, path, work))
                         return;
                 }
+                if (mixUnasked) {
+                    *mustAsk = true;
+                    return;
+                }
                 *wroteSamples = true;
                 format->writeTracks(*tracks, path, metadata, work);
             } catch (const std::exception& failure) {
@@ -166,6 +175,12 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
         },
         [=, this](TaskOutcome outcome) {
             savingNow_ = false;
+            if (outcome == TaskOutcome::Completed && *mustAsk) {
+                emit editedChanged();
+                return confirmLosses(
+                    lossesOverFile(path, format, true),
+                    [=, this] { write(path, operation, format, metadata, completion, true); }, completion);
+            }
             const bool succeeded = outcome == TaskOutcome::Completed;
             // The file now holds what the document does.
             if (succeeded && *wroteSamples && QFileInfo(path) == QFileInfo(widerFile_.path))

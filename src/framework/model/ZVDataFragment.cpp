@@ -46,19 +46,23 @@ void release(Memory bytes)
     // Once the program is ending, whatever is left goes at once.
     if (!bytes || !QCoreApplication::instance() || !isMainThread())
         return;
-    static std::mutex mutex;
-    static std::vector<Memory> pending;
+    // Never destroyed: a worker may still be freeing while the program's statics go at exit.
+    struct Pending {
+        std::mutex mutex;
+        std::vector<Memory> blocks;
+    };
+    static Pending& pending = *new Pending;
     bool first = false;
     {
-        const std::scoped_lock lock(mutex);
-        first = pending.empty();
-        pending.push_back(std::move(bytes));
+        const std::scoped_lock lock(pending.mutex);
+        first = pending.blocks.empty();
+        pending.blocks.push_back(std::move(bytes));
     }
     if (first)
         async([] {
             std::vector<Memory> freed;
-            const std::scoped_lock lock(mutex);
-            freed.swap(pending);
+            const std::scoped_lock lock(pending.mutex);
+            freed.swap(pending.blocks);
         });
 }
 

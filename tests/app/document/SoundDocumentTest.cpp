@@ -1792,6 +1792,35 @@ TEST_F(SoundDocument, ChannelsBeyondTwoAreMixedWithoutClippingAndSavingOverTheFi
     }
 }
 
+TEST_F(SoundDocument, ASaveOfTagsThatMustWriteTheMixOverAWiderFileAsksFirst)
+{
+    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    loadBuiltInFormats();
+    const QString path = folder.filePath("surround.caf");
+    makeWith("ffmpeg",
+             "-f lavfi -i aevalsrc=" + QStringList(6, "0.5*sin(440*2*PI*t)").join('|')
+                 + ":s=8000:d=0.5:c=5.1 OUT",
+             path);
+    ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    // The file changed on disk since it was read, so the tags cannot go into a copy of it, and the
+    // save would write the stereo mix instead.
+    QByteArray bytes = contentsOf(path);
+    bytes.replace(0, 4, "cafe");
+    writeFile(path, bytes);
+
+    AlertAnswerer answerer({localized("No"), localized("Yes")});
+    EXPECT_FALSE(saveAndWait(document, ZVDocument::SaveOperation::Save));
+    ASSERT_EQ(answerer.alerts().size(), 1u);
+    EXPECT_EQ(answerer.alerts().front().message, localized("Unfaithful representation proceed"));
+    EXPECT_TRUE(answerer.alerts().front().description.contains("6"));
+    EXPECT_EQ(contentsOf(path), bytes);
+
+    EXPECT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::Save));
+    EXPECT_EQ(channelsFromProbe(path), 2);
+    document.close();
+}
+
 TEST_F(SoundDocument, AHeaderThatClaimsManyChannelsCostsNoMoreThanItsData)
 {
     loadBuiltInFormats();
