@@ -9,12 +9,25 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <utility>
+
+namespace {
+
+/// While the event loop runs; a call of exit() meanwhile is an ending without a quit, as when the display
+/// server goes away.
+ZVKorvaneApplication* running = nullptr;
+bool keepTempFiles = false;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // A handler, since tools would inherit an ignored signal. A broken pipe is then an error of the write.
     std::signal(SIGPIPE, [](int) {});
-    std::atexit(CTempFile::DestroyTempFiles);
+    std::atexit([] {
+        if (!keepTempFiles)
+            CTempFile::DestroyTempFiles();
+    });
 
     NSApplicationKorv application(argc, argv);
     const SupportServices& bundle = SupportServices::current();
@@ -28,6 +41,15 @@ int main(int argc, char** argv)
     QObject::connect(&application, &NSApplicationKorv::quitRequested, &delegate,
                      &ZVKorvaneApplication::terminate);
     QObject::connect(&delegate, &ZVKorvaneApplication::terminated, [] { QCoreApplication::exit(); });
+    // After the objects that it uses were made, so that it runs before they are destroyed. What is unsaved
+    // is kept as on a signal, with the temporary files.
+    std::atexit([] {
+        if (running)
+            keepTempFiles = std::exchange(running, nullptr)->keepUnsavedWork();
+    });
+    running = &delegate;
     delegate.launch(QCoreApplication::arguments().mid(1));
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    running = nullptr;
+    return status;
 }

@@ -49,6 +49,18 @@ QString brokenIn(const QTemporaryDir& folder)
     return path;
 }
 
+/// A drag across both channels, as the editor's journey makes it, from 300 to 600 points; gives the height at
+/// which it went.
+QString selectAcrossBothChannels(const QString& window)
+{
+    const QString between = QString::number(windowSize(window, "HEIGHT") - 318);
+    const QByteArray before = stillScreen();
+    xdotool({"mousemove", "--window", window, "300", between, "mousedown", "1", "mousemove", "--window",
+             window, "450", between, "mousemove", "--window", window, "600", between, "mouseup", "1"});
+    EXPECT_TRUE(screenChangesFrom(before));
+    return between;
+}
+
 void openAndSignal(Program& program, int number, const std::function<void(const QString&)>& before = {})
 {
     QString window;
@@ -88,13 +100,9 @@ TEST(EndingJourney, ASignalKeepsAnEditedSoundForTheNextStartToRecover)
     // Held in memory, where nothing else would outlast the program.
     Program program(sound);
     openAndSignal(program, SIGTERM, [](const QString& window) {
-        // A drag across both channels, as the editor's journey makes it, and the run cut out.
-        const QString between = QString::number(windowSize(window, "HEIGHT") - 318);
-        QByteArray before = stillScreen();
-        xdotool({"mousemove", "--window", window, "300", between, "mousedown", "1", "mousemove", "--window",
-                 window, "450", between, "mousemove", "--window", window, "600", between, "mouseup", "1"});
-        ASSERT_TRUE(screenChangesFrom(before));
-        before = stillScreen();
+        // The run cut out.
+        selectAcrossBothChannels(window);
+        const QByteArray before = stillScreen();
         key(window, "ctrl+x");
         ASSERT_TRUE(screenChangesFrom(before));
     });
@@ -200,4 +208,27 @@ TEST(EndingJourney, ASignalEndsTheProgramWhileTheMessageAfterInstallingCaptureIs
     for (const QString& process : QDir("/proc").entryList(QDir::Dirs))
         if (QFileInfo(QString("/proc/%1/exe").arg(process)).symLinkTarget() == service)
             ::kill(pid_t(process.toInt()), SIGTERM);
+}
+
+TEST(EndingJourney, ASignalEndsAnUntouchedSessionWhileASelectionIsDragged)
+{
+    const QTemporaryDir folder;
+    Program program(sweepIn(folder));
+    const QString window = openedWindow("sweep.wav");
+    ASSERT_TRUE(activated(window));
+    const QString between = selectAcrossBothChannels(window);
+    // Pressed within the selection and held, as a person does to drag it out; the drag then runs a loop of
+    // its own, which held the quit until the program ended without it.
+    const QByteArray before = stillScreen();
+    xdotool({"mousemove", "--window", window, "450", between, "mousedown", "1", "sleep", "0.6", "mousemove",
+             "--window", window, "470", between, "mousemove", "--window", window, "520",
+             QString::number(between.toInt() + 20)});
+    ASSERT_TRUE(screenChangesFrom(before));
+
+    ::kill(pid_t(program.process().processId()), SIGTERM);
+    EXPECT_TRUE(program.process().waitForFinished(5000));
+    xdotool({"mouseup", "1"});
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_THAT(leftOvers(), testing::IsEmpty());
 }

@@ -1,5 +1,9 @@
 // The display server goes away under the running program, as when a session's server crashes.
 
+#include "app/formats/OutsideTools.h"
+#include "framework/core/CTempFile.h"
+#include "framework/core/SettingKeys.h"
+#include "framework/core/TempFilesFolder.h"
 #include "journeys/Journey.h"
 
 #include <QFile>
@@ -57,4 +61,43 @@ TEST(LostDisplayJourney, TheProgramEndsWithoutCrashingWhenItsDisplayServerDies)
     display.end();
     ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+}
+
+TEST(LostDisplayJourney, AnEditedSoundIsKeptForTheNextStartWhenTheDisplayServerDies)
+{
+    const QTemporaryDir folder;
+    const QString sound = folder.filePath("sweep.wav");
+    outputOf("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", sound, "synth", "2", "sine", "200-3000"});
+    const QString kept = QDir(tempFilesFolder()).filePath("Recovered sweep.wav");
+    QFile::remove(kept);
+    const auto leftOvers = [] {
+        return QDir(tempFilesFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    // Sounds kept on disk, in temporary files, as long ones are.
+    const ScopedSetting onDisk(setting::maxRAMUsage, 0);
+    for (const bool edited : {false, true}) {
+        OwnDisplay display;
+        Program program(sound);
+        QString window;
+        ASSERT_TRUE(eventually([&] { return !(window = windowNamed("sweep.wav")).isEmpty(); }));
+        stillScreen();
+        // Else the untouched session would leave nothing whatever the ending did.
+        ASSERT_FALSE(leftOvers().isEmpty());
+        if (edited) {
+            const QByteArray before = stillScreen();
+            // With no window manager here, the window is given the focus directly.
+            xdotool({"windowfocus", "--sync", window, "key", "--clearmodifiers", "ctrl+a", "ctrl+x"});
+            ASSERT_TRUE(screenChangesFrom(before));
+        }
+
+        display.end();
+        ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
+        // The exit's cleaning had deleted what was unsaved along with the temporary files.
+        ASSERT_EQ(QFileInfo::exists(kept), edited) << leftOvers().join(", ").toStdString();
+        if (edited) {
+            EXPECT_EQ(probeStream(kept, "codec_name"), "pcm_f32le");
+            EXPECT_TRUE(CTempFile::CleanTempFiles());
+        }
+        EXPECT_THAT(leftOvers(), testing::IsEmpty()) << edited;
+    }
 }

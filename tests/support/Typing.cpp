@@ -22,17 +22,32 @@ QString numberFor(QDoubleSpinBox* field)
     return {};
 }
 
-bool shows(QDoubleSpinBox* field, const QString& typed)
+QString numberFor(QSpinBox* field)
 {
-    return field->textFromValue(field->value()) == typed;
+    const int span = std::min(field->maximum() - field->minimum(), 1000);
+    for (const double fraction : {0.37, 0.61}) {
+        const int wanted = field->minimum() + int(std::lround(fraction * span));
+        if (wanted != field->value())
+            return QString::number(wanted, field->displayIntegerBase());
+    }
+    return {};
 }
 
-} // namespace
-
-QStringList numberFieldsThatMistype(QWidget* root, const std::function<QVariant(const QString& key)>& stored)
+/// The value as the field writes it, without its prefix and suffix.
+QString shown(QDoubleSpinBox* field)
 {
-    QStringList wrong;
-    for (QDoubleSpinBox* field : root->findChildren<QDoubleSpinBox*>()) {
+    return field->textFromValue(field->value());
+}
+
+QString shown(QSpinBox* field)
+{
+    return QString::number(field->value(), field->displayIntegerBase());
+}
+
+template <class Field>
+void typeInto(QWidget* root, const std::function<QVariant(const QString& key)>& stored, QStringList& wrong)
+{
+    for (Field* field : root->findChildren<Field*>()) {
         if (!field->isVisibleTo(root) || !field->isEnabled() || field->isReadOnly())
             continue;
         const QString typed = numberFor(field);
@@ -48,12 +63,29 @@ QStringList numberFieldsThatMistype(QWidget* root, const std::function<QVariant(
         // Suffixes and prefixes are the field's own; only the figures are typed.
         QString figures = typed;
         figures.remove(field->suffix()).remove(field->prefix());
+        // What is half typed is not yet a value: taking it could rewrite the field under the caret, or
+        // act on a number that nobody meant.
+        int taken = 0;
+        const auto counting = QObject::connect(field, &Field::valueChanged, field, [&] { ++taken; });
         QTest::keyClicks(field, figures);
+        const int whileTyping = taken;
         QTest::keyClick(field, Qt::Key_Tab);
-        if (field->hasFocus() || !shows(field, typed))
+        QObject::disconnect(counting);
+        if (field->hasFocus() || shown(field) != typed)
             wrong << field->accessibleName() + ": " + figures + " shows " + field->text();
+        else if (whileTyping > 0)
+            wrong << field->accessibleName() + ": " + figures + " was taken key by key";
         else if (bound && stored(key) == before)
             wrong << field->accessibleName() + ": " + figures + " was not stored";
     }
+}
+
+} // namespace
+
+QStringList numberFieldsThatMistype(QWidget* root, const std::function<QVariant(const QString& key)>& stored)
+{
+    QStringList wrong;
+    typeInto<QDoubleSpinBox>(root, stored, wrong);
+    typeInto<QSpinBox>(root, stored, wrong);
     return wrong;
 }

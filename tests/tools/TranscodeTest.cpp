@@ -162,6 +162,15 @@ print('\n'.join(sorted(lines)))
     return python(script, {path});
 }
 
+/// A short stereo tone made by sox, which the tests turn into files of other programs.
+bool makeTone(const QString& path)
+{
+    return ChildProcess({.program = findTool("sox"),
+                         .arguments = {"-n", "-r", "44100", "-c", "2", path, "synth", "0.3", "sine", "440"}})
+               .wait()
+           == 0;
+}
+
 std::vector<const ZVSoundFormat*> faithfulFormats(const ReadableTracks& tracks, const Metadata& metadata)
 {
     loadBuiltInFormats();
@@ -200,11 +209,7 @@ TEST(Transcode, TagsOfOtherProgramsSurviveEveryFormatButWhatTheSavePanelNames)
 {
     const QTemporaryDir folder;
     const QString sound = folder.filePath("sound.wav");
-    ASSERT_EQ(
-        ChildProcess({.program = findTool("sox"),
-                      .arguments = {"-n", "-r", "44100", "-c", "2", sound, "synth", "0.5", "sine", "440"}})
-            .wait(),
-        0);
+    ASSERT_TRUE(makeTone(sound));
     const QStringList kinds{"mp3", "flac", "ogg", "opus", "m4a", "aiff"};
     const QStringList picturesLost{localized("artwork lost"), localized("pictures lost"),
                                    localized("covers lost")};
@@ -243,6 +248,101 @@ TEST(Transcode, TagsOfOtherProgramsSurviveEveryFormatButWhatTheSavePanelNames)
             EXPECT_EQ(losesPictures, !allKept);
             for (const QString& loss : outcome.losses)
                 EXPECT_TRUE(picturesLost.contains(loss)) << qPrintable(loss);
+        }
+    }
+}
+
+/// Frames of ID3 and items of MPEG-4 that no key of ours holds travel to every format that writes the
+/// same kind of tag, and the save panel names them, each by name, for the others.
+TEST(Transcode, FramesAndItemsWithoutKeysTravelInTheirOwnKindOfTagAndAreNamedElsewhere)
+{
+    static const char* tagging = R"(
+import sys
+from mutagen.id3 import ID3, TIT2, COMM, WXXX, POPM, UFID, TXXX
+from mutagen.mp4 import MP4, MP4FreeForm
+path, version = sys.argv[1], int(sys.argv[2])
+if path.endswith('.m4a'):
+    f = MP4(path); f['\xa9nam'] = ['A title']; f['cpil'] = True; f['\xa9too'] = ['An encoder']
+    f['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(b' 00000000 00000840 000001C0')]; f.save()
+else:
+    t = ID3()
+    for frame in (TIT2(encoding=3, text='A title'), COMM(encoding=3, lang='eng', desc='', text='Shown'),
+                  COMM(encoding=3, lang='eng', desc='note', text='Notée'),
+                  WXXX(encoding=3, desc='home', url='http://example.org/'), POPM(email='a@b.c', rating=200, count=3), UFID(owner='http://x.org', data=b'id-1'),
+                  TXXX(encoding=3, desc='', text='No name'), COMM(encoding=0, lang='eng', desc='iTunSMPB', text=' 00000000 00000840')):
+        t.add(frame)
+    t.save(path, v2_version=version)
+)";
+    static const char* reading = R"(
+import sys, mutagen
+from mutagen.id3 import ID3
+tags = mutagen.File(sys.argv[1]).tags
+if isinstance(tags, ID3):
+    names = {'COMM': lambda f: '%s=%s' % (f.desc, f.text[0]), 'WXXX': lambda f: '%s=%s' % (f.desc, f.url),
+             'POPM': lambda f: '%s=%d/%d' % (f.email, f.rating, f.count), 'UFID': lambda f: f.owner + '=' + f.data.decode(),
+             'TXXX': lambda f: '%s=%s' % (f.desc, f.text[0])}
+    lines = ['%s %s' % (f.FrameID, names[f.FrameID](f)) for f in tags.values() if f.FrameID in names]
+    lines = ['iTunSMPB' if 'iTunSMPB' in line else line for line in lines]
+else:
+    lines = ['%s %s' % (k, v[0] if isinstance(v, list) else v) for k, v in (tags or {}).items() if k in ('cpil', '\xa9too')]
+    lines += ['iTunSMPB' for k in (tags.keys() if tags else []) if k.endswith('iTunSMPB')]
+print('\n'.join(sorted(lines)))
+)";
+    const QTemporaryDir folder;
+    const QString sound = folder.filePath("sound.wav");
+    ASSERT_TRUE(makeTone(sound));
+    const QStringList id3Kept{"COMM =Shown",   "COMM note=Notée",        "POPM a@b.c=200/3",
+                              "TXXX =No name", "UFID http://x.org=id-1", "WXXX home=http://example.org/"};
+    // In the order of the file, as mutagen writes them.
+    const QString id3Named = localized("tags lost", QString("POPM, UFID, WXXX (home), COMM (note), TXXX"));
+    const QStringList mp4Kept{"cpil True", QString::fromUtf8("\xC2\xA9too An encoder")};
+    // The encoding tool goes unnamed: the save makes the file anew.
+    const QString mp4Named = localized("tags lost", QString("cpil"));
+    const struct {
+        QString from;
+        int version;
+        QStringList keptBy;
+    } cases[] = {
+        {"mp3", 4, {"mp3", "wav", "aiff", "caf"}},
+        {"mp3", 3, {"mp3", "wav", "aiff", "caf"}},
+        {"m4a", 0, {"m4a"}},
+    };
+    const QStringList kinds{"mp3", "wav", "aiff", "caf", "flac", "ogg", "opus", "m4a"};
+    // Other programs look for the tag of a WAVE file inside its container, and mutagen reads no CAF.
+    const auto readBack = [&](const QString& path) {
+        if (!path.endsWith(".wav") && !path.endsWith(".caf"))
+            return python(reading, {path});
+        const QString copy = folder.filePath("copy.mp3");
+        QFile::remove(copy);
+        EXPECT_EQ(transcode(path, copy).status, 0);
+        return python(reading, {copy});
+    };
+    for (const auto& [from, version, keptBy] : cases) {
+        const QString input = folder.filePath("tagged." + from);
+        QFile::remove(input);
+        ASSERT_EQ(
+            ChildProcess({.program = findTool("ffmpeg"), .arguments = {"-v", "error", "-i", sound, input}})
+                .wait(),
+            0);
+        python(tagging, {input, QString::number(version)});
+        const QStringList& kept = from == "m4a" ? mp4Kept : id3Kept;
+        // The gapless trim of the file as it was encoded goes with that encoding.
+        QStringList withTrim = kept + QStringList{"iTunSMPB"};
+        withTrim.sort();
+        ASSERT_EQ(python(reading, {input}), withTrim);
+        for (const QString& to : kinds) {
+            SCOPED_TRACE(qPrintable(QString("%1 (%2) to %3").arg(from).arg(version).arg(to)));
+            const QString output = folder.filePath("saved." + to);
+            QFile::remove(output);
+            const Outcome outcome = transcode(input, output);
+            ASSERT_EQ(outcome.status, 0) << qPrintable(outcome.errors);
+            if (keptBy.contains(to)) {
+                EXPECT_EQ(readBack(output), kept);
+                EXPECT_EQ(outcome.losses, QStringList());
+            } else {
+                EXPECT_EQ(readBack(output), QStringList());
+                EXPECT_EQ(outcome.losses, QStringList{from == "m4a" ? mp4Named : id3Named});
+            }
         }
     }
 }

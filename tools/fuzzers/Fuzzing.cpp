@@ -65,9 +65,11 @@ void readAsFormat(const QString& formatName, const QString& extension, const std
         const SoundFile contents = format->reader()->readSoundFromFile(path, ZVProcessing::none());
         for (const TrackPtr& track : contents.tracks) {
             const SoundData sound = track->sound().data();
-            const auto reader = ZVSoundReader::readSound(sound, 0, std::min(sound.length(), framesToPull));
+            const Frame frames = std::min(sound.length(), framesToPull);
+            const auto reader = ZVSoundReader::readSound(sound, 0, frames);
             const RunningSource running(*reader);
-            AudioBuffer buffer(reader->format().channelsPerFrame, 4096);
+            // A file of many short channels would spend its time clearing buffers.
+            AudioBuffer buffer(reader->format().channelsPerFrame, std::clamp<Frame>(frames, 1, 4096));
             while (reader->retrieveData(buffer.block()) > 0) {}
         }
     } catch (const ZVError&) {

@@ -116,9 +116,18 @@ void editTrackEffect(const TrackPtr& track, const WrapperPtr& effect)
     window->setWasSet(true);
     ZVAUController* dialog = window.release();
     const QVariantMap before = effect->settings();
-    dialog->runModalWithParent(track->window(), [dialog, effect, before](ZVGenericModalController::Response) {
-        const QScopedPointer<ZVAUController, QScopedPointerDeleteLater> disposal(dialog);
-        if (!dialog->wasOK() && !before.isEmpty())
-            guarded([&] { effect->setSettings(before); });
-    });
+    dialog->runModalWithParent(
+        track->window(), [dialog, track, effect, before](ZVGenericModalController::Response) {
+            const QScopedPointer<ZVAUController, QScopedPointerDeleteLater> disposal(dialog);
+            if (before.isEmpty())
+                return;
+            guarded([&] {
+                // The dialog changed the effect as it went, so that it could be heard; confirmed, the change
+                // becomes an edit of the document, which then asks to be saved and can undo it.
+                const QVariantMap after = effect->settings();
+                effect->setSettings(before);
+                if (dialog->wasOK() && after != before)
+                    track->setEffectSettings(effect, after, localized("Change Effect Settings"));
+            });
+        });
 }

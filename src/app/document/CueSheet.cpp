@@ -17,6 +17,30 @@ namespace {
 
 constexpr const char* colorNames[] = {"black", "red", "green", "blue", "cyan", "magenta"};
 constexpr auto albumTitleKey = "ZVAlbumTitle";
+/// Far more than the tracks of any sheet, each with a long name: what lies beyond is no sheet's.
+constexpr qint64 largestMarkerFile = 16 * 1024 * 1024;
+constexpr qint64 bytesPerRead = 64 * 1024;
+
+/// The text of a marker file, read in pieces up to the first zero byte, which no text holds: a sound
+/// chosen by mistake ends in its first piece. Empty if it cannot be read.
+QString markerFileText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes;
+    while (bytes.size() < largestMarkerFile) {
+        const QByteArray piece = file.read(std::min(bytesPerRead, largestMarkerFile - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        if (const qsizetype zero = piece.indexOf('\0'); zero >= 0) {
+            bytes += piece.left(zero);
+            break;
+        }
+        bytes += piece;
+    }
+    return QString::fromUtf8(bytes);
+}
 
 /// A name on one line of its own: every line break or other control character becomes a space, so that
 /// no name can start a line of the sheet.
@@ -162,9 +186,7 @@ void exportMarkersTo(ZVSoundDocument& document, const QString& path)
 
 void importMarkersFrom(ZVSoundDocument& document, const QString& path)
 {
-    QFile file(path);
-    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    const Markers markers = markersOfCueSheet(text, document.rate());
+    const Markers markers = markersOfCueSheet(markerFileText(path), document.rate());
     if (markers.empty()) {
         ZVErrorPresenter::showMessage(localized("No marker was found!"),
                                       localized("Make sure that the file is a valid CUE file"),

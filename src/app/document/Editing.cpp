@@ -241,7 +241,7 @@ void ZVSoundDocument::bounceToNewDocument()
                 std::make_unique<ZVSoundDocument>(Tracks{ZVTrack::trackForSound(sound)}, metadata_);
             document->markers().replaceMarkersWith(markers_.markers());
             document->undo_.removeAllActions();
-            emit show(std::move(document)).fitSoundToView();
+            show(std::move(document));
         });
     });
 }

@@ -27,28 +27,51 @@ ReadableTracks snapshots(const Tracks& tracks)
 
 } // namespace
 
+bool ZVSoundDocument::mayCopySamples(const ZVSoundFormat* format, bool reencode) const
+{
+    return !reencode && format && format == format_ && !filePath().isEmpty()
+           && format->properties().canEditMetadata;
+}
+
+QStringList ZVSoundDocument::lossesOverFile(const QString& path, const ZVSoundFormat* format,
+                                            bool reencode) const
+{
+    // A copy of the file with new tags keeps every channel.
+    if (widerFile_.channels == 0 || QFileInfo(path) != QFileInfo(widerFile_.path)
+        || (mayCopySamples(format, reencode) && undo_.onlyMetadata()))
+        return {};
+    return {localized("channels mixed", QString::number(widerFile_.channels))};
+}
+
+void ZVSoundDocument::confirmLosses(const QStringList& losses, const std::function<void()>& write,
+                                    const Completion& completion)
+{
+    if (losses.isEmpty() || !defaults().boolForKey(checkFaithfulness))
+        return write();
+    const AlertInfo question{
+        .mainMessage = localized("Unfaithful representation proceed"),
+        .secondaryMessage = ZVSoundSaveController::warningStringForWarnings(losses),
+        .mainButton = localized("Yes"),
+        .secondaryButton = localized("No"),
+        .style = AlertStyle::Critical,
+    };
+    ZVErrorPresenter::showInfo(question, mainWindow(), [=](AlertButton answer) {
+        if (answer == AlertButton::Secondary)
+            return completion(false);
+        write();
+    });
+}
+
 void ZVSoundDocument::performSave(SaveOperation operation, Completion completion)
 {
     Metadata metadata = metadata_;
     setMarkers(metadata, markers_.markers());
 
     if (operation == SaveOperation::Save) {
-        const QStringList losses = format_ ? format_->lossesFor(snapshots(tracks_), metadata) : QStringList();
-        if (losses.isEmpty() || !defaults().boolForKey(checkFaithfulness))
-            return write(filePath(), operation, format_, metadata, completion);
-        const AlertInfo question{
-            .mainMessage = localized("Unfaithful representation proceed"),
-            .secondaryMessage = ZVSoundSaveController::warningStringForWarnings(losses),
-            .mainButton = localized("Yes"),
-            .secondaryButton = localized("No"),
-            .style = AlertStyle::Critical,
-        };
-        ZVErrorPresenter::showInfo(question, mainWindow(), [=, this](AlertButton answer) {
-            if (answer == AlertButton::Secondary)
-                return completion(false);
-            write(filePath(), operation, format_, metadata, completion);
-        });
-        return;
+        QStringList losses = format_ ? format_->losses(snapshots(tracks_), metadata) : QStringList();
+        losses += lossesOverFile(filePath(), format_);
+        return confirmLosses(
+            losses, [=, this] { write(filePath(), operation, format_, metadata, completion); }, completion);
     }
 
     const ZVSoundFormat* format = format_;
@@ -75,7 +98,14 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
     }
     if (operation == SaveOperation::SaveTo)
         defaults().setValue(saveToFormat, choice->format->formatName());
-    write(choice->path, operation, choice->format, choice->metadata, completion, choice->settingsChosen);
+    // The panel asked about what the format loses; what the file held besides is asked here.
+    confirmLosses(
+        lossesOverFile(choice->path, choice->format, choice->settingsChosen),
+        [=, this] {
+            write(choice->path, operation, choice->format, choice->metadata, completion,
+                  choice->settingsChosen);
+        },
+        completion);
 }
 
 void ZVSoundDocument::write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,
@@ -87,8 +117,8 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
         return completion(false);
     }
     const QString existing = filePath();
-    const bool sameFile =
-        !reencode && format == format_ && !existing.isEmpty() && format->properties().canEditMetadata;
+    const bool sameFile = mayCopySamples(format, reencode);
+    auto wroteSamples = std::make_shared<bool>(false);
     auto checkpoint = std::make_shared<decltype(undo_.checkpoint())>();
     auto tracks = std::make_shared<ReadableTracks>();
     auto task = std::make_shared<ZVFileTaskController>(path, mainWindow());
@@ -98,7 +128,8 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
 
     ::runTask(
         localized("Write file '%@'", QFileInfo(path).fileName()), task,
-        [this, path, existing, format, metadata, sameFile, tracks, checkpoint](ZVProcessing& work) {
+        [this, path, existing, format, metadata, sameFile, tracks, checkpoint,
+         wroteSamples](ZVProcessing& work) {
             const AccessGuard access = access_.accessWithTask(work);
             // What is written is what is marked saved, as no edit can come between while the access is held.
             // Tags and markers alone may go into a copy of the file, if nothing audible changed since it
@@ -121,6 +152,7 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
                     if (format->setMetadata(tags, existing, path, work))
                         return;
                 }
+                *wroteSamples = true;
                 format->writeTracks(*tracks, path, metadata, work);
             } catch (const std::exception& failure) {
                 // "Disk full." alone would not say that the save failed, nor which.
@@ -135,6 +167,9 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
         [=, this](TaskOutcome outcome) {
             savingNow_ = false;
             const bool succeeded = outcome == TaskOutcome::Completed;
+            // The file now holds what the document does.
+            if (succeeded && *wroteSamples && QFileInfo(path) == QFileInfo(widerFile_.path))
+                widerFile_ = {};
             if (succeeded && operation != SaveOperation::SaveTo) {
                 Metadata adopted = metadata;
                 adopted[meta::filesize] = QFileInfo(path).size();

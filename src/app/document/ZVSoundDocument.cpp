@@ -14,6 +14,7 @@
 #include "platform/system/UserDefaults.h"
 #include "platform/system/Volumes.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
@@ -88,15 +89,27 @@ private:
     int free_ = 0;
 };
 
+int channelsOf(const Tracks& tracks)
+{
+    int channels = 0;
+    for (const TrackPtr& track : tracks)
+        channels += track->sound().quality().channels;
+    return channels;
+}
+
 /// Several tracks of a file become one, as the document shows files. Each goes where its placement code
 /// puts it, so that the channels of a surround file land left, right or in the middle of a stereo mix
-/// instead of all on top of each other in the first track's channels.
+/// instead of all on top of each other in the first track's channels; all are made quieter together
+/// so that the mix does not clip.
 Tracks mixedDown(Tracks tracks, ZVProcessing& task)
 {
     if (tracks.size() < 2)
         return tracks;
     task.setTaskName(localized("Convert multitrack file to single track"));
     const IndeterminatePhase mixing(task);
+    const float gain = mixDownGain(readable(tracks));
+    for (const TrackPtr& track : tracks)
+        track->metadata().setValueWithoutUndo(trackKey::volume, track->gain() * gain);
     const SourcePtr mix = mixTracks(readable(tracks));
     const ZVSoundQuality quality = ZVSoundQuality::qualityWithFormat(mix->format());
     return {ZVTrack::trackForSound(ZVSound::soundFromSource(mix, quality, task))};
@@ -169,6 +182,9 @@ ZVSoundDocument& ZVSoundDocument::show(std::unique_ptr<ZVSoundDocument> document
     auto& added = ZVDocumentController::sharedInstance().addDocument(std::move(document));
     added.makeWindow();
     added.showWindows();
+    // With the window laid out at its size, so that the whole sound fits the width it will have.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    added.fitWhenFirstShown();
     return added;
 }
 
@@ -250,7 +266,11 @@ void ZVSoundDocument::read(const QString& path, bool reverting)
                 if (const ZVSoundFormat* format = ZVSoundFormatManager::sharedInstance().formatForFile(path))
                     work.setTaskName(localized("Import from format: %@", format->localizedFormatName()));
                 auto opened = ZVSoundFormatManager::sharedInstance().readFile(path, work);
-                opened.contents.tracks = mixedDown(std::move(opened.contents.tracks), work);
+                SoundFile& file = opened.contents;
+                const int held = std::max(file.fileChannels, channelsOf(file.tracks));
+                file.tracks = mixedDown(std::move(file.tracks), work);
+                // Saving over the file would lose the rest, so the document keeps the count.
+                file.fileChannels = held > channelsOf(file.tracks) ? held : 0;
                 *contents = std::move(opened);
             } catch (const std::exception& failure) {
                 qCInfo(ZVLogger).noquote() << "Error opening file:" << failure.what();
@@ -287,6 +307,7 @@ void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* forma
     metadata_ = std::move(metadata);
     for (const TrackPtr& track : contents.tracks)
         addTrack(track);
+    widerFile_ = contents.fileChannels > 0 ? WiderFile{path, contents.fileChannels} : WiderFile{};
     undo_.removeAllActions();
     if (!format_->properties().canWrite) {
         // Saving would need another format, so the file is not this document's any more; its name stays.
@@ -300,7 +321,18 @@ void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* forma
     ready_ = true;
     makeWindow();
     showWindows();
-    emit fitSoundToView();
+    // A file read again is shown whole again.
+    wasEmpty_ = true;
+    fitWhenFirstShown();
+}
+
+void ZVSoundDocument::fitWhenFirstShown()
+{
+    // A sound that comes before its window, or into an empty one, is first shown whole.
+    if (wasEmpty_ && length() > 0 && mainWindow()) {
+        wasEmpty_ = false;
+        emit fitSoundToView();
+    }
 }
 
 void ZVSoundDocument::makeWindow()
@@ -493,9 +525,9 @@ void ZVSoundDocument::trackChanged()
     if (!tracks_.empty() && !metadata_.contains(meta::bitdepth))
         metadata_[meta::bitdepth] = tracks_.back()->sound().quality().bytes * 8;
     const Frame now = length();
-    if (wasEmpty_ && now > 0 && mainWindow())
-        emit fitSoundToView();
-    wasEmpty_ = now == 0;
+    if (now == 0)
+        wasEmpty_ = true;
+    fitWhenFirstShown();
     if (now > 0 && !isClosed())
         streamer_->registerStreamer();
     else

@@ -113,8 +113,9 @@ public:
     /// are about to be replaced by those read.
     bool isSavingNow() const { return savingNow_; }
     /// Whether the tracks may be changed on the main thread, outside a task: not while a task holds the
-    /// samples, since its result would be built on what they were.
-    bool mayEditByHand() const { return !access_.beingAccessed(); }
+    /// samples, since its result would be built on what they were, nor while the file is written or read
+    /// again.
+    bool mayEditByHand() const { return !access_.beingAccessed() && !savingNow_; }
 
     /// Runs the work as a task named `name` that holds the document's access, shown over the window.
     /// `completion` runs on the main thread however the task ended.
@@ -201,9 +202,18 @@ private:
     void finishRead(const QString& path, const ZVSoundFormat* format, SoundFile contents);
     void revertToSaved() override;
     void makeWindow();
+    /// Shows the whole sound once the window and a sound are both there.
+    void fitWhenFirstShown();
     void registerCommands();
 
     void performSave(SaveOperation operation, Completion completion) override;
+    /// Whether a save in that format may copy the file's samples as they lie, writing only the tags.
+    bool mayCopySamples(const ZVSoundFormat* format, bool reencode) const;
+    /// What a save into that path loses besides what its format cannot hold: the channels of the file read.
+    QStringList lossesOverFile(const QString& path, const ZVSoundFormat* format, bool reencode = false) const;
+    /// Writes at once when nothing is lost, or when the person says yes to the losses.
+    void confirmLosses(const QStringList& losses, const std::function<void()>& write,
+                       const Completion& completion);
     /// With `reencode`, the sound is written anew even where the tags alone could be rewritten.
     void write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,
                const Metadata& metadata, const Completion& completion, bool reencode = false);
@@ -257,8 +267,14 @@ private:
     PlayReaders trackReaders_;
     Frame startPlayPos_ = 0;
     Frame endPlayPos_ = 0;
+    /// A file read that holds more channels than the document keeps, and so loses some if saved over.
+    struct WiderFile {
+        QString path;
+        int channels = 0;
+    } widerFile_;
     bool ready_ = false;
     bool createdEmpty_ = false;
+    /// No sound has been shown whole in the window yet, or the sound became empty since.
     bool wasEmpty_ = true;
     std::atomic<bool> savingNow_ = false;
 };

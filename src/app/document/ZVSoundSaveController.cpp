@@ -102,7 +102,7 @@ void ZVSoundSaveController::setFormat(const ZVSoundFormat* format)
     format_ = format;
     if (!format)
         return;
-    warning_ = format->lossesFor(tracks_, metadata_);
+    warning_ = format->losses(tracks_, metadata_);
     warningButton_->setVisible(!warning_.isEmpty());
     warningButton_->setToolTip(warningStringForWarnings(warning_));
     const auto formats = writableFormats();

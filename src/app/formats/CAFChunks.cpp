@@ -184,7 +184,8 @@ double sampleRateOf(QByteArrayView description)
     if (description.size() < 8)
         return 0;
     const double rate = std::bit_cast<double>(qFromBigEndian<quint64>(description.data()));
-    return qIsFinite(rate) && rate >= 1 ? rate : 0;
+    // A rate past what a 32-bit count of frames per second holds is no sound's, but a damaged header.
+    return qIsFinite(rate) && rate >= 1 && rate <= double(1u << 31) ? rate : 0;
 }
 
 QByteArray metadataChunks(const Metadata& metadata, double fileRate)

@@ -7,5 +7,7 @@ QStringList ChunkedFormat::lossesFor(const ReadableTracks& tracks, const Metadat
     QStringList reasons;
     if (tracks.size() > 1)
         reasons << localized(mixesTracks(metadata) ? "downmix" : "multitrack structure alteration");
-    return reasons + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks);
+    // The tags go in an ID3 tag of version 3.
+    return reasons + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks)
+           + cannotRepresentForeignTags(metadata, 3, false);
 }

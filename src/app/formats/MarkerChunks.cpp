@@ -1,6 +1,7 @@
 #include "app/formats/MarkerChunks.h"
 
 #include "framework/core/CMark.h"
+#include "framework/core/ZVError.h"
 
 namespace markerChunks {
 
@@ -77,12 +78,22 @@ void WriteToStream(const Markers& markers, const std::optional<QByteArray>& priv
 Contents ReadFromStream(CStream& stream)
 {
     Contents contents;
-    if (stream.OpenFirstChunk("MARK")) {
-        const auto count = stream.Read<quint16>();
-        for (int index = 0; index < count; ++index) {
+    if (const auto mark = stream.OpenFirstChunk("MARK")) {
+        // Only the markers that the chunk holds whole: one that is cut short, or a count beyond them, says
+        // nothing of where the others are, and the sound after it is whole.
+        constexpr qint64 fixedBytes = 6;
+        const auto count = mark->length >= 2 ? stream.Read<quint16>() : 0;
+        for (int index = 0; index < count && mark->end() - stream.GetMarker() > fixedBytes; ++index) {
             stream.Read<qint16>();
             ZVMarker marker{.position = Frame(stream.Read<quint32>())};
-            stream >> marker.name;
+            try {
+                stream >> marker.name;
+            } catch (const ZVError&) {
+                break;
+            }
+            // The pad of an odd chunk may be all that the last name's pad is.
+            if (stream.GetMarker() > mark->end() + mark->length % 2)
+                break;
             contents.markers.push_back(marker);
         }
     }

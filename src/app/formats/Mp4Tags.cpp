@@ -124,6 +124,16 @@ bool hasTextItem(const char* key)
     return std::ranges::any_of(textItems, [&](const Item& item) { return qstrcmp(item.key, key) == 0; });
 }
 
+/// Whether an item's meaning is kept under keys or comments of ours.
+bool isKnownItem(const QByteArray& name)
+{
+    const auto is = [&](const Item& item) { return name == atomName(item.atom); };
+    return std::ranges::any_of(textItems, is) || std::ranges::any_of(namedItems, is)
+           || std::ranges::any_of(std::initializer_list<const char*>{userGenre, "gnre", "tmpo", "trkn",
+                                                                     "disk", freeForm, "covr"},
+                                  [&](const char* atom) { return name == atomName(atom); });
+}
+
 /// One atom inside a range of bytes, bounds-checked.
 struct Atom {
     QByteArray name;
@@ -295,6 +305,8 @@ QByteArray itemList(const Metadata& original)
             covers += dataAtom(cover.startsWith("\x89PNG") ? typePNG : typeJPEG, cover);
     if (!covers.isEmpty())
         items += atom("covr", covers);
+    for (const QByteArray& item : carried::mp4Items(metadata))
+        items += item;
     return atom("ilst", items);
 }
 
@@ -329,6 +341,11 @@ Metadata parseItemList(const QByteArray& list)
             else if (part->name == "name")
                 freeFormName = QString::fromUtf8(body);
         }
+        if (!isKnownItem(item->name) || (item->name == freeForm && freeFormName.isEmpty())) {
+            // Kept as it stands, for the formats that hold such items.
+            carried::addMp4Item(metadata, list.mid(item->start, item->end - item->start));
+            continue;
+        }
         if (payloads.isEmpty())
             continue;
         const QByteArray& payload = payloads[0];
@@ -361,7 +378,7 @@ Metadata parseItemList(const QByteArray& list)
             metadata.insert(meta::track, trackText(payload));
         else if (item->name == "disk" && !trackText(payload + QByteArray(2, '\0')).isEmpty())
             carried::add(metadata, carried::discNumber, trackText(payload + QByteArray(2, '\0')));
-        else if (item->name == freeForm && !freeFormName.isEmpty()) {
+        else if (item->name == freeForm && !carried::describesTheOldEncoding(freeFormName)) {
             for (const QByteArray& value : payloads)
                 carried::add(metadata, freeFormName, QString::fromUtf8(value));
         } else if (item->name == "covr") {

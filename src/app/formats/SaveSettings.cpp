@@ -69,7 +69,7 @@ bool hasTags(const Metadata& metadata)
     const auto isFilled = [&](const char* key) { return !metadata.value(key).toString().isEmpty(); };
     return std::ranges::any_of(meta::textTags, isFilled)
            || !metadata.value(meta::artwork).toByteArray().isEmpty() || !carried::comments(metadata).empty()
-           || !carried::otherPictures(metadata).empty();
+           || !carried::otherPictures(metadata).empty() || !carried::id3Frames(metadata).empty();
 }
 
 void writeTagChunk(const Metadata& metadata, CStream& stream)

@@ -12,10 +12,22 @@ namespace {
 /// Small enough for the rings of many tracks, large enough to keep their threads busy.
 constexpr Frame ringFrames = 100'000;
 constexpr Frame blockFrames = 16'384;
+/// What the rings of all tracks may hold together, so that a header claiming a thousand channels costs
+/// no more than a real surround file.
+constexpr Frame ringSamples = 4 * 1024 * 1024;
+
+/// Room for what the source holds, but no more than most: a small file may claim many channels, yet it
+/// has few frames. A length that is only estimated may be short, which costs a little speed.
+Frame framesFor(const ZVAudioSource& source, Frame most)
+{
+    constexpr Frame least = 1024;
+    const Frame present = source.approximateFrames();
+    return present >= 0 ? std::clamp<Frame>(present, std::min(least, most), most) : most;
+}
 
 struct Consumer {
-    Consumer(const TrackLayout& layout, double rate, Frame frames)
-        : ring(ringFrames, layout.channels)
+    Consumer(const TrackLayout& layout, double rate, Frame frames, Frame ringSize)
+        : ring(ringSize, layout.channels)
         , source(std::make_shared<ZVBufferSource>(ring, rate, frames))
     {
     }
@@ -33,32 +45,49 @@ Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& lay
 {
     const RunningSource running(source);
     const DKStreamDescription format = source.format();
+    int channels = 0;
+    for (const auto& layout : layouts)
+        channels += layout.channels;
+    const Frame ring =
+        framesFor(source, std::clamp<Frame>(ringSamples / std::max(channels, 1), 256, ringFrames));
+    // The rate as the sounds keep it, so that no track is resampled by the difference of a rounding.
+    const float rate = float(format.sampleRate);
     std::vector<std::unique_ptr<Consumer>> consumers;
-    for (const auto& layout : layouts) {
-        auto& consumer = *consumers.emplace_back(
-            std::make_unique<Consumer>(layout, format.sampleRate, source.approximateFrames()));
-        const ZVSoundQuality quality{float(format.sampleRate), bytesPerSample, layout.channels};
-        async([&consumer, quality] {
-            try {
-                consumer.promise.set_value(SoundData::fromSource(consumer.source, quality));
-            } catch (...) {
-                // The producer must not wait for room that nobody makes.
-                consumer.ring.close();
-                consumer.promise.set_exception(std::current_exception());
-            }
-        });
-    }
+    for (const auto& layout : layouts)
+        consumers.push_back(std::make_unique<Consumer>(layout, rate, source.approximateFrames(), ring));
+    const auto qualityOf = [&](std::size_t index) {
+        return ZVSoundQuality{rate, bytesPerSample, layouts[index].channels};
+    };
+    // The tracks fill on threads of their own only once a ring is full: a short sound, which the rings
+    // hold whole, costs no thread per track, however many channels its file has.
+    bool threaded = false;
+    const auto startThreads = [&] {
+        threaded = true;
+        for (std::size_t index = 0; index < consumers.size(); ++index) {
+            async([&consumer = *consumers[index], quality = qualityOf(index)] {
+                try {
+                    consumer.promise.set_value(SoundData::fromSource(consumer.source, quality));
+                } catch (...) {
+                    // The producer must not wait for room that nobody makes.
+                    consumer.ring.close();
+                    consumer.promise.set_exception(std::current_exception());
+                }
+            });
+        }
+    };
     // Whatever happens, no consumer is left waiting, and none outlives its ring.
     const auto stopping = qScopeGuard([&] {
         for (const auto& consumer : consumers) {
             consumer->source->stopReading();
-            if (consumer->sound.valid())
+            if (threaded && consumer->sound.valid())
                 consumer->sound.wait();
         }
     });
 
-    AudioBuffer block(format.channelsPerFrame, blockFrames);
-    AudioBuffer pair(2, blockFrames);
+    // No larger than a ring, which takes a block whole.
+    const Frame blockSize = std::min(ring, framesFor(source, blockFrames));
+    AudioBuffer block(format.channelsPerFrame, blockSize);
+    AudioBuffer pair(2, blockSize);
     for (;;) {
         const Frame frames = fillBlock(source, block.block());
         task.progress(source.approximatePos());
@@ -74,14 +103,22 @@ Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& lay
                 channels.channelRange(0, 1).copyFrom(samples.channelRange(layout.first, 1));
                 channels.channelRange(1, 1).copyFrom(samples.channelRange(layout.second, 1));
             }
-            consumers[index]->ring.write(channels, DKRing::Wait::Yes);
+            DKAudioBuffer& target = consumers[index]->ring;
+            const Frame taken = threaded ? 0 : target.write(channels, DKRing::Wait::No);
+            if (taken < frames) {
+                if (!threaded)
+                    startThreads();
+                target.write(channels.from(taken), DKRing::Wait::Yes);
+            }
         }
     }
 
     Tracks tracks;
     for (std::size_t index = 0; index < layouts.size(); ++index) {
-        consumers[index]->source->stopReading();
-        auto track = ZVTrack::trackForSound(consumers[index]->sound.get());
+        Consumer& consumer = *consumers[index];
+        consumer.source->stopReading();
+        auto track = ZVTrack::trackForSound(
+            threaded ? consumer.sound.get() : SoundData::fromSource(consumer.source, qualityOf(index)));
         track->metadata().setValueWithoutUndo(trackKey::type, layouts[index].type);
         tracks.push_back(std::move(track));
     }

@@ -13,8 +13,9 @@ struct TrackLayout {
     bool operator==(const TrackLayout&) const = default;
 };
 
-/// Pulls the source to its end on the calling thread, and fills one sound per track, each on a thread of
-/// its own, in samples of `bytesPerSample`. Progress goes to the task; a cancel or a failure stops
-/// and awaits all threads before it leaves.
+/// Pulls the source to its end on the calling thread, and fills one sound per track, in samples of
+/// `bytesPerSample`: each on a thread of its own once the sound outgrows what the tracks' rings hold,
+/// else on the calling thread at the end. Progress goes to the task; a cancel or a failure stops and
+/// awaits all threads before it leaves.
 Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& layouts, int bytesPerSample,
                       ZVProcessing& task);

@@ -32,9 +32,12 @@ std::vector<TrackLayout> withoutMask(int channels)
         return {{channels, channels == 1 ? 2 : 0, 0, 1}};
     std::vector<TrackLayout> layouts;
     layouts.reserve(std::size_t(channels));
+    // Three channels are left, right and centre; four are the front and the back pairs.
     constexpr int firstTypes[] = {0, 1, 3, 4};
-    for (int channel = 0; channel < channels; ++channel)
-        layouts.push_back({1, channel < 4 ? firstTypes[channel] : 6, channel, channel});
+    for (int channel = 0; channel < channels; ++channel) {
+        const int type = channels == 3 && channel == 2 ? 2 : channel < 4 ? firstTypes[channel] : 6;
+        layouts.push_back({1, type, channel, channel});
+    }
     return layouts;
 }
 

@@ -60,5 +60,6 @@ SoundFile ZVAVAssetReader::readSoundFromFile(const QString& path, ZVProcessing& 
     if (!markers.empty())
         setMarkers(metadata, markers);
 
-    return {sound ? mediaSource::readTracks(*reader, task) : mix->readTracks(task), metadata};
+    return {sound ? mediaSource::readTracks(*reader, task) : mix->readTracks(task), metadata,
+            description.fileChannels};
 }

@@ -277,8 +277,11 @@ QStringList ZVAVFormat::lossesFor(const ReadableTracks& tracks, const Metadata& 
     if (!row_.itemTags)
         reasons << cannotRepresentMetadata(metadata) << cannotRepresentArtwork(metadata)
                 << cannotRepresentPictures(metadata);
-    else if (!mp4Tags::holdsEveryPicture(metadata))
-        reasons << localized("covers lost");
+    else {
+        if (!mp4Tags::holdsEveryPicture(metadata))
+            reasons << localized("covers lost");
+        reasons << cannotRepresentForeignTags(metadata, 0, true);
+    }
     return reasons;
 }
 

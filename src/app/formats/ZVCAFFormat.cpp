@@ -215,6 +215,9 @@ public:
             throw ZVError::errorWithCode(ENOENT);
         const auto chunks = caf::chunksOf(file);
         const caf::Bodies bodies = caf::smallBodies(file, chunks);
+        const auto description = bodies.find("desc");
+        if (description == bodies.end() || caf::sampleRateOf(description->second) == 0)
+            throw ZVError(localized("QuickTime cannot open file"));
         Metadata metadata = caf::readMetadata(bodies);
 
         std::optional<MediaReader> reader;
@@ -230,7 +233,7 @@ public:
 
         const ZVAVFormat& names = settingsFormat();
         mediaSource::describe(reader->description(), names.codecKey(), names.bitrateKey(), metadata);
-        return {mediaSource::readTracks(*reader, task), metadata};
+        return {mediaSource::readTracks(*reader, task), metadata, reader->description().fileChannels};
     }
 };
 
@@ -265,7 +268,11 @@ bool ZVCAFFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality& 
 
 QStringList ZVCAFFormat::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
 {
-    return settingsFormat().lossesFor(tracks, metadata);
+    // The tags go in an ID3 tag of version 3, not in items.
+    QStringList losses = settingsFormat().lossesFor(tracks, metadata);
+    for (const QString& loss : cannotRepresentForeignTags(metadata, 0, true))
+        losses.removeAll(loss);
+    return losses + cannotRepresentForeignTags(metadata, 3, false);
 }
 
 bool ZVCAFFormat::copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,

@@ -185,6 +185,10 @@ PacketLayout dataLayout(const FormatChunk& format, Metadata& metadata)
     } else {
         unsupported();
     }
+    // The frame size that the data is laid out in; a header that says otherwise cannot be trusted for the
+    // channels either.
+    if (format.blockAlign != format.channels * (codec == codec::linearPCM ? bytes : 1))
+        unsupported();
 
     const CodecID shown = format.tag == ieeeFloat ? codec::named("fl32") : codec;
     metadata.insert(meta::codec, ZVSoundFormat::stringForFormat(shown));

@@ -43,6 +43,7 @@ QWidget* ZVAdvancedPrefsPanel::valueControl(const QVariantMap& row)
         return holder;
     }
     auto* field = new QDoubleSpinBox;
+    field->setKeyboardTracking(false);
     field->setAccessibleName(name);
     field->setRange(row.value("min").toDouble(), row.value("max").toDouble());
     field->setDecimals(row.value("decimals").toInt());
@@ -76,6 +77,9 @@ QWidget* ZVAdvancedPrefsPanel::makeView()
     table_ = new QTableWidget(int(prefsList_.size()), 2);
     setUpChoiceTable(*table_, {"Setting", "Value"}, "Advanced settings");
     table_->setMinimumSize(520, 200);
+    // Tab leaves a value typed in a row for the next control, as in any form, instead of only moving
+    // the table's current cell while the typing stays where it was.
+    table_->setTabKeyNavigation(false);
     for (int index = 0; index < table_->rowCount(); ++index) {
         const QVariantMap row = prefsList_[index].toMap();
         auto* name = new QTableWidgetItem(localized(prefOf(row) + "-Name"));

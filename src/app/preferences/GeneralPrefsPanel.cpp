@@ -24,6 +24,8 @@ QSpinBox* numberFor(const QString& key, int minimum, int maximum, const QString&
                     int fallback = 0)
 {
     auto* field = new QSpinBox;
+    // Stored once typed in full: a first figure of 1 would, for a moment, leave documents one undo step.
+    field->setKeyboardTracking(false);
     field->setRange(minimum, maximum);
     if (!suffix.isEmpty())
         field->setSuffix(" " + localized(suffix));

@@ -135,6 +135,8 @@ QWidget* ZVUnitsPrefsPanel::makeView()
     defaults().observe({setting::defaultRythm}, sample, showSample);
 
     auto* tempo = new QDoubleSpinBox;
+    // Stored once typed in full: storing each figure rewrites the field under the caret.
+    tempo->setKeyboardTracking(false);
     tempo->setRange(10, 500);
     tempo->setDecimals(1);
     tempo->setSuffix(" " + localized("BPM"));

@@ -140,7 +140,7 @@ Peak peakOf(std::span<const float> samples)
 
 void ZVBufferedRecorderSource::pushData(AudioBlock block)
 {
-    if (block.channels() == 0)
+    if (block.channels() == 0 || failed_)
         return;
     const auto left = peakOf(block.channel(0));
     const auto right = block.channels() >= 2 ? peakOf(block.channel(1)) : left;
@@ -181,6 +181,8 @@ void ZVBufferedRecorderSource::fail(const QString& reason)
         failure_ = reason;
         failed_ = true;
     }
+    // An input that has failed hears nothing, so that its meters do not hold their last level.
+    setLevels(0, 0);
     if (RingUse ring{ring_})
         ring->close();
 }

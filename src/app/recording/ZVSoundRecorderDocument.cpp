@@ -304,9 +304,8 @@ void ZVSoundRecorderDocument::openSound()
     const auto tracks = recorder_.tracks();
     if (tracks.empty())
         return;
+    // Shown whole, as a file opened is.
     auto& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(tracks));
-    // The whole take in view, as a file opened is.
-    emit document.fitSoundToView();
     document.markers().addMarkers(markers_);
     document.undoManager().removeAllActions();
     saved_ = true;

@@ -296,8 +296,10 @@ Frame ZVStreamSource::retrieveData(AudioBlock block)
 {
     if (!isRecording())
         return 0;
-    if (!hasStreamer_)
+    if (!hasStreamer_) {
+        setLevels(0, 0);
         throw ZVError(localized("The playback to record is no longer there."));
+    }
     const double rate = streamRate();
     if (resetStage_.exchange(false) || !stage_ || stage_->format().sampleRate != rate) {
         stage_ = std::make_unique<Stage>(*this, rate);

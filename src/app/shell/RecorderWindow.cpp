@@ -230,6 +230,7 @@ private:
         auto* stopOnSilence = stopOnSilence_ = new QCheckBox(localized("Stop after silence below"));
         auto* stopLevel = decibels(-50);
         auto* stopSeconds = new QDoubleSpinBox;
+        stopSeconds->setKeyboardTracking(false);
         stopSeconds->setRange(0.5, 3600);
         stopSeconds->setValue(5);
         stopSeconds->setSuffix(" s");
@@ -249,6 +250,7 @@ private:
 
         auto* preRoll = new QCheckBox(localized("Keep before the start"));
         auto* preRollSeconds = new QDoubleSpinBox;
+        preRollSeconds->setKeyboardTracking(false);
         preRollSeconds->setRange(0, 5);
         preRollSeconds->setSuffix(" s");
         preRollSeconds->setAccessibleName(localized("Seconds kept before the start"));
@@ -306,6 +308,8 @@ private:
     static QDoubleSpinBox* decibels(double value)
     {
         auto* field = new QDoubleSpinBox;
+        // A level takes effect once typed in full, not figure by figure.
+        field->setKeyboardTracking(false);
         field->setRange(-90, 0);
         field->setDecimals(1);
         field->setSuffix(" dB");

@@ -293,6 +293,21 @@ void ZVKorvaneApplication::endOnSignal(int number)
     // The writing below may serve events, and with them a further signal.
     if (std::exchange(keepingForRecovery_, true))
         return;
+    // Nothing is kept, so nothing is left for the next start either.
+    if (!keepUnsavedWork())
+        CTempFile::DestroyTempFiles();
+    // Ended by the signal, as the sender expects, and without the exit's cleaning, so that the temporary
+    // files stay for the recovery too.
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    std::_Exit(128 + number);
+}
+
+bool ZVKorvaneApplication::keepUnsavedWork()
+{
+    const auto& documents = documentController().documents();
+    const bool unsaved =
+        std::ranges::any_of(documents, &ZVDocument::isDocumentEdited) || recorderHoldsUnsavedTake();
     ZVTaskController::cancelAll();
     for (ZVDocument* document : documents)
         if (const auto* sound = qobject_cast<ZVSoundDocument*>(document);
@@ -301,14 +316,7 @@ void ZVKorvaneApplication::endOnSignal(int number)
     for (const Tracks& take : unsavedTakes())
         keepForRecovery(take, localized("Recording"));
     defaults().synchronize();
-    // Nothing is kept, so nothing is left for the next start either.
-    if (!unsaved)
-        CTempFile::DestroyTempFiles();
-    // Ended by the signal, as the sender expects, and without the exit's cleaning, so that the temporary
-    // files stay for the recovery too.
-    std::signal(number, SIG_DFL);
-    std::raise(number);
-    std::_Exit(128 + number);
+    return unsaved;
 }
 
 std::shared_ptr<ZVTrack> ZVKorvaneApplication::frontTrack() const

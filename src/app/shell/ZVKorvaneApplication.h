@@ -30,6 +30,11 @@ public:
     void createMenuItem(MenuPlace place, const Command& command) override;
     QMenu* createSubmenu(MenuPlace place, const QString& title) override;
 
+    /// Writes each edited sound and unsaved take where the next start offers it for recovery, and says
+    /// whether there was any, in which case the temporary files must stay too. For an ending without a
+    /// quit.
+    bool keepUnsavedWork();
+
 signals:
     /// All work has ended and the settings are on disk.
     void terminated();

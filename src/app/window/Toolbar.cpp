@@ -234,6 +234,8 @@ void ZVSoundWindowController::addTapTempo()
 {
     // The document's tempo, in which beats are counted: typed in, or tapped on the button.
     auto* tempo = new QDoubleSpinBox(transportBar_);
+    // Set when typed in full: each figure on its way would change the document's tempo and rewrite the field.
+    tempo->setKeyboardTracking(false);
     tempo->setRange(10, 500);
     tempo->setDecimals(1);
     tempo->setSuffix(" " + localized("BPM"));

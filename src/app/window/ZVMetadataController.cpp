@@ -1,5 +1,6 @@
 #include "app/window/ZVMetadataController.h"
 
+#include "framework/core/CarriedTags.h"
 #include "framework/core/MetadataKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/FilePanels.h"
@@ -178,9 +179,13 @@ void ZVMetadataController::setValue(const QString& key, const QVariant& value)
     const bool empty = !value.isValid()
                        || (value.typeId() == QMetaType::QString && value.toString().isEmpty())
                        || (value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty());
-    if (empty)
+    if (empty) {
         metadata_.remove(key);
-    else
+        // The sheet shows the first of several values; a tag cleared goes with all of them, lest a
+        // further one take its place on saving.
+        if (const char* name = carried::nameOf(key.toLatin1().constData()))
+            metadata_.remove(carried::keyIn(metadata_, name));
+    } else
         metadata_[key] = value;
 }
 

@@ -13,6 +13,12 @@ const char* nameOf(const char* key)
     return found == std::end(names) ? nullptr : found->comment;
 }
 
+bool describesTheOldEncoding(const QString& name)
+{
+    return name.compare("iTunSMPB", Qt::CaseInsensitive) == 0
+           || name.compare("iTunNORM", Qt::CaseInsensitive) == 0;
+}
+
 QString keyFor(const QString& name)
 {
     return prefix + name;
@@ -99,6 +105,45 @@ void addOtherPicture(Metadata& metadata, const Picture& picture)
                             {"kind", picture.kind},
                             {"description", picture.description}});
     metadata[otherPicturesKey] = list;
+}
+
+std::vector<Frame> id3Frames(const Metadata& metadata)
+{
+    std::vector<Frame> frames;
+    for (const QVariant& entry : metadata.value(id3FramesKey).toList()) {
+        const QVariantMap map = entry.toMap();
+        frames.push_back(
+            {map.value("version").toInt(), map.value("id").toByteArray(), map.value("body").toByteArray()});
+    }
+    return frames;
+}
+
+void addID3Frame(Metadata& metadata, const Frame& frame)
+{
+    QVariantList list = metadata.value(id3FramesKey).toList();
+    list.append(QVariantMap{{"version", frame.version}, {"id", frame.id}, {"body", frame.body}});
+    metadata[id3FramesKey] = list;
+}
+
+QByteArrayList mp4Items(const Metadata& metadata)
+{
+    QByteArrayList items;
+    for (const QVariant& entry : metadata.value(mp4ItemsKey).toList())
+        if (const QByteArray item = entry.toByteArray(); item.size() >= 8)
+            items += item;
+    return items;
+}
+
+void addMp4Item(Metadata& metadata, const QByteArray& item)
+{
+    QVariantList list = metadata.value(mp4ItemsKey).toList();
+    list.append(item);
+    metadata[mp4ItemsKey] = list;
+}
+
+QString mp4ItemName(const QByteArray& item)
+{
+    return QString::fromLatin1(item.mid(4, 4));
 }
 
 namespace {

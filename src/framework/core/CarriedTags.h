@@ -63,6 +63,31 @@ void addOtherPicture(Metadata& metadata, const Picture& picture);
 /// else another picture. Comments that hold no picture stay.
 Metadata withPicturesFromComments(Metadata metadata);
 
+/// Frames of ID3 and items of MPEG-4 that no key of ours holds, such as ratings, identifiers, links and
+/// comments with descriptions, are kept as the file held them: a save in a tag of the same kind writes them
+/// again, and the save panel names them where it cannot.
+inline constexpr auto id3FramesKey = "ZVID3Frames";
+inline constexpr auto mp4ItemsKey = "ZVMP4Items";
+
+/// A frame of ID3 version 2, 3 or 4, without its header.
+struct Frame {
+    int version = 3;
+    QByteArray id;
+    QByteArray body;
+};
+
+std::vector<Frame> id3Frames(const Metadata& metadata);
+void addID3Frame(Metadata& metadata, const Frame& frame);
+/// Whole item atoms, header and all.
+QByteArrayList mp4Items(const Metadata& metadata);
+void addMp4Item(Metadata& metadata, const QByteArray& item);
+/// How the save panel names an item: its atom's name.
+QString mp4ItemName(const QByteArray& item);
+
+/// Whether a comment of that name holds figures that players take from the sound as it was encoded, such
+/// as its gapless trim and loudness, which a saved sound no longer matches.
+bool describesTheOldEncoding(const QString& name);
+
 /// The usual comment name of a key, or none.
 const char* nameOf(const char* key);
 

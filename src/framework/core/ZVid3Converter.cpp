@@ -282,6 +282,42 @@ void writeCommentFrames(Cid3Header& tag, const Metadata& metadata)
     }
 }
 
+// Frames that no key holds
+
+bool isAnyOf(const QByteArray& id, std::initializer_list<const char*> ids)
+{
+    return std::ranges::any_of(ids, [&](const char* other) { return id == other; });
+}
+
+std::optional<QByteArray> inVersion3Encoding(const carried::Frame& frame);
+
+/// The frame's body in a tag of that version, or none where it cannot go there. Versions 3 and 4 share
+/// most frames, but version 3 knows no UTF-8 and neither knows the frames that the other one brought or
+/// dropped.
+std::optional<QByteArray> bodyInVersion(const carried::Frame& frame, int version)
+{
+    if (frame.version == version)
+        return frame.body;
+    if (frame.version < 3 || version < 3)
+        return std::nullopt;
+    if (isAnyOf(frame.id, {"TDEN", "TDOR", "TDRC", "TDRL", "TDTG", "TIPL", "TMCL", "TMOO", "TPRO",
+                           "TSOA", "TSOP", "TSOT", "TSST", "ASPI", "EQU2", "RVA2", "SEEK", "SIGN",
+                           "TDAT", "TIME", "TORY", "TRDA", "TSIZ", "TYER", "IPLS", "EQUA", "RVAD"}))
+        return std::nullopt;
+    const bool beginsWithEncoding =
+        frame.id.startsWith('T') || frame.id.startsWith("W")
+        || isAnyOf(frame.id, {"COMM", "USLT", "APIC", "GEOB", "SYLT", "USER", "OWNE", "COMR"});
+    const bool plainW = frame.id.startsWith('W') && frame.id != "WXXX";
+    if (version == 4 || !beginsWithEncoding || plainW || frame.body.isEmpty() || uchar(frame.body[0]) < 2)
+        return frame.body;
+    return inVersion3Encoding(frame);
+}
+
+bool fitsVersion(const carried::Frame& frame, int version)
+{
+    return bodyInVersion(frame, version).has_value();
+}
+
 // Reading
 
 /// Takes the fields of a frame that begins with its encoding. Past the end they are empty.
@@ -346,6 +382,34 @@ private:
     QByteArrayView rest_;
     Encoding encoding_ = latin1;
 };
+
+/// A text, comment, lyrics or link frame of version 4 in the encodings that version 3 knows; none for
+/// other frames.
+std::optional<QByteArray> inVersion3Encoding(const carried::Frame& frame)
+{
+    FieldReader fields(frame.body);
+    const bool described = isAnyOf(frame.id, {"COMM", "USLT"});
+    const QByteArray language = described ? fields.takeBytes(3).toByteArray() : QByteArray();
+    QStringList strings;
+    std::optional<QByteArray> link;
+    if (described)
+        strings = {fields.takeString(), fields.takeString()};
+    else if (frame.id == "WXXX") {
+        strings = {fields.takeString()};
+        link = fields.rest().toByteArray();
+    } else if (frame.id == "TXXX") // The description may be empty, the values not.
+        strings = QStringList{fields.takeString()} + fields.takeStrings();
+    else if (frame.id.startsWith('T'))
+        strings = fields.takeStrings();
+    else
+        return std::nullopt;
+    const Encoding encoding = std::ranges::all_of(strings, fitsLatin1) ? latin1 : utf16;
+    const QByteArray terminator(encoding == utf16 ? 2 : 1, '\0');
+    QByteArray body = QByteArray(1, encoding) + language;
+    for (qsizetype index = 0; index < strings.size(); ++index)
+        body += (index > 0 ? terminator : QByteArray()) + encodeString(strings[index], encoding);
+    return link ? body + terminator + *link : body;
+}
 
 /// A genre may be "Rock", "17", "(17)" or "(17)Rock"; "((" begins a text with a bracket of its own.
 QString genreName(const QString& text)
@@ -470,8 +534,29 @@ QByteArray ZVid3Converter::dataFromTags(const Metadata& metadata, int version)
             tag.frames.push_back({kind.id(tag.version), body});
     writeCommentFrames(tag, tags);
     writeOtherPictures(tag, tags);
+    for (const carried::Frame& frame : carried::id3Frames(tags))
+        if (const auto body = bodyInVersion(frame, tag.version))
+            tag.frames.push_back({frame.id, *body});
     std::erase_if(tag.frames, [](const Cid3Tag& frame) { return frame.body.isEmpty(); });
     return tag.Flatten();
+}
+
+QStringList ZVid3Converter::framesLostIn(const Metadata& metadata, int version)
+{
+    QStringList names;
+    for (const carried::Frame& frame : carried::id3Frames(metadata)) {
+        if (version >= 2 && fitsVersion(frame, version))
+            continue;
+        QString name = QString::fromLatin1(frame.id);
+        FieldReader fields(frame.body);
+        if (isAnyOf(frame.id, {"COMM", "USLT", "COM", "ULT"}))
+            fields.takeBytes(3);
+        if (isAnyOf(frame.id, {"COMM", "USLT", "COM", "ULT", "TXXX", "TXX", "WXXX", "WXX"}))
+            if (const QString description = fields.takeString(); !description.isEmpty())
+                name += QString(" (%1)").arg(description);
+        names += name;
+    }
+    return names;
 }
 
 Metadata ZVid3Converter::tagsFromRawData(const QByteArray& tag)
@@ -487,6 +572,21 @@ Metadata ZVid3Converter::tagsFromRawData(const QByteArray& tag)
 
 void ZVid3Converter::extractMetadata(Metadata& metadata, const Cid3Header& tag)
 {
+    metadata.remove(carried::id3FramesKey);
+    const auto keep = [&](const Cid3Tag& frame) {
+        carried::addID3Frame(metadata, {tag.version, frame.id, frame.body});
+    };
+    const auto isKnown = [&](const Cid3Tag& frame) {
+        const auto in = [&](const std::array<const char*, 3>& ids) {
+            return std::ranges::any_of(ids, [&](const char* id) { return *id && frame.id == id; });
+        };
+        return std::ranges::any_of(frameKinds, [&](const FrameKind& kind) { return in(kind.ids); })
+               || std::ranges::any_of(namedFrames, [&](const NamedFrame& kind) { return in(kind.ids); })
+               || in(dayIds);
+    };
+    for (const Cid3Tag& frame : tag.frames)
+        if (!isKnown(frame))
+            keep(frame);
     for (const FrameKind& kind : frameKinds) {
         Reading best;
         const Cid3Tag* bestFrame = nullptr;
@@ -494,8 +594,12 @@ void ZVid3Converter::extractMetadata(Metadata& metadata, const Cid3Header& tag)
             // Any version's name will do, since writers mix up TYER and TDRC.
             if (std::find(kind.ids.begin(), kind.ids.end(), frame.id) == kind.ids.end())
                 continue;
-            if (kind.content == Content::ownData)
+            if (kind.content == Content::ownData) {
+                if (!frame.body.startsWith(ownDataPrefix(tag.version)))
+                    keep(frame); // Another program's.
                 readOwnData(frame.body, tag.version, metadata);
+            } else if (kind.content == Content::userText && readUserText(frame.body).first.isEmpty())
+                keep(frame);
             else if (const Reading reading = readFrame(kind.content, frame.body, tag.version);
                      reading.value.isValid()
                      && (!best.value.isValid() || reading.preferred > best.preferred)) {
@@ -503,6 +607,16 @@ void ZVid3Converter::extractMetadata(Metadata& metadata, const Cid3Header& tag)
                 bestFrame = &frame;
             }
         }
+        // Comments and lyrics other than the one shown, such as those with descriptions, stay as they are.
+        if (kind.content == Content::comment)
+            for (const Cid3Tag& frame : tag.frames)
+                if (&frame != bestFrame
+                    && std::find(kind.ids.begin(), kind.ids.end(), frame.id) != kind.ids.end()) {
+                    FieldReader fields(frame.body);
+                    fields.takeBytes(3);
+                    if (!carried::describesTheOldEncoding(fields.takeString()))
+                        keep(frame);
+                }
         if (kind.content == Content::picture)
             for (const Cid3Tag& frame : tag.frames)
                 if (&frame != bestFrame

@@ -40,6 +40,9 @@ public:
     virtual Block ReadBlock() = 0;
     /// Returns the file's tags and markers, and the settings that would save it alike.
     virtual Metadata FinishReadTrack() { return {}; }
+    /// The channels that the file holds, where the blocks hold fewer (mixed from them); 0 otherwise.
+    /// Known once the last block is read.
+    virtual int FileChannels() const { return 0; }
 };
 
 /// Writes one file. Its steps are called in the order in which they stand.

@@ -3,6 +3,7 @@
 #include "framework/core/CarriedTags.h"
 #include "framework/core/FileReplacement.h"
 #include "framework/core/Strings.h"
+#include "framework/core/ZVid3Converter.h"
 
 #include <QtEndian>
 
@@ -48,6 +49,18 @@ bool ZVSoundFormat::copyWithMetadata(const Metadata&, const QString&, const QStr
 QStringList ZVSoundFormat::lossesFor(const ReadableTracks&, const Metadata& metadata) const
 {
     return cannotRepresentMovie(metadata);
+}
+
+QStringList ZVSoundFormat::losses(const ReadableTracks& tracks, const Metadata& metadata) const
+{
+    QStringList reasons = lossesFor(tracks, metadata);
+    const int limit = properties().maximalChannels;
+    int widest = 0;
+    for (const auto& track : tracks)
+        widest = std::max(widest, track->sound().format().channelsPerFrame);
+    if (limit > 0 && widest > limit)
+        reasons << localized("channels beyond", QString::number(widest), QString::number(limit));
+    return reasons;
 }
 
 QString ZVSoundFormat::stringForFormat(CodecID codec)
@@ -103,6 +116,22 @@ QStringList ZVSoundFormat::cannotRepresentArtwork(const Metadata& metadata)
 QStringList ZVSoundFormat::cannotRepresentPictures(const Metadata& metadata)
 {
     return reasonIf(!carried::otherPictures(metadata).empty(), "pictures lost");
+}
+
+QStringList ZVSoundFormat::cannotRepresentForeignTags(const Metadata& metadata, int id3Version,
+                                                      bool keepsMp4Items)
+{
+    QStringList names = ZVid3Converter::framesLostIn(metadata, id3Version);
+    if (!keepsMp4Items)
+        for (const QByteArray& item : carried::mp4Items(metadata))
+            names += carried::mp4ItemName(item);
+    // The tool that made the file says nothing of the file that a save makes.
+    names.removeDuplicates();
+    names.removeIf(
+        [](const QString& name) { return name == "TSSE" || name == "TSS" || name == "\u00A9too"; });
+    if (names.isEmpty())
+        return {};
+    return {localized("tags lost", names.join(", "))};
 }
 
 QStringList ZVSoundFormat::cannotRepresentMovie(const Metadata& metadata)

@@ -56,11 +56,14 @@ public:
     /// Lets the person choose how to save, and keeps that in the metadata; false if cancelled. Main thread.
     virtual bool settingsForMetadata(Metadata&, const ZVSoundQuality&) const { return true; }
 
-    /// What a save would lose, in sentences for the person.
+    /// What the format itself cannot keep, for `losses`.
     virtual QStringList lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const;
+    /// What a save would lose, in sentences for the person: the format's own reasons, and the channels of
+    /// a track beyond what the format holds.
+    QStringList losses(const ReadableTracks& tracks, const Metadata& metadata) const;
     bool hasFaithfulRepresentationForTracks(const ReadableTracks& tracks, const Metadata& metadata) const
     {
-        return lossesFor(tracks, metadata).isEmpty();
+        return losses(tracks, metadata).isEmpty();
     }
 
     static QString stringForFormat(CodecID codec);
@@ -82,4 +85,8 @@ protected:
     /// For the pictures beside the artwork.
     static QStringList cannotRepresentPictures(const Metadata& metadata);
     static QStringList cannotRepresentMovie(const Metadata& metadata);
+    /// For the frames of ID3 and the items of MPEG-4 kept as the file held them, by name: `id3Version`
+    /// is that of the ID3 tag that the format writes, 0 for none.
+    static QStringList cannotRepresentForeignTags(const Metadata& metadata, int id3Version,
+                                                  bool keepsMp4Items);
 };

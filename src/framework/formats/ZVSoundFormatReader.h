@@ -9,6 +9,9 @@ class ZVSoundFormat;
 struct SoundFile {
     Tracks tracks;
     Metadata metadata;
+    /// The channels that the file holds, where the reader knows them, which its tracks may keep fewer of
+    /// (having mixed them); 0 when the tracks tell.
+    int fileChannels = 0;
 };
 
 /// Reads one file, on any thread.

@@ -66,7 +66,10 @@ SoundData SoundData::fromSource(SourcePtr source, const ZVSoundQuality& quality,
     const RunningSource running(*source);
 
     SoundData data(quality);
-    AudioBuffer buffer(quality.channels, blockFrames);
+    // A short source, as each track of a small file with many channels is, needs no full block.
+    const Frame expected = source->approximateFrames();
+    AudioBuffer buffer(quality.channels,
+                       expected >= 0 ? std::clamp<Frame>(expected, 256, blockFrames) : blockFrames);
     for (;;) {
         task.progress(source->approximatePos());
         if (const Frame frames = fillBlock(*source, buffer.block()); frames > 0)

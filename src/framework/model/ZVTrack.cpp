@@ -102,6 +102,17 @@ void ZVTrack::setEffects(TrackEffects effects, const QString& undoName)
     emit effectsChanged();
 }
 
+void ZVTrack::setEffectSettings(const std::shared_ptr<TrackEffect>& effect, const QVariantMap& settings,
+                                const QString& undoName)
+{
+    const UndoGroup group(undoManager(), undoName);
+    registerInverse([effect, old = effect->settings(), undoName](ZVTrack& track) {
+        track.setEffectSettings(effect, old, undoName);
+    });
+    effect->setSettings(settings);
+    emit effectsChanged();
+}
+
 void ZVTrack::setEnvelopes(const Envelopes& envelopes, const QString& undoName)
 {
     setLayout(gaps(), envelopes, undoName);

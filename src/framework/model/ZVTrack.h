@@ -75,6 +75,9 @@ public:
 
     TrackEffects effects() const override { return effects_.get(); }
     void setEffects(TrackEffects effects, const QString& undoName = {});
+    /// Gives one of its effects new settings, as one undo step: what it renders is then what a save holds.
+    void setEffectSettings(const std::shared_ptr<TrackEffect>& effect, const QVariantMap& settings,
+                           const QString& undoName);
 
     // Envelopes. They always get a point at each clip boundary.
 

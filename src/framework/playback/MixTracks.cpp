@@ -1,6 +1,7 @@
 #include "framework/playback/MixTracks.h"
 
 #include "framework/pipeline/ZVMixerSource.h"
+#include "framework/playback/Panning.h"
 #include "framework/playback/ZVTrackVolumeReader.h"
 
 namespace {
@@ -42,4 +43,19 @@ SourcePtr mixTracks(const ReadableTracks& tracks, Mixing mixing)
         return readers.front();
     const DKStreamDescription format = readers.front()->format().native();
     return std::make_shared<ZVMixerSource>(format, std::move(readers));
+}
+
+float mixDownGain(const ReadableTracks& tracks)
+{
+    const bool stereo = needsStereo(tracks);
+    float left = 0;
+    float right = 0;
+    for (const auto& track : tracks) {
+        // A mono mix takes each track whole; in a stereo one, a mono track goes where its placement says.
+        const bool placed = stereo && track->sound().format().channelsPerFrame == 1;
+        const StereoGain share = placed ? placementGain(track->placementCode()) : StereoGain{};
+        left += share.left;
+        right += share.right;
+    }
+    return 1 / std::max({left, right, 1.0f});
 }

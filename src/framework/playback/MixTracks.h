@@ -17,3 +17,7 @@ enum class Mixing {
 /// The mix is mono when all tracks are mono, unpanned and of one placement code, and otherwise stereo. It is
 /// in floats and is not clipped, but a lone track that nothing changes passes exactly, in its own format.
 SourcePtr mixTracks(const ReadableTracks& tracks, Mixing mixing = Mixing::Plain);
+
+/// The gain for every track that keeps each side of their plain mix from summing past 1, as down-mixes
+/// do: a sound at full scale in every channel stays at full scale, and none clips. At most 1.
+float mixDownGain(const ReadableTracks& tracks);

@@ -6,6 +6,7 @@
 #include "platform/system/UserDefaults.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QPointer>
 
 namespace {
@@ -95,10 +96,11 @@ bool ZVErrorPresenter::doContinue(const QString& message, const QString& descrip
 void ZVErrorPresenter::endModalWaits()
 {
     modalWaitsEnd = true;
-    // A context menu runs a loop of its own too.
+    // A context menu runs a loop of its own too, and so does a drag.
     while (QWidget* popup = QApplication::activePopupWidget())
         if (!popup->close())
             break;
+    QDrag::cancel();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(widget);
         if (!dialog || !dialog->isVisible() || !dialog->isModal())

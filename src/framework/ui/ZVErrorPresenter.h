@@ -62,9 +62,9 @@ public:
     static bool doContinue(const QString& message, const QString& description = {},
                            const QString& prefs = {});
 
-    /// For the end of the program: closes every modal window and menu as Escape does, and from then on
-    /// answers each alert at once as Escape would, without showing it, so that no worker waits on the main
-    /// thread for a person who has gone. Main thread.
+    /// For the end of the program: closes every modal window and menu and ends a drag as Escape does, and
+    /// from then on answers each alert at once as Escape would, without showing it, so that no worker
+    /// waits on the main thread for a person who has gone. Main thread.
     static void endModalWaits();
     /// For an ending that was called off.
     static void allowModalWaits();

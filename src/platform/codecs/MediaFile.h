@@ -22,6 +22,8 @@ struct MediaDescription {
     double sampleRate = 0;
     /// The channels that are decoded: 1 or 2, whatever the file holds.
     int channels = 0;
+    /// The channels that the file holds, which a wider file mixes into `channels`.
+    int fileChannels = 0;
     /// 0 where the codec has no depth of its own.
     int bitsPerSample = 0;
     /// Bits per second, 0 if unknown.

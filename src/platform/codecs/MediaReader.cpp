@@ -162,6 +162,7 @@ MediaReader::MediaReader(const std::string& path, int audioStream)
     description_.sampleRate = context->sample_rate;
     state.fileChannels = context->ch_layout.nb_channels;
     description_.channels = std::min(state.fileChannels, 2);
+    description_.fileChannels = state.fileChannels;
     description_.bitsPerSample = parameters.bits_per_raw_sample > 0       ? parameters.bits_per_raw_sample
                                  : description_.codec == codec::linearPCM ? parameters.bits_per_coded_sample
                                                                           : 0;

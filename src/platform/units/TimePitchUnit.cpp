@@ -16,7 +16,7 @@ namespace {
 /// The steps in which the latency is measured: fine, so as to find the largest shortfall of any block.
 constexpr Frame measuringFrames = 16;
 /// How long the shifted sound takes to die away where the input ends, in seconds.
-constexpr double endingSeconds = 0.01;
+constexpr double endingSeconds = 0.02;
 
 std::vector<UnitParameter> timePitchParameters()
 {
@@ -63,25 +63,28 @@ double TimePitchUnit::pitchScale() const
 Frame TimePitchUnit::prepare(double sampleRate, int channels, Frame maximalBlockFrames)
 {
     const bool finer = parameterValue(quality) >= 96;
+    // The faster engine resets its phases at every onset it detects, over the whole band, and on steady
+    // tones those resets cancel out into dips in level; keeping the low band's phases leaves them steady
+    // and still keeps onsets sharp.
     RubberBandStretcher::Options options =
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionPitchHighConsistency
-        | (finer ? RubberBandStretcher::OptionEngineFiner : RubberBandStretcher::OptionEngineFaster);
+        | (finer ? RubberBandStretcher::OptionEngineFiner
+                 : RubberBandStretcher::OptionEngineFaster | RubberBandStretcher::OptionTransientsMixed);
     scale_ = pitchScale();
     sampleRate_ = sampleRate;
+    options_ = options;
+    longestBlock_ = maximalBlockFrames;
+    pending_.assign(std::size_t(channels), {});
     try {
-        stretcher_ = std::make_unique<RubberBandStretcher>(std::size_t(sampleRate), std::size_t(channels),
-                                                           options, 1.0, scale_);
+        createStretcher();
     } catch (const std::exception& error) {
         throw UnitError(error.what());
     }
-    stretcher_->setMaxProcessSize(std::size_t(maximalBlockFrames));
     input_.reshape(channels, maximalBlockFrames);
     inputPlanes_.resize(std::size_t(channels));
     outputPlanes_.resize(std::size_t(channels));
-    pending_.assign(std::size_t(channels), {});
     dry_.assign(std::size_t(channels), {});
 
-    longestBlock_ = maximalBlockFrames;
     const Frame latency = measureLatency();
     restart();
     return latency;
@@ -120,10 +123,18 @@ void TimePitchUnit::clearHistory()
     restart();
 }
 
+void TimePitchUnit::createStretcher()
+{
+    stretcher_ = std::make_unique<RubberBandStretcher>(std::size_t(sampleRate_), pending_.size(), options_,
+                                                       1.0, scale_);
+    stretcher_->setMaxProcessSize(std::size_t(longestBlock_));
+}
+
 void TimePitchUnit::restart()
 {
-    stretcher_->reset();
-    stretcher_->setPitchScale(scale_);
+    // A new stretcher rather than a reset one: a reset keeps some of what the stretcher had heard, and
+    // after a stretch of silence the faster engine then gives a steady tone back at half its level.
+    createStretcher();
     for (auto& plane : pending_)
         plane.assign(std::size_t(latency_), 0.0f);
     for (auto& plane : dry_)

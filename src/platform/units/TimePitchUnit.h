@@ -13,7 +13,7 @@ class RubberBandStretcher;
 /// as latency; it depends on the pitch, and is measured again by a reset after the pitch has changed.
 /// Unshifted, the input passes unchanged, since the stretcher dims its first few hundred frames; it is fed
 /// all the same, so that a shift can begin at any block. Where the input ends, the shifted sound dies away
-/// over 10 ms.
+/// over 20 ms.
 class TimePitchUnit final : public Unit {
 public:
     static UnitDescription describe();
@@ -35,6 +35,7 @@ private:
     Frame measureLatency();
     /// Forgets all that was fed, keeping the latency.
     void restart();
+    void createStretcher();
     void feed(AudioBlock block);
     void collect();
     /// Lets the shifted sound die away where the delayed input ends.
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher_;
     double scale_ = 1;
     double sampleRate_ = 0;
+    int options_ = 0;
     Frame longestBlock_ = 1;
     Frame latency_ = 0;
     /// The pitch at which the latency was measured.

@@ -62,5 +62,6 @@ bool ZVFlacFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&
 
 QStringList ZVFlacFormat::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
 {
-    return ZVGenericFormat::lossesFor(tracks, metadata) + cannotRepresentMarkers(metadata);
+    return ZVGenericFormat::lossesFor(tracks, metadata) + cannotRepresentMarkers(metadata)
+           + cannotRepresentForeignTags(metadata, 0, false);
 }

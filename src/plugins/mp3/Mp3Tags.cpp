@@ -125,7 +125,8 @@ bool id3v1HoldsEveryTag(const Metadata& metadata)
                || metadata.value(key).toString().isEmpty();
     };
     return std::ranges::all_of(meta::textTags, heldOrEmpty) && carried::comments(metadata).empty()
-           && carried::otherPictures(metadata).empty();
+           && carried::otherPictures(metadata).empty() && carried::id3Frames(metadata).empty()
+           && carried::mp4Items(metadata).empty();
 }
 
 } // namespace mp3

@@ -131,9 +131,12 @@ QStringList ZVMp3Format::lossesFor(const ReadableTracks& tracks, const Metadata&
     if (tracks.size() > 1)
         losses << localized("downmix");
     // Artwork and markers make the writer take version 2.3 instead.
-    if (const Metadata settings = withStoredSettings(metadata, mp3::settingsKey);
-        mp3::id3v2Version(mp3::tagVersionFor(settings)) == 0 && !mp3::id3v1HoldsEveryTag(settings))
+    const Metadata settings = withStoredSettings(metadata, mp3::settingsKey);
+    const int version = mp3::id3v2Version(mp3::tagVersionFor(settings));
+    if (version == 0 && !mp3::id3v1HoldsEveryTag(settings))
         losses << localized("ID3v1 tags lost");
+    else
+        losses << cannotRepresentForeignTags(metadata, version, false);
     return losses + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks);
 }
 

@@ -77,6 +77,7 @@ public:
         if (!info || info->channels < 1 || info->rate < 1)
             throw ZVError(localized("The file does not seem to be an Ogg Vorbis file."));
         // Only the first two channels of a wider file are read.
+        fileChannels_ = info->channels;
         channels_ = std::min(info->channels, 2);
         rate_ = info->rate;
         kilobits_ = int(info->bitrate_nominal / 1000);
@@ -116,6 +117,7 @@ public:
             if (!info || info->rate != rate_)
                 throw ZVError(localized("Ogg rate change"));
             const int linkChannels = info->channels;
+            fileChannels_ = std::max(fileChannels_, linkChannels);
             for (long frame = 0; frame < frames; ++frame) {
                 for (int channel = 0; channel < channels_; ++channel)
                     block_.push_back(planes[std::min(channel, linkChannels - 1)][frame]);
@@ -125,6 +127,8 @@ public:
         return {std::as_bytes(std::span(block_)),
                 totalFrames_ > 0 ? std::min(1.0, double(framesRead_) / double(totalFrames_)) : 0.0};
     }
+
+    int FileChannels() const override { return fileChannels_ > channels_ ? fileChannels_ : 0; }
 
     Metadata FinishReadTrack() override
     {
@@ -183,6 +187,7 @@ private:
     std::exception_ptr failure_;
 
     int channels_ = 0;
+    int fileChannels_ = 0;
     long rate_ = 0;
     int kilobits_ = 0;
     ogg_int64_t totalFrames_ = 0;

@@ -76,6 +76,7 @@ bool ZVOggFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&)
 
 QStringList ZVOggFormat::lossesFor(const ReadableTracks& tracks, const Metadata& metadata) const
 {
-    return ZVGenericFormat::lossesFor(tracks, metadata) + cannotRepresentArtwork(metadata)
-           + cannotRepresentPictures(metadata) + cannotRepresentMarkers(metadata);
+    return ZVGenericFormat::lossesFor(tracks, metadata) + cannotRepresentForeignTags(metadata, 0, false)
+           + cannotRepresentArtwork(metadata) + cannotRepresentPictures(metadata)
+           + cannotRepresentMarkers(metadata);
 }

@@ -127,5 +127,5 @@ QStringList ZVOpusFormat::lossesFor(const ReadableTracks& tracks, const Metadata
         losses << localized("long comments lost");
     return losses + cannotRepresentMovie(metadata) + cannotRepresentEditsForTracks(tracks)
            + cannotRepresentArtwork(metadata) + cannotRepresentPictures(metadata)
-           + cannotRepresentMarkers(metadata);
+           + cannotRepresentMarkers(metadata) + cannotRepresentForeignTags(metadata, 0, false);
 }

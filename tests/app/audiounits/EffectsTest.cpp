@@ -320,6 +320,26 @@ TEST(TimePitchEffect, NoShiftGivesTheInputBackFromTheFirstFrame)
     }
 }
 
+namespace {
+
+/// A mono tone through a rack of one time-and-pitch unit; `readiedFirst` readies it before the pitch is
+/// set, as the rack does.
+Samples shiftedInRack(const Samples& tone, float cents, float quality, bool readiedFirst)
+{
+    auto unit = std::make_unique<TimePitchUnit>();
+    unit->setParameterValue(TimePitchUnit::quality, quality);
+    if (readiedFirst)
+        unit->initialise(44100, 1);
+    unit->setParameterValue(TimePitchUnit::pitch, cents);
+    TestOwner owner;
+    const auto track = owner.own(trackOf({tone}));
+    const auto rack = std::make_shared<ZVChainEffect>(std::vector<TransformerPtr>{effectOf(std::move(unit))});
+    applyToTrack(rack, *track, {0, Frame(tone.size())}, ZVProcessing::none());
+    return planesOf(*track)[0];
+}
+
+} // namespace
+
 TEST(TimePitchEffect, TheShiftedSoundDiesAwayWhereTheInputEnds)
 {
     const struct {
@@ -331,17 +351,7 @@ TEST(TimePitchEffect, TheShiftedSoundDiesAwayWhereTheInputEnds)
                  {-1200, 64, false}, {700, 64, true},   {2400, 127, false}};
     const Samples tone = sine(6 * 44100, 440);
     for (const auto& [cents, quality, readiedFirst] : cases) {
-        auto unit = std::make_unique<TimePitchUnit>();
-        unit->setParameterValue(TimePitchUnit::quality, quality);
-        if (readiedFirst)
-            unit->initialise(44100, 1);
-        unit->setParameterValue(TimePitchUnit::pitch, cents);
-        TestOwner owner;
-        const auto track = owner.own(trackOf({tone}));
-        const auto rack =
-            std::make_shared<ZVChainEffect>(std::vector<TransformerPtr>{effectOf(std::move(unit))});
-        applyToTrack(rack, *track, {0, Frame(tone.size())}, ZVProcessing::none());
-        const Samples output = planesOf(*track)[0];
+        const Samples output = shiftedInRack(tone, cents, quality, readiedFirst);
         ASSERT_EQ(output.size(), tone.size());
         const auto peak = [&](std::size_t from, std::size_t to) {
             return std::ranges::max(std::span(output).subspan(from, to - from), {},
@@ -352,5 +362,25 @@ TEST(TimePitchEffect, TheShiftedSoundDiesAwayWhereTheInputEnds)
         EXPECT_LT(std::abs(peak(end - 2205, end - 220)), 0.56f) << cents << " " << quality;
         EXPECT_LT(std::abs(peak(end - 220, end)), 0.35f) << cents << " " << quality;
         EXPECT_LT(std::abs(output.back()), 0.01f) << cents << " " << quality;
+    }
+}
+
+TEST(TimePitchEffect, ASteadyToneKeepsItsLevelAtEitherQuality)
+{
+    // Readied first, the stretcher has heard silence before the tone.
+    const Samples tone = sine(3 * 44100, 440);
+    const float qualities[] = {64, 127};
+    const float shifts[] = {1200, 700, -700, -1200};
+    for (const float quality : qualities) {
+        for (const float cents : shifts) {
+            const Samples output = shiftedInRack(tone, cents, quality, true);
+            // Every 10 ms from the first second to the last half holds the tone's peak of 0.5.
+            for (std::size_t from = 44100; from + 22050 < output.size(); from += 441) {
+                const float peak = std::ranges::max(std::span(output).subspan(from, 441), {},
+                                                    [](float x) { return std::abs(x); });
+                ASSERT_GT(std::abs(peak), 0.4f) << quality << " " << cents << " at " << from;
+                ASSERT_LT(std::abs(peak), 0.56f) << quality << " " << cents << " at " << from;
+            }
+        }
     }
 }

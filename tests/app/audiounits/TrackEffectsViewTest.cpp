@@ -69,6 +69,19 @@ TEST_F(TrackEffectsView, MovingAndRemovingAreUndoSteps)
     EXPECT_EQ(track->effects(), (TrackEffects{gain, clip}));
 }
 
+TEST_F(TrackEffectsView, NewSettingsOfAnEffectAreAnUndoStepThatChangesTheDocument)
+{
+    owner.undo.markSaved(owner.undo.checkpoint());
+    track->setEffectSettings(gain, {{"factor", 2}}, "Change Effect Settings");
+    EXPECT_EQ(gain->settings().value("factor"), 2);
+    EXPECT_TRUE(owner.undo.isEdited());
+    EXPECT_EQ(owner.undo.undoActionName(), "Change Effect Settings");
+    owner.undo.undo();
+    EXPECT_EQ(gain->settings().value("factor"), 4);
+    owner.undo.redo();
+    EXPECT_EQ(gain->settings().value("factor"), 2);
+}
+
 TEST_F(TrackEffectsView, BoxesBypassAndMissingPlugInsSayso)
 {
     auto* list = panel->findChild<QListWidget*>();

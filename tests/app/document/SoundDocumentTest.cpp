@@ -43,8 +43,11 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -708,6 +711,18 @@ TEST_F(SoundDocument, MarkersGoThroughACueSheetAndBackInOneStep)
     EXPECT_TRUE(
         eventually([&] { return answerer.messages() == QStringList({localized("No marker was found!")}); }));
     EXPECT_EQ(document.markers().count(), 2);
+
+    // A sound chosen by mistake is read no further than its first zero byte, and a sheet no further than
+    // a sheet can reach.
+    const QByteArray track = "TRACK 01 AUDIO\nINDEX 01 00:00:01\n";
+    const QString notSheet = folder.filePath("tone.wav");
+    writeFile(notSheet, QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(1 << 20, ' ') + track);
+    importMarkersFrom(document, notSheet);
+    EXPECT_TRUE(eventually([&] { return answerer.messages().size() == 2; }));
+    const QString huge = folder.filePath("huge.cue");
+    writeFile(huge, track + QByteArray(20 << 20, '\n') + track);
+    importMarkersFrom(document, huge);
+    EXPECT_EQ(document.markers().count(), 3);
 }
 
 /// Acts on the save panel once it is up, as a person would.
@@ -736,6 +751,23 @@ bool saveAndWait(ZVSoundDocument& document, ZVDocument::SaveOperation operation)
     });
     EXPECT_TRUE(eventually([&] { return done; }));
     return saved;
+}
+
+float peakOf(const Planes& planes)
+{
+    float peak = 0;
+    for (const auto& plane : planes)
+        for (const float sample : plane)
+            peak = std::max(peak, std::fabs(sample));
+    return peak;
+}
+
+/// The most memory that the process has held, in bytes.
+qint64 peakMemory()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
 }
 
 TEST_F(SoundDocument, ASavePanelWhoseWindowGoesMeanwhileChoosesNothing)
@@ -1404,18 +1436,20 @@ TEST_F(SoundDocument, AFileOfManyChannelsOpensAsOneTrackWithEachChannelInItsPlac
 {
     loadBuiltInFormats();
     constexpr float lowFrequencyShare = 0.70710677f;
+    // All are made quieter together, so that neither side sums past full scale.
+    constexpr float surroundGain = 1 / (3 + lowFrequencyShare);
     const struct {
         std::vector<float> frame;
         float left;
         float right;
     } cases[] = {
-        // Without a speaker mask: left, right, then a third that goes to the left.
-        {{0.25f, 0.5f, 0.125f}, 0.375f, 0.5f},
+        // Without a speaker mask: left, right, then a centre that goes to both.
+        {{0.25f, 0.5f, 0.125f}, (0.25f + 0.125f) / 2, (0.5f + 0.125f) / 2},
         // 5.1 with its mask: both pairs to their sides, the centre to both, the low frequencies halved in
         // power.
         {{0.125f, 0.25f, 0.375f, 0.5f, 0.0625f, 0.03125f},
-         0.125f + 0.375f + 0.5f * lowFrequencyShare + 0.0625f,
-         0.25f + 0.375f + 0.5f * lowFrequencyShare + 0.03125f},
+         (0.125f + 0.375f + 0.5f * lowFrequencyShare + 0.0625f) * surroundGain,
+         (0.25f + 0.375f + 0.5f * lowFrequencyShare + 0.03125f) * surroundGain},
     };
     for (const auto& [frame, left, right] : cases) {
         const QString raw = folder.filePath("in.f32");
@@ -1465,9 +1499,13 @@ TEST_F(SoundDocument, RevertReadsTheFileAgainAndForgetsTheEdits)
     document.currentTrack()->sound().setSelection({0, 1});
     // An edit given while the file is read would change the tracks that the read replaces.
     std::optional<bool> editableWhileReading;
+    std::optional<bool> drawableWhileReading;
     QObject::connect(&document, &ZVDocument::editedChanged, &document, [&] {
-        if (document.isSavingNow())
-            editableWhileReading = validateCommand(command::clear, document.mainWindow()).enabled;
+        if (!document.isSavingNow())
+            return;
+        editableWhileReading = validateCommand(command::clear, document.mainWindow()).enabled;
+        // Nor may the pencil, an envelope or a clip change them by hand.
+        drawableWhileReading = document.mayEditByHand();
     });
     AlertAnswerer answerer({localized("Revert")});
     ASSERT_TRUE(performCommand(command::revertDocument, document.mainWindow()));
@@ -1476,6 +1514,8 @@ TEST_F(SoundDocument, RevertReadsTheFileAgainAndForgetsTheEdits)
     EXPECT_EQ(planesOf(*document.currentTrack()), (Planes{{0.5f, -0.25f, 0.125f}}));
     EXPECT_FALSE(document.isClosed());
     EXPECT_EQ(editableWhileReading, false);
+    EXPECT_EQ(drawableWhileReading, false);
+    EXPECT_TRUE(document.mayEditByHand());
     document.currentTrack()->sound().setSelection({0, 1});
     EXPECT_TRUE(validateCommand(command::clear, document.mainWindow()).enabled);
 }
@@ -1669,3 +1709,120 @@ TEST_F(SoundDocument, AFileRemovedWhileOpenLosesNothingAndIsSavedAgain)
 }
 
 } // namespace
+
+TEST_F(SoundDocument, ChannelsBeyondTwoAreMixedWithoutClippingAndSavingOverTheFileAsks)
+{
+    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    loadBuiltInFormats();
+    const QString tone = "0.5*sin(440*2*PI*t)";
+    const QString all = QStringList(6, tone).join('|');
+    // Loud in every channel, so that a mix at full gain would clip; or in one channel only, to show
+    // which side it lands on.
+    const struct {
+        QString name;
+        QString sources;
+        QString layout;
+        int channels;
+        bool left;
+        bool right;
+    } cases[] = {
+        {"surround.wav", all, "5.1", 6, true, true},
+        {"surround.aif", all, "5.1", 6, true, true},
+        {"surround.m4a", all, "5.1", 6, true, true},
+        {"surround.caf", all, "5.1", 6, true, true},
+        {"right.wav", "0|" + tone + "|0|0|0|0", "5.1", 6, false, true},
+        {"three.wav", "0|0|" + tone, "", 3, true, true},
+    };
+    for (const auto& [name, sources, layout, channels, left, right] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder.filePath(name);
+        const QString codec = name.endsWith(".m4a")   ? " -c:a aac"
+                              : name.endsWith(".ogg") ? " -c:a libvorbis"
+                                                      : "";
+        makeWith("ffmpeg",
+                 "-f lavfi -i aevalsrc=" + sources + ":s=8000:d=0.5"
+                     + (layout.isEmpty() ? QString() : ":c=" + layout) + codec + " OUT",
+                 path);
+        if (layout.isEmpty()) {
+            // Without a speaker mask, as older programs write three channels.
+            QByteArray bytes = contentsOf(path);
+            qToLittleEndian<quint32>(0, bytes.data() + bytes.indexOf("fmt ") + 8 + 20);
+            writeFile(path, bytes);
+        }
+
+        ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+        ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+        ASSERT_EQ(document.tracks().size(), 1u);
+        const Planes mix = planesOf(*document.tracks().front());
+        ASSERT_EQ(mix.size(), 2u);
+        EXPECT_LE(peakOf(mix), 1.0f);
+        EXPECT_EQ(peakOf({mix[0]}) > 0.05f, left);
+        EXPECT_EQ(peakOf({mix[1]}) > 0.05f, right);
+        // A third channel of its own is in the middle.
+        if (layout.isEmpty()) {
+            EXPECT_EQ(mix[0], mix[1]);
+        }
+
+        // A save that copies the samples as they lie loses nothing.
+        if (document.format()->properties().canEditMetadata) {
+            const AlertAnswerer silent;
+            EXPECT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::Save));
+            EXPECT_TRUE(silent.alerts().empty());
+            EXPECT_EQ(channelsFromProbe(path), channels);
+        }
+
+        const TrackPtr track = document.currentTrack();
+        track->sound().setSelection({0, 100});
+        ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+        ASSERT_TRUE(eventually([&] { return document.undoManager().canUndo(); }));
+        AlertAnswerer answerer({localized("No"), localized("Yes")});
+        EXPECT_FALSE(saveAndWait(document, ZVDocument::SaveOperation::Save));
+        ASSERT_EQ(answerer.alerts().size(), 1u);
+        EXPECT_EQ(answerer.alerts().front().message, localized("Unfaithful representation proceed"));
+        EXPECT_TRUE(answerer.alerts().front().description.contains(QString::number(channels)))
+            << answerer.alerts().front().description.toStdString();
+        EXPECT_EQ(channelsFromProbe(path), channels);
+
+        EXPECT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::Save));
+        EXPECT_EQ(channelsFromProbe(path), 2);
+        // Now the file holds what the document does.
+        EXPECT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::Save));
+        EXPECT_EQ(answerer.alerts().size(), 2u);
+        document.close();
+    }
+}
+
+TEST_F(SoundDocument, AHeaderThatClaimsManyChannelsCostsNoMoreThanItsData)
+{
+    loadBuiltInFormats();
+    // Nearly a megabyte of 1024 channels, and a few bytes of them.
+    const struct {
+        QString name;
+        int bits;
+        qint64 dataBytes;
+    } cases[] = {{"wide.wav", 8, 1'000'000}, {"short.wav", 16, 4000}};
+    for (const auto& [name, bits, dataBytes] : cases) {
+        constexpr int channels = 1024;
+        const int blockAlign = channels * bits / 8;
+        QByteArray format(16, '\0');
+        qToLittleEndian<quint16>(1, format.data());
+        qToLittleEndian<quint16>(channels, format.data() + 2);
+        qToLittleEndian<quint32>(8000, format.data() + 4);
+        qToLittleEndian<quint32>(8000 * blockAlign, format.data() + 8);
+        qToLittleEndian<quint16>(quint16(blockAlign), format.data() + 12);
+        qToLittleEndian<quint16>(quint16(bits), format.data() + 14);
+        QByteArray bytes = "RIFF" + QByteArray(4, '\0') + "WAVEfmt " + QByteArray("\x10\0\0\0", 4) + format
+                           + "data" + QByteArray(4, '\0') + QByteArray(dataBytes, '\x40');
+        qToLittleEndian<quint32>(quint32(dataBytes), bytes.data() + 40);
+        qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+        const QString path = folder.filePath(name);
+        writeFile(path, bytes);
+
+        const qint64 before = peakMemory();
+        ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+        ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+        EXPECT_EQ(document.length(), dataBytes / blockAlign);
+        EXPECT_LT(peakMemory() - before, 100 * 1024 * 1024) << name.toStdString();
+        document.close();
+    }
+}

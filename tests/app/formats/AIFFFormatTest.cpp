@@ -42,6 +42,8 @@ TEST(AIFFFormat, FilesOfOtherProgramsOpenWithTheSamplesThatFFmpegDecodes)
     } cases[] = {
         {"sox", "-n -r 44100 -b 8 -c 1 OUT.aiff synth 101s sine 300"},
         {"sox", "-n -r 44100 -b 16 -c 2 OUT.aiff synth 1s sine 300 sine 500"},
+        // A rate that a float does not hold exactly, in tracks of their own.
+        {"sox", "-n -r 22254.545454 -b 16 -c 3 OUT.aiff synth 0.5 sine 300 sine 500 sine 700"},
         {"sox", "-n -r 22050 -b 24 -c 6 OUT.aiff synth 333s " + sine6},
         {"sox", "-n -r 48000 -b 32 -c 2 OUT.aiff synth 99s sine 300 sine 500"},
         {"sox", "-n -r 48000 -b 32 -e float -c 1 OUT.aifc synth 77s sine 300"},
@@ -284,5 +286,47 @@ TEST(AIFFFormat, DamagedFilesAreRefused)
         qToBigEndian<qint16>(bits, bytes.data() + bytes.indexOf("COMM") + 14);
         writeFile(path, bytes);
         EXPECT_THROW(readAIFF(path), ZVError) << bits;
+    }
+}
+
+TEST(AIFFFormat, ADamagedMarkerChunkLosesOnlyTheMarkersItCannotHold)
+{
+    const QTemporaryDir folder;
+    const QString made = folder.filePath("made.aif");
+    makeWith("sox", "-n -r 8000 -c 1 -b 16 OUT synth 0.1 sine 440", made);
+    const QByteArray plain = contentsOf(made);
+    const Planes sound = planesFromFFmpeg(made);
+
+    /// The file with a marker chunk of that body first in its form.
+    const auto marked = [&](const QByteArray& body) {
+        QByteArray chunk = "MARK" + QByteArray(4, '\0') + body;
+        qToBigEndian<quint32>(quint32(body.size()), chunk.data() + 4);
+        if (body.size() % 2)
+            chunk += '\0';
+        QByteArray bytes = plain.left(12) + chunk + plain.mid(12);
+        qToBigEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+        return bytes;
+    };
+    // Marker 1 at frame 100, named "one".
+    const QByteArray one("\0\x01\0\0\0\x64\x03one", 10);
+    const struct {
+        QByteArray body;
+        Markers markers;
+    } cases[] = {
+        {{}, {}},
+        {QByteArray("\0", 1), {}},
+        {QByteArray("\0\x01\0\x01\0\0", 6), {}},
+        // A count beyond the markers that the chunk holds, and a name cut short.
+        {QByteArray("\0\x03", 2) + one, {{100, "one"}}},
+        {QByteArray("\0\x02", 2) + one + QByteArray("\0\x02\0\0\0\x10\x09tw", 9), {{100, "one"}}},
+        {QByteArray("\0\x01", 2) + one, {{100, "one"}}},
+    };
+    const QString path = folder.filePath("marked.aif");
+    for (const auto& [body, markers] : cases) {
+        writeFile(path, marked(body));
+        EXPECT_EQ(planesFromFFmpeg(path), sound) << body.toHex().toStdString();
+        const SoundFile file = readAIFF(path);
+        EXPECT_EQ(planesOfTracks(file.tracks), sound) << body.toHex().toStdString();
+        EXPECT_EQ(markersIn(file.metadata), markers) << body.toHex().toStdString();
     }
 }

@@ -165,6 +165,35 @@ TEST(CAFFormat, DamagedChunksGiveWhatCanBeRead)
     EXPECT_EQ(caf::chunksOf(buffer).size(), 1u);
 }
 
+TEST(CAFFormat, ARateThatNoSoundHasIsRefused)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("rate.caf");
+    makeWith("ffmpeg", "-f lavfi -i sine=frequency=440:duration=0.1:sample_rate=8000 -c:a pcm_s16le OUT",
+             path);
+    const QByteArray made = contentsOf(path);
+    const qsizetype rateAt = made.indexOf("desc") + 12;
+    const struct {
+        double rate;
+        bool opens;
+    } cases[] = {
+        {8000, true},
+        {std::numeric_limits<double>::infinity(), false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+        {4294967296.0, false},
+        {0.5, false},
+    };
+    for (const auto& [rate, opens] : cases) {
+        QByteArray bytes = made;
+        qToBigEndian<quint64>(std::bit_cast<quint64>(rate), bytes.data() + rateAt);
+        writeFile(path, bytes);
+        if (opens)
+            EXPECT_EQ(readCAF(path).tracks.at(0)->sound().length(), 800) << rate;
+        else
+            EXPECT_THROW(readCAF(path), ZVError) << rate;
+    }
+}
+
 TEST(MediaCodecs, WaveFilesInCodecsOfTheirOwnOpenAsFFmpegDecodesThem)
 {
     loadBuiltInFormats();

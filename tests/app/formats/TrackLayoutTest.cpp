@@ -45,7 +45,9 @@ TEST(TrackLayout, WaveChannelsBecomeTracksBySpeakerPositions)
         // Bits beyond the channels, and beyond the speakers, are ignored.
         {0x3F, 2, {{2, 0, 0, 1}}},
         {0xFFFC0003, 2, {{2, 0, 0, 1}}},
-        {0x3, 3, {{1, 0, 0, 0}, {1, 1, 1, 1}, {1, 3, 2, 2}}},
+        // Three channels without a usable mask: the third is in the middle, not on the left.
+        {0x3, 3, {{1, 0, 0, 0}, {1, 1, 1, 1}, {1, 2, 2, 2}}},
+        {0, 4, {{1, 0, 0, 0}, {1, 1, 1, 1}, {1, 3, 2, 2}, {1, 4, 3, 3}}},
     };
     for (const auto& [mask, channels, layouts] : cases)
         EXPECT_EQ(wave::prepareTracks(mask, channels), layouts) << std::hex << mask << " " << channels;

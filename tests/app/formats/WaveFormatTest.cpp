@@ -444,6 +444,15 @@ TEST(WaveFormat, DamagedFilesAreRefusedOrReadAsFarAsTheyGo)
     writeFile(path, noBits);
     EXPECT_THROW(readWave(path), ZVError);
 
+    // A frame size that disagrees with the channels and the depth: which of them lies is not known.
+    for (const auto& [channels, blockAlign] : {std::pair{2, 2}, {2, 0}, {799, 4}, {1, 4}}) {
+        QByteArray misaligned = good;
+        qToLittleEndian<quint16>(quint16(channels), misaligned.data() + misaligned.indexOf("fmt ") + 10);
+        qToLittleEndian<quint16>(quint16(blockAlign), misaligned.data() + misaligned.indexOf("fmt ") + 20);
+        writeFile(path, misaligned);
+        EXPECT_THROW(readWave(path), ZVError) << channels << " " << blockAlign;
+    }
+
     // IMA ADPCM in anything but 4 bits is not what the decoder makes of it.
     const QString adpcm = folder.path("adpcm.wav");
     makeWith("ffmpeg", "-f lavfi -i aevalsrc=0.5*sin(440*2*PI*t):s=8000:d=0.1 -c:a adpcm_ima_wav OUT", adpcm);

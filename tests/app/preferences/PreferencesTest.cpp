@@ -18,6 +18,7 @@
 #include "support/AlertAnswerer.h"
 #include "support/HttpServer.h"
 #include "support/Testing.h"
+#include "support/Typing.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -440,4 +441,18 @@ TEST(UpdatesPane, SaysWhenThereIsNothingNewAndKeepsQuietWhenCancelled)
         EXPECT_TRUE(answers.alerts().empty());
     }
     SupportServices::setCurrent(saved);
+}
+
+TEST(PreferenceController, EveryNumberFieldTakesWhatIsTyped)
+{
+    auto& controller = ZVPreferenceController::sharedInstance();
+    controller.addBuiltInPanels();
+    controller.showWindow();
+    QWPreferenceWindowController& window = *controller.prefsWindow();
+    ASSERT_TRUE(eventually([&] { return window.isActiveWindow(); }));
+    for (const QString& pane : window.toolbarIdentifiers()) {
+        window.selectPaneWithIdentifier(pane);
+        EXPECT_THAT(numberFieldsThatMistype(&window), testing::IsEmpty()) << pane.toStdString();
+    }
+    window.close();
 }

@@ -98,14 +98,18 @@ TEST(BufferedRecorderSource, ReconfiguringKeepsItStreamingWithTheNewChannels)
     EXPECT_EQ(pulled.block().channel(5)[0], 0.75f);
 }
 
-TEST(BufferedRecorderSource, AFailedInputGivesWhatItHasThenTheReason)
+TEST(BufferedRecorderSource, AFailedInputGivesWhatItHasThenTheReasonAndNoLevel)
 {
     ZVBufferedRecorderSource source;
     source.startStreaming();
     Planes pushed(2, 30, {0.1f, 0.1f});
     source.pushData(pushed.block());
+    ASSERT_GT(source.leftLevel(), 0);
     source.fail("The input device went away.");
     source.pushData(pushed.block());
+    // Its meters fall silent rather than hold the last level.
+    EXPECT_EQ(source.leftLevel(), 0);
+    EXPECT_EQ(source.rightLevel(), 0);
 
     AudioBuffer pulled(2, 4096);
     EXPECT_EQ(source.retrieveData(pulled.block()), 30);

@@ -1,5 +1,6 @@
 #include "app/window/ZVMetadataController.h"
 
+#include "framework/core/CarriedTags.h"
 #include "framework/core/MetadataKeys.h"
 #include "framework/core/Strings.h"
 #include "support/Sounds.h"
@@ -44,6 +45,32 @@ TEST(MetadataSheet, EditsACopyAndAnEmptiedTextTakesItsKeyAway)
     sheet.commentsField()->setPlainText("la la");
     EXPECT_EQ(sheet.metadata().value(meta::lyrics).toString(), "la la");
     EXPECT_FALSE(sheet.metadata().contains(meta::comment));
+}
+
+TEST(MetadataSheet, ClearingATagTakesItsFurtherValuesAwayAndChangingItKeepsThem)
+{
+    const ScopedSetting list("ZVMetadataList",
+                             QVariantList{QVariantMap{{"pref", "ZVArtist"}, {"type", "String"}},
+                                          QVariantMap{{"pref", "ZVAlbum"}, {"type", "String"}}});
+    Metadata metadata{{meta::artist, "First"}, {meta::album, "An album"}};
+    carried::add(metadata, "ARTIST", "Second");
+    carried::add(metadata, "ALBUM", "A second album");
+    carried::add(metadata, "ARTISTSORT", "First, The");
+    ZVMetadataController sheet(metadata, {});
+    QTableWidget& table = *sheet.table();
+    // The sheet shows the first of several values.
+    EXPECT_EQ(table.item(0, 1)->text(), "First");
+
+    table.item(0, 1)->setText({});
+    table.item(1, 1)->setText("Another album");
+    // What a save then makes of the tags: a format without comments of its own takes the further values
+    // into the keys.
+    const Metadata saved = carried::withCommentsInKeys(sheet.metadata());
+    EXPECT_FALSE(saved.contains(meta::artist));
+    EXPECT_EQ(carried::values(saved, "ARTIST"), QStringList());
+    EXPECT_EQ(saved.value(meta::album), "Another album");
+    EXPECT_EQ(carried::values(saved, "ALBUM"), QStringList{"A second album"});
+    EXPECT_EQ(carried::values(saved, "ARTISTSORT"), QStringList{"First, The"});
 }
 
 TEST(MetadataSheet, ArtworkIsAnImageFileAsItCame)

@@ -10,6 +10,9 @@
 
 #include <filesystem>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace testing;
 
 TEST(CFile, AFailedWriteFailsTheSaveEvenIfLaterOnesSucceed)
@@ -75,6 +78,53 @@ TEST(FileReplacement, RemovesWhatKilledSavesLeftAndSparesSavesUnderWay)
                                          QFileInfo(QFileInfo(next.path()).path()).fileName()));
     }
     EXPECT_TRUE(QFileInfo(underWayFolder).isDir());
+}
+
+TEST(FileReplacement, TheNextStartRemovesWhatAKilledSaveLeftAndSparesOnlyThat)
+{
+    const QTemporaryDir folder;
+    const QString temporary = tempFilesFolder();
+    const auto notes = [&] {
+        const QStringList names = QDir(temporary).entryList({"Save-*"}, QDir::Files);
+        return QSet<QString>(names.begin(), names.end());
+    };
+    QDir(folder.path()).mkpath("killed");
+    QDir(folder.path()).mkpath("kept");
+    // Ended in the middle of its write, as by SIGKILL: nothing of its own is removed.
+    const QSet<QString> before = notes();
+    const pid_t child = fork();
+    if (child == 0) {
+        auto* killed = new FileReplacement(folder.filePath("killed/a.wav"));
+        writeFile(killed->path(), "half");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(namesIn(folder.filePath("killed")).size(), 1);
+    const QSet<QString> killedNote = notes() - before;
+    ASSERT_EQ(killedNote.size(), 1);
+    // Notes that name something that no save of ours makes are dropped, and what they name stays.
+    const QStringList named = {folder.filePath("kept"), "relative/.KorvaneVell-save-x", ""};
+    QSet<QString> made;
+    for (qsizetype index = 0; index < named.size(); ++index) {
+        const QString note = "Save-made" + QString::number(index);
+        writeFile(temporary + '/' + note, named[index].toUtf8());
+        made.insert(note);
+    }
+    const QSet<QString> beforeLive = notes();
+    const FileReplacement underWay(folder.filePath("b.wav"));
+    writeFile(underWay.path(), "being written");
+    const QSet<QString> liveNote = notes() - beforeLive;
+    ASSERT_EQ(liveNote.size(), 1);
+
+    CTempFile::CleanTempFiles();
+    EXPECT_THAT(namesIn(folder.filePath("killed")), IsEmpty());
+    EXPECT_TRUE(QFileInfo(folder.filePath("kept")).isDir());
+    EXPECT_EQ(contentsOf(underWay.path()), "being written");
+    const QSet<QString> after = notes();
+    EXPECT_FALSE(after.intersects(killedNote));
+    EXPECT_FALSE(after.intersects(made));
+    EXPECT_TRUE(after.contains(liveNote));
 }
 
 TEST(CTempFile, CleaningTrashesLeftOversAndSparesFilesInUse)

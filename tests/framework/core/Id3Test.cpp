@@ -137,7 +137,13 @@ t.save(path, v2_version=%1))")
         if (version == 4)
             expected["ZVVorbisComment-ARTIST"] = "B";
         carried::addOtherPicture(expected, {"b", "image/png", 4, "back"});
-        EXPECT_EQ(ZVid3Converter::tagsFromRawData(contentsOf(path)), expected) << version;
+        Metadata read = ZVid3Converter::tagsFromRawData(contentsOf(path));
+        // The comments that are not shown and another program's data stay as they were, and a save
+        // without ID3 names them; the loudness of the sound as it was encoded goes.
+        EXPECT_EQ(ZVid3Converter::framesLostIn(read, 0), QStringList({"COMM (a)", "PRIV"})) << version;
+        EXPECT_EQ(ZVid3Converter::framesLostIn(read, version), QStringList()) << version;
+        read.remove(carried::id3FramesKey);
+        EXPECT_EQ(read, expected) << version;
     }
 }
 

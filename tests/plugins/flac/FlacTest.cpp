@@ -169,6 +169,9 @@ TEST(FlacFormat, ReadsEveryChannelOfAWiderFile)
     const auto opened = open(flacFormat(), path);
     const Planes planes = planesOf(*opened.tracks.at(0));
     ASSERT_EQ(planes.size(), 6u);
+    // Saved, they would be mixed into two, which the save must say first.
+    EXPECT_EQ(flacFormat().losses(readable(opened.tracks), {}),
+              QStringList{localized("channels beyond", "6", "2")});
     EXPECT_EQ(opened.tracks.at(0)->sound().quality().bytes, 3);
     const QByteArray raw =
         run("flac", {"-d", "-c", "-s", "--force-raw-format", "--endian=little", "--sign=signed", path})

@@ -129,6 +129,8 @@ TEST(OggFormat, OpensTheFirstTwoChannelsOfAWiderFileAndEveryLinkOfAChain)
     const auto opened = open(oggFormat(), wide);
     const Planes planes = planesOf(*opened.tracks.at(0));
     ASSERT_EQ(planes.size(), 2u);
+    // So that saving over the file can say what it would lose.
+    EXPECT_EQ(opened.fileChannels, 5);
     const QByteArray raw =
         run("sox", {wide, "-t", "f32", "-e", "floating-point", "-", "remix", "1", "2"}).output;
     Samples left, right;

@@ -13,6 +13,7 @@
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -303,5 +304,18 @@ TEST(RecorderWindow, ACountdownMovesNoButton)
     EXPECT_EQ(window->width(), width);
     EXPECT_EQ(placeOf(save), saveAt);
     startAt->click();
+    window->close();
+}
+
+TEST(RecorderWindow, EveryNumberFieldTakesWhatIsTyped)
+{
+    const RecorderOnTheMonitor monitored;
+    QWPreferenceWindowController* window = monitored.window;
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(eventually([&] { return window->isActiveWindow(); }));
+    for (const QString& pane : window->toolbarIdentifiers()) {
+        ASSERT_TRUE(window->selectPaneWithIdentifier(pane));
+        EXPECT_THAT(numberFieldsThatMistype(window), testing::IsEmpty()) << pane.toStdString();
+    }
     window->close();
 }

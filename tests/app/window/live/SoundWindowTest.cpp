@@ -27,6 +27,7 @@
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -39,6 +40,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -115,6 +117,31 @@ TEST_F(SoundWindow, ZoomStopsAtItsLimitsAndEveryViewFollows)
             EXPECT_DOUBLE_EQ(view->offset(), -30);
         }
         window.document().close();
+    }
+}
+
+TEST_F(SoundWindow, ANewWindowShowsItsWholeSoundAndLaterChangesKeepTheZoom)
+{
+    // Documents made of tracks, as a join, a raw import or a take gives them, get their window afterwards.
+    for (const double seconds : {2.0, 600.0}) {
+        auto& document = ZVSoundDocument::show(
+            std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(std::size_t(seconds * 44100))})}));
+        auto* window = static_cast<ZVSoundWindowController*>(document.window());
+        // At once, so that a zoom set right after showing stays, and still once the window is on screen.
+        const auto showsAll = [&] {
+            // The margins on either side are outside the display.
+            return window->offset() < 0 && window->display() > double(document.length()) - 1
+                   && window->display() < 1.2 * double(document.length());
+        };
+        EXPECT_TRUE(showsAll()) << seconds << " s: " << window->offset() << " + " << window->display();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(showsAll()) << seconds << " s: " << window->offset() << " + " << window->display();
+
+        window->zoomIn();
+        const double zoom = window->zoom();
+        document.addTrack(trackOf({Samples(100)}));
+        EXPECT_DOUBLE_EQ(window->zoom(), zoom) << seconds << " s";
+        document.close();
     }
 }
 
@@ -283,6 +310,34 @@ TEST_F(SoundWindow, LoopPlaybackGoesRoundUntilStopped)
     EXPECT_TRUE(window.transport().isRunning());
     document.stopSound();
     EXPECT_TRUE(eventually([&] { return !document.isPlaying(); }));
+}
+
+TEST_F(SoundWindow, APencilStrokeWhilePlayingLetsPlayingGoOnAndIsHeard)
+{
+    SinkMonitor monitor;
+    ZVSoundWindowController& window = windowFor(0.5);
+    ZVSoundDocument& document = window.document();
+    QWidget* waveform = window.viewForTrack(document.currentTrack())->soundView();
+    window.scrollTo(0, 0.1);
+    // Round and round, so that the next time round plays what was drawn.
+    document.setLoopPlayback(true);
+    document.playSound();
+    ASSERT_TRUE(eventually([&] { return document.player().playedSamplesNow() > 4410; }));
+
+    // Along the top of the waveform, which is nearly full scale; a jump would start counting again.
+    QTest::mousePress(waveform, Qt::LeftButton, Qt::AltModifier, QPoint(100, 2));
+    for (int x = 110; x <= 600; x += 10) {
+        QTest::mouseMove(waveform, QPoint(x, 2));
+        QCoreApplication::processEvents();
+        ASSERT_GT(document.player().playedSamplesNow(), 4410) << "at " << x;
+    }
+    QTest::mouseRelease(waveform, Qt::LeftButton, Qt::AltModifier, QPoint(600, 2));
+    EXPECT_TRUE(document.isPlaying());
+
+    const Planes heard = monitor.awaitSound();
+    document.stopSound();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_GT(*std::ranges::max_element(heard[0]), 0.9f);
 }
 
 TEST_F(SoundWindow, PlayingFromTheCaretSoundsOnlyTheCurrentTrackFromThere)
@@ -713,11 +768,14 @@ TEST_F(SoundWindow, TappedTempoBecomesTheTempoOfTheDocumentAndItsTracks)
         window.tapController().tapAt(tap * 600'000);
     tempoEverywhere(100);
     EXPECT_DOUBLE_EQ(document.metadata().value(meta::beats).toDouble(), 100);
-    // Typed in, the tempo counts too; and now the document's own, it stays when the default changes.
-    field->setValue(60);
-    tempoEverywhere(60);
+    // Typed in, the tempo counts too, decimals and all; and now the document's own, it stays when the
+    // default changes.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "60.5");
+    QTest::keyClick(field, Qt::Key_Return);
+    tempoEverywhere(60.5);
     defaults().setValue("ZVDefaultRythm", 130);
-    tempoEverywhere(60);
+    tempoEverywhere(60.5);
 }
 
 TEST_F(SoundWindow, ViewSettingsReachOpenWindowsAtOnce)
