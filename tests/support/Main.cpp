@@ -1,5 +1,6 @@
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
+#include "support/Testing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,10 +29,11 @@ void isolate(const QString& home)
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
 }
 
-/// Keeps every library that is loaded now mapped until the process ends: the graphics driver is
-/// otherwise unloaded first, and what it keeps until exit would be reported as leaks of nobody's.
+} // namespace
+
 void keepLibrariesLoaded()
 {
+    // The graphics driver, for one, is otherwise unloaded before the leak check runs.
     dl_iterate_phdr(
         [](dl_phdr_info* library, std::size_t, void*) {
             if (library->dlpi_name && *library->dlpi_name)
@@ -40,8 +42,6 @@ void keepLibrariesLoaded()
         },
         nullptr);
 }
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -74,7 +74,11 @@ ZVPitchSpeedController::ZVPitchSpeedController()
     });
 }
 
-ZVPitchSpeedController::~ZVPitchSpeedController() = default;
+ZVPitchSpeedController::~ZVPitchSpeedController()
+{
+    // The field leaves the focus as the dialog goes, and its reaction would reach a half-destroyed dialog.
+    lengthField_->disconnect(this);
+}
 
 void ZVPitchSpeedController::follow(const QString& key)
 {

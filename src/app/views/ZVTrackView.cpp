@@ -162,6 +162,12 @@ ZVTrackView::ZVTrackView(TrackPtr track, TrackViewHost& host, QWidget* parent)
         decorate(*this);
 }
 
+ZVTrackView::~ZVTrackView()
+{
+    // The name field leaves the focus as the row goes, when renaming would reach a half-destroyed row.
+    name_->disconnect(this);
+}
+
 bool ZVTrackView::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();

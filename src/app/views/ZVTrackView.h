@@ -30,6 +30,7 @@ public:
     static constexpr int headerHeight = 27;
 
     ZVTrackView(TrackPtr track, TrackViewHost& host, QWidget* parent = nullptr);
+    ~ZVTrackView() override;
 
     const TrackPtr& track() const { return track_; }
     ZVDocumentSoundView* soundView() const { return soundView_; }

@@ -23,7 +23,22 @@
 #include <cstdarg>
 #include <set>
 
+#include <dlfcn.h>
+
 namespace {
+
+/// A plug-in's library stays loaded once it has run: many keep tables and pools until the process ends,
+/// which each unloading after the last instance, and loading again for the next, would lose.
+void keepLibraryLoaded(const LilvPlugin* plugin)
+{
+    const LilvNode* library = lilv_plugin_get_library_uri(plugin);
+    char* path = library ? lilv_file_uri_parse(lilv_node_as_uri(library), nullptr) : nullptr;
+    if (!path)
+        return;
+    if (void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+        dlclose(handle);
+    lilv_free(path);
+}
 
 /// Refuses a plug-in that asks for any of the nodes that is not offered.
 void requireOnly(LilvNodes* asked, const std::set<std::string>& offered, const QString& name)
@@ -223,6 +238,7 @@ Frame Lv2Unit::prepare(double sampleRate, int channels, Frame maximalBlockFrames
             release();
             throw UnitError(QObject::tr("“%1” could not be started.").arg(description().name).toStdString());
         }
+        keepLibraryLoaded(plugin_);
         self.handle = lilv_instance_get_handle(self.instance);
         self.worker = static_cast<const LV2_Worker_Interface*>(
             lilv_instance_get_extension_data(self.instance, LV2_WORKER__interface));

@@ -4,6 +4,7 @@
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -175,6 +176,24 @@ TEST(TrackHeader, TheHeaderSendsCommandsForItsTrack)
     host.tracks_[1]->metadata().setValueWithoutUndo(trackKey::collapsed, false);
     EXPECT_TRUE(row.collapsed());
     EXPECT_FALSE(row.soundView()->isVisibleTo(&row));
+}
+
+TEST(TrackHeader, ANameBeingTypedWhenTheRowGoesIsLeftAlone)
+{
+    FakeHost host;
+    host.tracks_ = {trackOf({Samples(1000, 0.0f)})};
+    auto row = std::make_unique<ZVTrackView>(host.tracks_[0], host);
+    row->show();
+    row->activateWindow();
+    ASSERT_TRUE(eventually([&] { return row->isActiveWindow(); }));
+    auto* name = row->findChild<QLineEdit*>();
+    ASSERT_TRUE(name);
+    name->setFocus();
+    ASSERT_TRUE(eventually([&] { return name->hasFocus(); }));
+    QTest::keyClicks(name, "Half typed");
+    // The field loses the focus as the row is destroyed, which once reached the row when half gone.
+    row.reset();
+    EXPECT_FALSE(host.tracks_[0]->metadata().value(trackKey::name).toString().contains("Half typed"));
 }
 
 TEST_F(SoundView, ThePlayHeadHidesAtFrameZero)

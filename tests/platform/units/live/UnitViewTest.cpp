@@ -22,6 +22,8 @@ TEST(UnitView, APluginWindowIsEmbeddedAndFollowsItsValues)
         view->idle();
         return view->width() > 0 && view->height() > 0;
     }));
+    // The window's drawing loads the graphics driver, which closing it would unload before exit.
+    keepLibrariesLoaded();
 
     const int gain = unit->parameterIndex("gain");
     ASSERT_GE(gain, 0);
