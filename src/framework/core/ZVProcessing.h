@@ -49,8 +49,10 @@ public:
 
 inline ZVProcessing& ZVProcessing::none()
 {
-    static ZVProcessing unwatched;
-    return unwatched;
+    // Never destroyed: what an exit handler keeps of the unsaved work is written with it after the
+    // statics made before that handler are gone.
+    static auto* unwatched = new ZVProcessing;
+    return *unwatched;
 }
 
 /// Marks a stretch of a task that has no measurable progress.
