@@ -12,6 +12,7 @@
 #include "support/Testing.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -46,12 +47,30 @@ protected:
 
     /// Presses there, moves in small steps, and lets go there; `hold` waits with the button down first.
     static void drag(
-        Hand& hand, QPoint from, QPoint to, const Hand::Condition& hold = [] { return true; }, int steps = 12)
+        Hand& hand, QPoint from, QPoint to, const Hand::Condition& hold = [] { return true; }, int steps = 12,
+        const Hand::Condition& begun = [] { return true; })
     {
         hand.then(pointerTo(from)).then({"mousedown", "1"}, hold);
         for (int step = 1; step <= steps; ++step)
-            hand.then(pointerTo(from + (to - from) * step / steps));
+            hand.then(
+                pointerTo(from + (to - from) * step / steps), step == 2 ? begun : [] { return true; });
         hand.then({"mouseup", "1"}, [] { return QApplication::mouseButtons() == 0; });
+    }
+
+    /// A drag of a whole track, whose later steps wait until the program has begun it: on a busy machine
+    /// it may otherwise take the press, the moves and the release in one go, before its drag began.
+    static void dragTrack(Hand& hand, QPoint from, QPoint to)
+    {
+        drag(
+            hand, from, to, [] { return true; }, 12, dragging);
+    }
+
+    static bool dragging()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (!window->findChildren<QDrag*>().isEmpty())
+                return true;
+        return false;
     }
 };
 
@@ -87,7 +106,7 @@ TEST_F(Dragging, ATrackDraggedToAnotherWindowArrivesWholeAndTheClipboardStays)
     // Just under the last row: a new track at the end.
     const QPoint end = last->mapToGlobal(QPoint(last->width() / 2, last->height() + 6));
     Hand hand;
-    drag(hand, start, end);
+    dragTrack(hand, start, end);
     ASSERT_TRUE(eventually([&] { return hand.isDone() && into.document().tracks().size() == 2; }));
     ASSERT_TRUE(eventually([&] { return from.document().tracks().size() == 1; }));
 
@@ -111,7 +130,7 @@ TEST_F(Dragging, CtrlAtTheDropCopiesATrack)
 
     Hand copying;
     copying.then({"keydown", "ctrl"});
-    drag(copying, headerPoint(*window.viewForTrack(first)), below);
+    dragTrack(copying, headerPoint(*window.viewForTrack(first)), below);
     copying.then({"keyup", "ctrl"});
     ASSERT_TRUE(eventually([&] { return copying.isDone() && window.document().tracks().size() == 3; }));
     const Tracks tracks = window.document().tracks();
