@@ -191,7 +191,7 @@ TEST(JoinFiles, PastedFilesGoAtTheEndByNameAndDroppedOnesWhereTheyFallByNumber)
     list->setCurrentRow(1);
 
     // Dropped on the upper half of the second row, before it.
-    const std::unique_ptr<QMimeData> dropped(urlsOf({"Part 10.wav", "Part 2.wav"}));
+    const std::unique_ptr<QMimeData> dropped(urlsOf({"Side 10.wav", "Side 2.wav"}));
     const QRect second = list->visualItemRect(list->item(1));
     const QPoint point(second.center().x(), second.top() + 1);
     QDragEnterEvent enter(point, Qt::CopyAction, dropped.get(), Qt::LeftButton, {});
@@ -200,11 +200,11 @@ TEST(JoinFiles, PastedFilesGoAtTheEndByNameAndDroppedOnesWhereTheyFallByNumber)
     QApplication::sendEvent(list->viewport(), &move);
     QDropEvent drop(point, Qt::CopyAction, dropped.get(), Qt::LeftButton, {});
     QApplication::sendEvent(list->viewport(), &drop);
-    EXPECT_EQ(names(), QStringList({"Take 10.wav", "Part 2.wav", "Part 10.wav", "Take 2.wav"}));
+    EXPECT_EQ(names(), QStringList({"Take 10.wav", "Side 2.wav", "Side 10.wav", "Take 2.wav"}));
     QStringList selected;
     for (const QListWidgetItem* item : list->selectedItems())
         selected.append(item->text());
-    EXPECT_EQ(selected, QStringList({"Part 2.wav", "Part 10.wav"}));
+    EXPECT_EQ(selected, QStringList({"Side 2.wav", "Side 10.wav"}));
     (*window)->close();
 }
 
