@@ -11,11 +11,31 @@
 
 using namespace pitchSpeed;
 
-TEST(PitchSpeedDialog, ControlsStayLinkedAndTypedLengthsAreChecked)
-{
+namespace {
+
+/// The dialog with its defaults, over a second of sound.
+class PitchSpeedDialog : public testing::Test {
+protected:
+    PitchSpeedDialog()
+    {
+        dialog.doSetSettings(defaultSettings());
+        dialog.setTrack(trackOf({Samples(44100, 0.1f)}));
+    }
+
+    /// Shown, and given the keys.
+    bool showActive()
+    {
+        dialog.runNonmodal();
+        return eventually([&] { return dialog.isActiveWindow(); });
+    }
+
     ZVPitchSpeedController dialog;
-    dialog.doSetSettings(defaultSettings());
-    dialog.setTrack(trackOf({Samples(44100, 0.1f)}));
+};
+
+} // namespace
+
+TEST_F(PitchSpeedDialog, ControlsStayLinkedAndTypedLengthsAreChecked)
+{
     dialog.values().setValue(lockKey, true);
     dialog.values().setValue(speedKey, 200.0);
     EXPECT_DOUBLE_EQ(dialog.values().value(pitchKey).toDouble(), 12);
@@ -42,11 +62,8 @@ TEST(PitchSpeedDialog, ControlsStayLinkedAndTypedLengthsAreChecked)
     EXPECT_EQ(effectSettings(dialog.settings())[speedKey].toDouble(), 1);
 }
 
-TEST(PitchSpeedDialog, ReturnAfterARefusedLengthKeepsTheDialogOpen)
+TEST_F(PitchSpeedDialog, ReturnAfterARefusedLengthKeepsTheDialogOpen)
 {
-    ZVPitchSpeedController dialog;
-    dialog.doSetSettings(defaultSettings());
-    dialog.setTrack(trackOf({Samples(44100, 0.1f)}));
     dialog.runNonmodal();
     auto* length = dialog.findChild<QLineEdit*>("resLength");
     length->setFocus();
@@ -69,13 +86,9 @@ TEST(PitchSpeedDialog, ReturnAfterARefusedLengthKeepsTheDialogOpen)
     EXPECT_DOUBLE_EQ(dialog.values().value(speedKey).toDouble(), 200);
 }
 
-TEST(PitchSpeedDialog, ThePitchIsTakenAsTypedInPercentOrSemitones)
+TEST_F(PitchSpeedDialog, ThePitchIsTakenAsTypedInPercentOrSemitones)
 {
-    ZVPitchSpeedController dialog;
-    dialog.doSetSettings(defaultSettings());
-    dialog.setTrack(trackOf({Samples(44100, 0.1f)}));
-    dialog.runNonmodal();
-    ASSERT_TRUE(eventually([&] { return dialog.isActiveWindow(); }));
+    ASSERT_TRUE(showActive());
     auto* typed = dialog.findChild<QLineEdit*>(pitchDisplayKey);
 
     const struct {
@@ -110,13 +123,9 @@ TEST(PitchSpeedDialog, ThePitchIsTakenAsTypedInPercentOrSemitones)
     EXPECT_DOUBLE_EQ(dialog.values().value(pitchKey).toDouble(), 3);
 }
 
-TEST(PitchSpeedDialog, EveryNumberFieldTakesWhatIsTyped)
+TEST_F(PitchSpeedDialog, EveryNumberFieldTakesWhatIsTyped)
 {
-    ZVPitchSpeedController dialog;
-    dialog.doSetSettings(defaultSettings());
-    dialog.setTrack(trackOf({Samples(44100, 0.1f)}));
-    dialog.runNonmodal();
-    ASSERT_TRUE(eventually([&] { return dialog.isActiveWindow(); }));
+    ASSERT_TRUE(showActive());
     EXPECT_THAT(
         numberFieldsThatMistype(&dialog, [&](const QString& key) { return dialog.values().value(key); }),
         testing::IsEmpty());

@@ -73,7 +73,7 @@ TEST(ForeignFormat, SoundsThatOnlyTheMediaCodecsDecodeOpenAsFFmpegDecodesThem)
 {
     const auto& manager = builtInFormats();
     const QTemporaryDir folder;
-    const char* const tone = "-f lavfi -i sine=f=440:r=44100:d=1 -ac 2";
+    const QString tone = ffmpegTone(1);
     const struct {
         const char* name;
         QString arguments;

@@ -86,6 +86,12 @@ inline void expectSameChannels(Planes ours, Planes theirs, float tolerance)
     }
 }
 
+/// The arguments by which ffmpeg makes the stereo tone of that many seconds that most fixtures hold.
+inline QString ffmpegTone(int seconds)
+{
+    return QString("-f lavfi -i sine=f=440:r=44100:d=%1 -ac 2").arg(seconds);
+}
+
 /// Makes a file with sox or ffmpeg, whose arguments are separated by spaces and name it OUT.
 inline void makeWith(const QString& program, const QString& arguments, const QString& path)
 {

@@ -35,7 +35,7 @@ TEST(OpeningFiles, AFileNamedForAnotherFormatGivesTheSameSamplesAsUnderItsOwnNam
 {
     const auto& manager = everyFormat();
     const QTemporaryDir folder;
-    const char* const tone = "-f lavfi -i sine=f=440:r=44100:d=1 -ac 2";
+    const QString tone = ffmpegTone(1);
     const struct {
         const char* name;
         QString arguments;
@@ -86,7 +86,7 @@ TEST(OpeningFiles, AFileCutShortOpensAsFarAsFFmpegDecodesIt)
 {
     const auto& manager = everyFormat();
     const QTemporaryDir folder;
-    const char* const tone = "-f lavfi -i sine=f=440:r=44100:d=4 -ac 2";
+    const QString tone = ffmpegTone(4);
     const struct {
         const char* name;
         QString arguments;

@@ -48,11 +48,12 @@ struct RecorderOnTheMonitor {
     }();
 };
 
+/// The control that shows that text, or that the accessible name calls so.
 template <typename Widget>
 Widget* named(QWidget* window, const QString& text)
 {
     for (Widget* widget : window->findChildren<Widget*>())
-        if (widget->text() == text)
+        if (widget->text() == text || widget->accessibleName() == text)
             return widget;
     return nullptr;
 }
@@ -162,10 +163,7 @@ TEST(RecorderWindow, ATakeThatAMomentStartsShowsTheRecordPaneWithPlayThroughAtHa
     ASSERT_TRUE(window);
     auto* startAt = named<QCheckBox>(window, "Start at");
     auto* record = named<QPushButton>(window, "Record");
-    QDateTimeEdit* moment = nullptr;
-    for (auto* each : window->findChildren<QDateTimeEdit*>())
-        if (each->accessibleName() == "Start at")
-            moment = each;
+    QDateTimeEdit* moment = named<QDateTimeEdit>(window, "Start at");
     ASSERT_TRUE(startAt && record && moment);
 
     ASSERT_TRUE(window->selectPaneWithIdentifier("ZVRecorder-CSource"));
@@ -274,10 +272,7 @@ TEST(RecorderWindow, ACountdownMovesNoButton)
     ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
     auto* startAt = named<QCheckBox>(window, "Start at");
     auto* save = named<QPushButton>(window, "Save As...");
-    QDateTimeEdit* moment = nullptr;
-    for (auto* each : window->findChildren<QDateTimeEdit*>())
-        if (each->accessibleName() == "Start at")
-            moment = each;
+    QDateTimeEdit* moment = named<QDateTimeEdit>(window, "Start at");
     ASSERT_TRUE(startAt && save && moment);
     // The narrowest pane, where the countdown's message needs the most room of its own.
     ASSERT_TRUE(window->selectPaneWithIdentifier("ZVRecorder-BQuality"));
