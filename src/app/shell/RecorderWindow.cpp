@@ -14,7 +14,7 @@
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
-#include "app/support/ZVLocationController.h"
+#include "app/widgets/ZVLocationController.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/playback/ZVLocalStreamer.h"
