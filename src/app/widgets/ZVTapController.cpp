@@ -1,4 +1,4 @@
-#include "app/support/ZVTapController.h"
+#include "app/widgets/ZVTapController.h"
 
 #include <QAbstractButton>
 #include <QDoubleSpinBox>

@@ -1,4 +1,4 @@
-#include "app/support/ZVDisplaySlider.h"
+#include "app/widgets/ZVDisplaySlider.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/support/ZVGenericScaleView.h"
+#include "app/widgets/ZVGenericScaleView.h"
 
 #include "support/Testing.h"
 

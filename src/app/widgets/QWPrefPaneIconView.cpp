@@ -1,4 +1,4 @@
-#include "app/preferences/QWPrefPaneIconView.h"
+#include "app/widgets/QWPrefPaneIconView.h"
 
 #include "framework/core/Strings.h"
 

@@ -1,12 +1,9 @@
 // The standalone recorder's window: a pane window with Record, Quality and Source, over a fixed row
 // with the countdown's message and the buttons that keep the take.
 
-#include "app/shell/RecorderWindow.h"
+#include "app/recording/RecorderWindow.h"
 
 #include "app/document/ZVSoundSaveController.h"
-#include "app/preferences/QWPreferenceWindowController.h"
-#include "app/preferences/ZVBasicPrefsPanel.h"
-#include "app/preferences/ZVSoundDeviceController.h"
 #include "app/recording/DeviceInputs.h"
 #include "app/recording/OtherInputs.h"
 #include "app/recording/RecordingWidgets.h"
@@ -14,7 +11,10 @@
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
-#include "app/support/ZVLocationController.h"
+#include "app/widgets/QWPreferenceWindowController.h"
+#include "app/widgets/ZVBasicPrefsPanel.h"
+#include "app/widgets/ZVLocationController.h"
+#include "app/widgets/ZVSoundDeviceController.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/playback/ZVLocalStreamer.h"

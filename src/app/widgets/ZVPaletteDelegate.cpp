@@ -1,4 +1,4 @@
-#include "app/support/ZVPaletteDelegate.h"
+#include "app/widgets/ZVPaletteDelegate.h"
 
 #include "framework/core/Strings.h"
 #include "platform/system/Threads.h"

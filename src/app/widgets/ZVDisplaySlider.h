@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/support/ZVValueDisplayer.h"
+#include "app/widgets/ZVValueDisplayer.h"
 
 #include <QSlider>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "app/preferences/QWPreferenceWindowController.h"
+#include "app/widgets/QWPreferenceWindowController.h"
 
-#include "app/preferences/QWPrefPaneIconView.h"
-#include "app/preferences/ZVBasicPrefsPanel.h"
+#include "app/widgets/QWPrefPaneIconView.h"
+#include "app/widgets/ZVBasicPrefsPanel.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/Icons.h"
 #include "platform/system/Log.h"

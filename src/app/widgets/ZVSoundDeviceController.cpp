@@ -1,6 +1,6 @@
-#include "app/preferences/ZVSoundDeviceController.h"
+#include "app/widgets/ZVSoundDeviceController.h"
 
-#include "app/preferences/PanelForm.h"
+#include "app/widgets/PanelForm.h"
 #include "framework/core/Strings.h"
 #include "platform/devices/DKHardware.h"
 

@@ -1,4 +1,4 @@
-#include "app/support/ZVMoverView.h"
+#include "app/widgets/ZVMoverView.h"
 
 #include "framework/core/Strings.h"
 

@@ -1,4 +1,4 @@
-#include "app/support/ZVNotificationView.h"
+#include "app/widgets/ZVNotificationView.h"
 
 #include <QEvent>
 #include <QPainter>

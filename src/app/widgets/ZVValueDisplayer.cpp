@@ -1,4 +1,4 @@
-#include "app/support/ZVValueDisplayer.h"
+#include "app/widgets/ZVValueDisplayer.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

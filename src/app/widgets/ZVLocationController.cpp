@@ -1,4 +1,4 @@
-#include "app/support/ZVLocationController.h"
+#include "app/widgets/ZVLocationController.h"
 
 #include "framework/core/Strings.h"
 #include "framework/ui/FilePanels.h"

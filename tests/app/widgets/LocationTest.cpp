@@ -1,4 +1,4 @@
-#include "app/support/ZVLocationController.h"
+#include "app/widgets/ZVLocationController.h"
 
 #include "platform/system/UserDefaults.h"
 #include "support/Testing.h"

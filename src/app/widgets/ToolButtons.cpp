@@ -1,4 +1,4 @@
-#include "app/support/ToolButtons.h"
+#include "app/widgets/ToolButtons.h"
 
 #include "framework/core/Strings.h"
 #include "framework/ui/Icons.h"

@@ -1,4 +1,4 @@
-#include "app/support/SmallViews.h"
+#include "app/widgets/SmallViews.h"
 
 #include "framework/core/SettingKeys.h"
 #include "framework/ui/ZVKorvaneController.h"

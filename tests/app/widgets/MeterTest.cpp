@@ -1,5 +1,5 @@
-#include "app/support/ZVDisplaySlider.h"
-#include "app/support/ZVSoundLevelIndicator.h"
+#include "app/widgets/ZVDisplaySlider.h"
+#include "app/widgets/ZVSoundLevelIndicator.h"
 #include "support/Testing.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/support/ZVSoundLevelIndicator.h"
+#include "app/widgets/ZVSoundLevelIndicator.h"
 
 #include "framework/core/Strings.h"
 #include "platform/system/Clock.h"

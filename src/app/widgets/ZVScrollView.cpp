@@ -1,4 +1,4 @@
-#include "app/support/ZVScrollView.h"
+#include "app/widgets/ZVScrollView.h"
 
 #include "framework/core/SettingKeys.h"
 #include "platform/system/UserDefaults.h"

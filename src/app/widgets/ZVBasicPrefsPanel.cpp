@@ -1,4 +1,4 @@
-#include "app/preferences/ZVBasicPrefsPanel.h"
+#include "app/widgets/ZVBasicPrefsPanel.h"
 
 #include "framework/ui/Icons.h"
 

@@ -1,6 +1,6 @@
-#include "app/support/ZVImageDragger.h"
+#include "app/widgets/ZVImageDragger.h"
 
-#include "app/support/ZVValueDisplayer.h"
+#include "app/widgets/ZVValueDisplayer.h"
 
 #include <QApplication>
 #include <QLabel>

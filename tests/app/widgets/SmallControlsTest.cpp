@@ -1,5 +1,5 @@
-#include "app/support/ZVImageDragger.h"
-#include "app/support/ZVMoverView.h"
+#include "app/widgets/ZVImageDragger.h"
+#include "app/widgets/ZVMoverView.h"
 
 #include "support/Testing.h"
 

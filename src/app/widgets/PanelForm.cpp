@@ -1,4 +1,4 @@
-#include "app/preferences/PanelForm.h"
+#include "app/widgets/PanelForm.h"
 
 #include "framework/core/Strings.h"
 

@@ -1,4 +1,4 @@
-#include "app/support/DocumentModalHelper.h"
+#include "app/widgets/DocumentModalHelper.h"
 
 #include "support/Testing.h"
 
