@@ -13,6 +13,7 @@ TEST_F(SoundDocument, PasteOverDucksTheTrackUnderThePastedSound)
 {
     // One second of clipboard at any rate lies over one second of the track, ducked all along.
     for (const float rate : {44100.0f, 22050.0f}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
         ZVSoundDocument& document = documentWith({Samples(100000, 0.5f)});
         const TrackPtr track = document.currentTrack();
         track->sound().setSelection(ZVSoundSelection::caret(0));
@@ -48,6 +49,7 @@ TEST_F(SoundDocument, PasteOversFadeDurationCanBeSetOnlyWhenItDucks)
         if (duck->isChecked() != ducking)
             duck->click();
         for (const char* key : {"duckingAmount", "duckingDuration"}) {
+            SCOPED_TRACE(testing::Message() << (ducking ? "ducking, " : "not ducking, ") << key);
             auto* field = dialog->findChild<QWidget*>(key);
             ASSERT_NE(field, nullptr) << key;
             EXPECT_EQ(field->isEnabled(), ducking) << key;
@@ -76,6 +78,8 @@ TEST_F(SoundDocument, APasteIntoANewEmptyTrackPlacesTheClipboardAtItsStartInOneS
     for (const bool smart : {false, true}) {
         // New Track and New Mono Track.
         for (const int channels : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << (smart ? "smart" : "hard") << " edges, "
+                                            << (channels == 0 ? "new track" : "new mono track"));
             const ScopedSetting edges(ZVSmartEdits::enabledKey, smart);
             Samples ramp(20000);
             for (std::size_t n = 0; n < ramp.size(); ++n)

@@ -29,6 +29,7 @@ TEST_F(SoundDocument, EachEditIsOneTaskAndOneUndoStep)
         {&command::cut, "Delete", 800},
     };
     for (const auto& [command, undoName, length] : cases) {
+        SCOPED_TRACE(command->id);
         ZVSoundDocument& document = documentWith({ramp});
         const TrackPtr track = document.currentTrack();
         track->sound().setSelection({100, 300});
@@ -209,6 +210,7 @@ TEST_F(SoundDocument, DeletingTheCurrentTrackTakesOutThatOneAndUndoingBringsItBa
 {
     const Tracks tracks{trackOf({Samples(10)}), trackOf({Samples(20)}), trackOf({Samples(30)})};
     for (const std::size_t current : {std::size_t(2), std::size_t(0)}) {
+        SCOPED_TRACE(testing::Message() << "current track " << current);
         ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(tracks));
         document.setCurrentTrack(tracks[current]);
         Tracks removed;

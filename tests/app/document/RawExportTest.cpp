@@ -19,6 +19,8 @@ TEST_F(SoundDocument, RawDataIsTheSamplesInTheChosenByteOrderAndReplacesTheFileO
     };
     const QString path = folder.filePath("out.raw");
     for (const auto& [bytes, channels, little, frame] : cases) {
+        SCOPED_TRACE(testing::Message() << bytes << " bytes, " << channels << " channels, "
+                                        << (little ? "little" : "big") << "-endian");
         const Planes planes(std::size_t(channels), Samples(3, 0.5f));
         exportRawDataTo(dataOf(planes, 44100, bytes), path, little, ZVProcessing::none());
         QFile written(path);

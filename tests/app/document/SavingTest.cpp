@@ -46,6 +46,7 @@ TEST_F(SoundDocument, ADocumentMadeFromTracksSavesAtTheDepthItShows)
     // So a raw import, a join and a recording make theirs: from tracks alone, without a depth of their own.
     loadBuiltInFormats();
     for (const int bytes : {1, 2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << bytes << " bytes");
         ZVSoundDocument& document = ZVSoundDocument::show(
             std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(100, 0.25f)}, 44100, bytes)}));
         EXPECT_EQ(document.bits(), 8 * bytes);
@@ -89,6 +90,7 @@ TEST_F(SoundDocument, EverySavedFileHoldsTheTracksEffectsAsTheyAreHeard)
          {Samples(1000, 0.125f), Samples(1000, 0.25f)}},
     };
     for (const auto& [name, format, tracks, heard] : cases) {
+        SCOPED_TRACE(name);
         ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(tracks));
         const QString path = folder.filePath(name);
         // Where a range of the sound goes: Save Selection, Split at Markers and burning.

@@ -70,6 +70,7 @@ TEST_F(SoundDocument, SelectAllTakesInTheWholeTrackFromAPartOfIt)
     ZVSoundDocument& document = documentWith({Samples(1000, 0.5f)});
     ZVSound& sound = document.currentTrack()->sound();
     for (const ZVSoundSelection& before : {ZVSoundSelection(100, 400), ZVSoundSelection::caret(300)}) {
+        SCOPED_TRACE(testing::Message() << before.start() << "-" << before.end());
         sound.setSelection(before);
         ASSERT_TRUE(performCommand(command::selectAll, document.mainWindow()));
         EXPECT_EQ(sound.selection().start(), 0) << before.start() << "-" << before.end();

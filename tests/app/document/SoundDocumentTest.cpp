@@ -152,6 +152,7 @@ TEST_F(SoundDocument, AFileOfManyChannelsOpensAsOneTrackWithEachChannelInItsPlac
          (0.25f + 0.375f + 0.5f * lowFrequencyShare + 0.03125f) * surroundGain},
     };
     for (const auto& [frame, left, right] : cases) {
+        SCOPED_TRACE(testing::Message() << frame.size() << " channels");
         const QString raw = folder.filePath("in.f32");
         std::vector<float> frames;
         for (int count = 0; count < 100; ++count)
@@ -298,6 +299,7 @@ TEST_F(SoundDocument, AHeaderThatClaimsManyChannelsCostsNoMoreThanItsData)
         qint64 dataBytes;
     } cases[] = {{"wide.wav", 8, 1'000'000}, {"short.wav", 16, 4000}};
     for (const auto& [name, bits, dataBytes] : cases) {
+        SCOPED_TRACE(name.toStdString());
         constexpr int channels = 1024;
         const int blockAlign = channels * bits / 8;
         QByteArray format(16, '\0');

@@ -94,6 +94,7 @@ TEST(AVFormat, FilesOfOtherMakersAreAsLongAsFFmpegDecodesThem)
         {"ZVAVFormat-m4a", "bare.m4a", "-f lavfi -i sine=f=440:d=3 -ac 2 -c:a aac -use_editlist 0 OUT"},
     };
     for (const auto& [name, file, arguments] : cases) {
+        SCOPED_TRACE(testing::Message() << name << " " << file);
         const QString path = folder.path(file);
         makeWith("ffmpeg", arguments, path);
         const Planes theirs = planesFromFFmpeg(path);
@@ -350,6 +351,7 @@ TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
                  {codec::muLaw, "pcm_mulaw", 0.02f},
                  {codec::aLaw, "pcm_alaw", 0.02f}};
     for (const auto& [codec, name, tolerance] : cases) {
+        SCOPED_TRACE(name);
         const QString path = folder.path(QString(name) + ".au");
         writeMedia(format, {track}, path, {{"ZVAFCodecID - NeXT-AudioFile", codec}});
         EXPECT_EQ(probeStream(path, "codec_name"), name);
@@ -372,6 +374,7 @@ TEST(AVFormat, AC3AndAMRAreReadOnly)
         {"ZVAVFormat-ac3", "ac3", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a ac3 OUT", 48000},
     };
     for (const auto& [name, extension, arguments, rate] : cases) {
+        SCOPED_TRACE(name);
         const QString path = folder.path(QString("made.") + extension);
         makeWith("ffmpeg", arguments, path);
         const ZVAVFormat& format = formatNamed(name);

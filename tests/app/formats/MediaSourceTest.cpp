@@ -43,6 +43,7 @@ TEST(AVFormat, WiderLayoutsComeInAsStereoWithEachChannelInItsPlace)
     } cases[] = {
         {"c0=c0", true, false}, {"c5=c0", false, true}, {"c2=c0", true, true}, {"c3=c0", false, false}};
     for (const auto& [pan, left, right] : cases) {
+        SCOPED_TRACE(pan);
         const QString path = folder.path(QString(pan).replace('=', '_') + ".mov");
         makeWith("ffmpeg",
                  QString("-f lavfi -i sine=f=440:r=48000:d=0.2 -af pan=5.1|%1 -c:a pcm_s16le OUT").arg(pan),

@@ -58,6 +58,7 @@ TEST(Loop, RepeatsItsRangeAndWrapsJumps)
     const RunningSource running(loop);
 
     for (const auto& [target, reached] : {std::pair(2500, 1500), {500, 1000}, {1998, 1998}}) {
+        SCOPED_TRACE(testing::Message() << "jump to " << target);
         loop.jumpTo(target);
         EXPECT_EQ(loop.currentPos(), reached);
     }

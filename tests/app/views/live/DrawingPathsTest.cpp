@@ -118,6 +118,7 @@ TEST(DrawingPaths, OneLoudSampleShowsTheSameOnBothPaths)
     ASSERT_TRUE(gpuDrawingAvailable());
     const SoundData sound = impulse();
     for (const double zoom : {400.0, 4000.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
         const QImage painted = painterPicture(sound, zoom);
         const QImage drawn = gpuPicture(sound, zoom);
         const auto paintedReach = reach(painted);
@@ -144,6 +145,7 @@ TEST(DrawingPaths, OnlyTheCurrentTracksSelectionIsFilled)
     const SoundData sound = dataOf({Samples(44100)});
     const auto tinted = [](QRgb pixel) { return qRed(pixel) < 240; };
     for (const bool current : {true, false}) {
+        SCOPED_TRACE(current ? "current track" : "another track");
         // Points 200 to 400 selected, in the window in front.
         const auto select = [current](WaveformGeometry& geometry) {
             geometry.firstFrame = 0;
@@ -200,6 +202,7 @@ TEST(DrawingPaths, EachOfThreeChannelsHasItsOwnShadedLane)
     const int lane = viewSize.height() / 3;
     const auto shaded = [](QRgb pixel) { return qRed(pixel) < 240 && !inked(pixel); };
     for (const bool gpu : {false, true}) {
+        SCOPED_TRACE(gpu ? "OpenGL" : "QPainter");
         const QImage picture = gpu ? gpuPicture(sound, 10, shadeOnly) : painterPicture(sound, 10, shadeOnly);
         for (int channel = 0; channel < 3; ++channel) {
             const int top = channel * lane;

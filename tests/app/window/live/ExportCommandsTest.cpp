@@ -37,6 +37,8 @@ TEST_F(SoundWindow, AnExportsPanelWarnsOfWhatThatExportLoses)
         {&command::exportTrack, "AAC (ADTS)", false, false},
     };
     for (const auto& [command, format, markers, warns] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << command->id << ", " << format << (markers ? ", with markers" : ""));
         ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(
             Tracks{trackOf({Samples(3000, 0.25f)}), trackOf({Samples(3000, 0.5f)})}));
         document.currentTrack()->sound().setSelection({100, 2000});

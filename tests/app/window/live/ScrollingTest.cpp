@@ -13,6 +13,7 @@ TEST_F(SoundWindow, ZoomStopsAtItsLimitsAndEveryViewFollows)
         double widest;
     } cases[] = {{10, 1000}, {60, 5292}};
     for (const auto& [seconds, widest] : cases) {
+        SCOPED_TRACE(testing::Message() << seconds << " s");
         ZVSoundWindowController& window = windowFor(seconds);
         for (int step = 0; step < 40; ++step)
             window.zoomOut();
@@ -38,6 +39,7 @@ TEST_F(SoundWindow, ANewWindowShowsItsWholeSoundAndLaterChangesKeepTheZoom)
 {
     // Documents made of tracks, as a join, a raw import or a take gives them, get their window afterwards.
     for (const double seconds : {2.0, 600.0}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s");
         auto& document = ZVSoundDocument::show(
             std::make_unique<ZVSoundDocument>(Tracks{trackOf({Samples(std::size_t(seconds * 44100))})}));
         auto* window = static_cast<ZVSoundWindowController*>(document.window());
@@ -77,6 +79,7 @@ TEST_F(SoundWindow, TheWheelZoomsWithCtrlOrWithoutItAsTheSettingSays)
         return window.zoom() < before;
     };
     for (const bool byWheel : {false, true}) {
+        SCOPED_TRACE(byWheel ? "the wheel zooms" : "Ctrl and the wheel zoom");
         const ScopedSetting setting("ZVCanZoomNew", byWheel);
         EXPECT_EQ(turn(Qt::NoModifier), byWheel);
         EXPECT_EQ(turn(Qt::ControlModifier), !byWheel);

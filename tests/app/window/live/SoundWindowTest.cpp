@@ -246,6 +246,7 @@ TEST_F(SoundWindow, AFilePanelGoesWithItsWindowWhenTheSoundClosesMeanwhile)
 {
     // As when a close that waited for a save goes ahead while the panel is open.
     for (const Command* command : {&command::importMarkers, &command::exportMarkers}) {
+        SCOPED_TRACE(command->id);
         ZVSoundWindowController& window = windowFor(1);
         window.document().markers().addMarker({100, "A", 0});
         const QPointer<QWidget> shown(&window);
