@@ -152,7 +152,9 @@ TEST(DrawingPaths, OnlyTheCurrentTracksSelectionIsFilled)
             geometry.selection = {2000, 4000};
             geometry.selected = current;
         };
-        for (const QImage& picture : {painterPicture(sound, 10, select), gpuPicture(sound, 10, select)}) {
+        for (const auto& [drawer, picture] : {std::pair{"QPainter", painterPicture(sound, 10, select)},
+                                              std::pair{"OpenGL", gpuPicture(sound, 10, select)}}) {
+            SCOPED_TRACE(drawer);
             EXPECT_TRUE(tinted(picture.pixel(200, 30))) << current;
             EXPECT_EQ(tinted(picture.pixel(300, 30)), current) << current;
             EXPECT_FALSE(tinted(picture.pixel(450, 30))) << current;
@@ -231,7 +233,9 @@ TEST(DrawingPaths, TheSelectionOfAWindowBehindIsOutlinedOverTheWaveform)
         geometry.enabled = false;
     };
     const QColor selection(59, 130, 246);
-    for (const QImage& picture : {painterPicture(sound, 10, behind), gpuPicture(sound, 10, behind)}) {
+    for (const auto& [drawer, picture] : {std::pair{"QPainter", painterPicture(sound, 10, behind)},
+                                          std::pair{"OpenGL", gpuPicture(sound, 10, behind)}}) {
+        SCOPED_TRACE(drawer);
         // Below the outline's top edge.
         int line = 3;
         while (line < viewSize.height() && !inked(picture.pixel(300, line)))

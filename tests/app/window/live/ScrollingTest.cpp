@@ -1,7 +1,7 @@
 #include "SoundWindowFixture.h"
-#include "app/support/ZVScrollView.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVTrackView.h"
+#include "app/widgets/ZVScrollView.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QWheelEvent>

@@ -2,10 +2,10 @@
 
 #include "SoundWindowFixture.h"
 #include "app/formats/BuiltInFormats.h"
-#include "app/support/ZVMoverView.h"
-#include "app/support/ZVSoundLevelIndicator.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVTrackView.h"
+#include "app/widgets/ZVMoverView.h"
+#include "app/widgets/ZVSoundLevelIndicator.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"

@@ -1,6 +1,6 @@
 #include "SoundWindowFixture.h"
-#include "app/support/ZVTapController.h"
 #include "app/views/ZVPlaybackController.h"
+#include "app/widgets/ZVTapController.h"
 #include "framework/core/MetadataKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"
