@@ -379,6 +379,7 @@ TEST(TimePitchEffect, ASteadyToneKeepsItsLevelAtEitherQuality)
     const float shifts[] = {1200, 700, -700, -1200};
     for (const float quality : qualities) {
         for (const float cents : shifts) {
+            SCOPED_TRACE(testing::Message() << "quality " << quality << ", " << cents << " cents");
             const Samples output = shiftedInRack(tone, cents, quality, true);
             // Every 10 ms from the first second to the last half holds the tone's peak of 0.5.
             for (std::size_t from = 44100; from + 22050 < output.size(); from += 441) {

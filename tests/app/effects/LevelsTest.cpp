@@ -189,6 +189,7 @@ TEST_F(Levels, ACancelledEffectLeavesTheTrackAsItWas)
     };
     const Planes planes{noise(30000, 1), noise(30000, 2)};
     for (const auto& effect : effects) {
+        SCOPED_TRACE(testing::Message() << "effect " << &effect - effects);
         const TrackPtr track = make(planes, {100, 20000});
         EXPECT_THROW(effect(*track), Cancelled);
         EXPECT_TRUE(planesOf(*track) == planes);

@@ -60,6 +60,7 @@ TEST_F(Track, ReplacingMaterialByItselfChangesNothing)
     const ZVSoundSelection ranges[] = {{100, 200}, {0, 1000},  {3, 4},     {100, 103},
                                        {480, 500}, {495, 507}, {990, 997}, {100, 200, 0b10}};
     for (const auto& range : ranges) {
+        SCOPED_TRACE(testing::Message() << range.start() << " to " << range.end());
         track->paste(range, track->copy(range, none), none);
         EXPECT_TRUE(planesOf(*track) == (Planes{left, right})) << range.start() << " to " << range.end();
         EXPECT_EQ(track->sound().selection(), range);

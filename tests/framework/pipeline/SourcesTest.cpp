@@ -146,6 +146,7 @@ TEST(Sources, AFailureIsNeverTakenForTheEnd)
         ZVSourceBuffer::bufferSource(failingSource(9000), 40960),
     };
     for (const auto& chain : chains) {
+        SCOPED_TRACE(testing::Message() << "chain " << &chain - chains);
         const RunningSource running(*chain);
         EXPECT_EQ(pullFrames(*chain, 4096)[0].size(), 4096u);
         EXPECT_THROW(pullFrames(*chain, 20000), ZVError);

@@ -116,6 +116,7 @@ TEST(TrackVolumeReader, EnvelopesMoveWithTheTrack)
         float left, right;
     } points[] = {{4999, 0, 0}, {5250, 0.1433f, 0.3201f}, {5500, 0.5f, 0.5f}, {6000, 1.4142f, 0}};
     for (const auto& [frame, left, right] : points) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
         EXPECT_NEAR(stereo.at(0).at(frame), left, 1e-4) << frame;
         EXPECT_NEAR(stereo.at(1).at(frame), right, 1e-4) << frame;
     }
