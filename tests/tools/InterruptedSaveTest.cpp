@@ -188,7 +188,7 @@ TEST_P(InterruptedSave, LeavesTheOldFileOrTheNewOneWholeAndNothingInSight)
         EXPECT_EQ(framesByOutsideTool(target), found == old ? oldFrames : newFrames) << "round " << round;
         // A private folder may stay behind, hidden, until the next save beside it.
         const QStringList names = namesIn(folder);
-        EXPECT_THAT(names, Contains("sound." + extension));
+        EXPECT_THAT(names, Contains("sound." + extension)) << round;
         EXPECT_THAT(names, Each(AnyOf(Eq("sound." + extension), ResultOf(isSavesFolder, true)))) << round;
     }
     EXPECT_GT(oldOnes, 0);

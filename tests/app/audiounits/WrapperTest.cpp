@@ -150,7 +150,7 @@ TEST(AudioUnitsHolder, MenusGroupByMakerAndCallTheAction)
     QStringList makers;
     QAction* latencyItem = nullptr;
     for (QAction* action : menu.actions()) {
-        ASSERT_TRUE(action->menu());
+        ASSERT_TRUE(action->menu()) << action->text().toStdString();
         makers << action->text();
         for (QAction* item : action->menu()->actions())
             if (action->text() == testMaker && item->text() == latencyName)

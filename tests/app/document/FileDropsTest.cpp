@@ -31,7 +31,7 @@ TEST_F(SoundDocument, DroppedFilesBecomeTracksOrGoIntoOneAndTheUnreadableAreName
     QStringList names;
     for (const TrackPtr& track : empty.tracks()) {
         names << track->metadata().value(trackKey::name).toString();
-        EXPECT_EQ(track->sound().quality().rate, 22050);
+        EXPECT_EQ(track->sound().quality().rate, 22050) << names.back().toStdString();
     }
     EXPECT_EQ(names, QStringList({"a", "b", "c"}));
     EXPECT_EQ(empty.tracks()[1]->metadata().value(trackKey::type).toInt(), 1);

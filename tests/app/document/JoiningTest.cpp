@@ -63,7 +63,7 @@ TEST_F(SoundDocument, JoiningGivesEachFileAReadAndAnAppendStepOfTheBar)
     EXPECT_FLOAT_EQ(bar.shown.back().second, 1);
     float last = 0;
     for (const auto& [file, fraction] : bar.shown) {
-        EXPECT_GE(fraction, last - 1e-6f);
+        EXPECT_GE(fraction, last - 1e-6f) << file;
         EXPECT_GE(fraction, float(file) / 4 - 1e-6f) << file;
         EXPECT_LE(fraction, float(file + 1) / 4 + 1e-6f) << file;
         last = fraction;

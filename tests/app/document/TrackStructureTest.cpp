@@ -17,8 +17,8 @@ TEST_F(SoundDocument, SplittingATrackMakesOneMonoTrackForEachChannel)
     for (std::size_t c = 0; c < 3; ++c) {
         const TrackPtr& part = document.tracks()[c];
         EXPECT_EQ(planesOf(*part), Planes({Samples(100, 0.1f * float(c + 1))})) << c;
-        EXPECT_EQ(part->offset(), 50);
-        EXPECT_EQ(part->placementCode(), codes[c]);
+        EXPECT_EQ(part->offset(), 50) << c;
+        EXPECT_EQ(part->placementCode(), codes[c]) << c;
     }
     document.undoManager().undo();
     EXPECT_EQ(document.tracks(), Tracks({track}));

@@ -110,8 +110,11 @@ TEST(Denoising, EveryChannelIsFilteredAndAZeroProfileChangesNothing)
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_LT(rootMeanSquare(out[channel]), rootMeanSquare(planes[channel]) / 2) << channel;
 
-    for (const auto& filter :
-         {wienerFilter({}), std::shared_ptr<CWienerBase>(std::make_shared<CWienerFilter>(PowerArray{}))}) {
+    for (const auto& [name, filter] :
+         {std::pair{"wienerFilter", wienerFilter({})},
+          std::pair{"CWienerFilter",
+                    std::shared_ptr<CWienerBase>(std::make_shared<CWienerFilter>(PowerArray{}))}}) {
+        SCOPED_TRACE(name);
         ZVCarbonSoundTransformer same(filter, sourceOf(planes));
         EXPECT_LT(largestDifference(pullAll(same)[2], planes[2]), 1e-5);
     }

@@ -343,7 +343,7 @@ TEST(WaveFormat, TracksTakeSpeakerPositions)
     const SoundFile file = readWave(path);
     ASSERT_EQ(file.tracks.size(), 4u);
     for (std::size_t index = 0; index < 4; ++index)
-        EXPECT_EQ(planesOf(*file.tracks[index]), planesOf(*cases[0].tracks[index]));
+        EXPECT_EQ(planesOf(*file.tracks[index]), planesOf(*cases[0].tracks[index])) << "track " << index;
 }
 
 TEST(WaveFormat, SettingsComeFromTheMetadata)

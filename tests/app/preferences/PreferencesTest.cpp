@@ -165,6 +165,7 @@ TEST(AdvancedPane, EveryRowHasItsTextsAndAControl)
     ASSERT_NE(pane.mainView(), nullptr);
     for (int row = 0; row < pane.table()->rowCount(); ++row) {
         const QString key = pane.prefsList()[row].toMap().value("pref").toString();
+        SCOPED_TRACE(key.toStdString());
         EXPECT_NE(localized(key + "-Name"), key + "-Name");
         EXPECT_NE(localized(key + "-Desc"), key + "-Desc");
         EXPECT_TRUE(defaults().value(key).isValid()) << key.toStdString();

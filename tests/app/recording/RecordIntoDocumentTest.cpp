@@ -297,6 +297,7 @@ TEST(Recorder, RemembersAChosenInputByItsIdElseItsAddress)
     device.sourceFactory = factory;
     for (const auto& [input, summary] :
          {std::pair{stream, "http://radio.example/live"}, std::pair{device, "pci-0000:00:1f.3"}}) {
+        SCOPED_TRACE(summary);
         ASSERT_TRUE(recorder.selectInput(input));
         EXPECT_EQ(defaults().value(ZVSoundRecorderDocument::inputDeviceSummaryKey).toString(), summary);
         defaults().setValue(ZVSoundRecorderDocument::inputDeviceSummaryKey, {});

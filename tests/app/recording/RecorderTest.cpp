@@ -165,6 +165,7 @@ TEST_F(Recording, ASurroundTakeIsSplitIntoTracksOfEqualLength)
     const int channels[] = {2, 2, 1, 1};
     const int types[] = {0, 1, 6, 7};
     for (std::size_t index = 0; index < 4; ++index) {
+        SCOPED_TRACE(testing::Message() << "track " << index);
         EXPECT_EQ(tracks[index]->sound().quality(), (ZVSoundQuality{48000, 2, channels[index]}));
         EXPECT_EQ(tracks[index]->sound().length(), 20'000);
         EXPECT_EQ(tracks[index]->metadataObjects().value("type"), types[index]);

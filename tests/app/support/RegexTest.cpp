@@ -143,6 +143,7 @@ TEST(Regex, CompilesEachPatternOnceUntilTheCacheIsCleared)
     const auto before = regexCompilations();
     const QString pattern = "cached (\\d)";
     for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
         // Equal texts in other strings are the same pattern.
         EXPECT_EQ(rangeOfRegex("a cached 5", QString(pattern.data(), pattern.size())), RegexRange({2, 8}));
         EXPECT_EQ(captureCount(pattern), 1);

@@ -17,9 +17,9 @@ TEST(PushThrough, RunningDryIsNotTheEndOfAConversion)
         std::ranges::copy(pullFrames(converter, 20'000)[0], std::back_inserter(converted));
     };
     for (Frame start = 0; start < 10'000; start += 500) {
-        ASSERT_EQ(pusher->pushData({&samples[start], 1, 500, 500}), 500);
+        ASSERT_EQ(pusher->pushData({&samples[start], 1, 500, 500}), 500) << start;
         drain();
-        ASSERT_TRUE(converter.starved());
+        ASSERT_TRUE(converter.starved()) << start;
     }
     pusher->finish();
     drain();

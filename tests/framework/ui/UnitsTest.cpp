@@ -68,8 +68,8 @@ TEST_F(Units, UnusableTemplatesAreInvalid)
          {"|1|:|1|", "|0|", "|1/0|", "|1:n%n|", "|1:999999999|", "|4|.|3|", "|32||16||8||4||2||1|"}) {
         use(pattern);
         EXPECT_EQ(units.stringForLength(44100, 44100), "invalid") << pattern;
-        EXPECT_EQ(units.lengthForString("1", 44100), 0);
-        EXPECT_EQ(units.scaleSpacings(123, 44100).frames, 123);
+        EXPECT_EQ(units.lengthForString("1", 44100), 0) << pattern;
+        EXPECT_EQ(units.scaleSpacings(123, 44100).frames, 123) << pattern;
     }
 }
 

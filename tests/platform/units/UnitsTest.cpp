@@ -158,7 +158,7 @@ TEST(Units, AStereoPluginOnOneChannelHearsItTwiceAndIsMixedBack)
                                    "“Stereo” cannot work on 1 channel."};
     for (std::size_t index = 0; index < std::size(refused); ++index) {
         const auto& [unit, channels] = refused[index];
-        EXPECT_FALSE(unit->canProcessChannels(channels));
+        EXPECT_FALSE(unit->canProcessChannels(channels)) << channels;
         try {
             unit->initialise(44100, channels);
             ADD_FAILURE() << channels;

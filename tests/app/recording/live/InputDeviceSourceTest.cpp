@@ -145,7 +145,7 @@ TEST(InputDeviceSource, AMissingDeviceFallsBackToTheDefaultDescriptionAndFailsWh
 {
     // A source that had a device does not go on recording from that one.
     for (const bool hadDevice : {false, true}) {
-        SCOPED_TRACE(hadDevice);
+        SCOPED_TRACE(hadDevice ? "a source that had the device" : "a new source");
         InputDescription input = inputNamed("out.monitor");
         auto source = input.sourceFactory->sourceForDescription(input);
         input.device.id = "gone for good";
@@ -178,7 +178,7 @@ TEST(InputDeviceSource, RefusedAccessIsExplainedOnceARun)
         // What the graph tells when the server refuses the stream.
         dynamic_cast<ZVSoundRecorderSource&>(*source).graphDidFail(DKStream::Failure::AccessDenied,
                                                                    localized("No Microphone Access"));
-        EXPECT_TRUE(eventually([&] { return puller.ended(); }));
+        EXPECT_TRUE(eventually([&] { return puller.ended(); })) << "attempt " << attempt;
         source->stopStreaming();
         reasons.push_back(puller.end());
     }

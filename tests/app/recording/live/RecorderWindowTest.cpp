@@ -309,7 +309,7 @@ TEST(RecorderWindow, EveryNumberFieldTakesWhatIsTyped)
     ASSERT_TRUE(window);
     ASSERT_TRUE(eventually([&] { return window->isActiveWindow(); }));
     for (const QString& pane : window->toolbarIdentifiers()) {
-        ASSERT_TRUE(window->selectPaneWithIdentifier(pane));
+        ASSERT_TRUE(window->selectPaneWithIdentifier(pane)) << pane.toStdString();
         EXPECT_THAT(numberFieldsThatMistype(window), testing::IsEmpty()) << pane.toStdString();
     }
     window->close();

@@ -86,7 +86,7 @@ TEST(RecordingFromADevice, TakesFloatNoiseBitForBitWithAndWithoutPlayThrough)
     const Frame frames = 10 * 44100;
     const Planes noise{floatNoise(frames, 3), floatNoise(frames, 4)};
     for (const bool playThrough : {true, false}) {
-        SCOPED_TRACE(playThrough);
+        SCOPED_TRACE(playThrough ? "playing through" : "not playing through");
         Engine engine("out");
         engine.recorder.recorder()->setPlayThrough(playThrough);
         SinkMonitor heard("thru");

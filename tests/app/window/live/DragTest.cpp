@@ -1,15 +1,10 @@
-#include "app/document/ZVDocumentController.h"
-#include "app/document/ZVSoundDocument.h"
+#include "SoundWindowFixture.h"
 #include "app/formats/BuiltInFormats.h"
 #include "app/views/ZVTrackView.h"
-#include "app/window/ZVSoundWindowController.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVPasteboard.h"
 #include "framework/model/ZVSmartEdits.h"
-
 #include "support/Hand.h"
-#include "support/Sounds.h"
-#include "support/Testing.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -20,20 +15,8 @@
 
 namespace {
 
-class Dragging : public testing::Test {
+class Dragging : public SoundWindow {
 protected:
-    Dragging()
-    {
-        ZVSoundDocument::setWindowMaker(
-            [](ZVSoundDocument& document) { return std::make_unique<ZVSoundWindowController>(document); });
-    }
-    ~Dragging() override
-    {
-        for (ZVDocument* document : std::vector(ZVDocumentController::sharedInstance().documents()))
-            document->close();
-        EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
-    }
-
     ZVSoundWindowController& windowAt(Tracks tracks, QPoint place)
     {
         auto& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(std::move(tracks)));

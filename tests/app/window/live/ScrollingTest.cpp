@@ -25,9 +25,11 @@ TEST_F(SoundWindow, ZoomStopsAtItsLimitsAndEveryViewFollows)
         // The rows and the ruler show what the window shows, the margin before the start included.
         window.scrollTo(-1e9, 2);
         const TrackPtr track = window.document().tracks().front();
-        for (const ZVScrollableView* view :
-             {static_cast<const ZVScrollableView*>(window.viewForTrack(track)->soundView()),
-              static_cast<const ZVScrollableView*>(window.ruler())}) {
+        for (const auto& [name, view] :
+             {std::pair{"track row",
+                        static_cast<const ZVScrollableView*>(window.viewForTrack(track)->soundView())},
+              std::pair{"ruler", static_cast<const ZVScrollableView*>(window.ruler())}}) {
+            SCOPED_TRACE(name);
             EXPECT_DOUBLE_EQ(view->zoomLevel(), 2);
             EXPECT_DOUBLE_EQ(view->offset(), -30);
         }

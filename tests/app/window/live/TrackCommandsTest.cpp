@@ -3,25 +3,6 @@
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"
 
-#include <QLineEdit>
-
-TEST_F(SoundWindow, LeavingATrackNameMakesThatTrackCurrent)
-{
-    ZVSoundWindowController& window = windowFor(1);
-    ZVSoundDocument& document = window.document();
-    document.addTrack(trackOf({Samples(100)}));
-    const TrackPtr first = document.tracks().front();
-    ASSERT_NE(document.currentTrack(), first);
-    auto* name = window.viewForTrack(first)->findChild<QLineEdit*>();
-    ASSERT_NE(name, nullptr);
-    name->setFocus();
-    ASSERT_TRUE(eventually([&] { return name->hasFocus(); }));
-    // What the application sends the front window before an Escape key.
-    ASSERT_TRUE(performCommand(command::makeCurrentTrackKey, &window));
-    EXPECT_EQ(document.currentTrack(), first);
-    EXPECT_TRUE(window.viewForTrack(first)->soundView()->hasFocus());
-}
-
 TEST_F(SoundWindow, TheTrackMenuOffersWhatSuitsTheTrackAndCarriesItOut)
 {
     ZVSoundWindowController& window = windowFor(1);

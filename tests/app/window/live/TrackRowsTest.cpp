@@ -1,34 +1,13 @@
-#include "app/window/ZVSoundWindowController.h"
-
-#include "app/document/ZVDocumentController.h"
-#include "app/document/ZVSoundDocument.h"
+#include "SoundWindowFixture.h"
 #include "app/views/ZVTrackView.h"
 #include "framework/core/Strings.h"
-
 #include "support/Hand.h"
-#include "support/Sounds.h"
-#include "support/Testing.h"
 
-#include <QMenu>
 #include <QPointer>
-#include <QTest>
 
 namespace {
 
-class TrackRows : public testing::Test {
-protected:
-    TrackRows()
-    {
-        ZVSoundDocument::setWindowMaker(
-            [](ZVSoundDocument& document) { return std::make_unique<ZVSoundWindowController>(document); });
-    }
-    ~TrackRows() override
-    {
-        for (ZVDocument* document : std::vector(ZVDocumentController::sharedInstance().documents()))
-            document->close();
-        EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));
-    }
-};
+class TrackRows : public SoundWindow {};
 
 TEST_F(TrackRows, ARowDeletedFromItsOwnMenuGoesOnceTheMenuIsDone)
 {

@@ -117,7 +117,7 @@ TEST_F(PlayThrough, RecordsFloatNoiseBitForBitWhetherItPlaysThroughOrNot)
     const Planes noise{floatNoise(frames, 1), floatNoise(frames, 2)};
     graph.SetInterRate(44100);
     for (const bool playThrough : {true, false}) {
-        SCOPED_TRACE(playThrough);
+        SCOPED_TRACE(playThrough ? "playing through" : "not playing through");
         SinkMonitor heard("thru");
         graph.SetSilence(!playThrough);
         graph.Start();

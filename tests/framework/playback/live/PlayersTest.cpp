@@ -272,6 +272,7 @@ TEST_F(Players, APreviewStartsOverEachTimeAndReportsAFailingSource)
     QObject::connect(&preview, &DevicePlayer::playingChanged,
                      [&](bool playing) { states.push_back(playing); });
     for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first start" : "started again");
         preview.start();
         EXPECT_EQ(std::ranges::count(monitor.awaitSound()[1], 0.5f) / 100, (5000 - 2 * fade) / 100);
         EXPECT_TRUE(eventually([&] { return !preview.isPlaying(); }));
