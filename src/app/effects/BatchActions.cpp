@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr auto settingsKey = "ZVSettings";
+// The keys of the selection step's archive.
+constexpr auto fromEndKey = "ZVPos";
+constexpr auto durationKey = "ZVDuration";
 
 /// Does the work on each track in turn, with a share of the task each; `stop` says whether to go on.
 template <typename Work>
@@ -169,14 +171,14 @@ Tracks ZVFadingsAction::performWithTracks(const Tracks& tracks, Metadata&, ZVPro
 QVariantMap ZVFadingsAction::encodeWithCoder() const
 {
     QVariantMap archive = ZVBatchAction::encodeWithCoder();
-    archive[settingsKey] = fadesIn_ ? "in" : "out";
+    archive[ZVBatchAction::settingsKey] = fadesIn_ ? "in" : "out";
     return archive;
 }
 
 void ZVFadingsAction::initWithCoder(const QVariantMap& archive)
 {
     ZVBatchAction::initWithCoder(archive);
-    fadesIn_ = archive.value(settingsKey).toString() == "in";
+    fadesIn_ = archive.value(ZVBatchAction::settingsKey).toString() == "in";
 }
 
 QString ZVReverseAction::actionName()
@@ -236,16 +238,16 @@ Tracks ZVSetSelectionAction::performWithTracks(const Tracks& tracks, Metadata&, 
 QVariantMap ZVSetSelectionAction::encodeWithCoder() const
 {
     QVariantMap archive = ZVBatchAction::encodeWithCoder();
-    archive["ZVPos"] = int(fromEnd_);
-    archive["ZVDuration"] = durationSeconds_;
+    archive[fromEndKey] = int(fromEnd_);
+    archive[durationKey] = durationSeconds_;
     return archive;
 }
 
 void ZVSetSelectionAction::initWithCoder(const QVariantMap& archive)
 {
     ZVBatchAction::initWithCoder(archive);
-    fromEnd_ = archive.value("ZVPos").toInt() != 0;
-    durationSeconds_ = archive.value("ZVDuration").toFloat();
+    fromEnd_ = archive.value(fromEndKey).toInt() != 0;
+    durationSeconds_ = archive.value(durationKey).toFloat();
 }
 
 QString ZVTrimSilence::actionName()
@@ -366,13 +368,13 @@ Tracks ZVQualityAction::performWithTracks(const Tracks& tracks, Metadata& metada
 QVariantMap ZVQualityAction::encodeWithCoder() const
 {
     QVariantMap archive = ZVBatchAction::encodeWithCoder();
-    archive[settingsKey] = settings_;
+    archive[ZVBatchAction::settingsKey] = settings_;
     return archive;
 }
 
 void ZVQualityAction::initWithCoder(const QVariantMap& archive)
 {
     ZVBatchAction::initWithCoder(archive);
-    if (archive.contains(settingsKey))
-        setSettings(archive.value(settingsKey).toMap());
+    if (archive.contains(ZVBatchAction::settingsKey))
+        setSettings(archive.value(ZVBatchAction::settingsKey).toMap());
 }

@@ -1,5 +1,6 @@
 #include "app/effects/Denoising.h"
 
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "platform/system/UserDefaults.h"
 
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr auto sensitivityKey = "ZVDenoisingSensitivity";
 constexpr auto typeKey = "ZVDenoisingType";
 constexpr auto algorithmKey = "ZVDenoisingAlgorithm";
 
@@ -142,7 +142,7 @@ void CLowFilter::ProcessOverlapBuffer(AudioBlock block)
 
 CWienerBase::CWienerBase(const PowerArray& profile)
     : profile_(profile)
-    , sensitivity_(float(defaults().floatForKey(sensitivityKey) / 100 + 1))
+    , sensitivity_(float(defaults().floatForKey(setting::denoisingSensitivity) / 100 + 1))
     , width_(denoisingWidth())
 {
     SetName(localized("Denoising"));

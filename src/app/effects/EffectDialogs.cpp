@@ -330,16 +330,19 @@ std::unique_ptr<ZVEffectController> trimSilenceController()
 {
     auto dialog = std::make_unique<ZVEffectController>("Trim Silence", "", TrimSettings().dictionary());
     SettingsForm& form = dialog->form();
-    form.addCheckBox("ZVTotal", "Only total silence");
-    form.enableWhen(form.addNumber("ZVLevel", "Silence below",
-                                   {.minimum = -140, .maximum = 0, .decimals = 1, .unit = "dB"}),
-                    [values = &dialog->values()] { return !values->value("ZVTotal").toBool(); });
-    form.addCheckBox("ZVTrimStart", "Trim the start");
-    form.enableWhen(form.addNumber("ZVLeftoverStart", "Keep at the start", {.maximum = 10000, .unit = "ms"}),
-                    "ZVTrimStart");
-    form.addCheckBox("ZVTrimEnd", "Trim the end");
-    form.enableWhen(form.addNumber("ZVLeftoverEnd", "Keep at the end", {.maximum = 10000, .unit = "ms"}),
-                    "ZVTrimEnd");
+    form.addCheckBox(TrimSettings::totalSilenceKey, "Only total silence");
+    form.enableWhen(
+        form.addNumber(TrimSettings::levelKey, "Silence below",
+                       {.minimum = -140, .maximum = 0, .decimals = 1, .unit = "dB"}),
+        [values = &dialog->values()] { return !values->value(TrimSettings::totalSilenceKey).toBool(); });
+    form.addCheckBox(TrimSettings::trimStartKey, "Trim the start");
+    form.enableWhen(
+        form.addNumber(TrimSettings::leftoverStartKey, "Keep at the start", {.maximum = 10000, .unit = "ms"}),
+        TrimSettings::trimStartKey);
+    form.addCheckBox(TrimSettings::trimEndKey, "Trim the end");
+    form.enableWhen(
+        form.addNumber(TrimSettings::leftoverEndKey, "Keep at the end", {.maximum = 10000, .unit = "ms"}),
+        TrimSettings::trimEndKey);
     widenForTitle(*dialog);
     return dialog;
 }

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr auto trimSettingsKey = "ZVTrimSettings";
+/// The symmetric fade and the loop crossfade share their length.
+constexpr auto symmetricFadeSettingsKey = "ZVSymmetricFadeSettings";
 
 // What can be repeated, and what is recorded for it.
 constexpr RepeatableAction<QVariantMap> amplifyAgain{"class:ZVAmplifyAction", "amplifyWithSettings:"};
@@ -264,7 +266,7 @@ void loadFadingsPlug()
         menu, symmetricFadeCommand,
         [] {
             runOverFront<ZVEffectController>(
-                fadingTimeController("Symmetric Fade", "ZVSymmetricFadeSettings"),
+                fadingTimeController("Symmetric Fade", symmetricFadeSettingsKey),
                 [](const ZVEffectController& dialog) { symmetricFadeForSettings(dialog.settings()); });
         },
         hasFrontSelection);
@@ -284,7 +286,7 @@ void loadFadingsPlug()
         },
         canCrossfade);
     addItem(menu, loopCrossfadeCommand, [] {
-        runOverFront<ZVEffectController>(fadingTimeController("Loop Crossfade", "ZVSymmetricFadeSettings"),
+        runOverFront<ZVEffectController>(fadingTimeController("Loop Crossfade", symmetricFadeSettingsKey),
                                          [](const ZVEffectController& dialog) {
                                              applyCrossfadeToFront(
                                                  dialog.settings().value("duration").toDouble());

@@ -34,7 +34,7 @@ QString fileArgument(const QString& path)
     return "file:" + QFileInfo(path).absoluteFilePath();
 }
 
-/// "ZVBitrate" is text in some files and a number in others.
+/// `meta::bitrate` is text in some files and a number in others.
 int kilobitsIn(const Metadata& metadata)
 {
     return int(metadata.value(meta::bitrate).toString().trimmed().toDouble());

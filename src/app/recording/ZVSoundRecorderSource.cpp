@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr auto inputVolumesLocked = "ZVInputVolumesLocked";
 /// While a person moves a volume, what the device reports back would make it jump.
 constexpr auto volumeSettling = std::chrono::milliseconds(200);
 
@@ -21,8 +20,8 @@ constexpr auto volumeSettling = std::chrono::milliseconds(200);
 
 ZVSoundRecorderSource::ZVSoundRecorderSource()
 {
-    if (defaults().isStored(inputVolumesLocked))
-        setVolumesLocked(defaults().boolForKey(inputVolumesLocked));
+    if (defaults().isStored(volumesLockedKey))
+        setVolumesLocked(defaults().boolForKey(volumesLockedKey));
     connect(&DeviceInfoNotice::shared(), &DeviceInfoNotice::changeDeviceInfo, this,
             &ZVSoundRecorderSource::resetRecorder);
     // The hardware tells from the audio thread; the receiver brings it here.

@@ -6,6 +6,7 @@
 #include "app/document/ZVSoundDocument.h"
 #include "app/document/ZVSoundSaveController.h"
 #include "app/window/ZVSoundWindowController.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/tasks/RunTask.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr auto splitFormatKey = "ZVSplitFormat";
-constexpr auto nameTracksKey = "ZVNameTracks";
 
 class GenerateMarkersDialog final : public ZVEffectController {
 public:
@@ -111,7 +111,7 @@ void ZVSoundWindowController::registerMarkerFileCommands()
             accessory->setSavePanel(panel.get());
             auto* nameTracks =
                 new QCheckBox(localized("Number the pieces and title them by their names"), panel.get());
-            nameTracks->setChecked(defaults().boolForKey(nameTracksKey));
+            nameTracks->setChecked(defaults().boolForKey(setting::nameTracks));
             if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
                 grid->addWidget(nameTracks, grid->rowCount(), 0, 1, grid->columnCount());
             panel->setDirectory(soundFolder());
@@ -124,7 +124,7 @@ void ZVSoundWindowController::registerMarkerFileCommands()
                 || !accessory->format())
                 return;
             defaults().setValue(splitFormatKey, accessory->format()->formatName());
-            defaults().setValue(nameTracksKey, nameTracks->isChecked() ? 1 : 0);
+            defaults().setValue(setting::nameTracks, nameTracks->isChecked() ? 1 : 0);
             splitToFolder(document_, panel->selectedFiles().front(), *accessory->format(),
                           accessory->metadata());
         },

@@ -6,7 +6,7 @@
 
 // Where the settings send the sound.
 
-/// The device of "ZVOutputDevice", else the system's default.
+/// The device of `setting::outputDevice`, else the system's default.
 std::optional<DKDevice> chosenOutputDevice();
 
 /// A list of {"id", "type", "channel"}, as it is stored: for each kind of speaker ("fl", "fr", ...) its name
