@@ -90,11 +90,13 @@ bool canMoveClip(const ClipLayout& clips, Frame location, bool firstMayMove)
 
 namespace {
 
+constexpr auto locationSettingsKey = "ZVLocationSettings";
+
 /// Asks for a time, in the person's unit.
 class GoToDialog final : public ZVEffectController {
 public:
     GoToDialog(Frame location, double rate)
-        : ZVEffectController(localized("Go to"), "ZVLocationSettings")
+        : ZVEffectController(localized("Go to"), locationSettingsKey)
         , rate_(rate)
     {
         field_ = form().addText("time", "Time");

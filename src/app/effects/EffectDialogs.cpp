@@ -20,6 +20,17 @@ namespace {
 
 using Slider = NumberStyle::Slider;
 
+// The settings under which each dialog keeps its values.
+constexpr auto amplifySettingsKey = "ZVAmplifySettings";
+constexpr auto normalizeSettingsKey = "ZVNormalizeSettings";
+constexpr auto echoSettingsKey = "ZVEchoSettings2";
+constexpr auto frequencyBandSettingsKey = "ZVFrequencyBand";
+constexpr auto whiteNoiseSettingsKey = "ZVWhiteNoise";
+constexpr auto rampSettingsKey = "ZVRampSettings";
+constexpr auto silenceSettingsKey = "ZVSilenceGenerator";
+constexpr auto simpleWaveformSettingsKey = "ZVSimpleWaveformSettings";
+constexpr auto complexWaveformSettingsKey = "ZVComplexWaveformSettings";
+
 NumberStyle levelStyle(int unit, double lowestDecibels, double highestDecibels)
 {
     if (unit == 0)
@@ -113,7 +124,7 @@ QString frequencyName(float frequency)
 } // namespace
 
 ZVAmplifyController::ZVAmplifyController()
-    : ZVEffectController("Amplify", "ZVAmplifySettings",
+    : ZVEffectController("Amplify", amplifySettingsKey,
                          {{"level", 1.0}, {"unit", 0}, {"fading", 0}, {"duration", 0.4}, {"type", 0}})
 {
     addLevel(*this, "Level", -60, 40);
@@ -123,7 +134,7 @@ ZVAmplifyController::ZVAmplifyController()
 }
 
 ZVNormalizeController::ZVNormalizeController()
-    : ZVEffectController("Normalize", "ZVNormalizeSettings",
+    : ZVEffectController("Normalize", normalizeSettingsKey,
                          {{"ref", 0}, {"indep", false}, {"level", 1.0}, {"unit", 0}})
 {
     form().addChoice("ref", "Measure", {{"Peak amplitude", 0}, {"RMS power", 1}});
@@ -133,7 +144,7 @@ ZVNormalizeController::ZVNormalizeController()
 
 ZVEchoController::ZVEchoController()
     : ZVEffectController(
-        "Echo", "ZVEchoSettings2",
+        "Echo", echoSettingsKey,
         {{"level", 0.5}, {"unit", 0}, {"delay", 100.0}, {"further", false}, {"duration", 0.4}})
     , echo_(std::make_shared<ZVEchoEffect>(defaultSettings()))
 {
@@ -192,7 +203,7 @@ void ZVEqualizerController::updateSettings()
 }
 
 ZVFrequencyBandController::ZVFrequencyBandController()
-    : ZVEffectController("Suppress Frequency Band", "ZVFrequencyBand",
+    : ZVEffectController("Suppress Frequency Band", frequencyBandSettingsKey,
                          {{"leftfreq", 45.0}, {"rightfreq", 65.0}, {"width", 5.0}})
 {
     form().addNumber("leftfreq", "From", hertz(1, 20000));
@@ -201,7 +212,7 @@ ZVFrequencyBandController::ZVFrequencyBandController()
 }
 
 ZVWhiteNoiseController::ZVWhiteNoiseController()
-    : ZVEffectController("Suppress White Noise", "ZVWhiteNoise", {{"value", -45.0}})
+    : ZVEffectController("Suppress White Noise", whiteNoiseSettingsKey, {{"value", -45.0}})
     , filter_(wienerFilter(whiteNoiseProfile(defaultSettings())))
 {
     form().addNumber("value", "Noise level",
@@ -229,7 +240,7 @@ std::unique_ptr<ZVEffectController> fadingTimeController(const QString& title, c
 std::unique_ptr<ZVEffectController> rampController()
 {
     auto dialog = std::make_unique<ZVEffectController>(
-        "Ramp", "ZVRampSettings", QVariantMap{{"startLevel", 100.0}, {"endLevel", 100.0}});
+        "Ramp", rampSettingsKey, QVariantMap{{"startLevel", 100.0}, {"endLevel", 100.0}});
     const NumberStyle percent{
         .minimum = 0, .maximum = 1000, .decimals = 1, .unit = "%", .slider = Slider::Linear};
     dialog->form().addNumber("startLevel", "Level at the start", percent);
@@ -239,7 +250,7 @@ std::unique_ptr<ZVEffectController> rampController()
 
 std::unique_ptr<ZVEffectController> silenceController()
 {
-    auto dialog = std::make_unique<ZVEffectController>("Generate Silence", "ZVSilenceGenerator",
+    auto dialog = std::make_unique<ZVEffectController>("Generate Silence", silenceSettingsKey,
                                                        QVariantMap{{"duration", 1.0}, {"dursel", true}});
     dialog->form().addCheckBox("dursel", "As long as the selection");
     dialog->form().enableWhen(dialog->form().addNumber("duration", "Duration", seconds(3600)),
@@ -261,7 +272,7 @@ std::unique_ptr<ZVEffectController> noiseController(const QString& title, const 
 }
 
 ZVSimpleWaveController::ZVSimpleWaveController()
-    : ZVEffectController("Simple Waveform", "ZVSimpleWaveformSettings",
+    : ZVEffectController("Simple Waveform", simpleWaveformSettingsKey,
                          {{"duration", 1.0}, {"frequency", 440.0}, {"amplitude", 100.0}, {"type", 0}})
     , generator_(std::make_shared<ZVWaveGenerator>())
 {
@@ -284,7 +295,7 @@ void ZVSimpleWaveController::updateSettings()
 }
 
 ZVComplexController::ZVComplexController()
-    : ZVEffectController("Complex Waveform", "ZVComplexWaveformSettings", complexDefaults())
+    : ZVEffectController("Complex Waveform", complexWaveformSettingsKey, complexDefaults())
     , generator_(std::make_shared<ZVComplexWaveGenerator>())
 {
     form().addNumber("basefreq", "Base frequency", hertz(1, 10000));

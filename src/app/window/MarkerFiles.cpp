@@ -28,11 +28,12 @@
 namespace {
 
 constexpr auto splitFormatKey = "ZVSplitFormat";
+constexpr auto generateMarkersKey = "ZVGenerateMarkers";
 
 class GenerateMarkersDialog final : public ZVEffectController {
 public:
     explicit GenerateMarkersDialog(double rate)
-        : ZVEffectController(localized("Generate Markers"), "ZVGenerateMarkers",
+        : ZVEffectController(localized("Generate Markers"), generateMarkersKey,
                              {{"markerName", localized("Song 01")},
                               {"colorIndex", 0},
                               {"equallySpaced", false},
