@@ -2,14 +2,14 @@
 // light and dark and at any scale factor.
 
 #include "app/shell/Appearance.h"
-#include "app/support/SmallViews.h"
-#include "app/support/ToolButtons.h"
-#include "app/support/ZVDisplaySlider.h"
-#include "app/support/ZVGenericScaleView.h"
-#include "app/support/ZVLocationController.h"
-#include "app/support/ZVMoverView.h"
-#include "app/support/ZVNotificationView.h"
-#include "app/support/ZVSoundLevelIndicator.h"
+#include "app/widgets/SmallViews.h"
+#include "app/widgets/ToolButtons.h"
+#include "app/widgets/ZVDisplaySlider.h"
+#include "app/widgets/ZVGenericScaleView.h"
+#include "app/widgets/ZVLocationController.h"
+#include "app/widgets/ZVMoverView.h"
+#include "app/widgets/ZVNotificationView.h"
+#include "app/widgets/ZVSoundLevelIndicator.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QApplication>

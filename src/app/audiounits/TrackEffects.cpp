@@ -2,8 +2,8 @@
 
 #include "app/audiounits/ZVAUController.h"
 #include "app/audiounits/ZVTrackEffectsView.h"
-#include "app/support/ToolButtons.h"
 #include "app/views/ZVTrackView.h"
+#include "app/widgets/ToolButtons.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/Threads.h"

@@ -5,7 +5,7 @@
 #include "app/audiounits/ZVChainEffect.h"
 #include "app/audiounits/ZVDummySource.h"
 #include "app/audiounits/ZVGenericAUEffect.h"
-#include "app/support/ToolButtons.h"
+#include "app/widgets/ToolButtons.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVSoundReader.h"
 #include "framework/model/ZVTrack.h"

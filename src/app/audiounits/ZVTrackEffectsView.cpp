@@ -1,6 +1,6 @@
 #include "app/audiounits/ZVTrackEffectsView.h"
 
-#include "app/support/ToolButtons.h"
+#include "app/widgets/ToolButtons.h"
 #include "framework/core/Strings.h"
 
 #include <QEvent>

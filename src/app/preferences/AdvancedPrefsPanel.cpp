@@ -1,6 +1,6 @@
 #include "app/preferences/AdvancedPrefsPanel.h"
 
-#include "app/preferences/PanelForm.h"
+#include "app/widgets/PanelForm.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/Bindings.h"
 #include "framework/ui/ZVErrorPresenter.h"

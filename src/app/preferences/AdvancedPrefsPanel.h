@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/preferences/ZVBasicPrefsPanel.h"
+#include "app/widgets/ZVBasicPrefsPanel.h"
 
 #include <QVariantList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/preferences/ZVBasicPrefsPanel.h"
+#include "app/widgets/ZVBasicPrefsPanel.h"
 #include "framework/ui/ZVSettingsController.h"
 
 /// The colours of the sound views, for the light and the dark look, with presets.

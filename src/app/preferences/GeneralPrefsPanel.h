@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/preferences/ZVBasicPrefsPanel.h"
+#include "app/widgets/ZVBasicPrefsPanel.h"
 
 /// Editing, start-up and the look of the sound views.
 class ZVGeneralPrefsPanel final : public ZVBasicPrefsPanel {

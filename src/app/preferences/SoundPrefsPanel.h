@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/preferences/ZVBasicPrefsPanel.h"
 #include "app/recording/InputDescription.h"
+#include "app/widgets/ZVBasicPrefsPanel.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "app/preferences/TempFilesPrefsPanel.h"
 
-#include "app/preferences/PanelForm.h"
+#include "app/widgets/PanelForm.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/core/TempFilesFolder.h"

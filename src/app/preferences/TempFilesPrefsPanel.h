@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/preferences/ZVBasicPrefsPanel.h"
+#include "app/widgets/ZVBasicPrefsPanel.h"
 #include "platform/system/Volumes.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/preferences/UnitsPrefsPanel.h"
 
-#include "app/preferences/PanelForm.h"
-#include "app/support/ZVTapController.h"
+#include "app/widgets/PanelForm.h"
+#include "app/widgets/ZVTapController.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/TimeFormat.h"

@@ -1,8 +1,8 @@
 #include "app/preferences/UpdatesPrefsPanel.h"
 
-#include "app/preferences/PanelForm.h"
 #include "app/support/SupportServices.h"
 #include "app/support/ZVUpdater.h"
+#include "app/widgets/PanelForm.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/Bindings.h"

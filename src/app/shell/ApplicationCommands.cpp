@@ -1,11 +1,11 @@
 #include "app/shell/ApplicationCommands.h"
 
 #include "app/document/ZVDocumentController.h"
+#include "app/recording/RecorderWindow.h"
 #include "app/shell/AboutWindow.h"
 #include "app/shell/JoinFiles.h"
 #include "app/shell/Opening.h"
 #include "app/shell/RawImport.h"
-#include "app/shell/RecorderWindow.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"

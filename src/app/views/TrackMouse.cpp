@@ -1,11 +1,11 @@
 // The mouse in a track's waveform: what lies under it, the cursor, markers, the sample pencil, envelope
 // points and scrolling while a selection is dragged past the window.
 
-#include "app/support/ZVValueDisplayer.h"
 #include "app/views/HandEditing.h"
 #include "app/views/TrackDrag.h"
 #include "app/views/TrackViewHost.h"
 #include "app/views/ZVDocumentSoundView.h"
+#include "app/widgets/ZVValueDisplayer.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVMarkerList.h"

@@ -1,9 +1,9 @@
 #include "app/views/ZVDocumentSoundView.h"
 
-#include "app/support/ZVValueDisplayer.h"
 #include "app/views/HandEditing.h"
 #include "app/views/MarkerColors.h"
 #include "app/views/TrackViewHost.h"
+#include "app/widgets/ZVValueDisplayer.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/model/ZVMarkerList.h"
 #include "framework/ui/ZVKorvaneController.h"

@@ -1,7 +1,7 @@
 #include "app/views/ZVMarkerView.h"
 
-#include "app/support/ZVImageDragger.h"
 #include "app/views/MarkerColors.h"
+#include "app/widgets/ZVImageDragger.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVMarkerList.h"

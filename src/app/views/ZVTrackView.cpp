@@ -1,8 +1,8 @@
 #include "app/views/ZVTrackView.h"
 
-#include "app/support/SmallViews.h"
-#include "app/support/ZVDisplaySlider.h"
 #include "app/views/TrackDrag.h"
+#include "app/widgets/SmallViews.h"
+#include "app/widgets/ZVDisplaySlider.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/Icons.h"
 

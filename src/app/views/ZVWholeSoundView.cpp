@@ -1,7 +1,7 @@
 #include "app/views/ZVWholeSoundView.h"
 
-#include "app/support/ZVNotificationView.h"
 #include "app/views/MarkerColors.h"
+#include "app/widgets/ZVNotificationView.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/ZVKorvaneController.h"

@@ -2,11 +2,11 @@
 // waveforms, and following playback. The arithmetic is in Zoom.cpp.
 
 #include "app/document/ZVSoundDocument.h"
-#include "app/support/ZVScrollView.h"
 #include "app/views/ZVMarkerView.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVSoundView.h"
 #include "app/views/ZVTrackView.h"
+#include "app/widgets/ZVScrollView.h"
 #include "app/window/WindowScroller.h"
 #include "framework/core/SettingKeys.h"
 #include "platform/system/UserDefaults.h"

@@ -3,11 +3,11 @@
 #include "app/window/ZVSoundWindowController.h"
 
 #include "app/document/ZVSoundDocument.h"
-#include "app/support/ToolButtons.h"
-#include "app/support/ZVTapController.h"
 #include "app/views/ZVPlaybackController.h"
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVScrollableView.h"
+#include "app/widgets/ToolButtons.h"
+#include "app/widgets/ZVTapController.h"
 #include "app/window/ToolbarChoice.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"

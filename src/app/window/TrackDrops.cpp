@@ -5,10 +5,10 @@
 #include "app/document/Dragging.h"
 #include "app/document/FileDrops.h"
 #include "app/document/ZVSoundDocument.h"
-#include "app/support/SmallViews.h"
 #include "app/views/TrackDrag.h"
 #include "app/views/ZVTrackView.h"
 #include "app/views/ZVWholeSoundView.h"
+#include "app/widgets/SmallViews.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/Strings.h"
 

@@ -2,10 +2,10 @@
 
 #include "app/document/Markers.h"
 #include "app/document/ZVSoundDocument.h"
-#include "app/support/ToolButtons.h"
 #include "app/views/MarkerColors.h"
 #include "app/views/ValueTransformers.h"
 #include "app/views/ZVPlaybackController.h"
+#include "app/widgets/ToolButtons.h"
 #include "app/window/ToolbarChoice.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/Strings.h"

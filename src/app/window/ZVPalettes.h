@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/support/ZVPaletteDelegate.h"
+#include "app/widgets/ZVPaletteDelegate.h"
 #include "framework/core/ZVMarker.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
-#include "app/support/DocumentModalHelper.h"
+#include "app/widgets/DocumentModalHelper.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVSound.h"

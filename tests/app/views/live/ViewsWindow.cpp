@@ -1,6 +1,6 @@
 #include "ViewsWindow.h"
 
-#include "app/support/ZVScrollView.h"
+#include "app/widgets/ZVScrollView.h"
 #include "support/Sounds.h"
 
 #include <QApplication>
