@@ -269,9 +269,9 @@ void CConstructFilter::ProcessBuffer(AudioBlock block)
 
 std::shared_ptr<CBasicFilter> frequencyBandFilter(const QVariantMap& settings, float rate)
 {
-    const double left = settings.value("leftfreq", 45.0).toDouble();
-    const double right = settings.value("rightfreq", 65.0).toDouble();
-    const double width = settings.value("width", 5.0).toDouble();
+    const double left = settings.value(bandStartKey, 45.0).toDouble();
+    const double right = settings.value(bandEndKey, 65.0).toDouble();
+    const double width = settings.value(bandTransitionKey, 5.0).toDouble();
     constexpr double pi = 3.14159265358979;
 
     auto filter = std::make_shared<CBasicFilter>(12, 2048);
@@ -293,7 +293,7 @@ std::shared_ptr<CBasicFilter> frequencyBandFilter(const QVariantMap& settings, f
 
 PowerArray whiteNoiseProfile(const QVariantMap& settings)
 {
-    const double level = settings.value("value", -45.0).toDouble();
+    const double level = settings.value(noiseLevelKey, -45.0).toDouble();
     PowerArray profile;
     profile.fill(float(std::exp((level + 26.8) * 2.302585092994046 / 10) * 1e-6));
     return profile;

@@ -69,7 +69,8 @@ Frame selectedLength(const ZVTrack& track)
 /// holds then, rather than an edit that adds nothing.
 bool lastsAsTheSelection(const QVariantMap& settings, bool byDefault, const ZVTrack& track)
 {
-    return settings.value("dursel", byDefault).toBool() && !track.sound().selection().isEmpty();
+    return settings.value(generatorKey::wholeSelection, byDefault).toBool()
+           && !track.sound().selection().isEmpty();
 }
 
 void applyGenerator(const QString& className, const QVariantMap& settings, const QString& taskName)
@@ -99,10 +100,10 @@ void applySilenceToFront(const QVariantMap& settings)
     if (!track)
         return;
     const float rate = track->sound().quality().rate;
-    const Frame length =
-        lastsAsTheSelection(settings, true, *track)
-            ? selectedLength(*track)
-            : Frame(settings.value("duration", 1).toDouble() * rate) + 2 * track->smartEditLength();
+    const Frame length = lastsAsTheSelection(settings, true, *track)
+                             ? selectedLength(*track)
+                             : Frame(settings.value(generatorKey::duration, 1).toDouble() * rate)
+                                   + 2 * track->smartEditLength();
     const QString name = localized("Generate Silence");
     generateIntoFront(name, name, [length](const ZVTrack& front, ZVProcessing&) {
         return SoundData(front.sound().quality(), length);
