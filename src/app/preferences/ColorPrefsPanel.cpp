@@ -14,7 +14,7 @@
 namespace {
 
 constexpr auto darkSuffix = "-Dark";
-/// Whether the panel was last opened under a dark palette.
+/// Whether the palette was dark when the pane last made its view.
 constexpr auto editDarkKey = "ZVEditDark";
 
 /// A swatch of one colour setting; a click opens the colour chooser.
