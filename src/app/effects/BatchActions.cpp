@@ -33,7 +33,11 @@ bool eachTrack(const Tracks& tracks, ZVProcessing& task, int sharesPerTrack, Wor
 
 QVariantMap amplifyDefaults()
 {
-    return {{"level", 1.0}, {"unit", 0}, {"fading", 0}, {"duration", 0.4}, {"type", 0}};
+    return {{ZVAmplifyEffect::Settings::levelKey, 1.0},
+            {levelUnitKey, 0},
+            {ZVAmplifyEffect::Settings::fadingKey, 0},
+            {ZVAmplifyEffect::Settings::durationKey, 0.4},
+            {ZVAmplifyEffect::Settings::smoothKey, 0}};
 }
 
 int sampleBytesForDepth(int depth)
@@ -57,8 +61,8 @@ QString ZVAmplifyAction::nameWithSettings(const QVariantMap& settings) const
 {
     if (settings.isEmpty())
         return actionName();
-    return localized("Amplify by %@",
-                     levelText(settings.value("level").toFloat(), settings.value("unit").toInt()));
+    return localized("Amplify by %@", levelText(settings.value(ZVAmplifyEffect::Settings::levelKey).toFloat(),
+                                                settings.value(levelUnitKey).toInt()));
 }
 
 Tracks ZVAmplifyAction::performWithTracks(const Tracks& tracks, Metadata&, ZVProcessing& task)
@@ -81,7 +85,10 @@ QString ZVNormalizeAction::actionName()
 }
 
 ZVNormalizeAction::ZVNormalizeAction()
-    : ZVStandardBatchAction(actionName(), {{"ref", 0}, {"indep", false}, {"level", 1.0}, {"unit", 0}})
+    : ZVStandardBatchAction(actionName(), {{measureKey, 0},
+                                           {independentKey, false},
+                                           {ZVAmplifyEffect::Settings::levelKey, 1.0},
+                                           {levelUnitKey, 0}})
 {
 }
 
@@ -89,9 +96,10 @@ QString ZVNormalizeAction::nameWithSettings(const QVariantMap& settings) const
 {
     if (settings.isEmpty())
         return actionName();
-    return localized(settings.value("ref").toInt() != 0 ? "Normalize RMS power to %@"
-                                                        : "Normalize amplitude to %@",
-                     levelText(settings.value("level").toFloat(), settings.value("unit").toInt()));
+    return localized(settings.value(measureKey).toInt() != 0 ? "Normalize RMS power to %@"
+                                                             : "Normalize amplitude to %@",
+                     levelText(settings.value(ZVAmplifyEffect::Settings::levelKey).toFloat(),
+                               settings.value(levelUnitKey).toInt()));
 }
 
 Tracks ZVNormalizeAction::performWithTracks(const Tracks& tracks, Metadata&, ZVProcessing& task)
@@ -114,8 +122,11 @@ QString ZVEchoAction::actionName()
 }
 
 ZVEchoAction::ZVEchoAction()
-    : ZVStandardBatchAction(
-        actionName(), {{"level", 0.5}, {"unit", 0}, {"delay", 100.0}, {"further", false}, {"duration", 0.4}})
+    : ZVStandardBatchAction(actionName(), {{ZVAmplifyEffect::Settings::levelKey, 0.5},
+                                           {levelUnitKey, 0},
+                                           {ZVEchoEffect::delayKey, 100.0},
+                                           {ZVEchoEffect::furtherKey, false},
+                                           {ZVEchoEffect::durationKey, 0.4}})
 {
 }
 

@@ -54,12 +54,12 @@ NumberStyle levelStyle(int unit, double lowestDecibels, double highestDecibels)
 /// A level and the choice of the unit it is shown in.
 void addLevel(ZVEffectController& dialog, const QString& label, double lowestDecibels, double highestDecibels)
 {
-    NumberField* level =
-        dialog.form().addNumber("level", label, levelStyle(0, lowestDecibels, highestDecibels));
-    dialog.form().addChoice("unit", "Unit", {{"dB", 0}, {"Percent", 1}});
+    NumberField* level = dialog.form().addNumber(ZVAmplifyEffect::Settings::levelKey, label,
+                                                 levelStyle(0, lowestDecibels, highestDecibels));
+    dialog.form().addChoice(levelUnitKey, "Unit", {{"dB", 0}, {"Percent", 1}});
     auto shownUnit = std::make_shared<int>(0);
     dialog.values().follow(level, [=, &dialog] {
-        const int unit = dialog.values().value("unit").toInt() == 0 ? 0 : 1;
+        const int unit = dialog.values().value(levelUnitKey).toInt() == 0 ? 0 : 1;
         if (unit != *shownUnit) {
             *shownUnit = unit;
             level->setNumberStyle(levelStyle(unit, lowestDecibels, highestDecibels));
@@ -128,34 +128,48 @@ QString frequencyName(float frequency)
 
 ZVAmplifyController::ZVAmplifyController()
     : ZVEffectController("Amplify", amplifySettingsKey,
-                         {{"level", 1.0}, {"unit", 0}, {"fading", 0}, {"duration", 0.4}, {"type", 0}})
+                         {{ZVAmplifyEffect::Settings::levelKey, 1.0},
+                          {levelUnitKey, 0},
+                          {ZVAmplifyEffect::Settings::fadingKey, 0},
+                          {ZVAmplifyEffect::Settings::durationKey, 0.4},
+                          {ZVAmplifyEffect::Settings::smoothKey, 0}})
 {
     addLevel(*this, "Level", -60, 40);
-    form().addCheckBox("fading", "Fade into and out of the change");
-    form().enableWhen(form().addNumber("duration", "Fading time", seconds(10)), "fading");
-    form().enableWhen(form().addChoice("type", "Fading curve", {{"Linear", 0}, {"Smooth", 1}}), "fading");
+    form().addCheckBox(ZVAmplifyEffect::Settings::fadingKey, "Fade into and out of the change");
+    form().enableWhen(form().addNumber(ZVAmplifyEffect::Settings::durationKey, "Fading time", seconds(10)),
+                      ZVAmplifyEffect::Settings::fadingKey);
+    form().enableWhen(form().addChoice(ZVAmplifyEffect::Settings::smoothKey, "Fading curve",
+                                       {{"Linear", 0}, {"Smooth", 1}}),
+                      ZVAmplifyEffect::Settings::fadingKey);
 }
 
 ZVNormalizeController::ZVNormalizeController()
     : ZVEffectController("Normalize", normalizeSettingsKey,
-                         {{"ref", 0}, {"indep", false}, {"level", 1.0}, {"unit", 0}})
+                         {{measureKey, 0},
+                          {independentKey, false},
+                          {ZVAmplifyEffect::Settings::levelKey, 1.0},
+                          {levelUnitKey, 0}})
 {
-    form().addChoice("ref", "Measure", {{"Peak amplitude", 0}, {"RMS power", 1}});
+    form().addChoice(measureKey, "Measure", {{"Peak amplitude", 0}, {"RMS power", 1}});
     addLevel(*this, "Level", -60, 0);
-    form().addCheckBox("indep", "Normalize the channels independently");
+    form().addCheckBox(independentKey, "Normalize the channels independently");
 }
 
 ZVEchoController::ZVEchoController()
-    : ZVEffectController(
-        "Echo", echoSettingsKey,
-        {{"level", 0.5}, {"unit", 0}, {"delay", 100.0}, {"further", false}, {"duration", 0.4}})
+    : ZVEffectController("Echo", echoSettingsKey,
+                         {{ZVAmplifyEffect::Settings::levelKey, 0.5},
+                          {levelUnitKey, 0},
+                          {ZVEchoEffect::delayKey, 100.0},
+                          {ZVEchoEffect::furtherKey, false},
+                          {ZVEchoEffect::durationKey, 0.4}})
     , echo_(std::make_shared<ZVEchoEffect>(defaultSettings()))
 {
     addLevel(*this, "Level", -60, 0);
-    form().addNumber("delay", "Delay",
+    form().addNumber(ZVEchoEffect::delayKey, "Delay",
                      {.minimum = 1, .maximum = 1000, .unit = "ms", .slider = Slider::Linear});
-    form().addCheckBox("further", "Let the echo ring on after the selection");
-    form().enableWhen(form().addNumber("duration", "For", seconds(10)), "further");
+    form().addCheckBox(ZVEchoEffect::furtherKey, "Let the echo ring on after the selection");
+    form().enableWhen(form().addNumber(ZVEchoEffect::durationKey, "For", seconds(10)),
+                      ZVEchoEffect::furtherKey);
 }
 
 void ZVEchoController::preparePreview()
@@ -234,8 +248,9 @@ void ZVWhiteNoiseController::updateSettings()
 
 std::unique_ptr<ZVEffectController> fadingTimeController(const QString& title, const QString& settingsName)
 {
-    auto dialog = std::make_unique<ZVEffectController>(title, settingsName, QVariantMap{{"duration", 0.2}});
-    dialog->form().addNumber("duration", "Fading time", seconds(60));
+    auto dialog =
+        std::make_unique<ZVEffectController>(title, settingsName, QVariantMap{{fadingTimeKey, 0.2}});
+    dialog->form().addNumber(fadingTimeKey, "Fading time", seconds(60));
     widenForTitle(*dialog);
     return dialog;
 }

@@ -98,7 +98,7 @@ void fadeFront(FadeDirection direction, std::optional<double> seconds = {})
 
 void symmetricFadeForSettings(const QVariantMap& settings)
 {
-    fadeFront(FadeDirection::Both, settings.value("duration", 0.2).toDouble());
+    fadeFront(FadeDirection::Both, settings.value(fadingTimeKey, 0.2).toDouble());
     remember(localized("Symmetric Fade"), symmetricFadeAgain.with(settings));
 }
 
@@ -281,7 +281,7 @@ void loadFadingsPlug()
         [] {
             runOverFront<ZVEffectController>(
                 fadingTimeController("Crossfade", "ZVXFadeSettings"), [](const ZVEffectController& dialog) {
-                    crossfadeWithDuration(dialog.settings().value("duration").toDouble());
+                    crossfadeWithDuration(dialog.settings().value(fadingTimeKey).toDouble());
                 });
         },
         canCrossfade);
@@ -289,7 +289,7 @@ void loadFadingsPlug()
         runOverFront<ZVEffectController>(fadingTimeController("Loop Crossfade", symmetricFadeSettingsKey),
                                          [](const ZVEffectController& dialog) {
                                              applyCrossfadeToFront(
-                                                 dialog.settings().value("duration").toDouble());
+                                                 dialog.settings().value(fadingTimeKey).toDouble());
                                          });
     });
     if (menu)
