@@ -91,6 +91,7 @@ bool canMoveClip(const ClipLayout& clips, Frame location, bool firstMayMove)
 namespace {
 
 constexpr auto locationSettingsKey = "ZVLocationSettings";
+constexpr auto timeKey = "time";
 
 /// Asks for a time, in the person's unit.
 class GoToDialog final : public ZVEffectController {
@@ -99,9 +100,9 @@ public:
         : ZVEffectController(localized("Go to"), locationSettingsKey)
         , rate_(rate)
     {
-        field_ = form().addText("time", "Time");
+        field_ = form().addText(timeKey, "Time");
         // Always the caret's time to begin with, whatever was entered last.
-        doSetSettings({{"time", ZVSoundUnitManager::sharedInstance().stringForLength(location, rate)}});
+        doSetSettings({{timeKey, ZVSoundUnitManager::sharedInstance().stringForLength(location, rate)}});
     }
 
     Frame location() const

@@ -29,37 +29,45 @@ namespace {
 
 constexpr auto splitFormatKey = "ZVSplitFormat";
 constexpr auto generateMarkersKey = "ZVGenerateMarkers";
+// The keys of the Generate Markers settings.
+constexpr auto markerNameKey = "markerName";
+constexpr auto colorIndexKey = "colorIndex";
+constexpr auto equallySpacedKey = "equallySpaced";
+constexpr auto firstMarkerKey = "firstMarker";
+constexpr auto intervalMarkersKey = "intervalMarkers";
+constexpr auto minimalLengthKey = "minimalLength";
+constexpr auto silenceLevelKey = "silenceLevel";
 
 class GenerateMarkersDialog final : public ZVEffectController {
 public:
     explicit GenerateMarkersDialog(double rate)
         : ZVEffectController(localized("Generate Markers"), generateMarkersKey,
-                             {{"markerName", localized("Song 01")},
-                              {"colorIndex", 0},
-                              {"equallySpaced", false},
-                              {"firstMarker", qint64(0)},
-                              {"intervalMarkers", qint64(60 * rate)},
-                              {"minimalLength", qint64(rate)},
-                              {"silenceLevel", -20.0f}})
+                             {{markerNameKey, localized("Song 01")},
+                              {colorIndexKey, 0},
+                              {equallySpacedKey, false},
+                              {firstMarkerKey, qint64(0)},
+                              {intervalMarkersKey, qint64(60 * rate)},
+                              {minimalLengthKey, qint64(rate)},
+                              {silenceLevelKey, -20.0f}})
     {
-        form().addText("markerName", "Marker name");
+        form().addText(markerNameKey, "Marker name");
         // Named as the marker strip draws them.
         std::vector<SettingsForm::Choice> colors;
         colors.reserve(ZVMarker::colorCount);
         for (int index = 0; index < ZVMarker::colorCount; ++index)
             colors.push_back({QString("Marker Color %1").arg(index), index});
-        form().addChoice("colorIndex", "Color", colors);
-        QCheckBox* spaced = form().addCheckBox("equallySpaced", "At equal intervals instead of at silences");
+        form().addChoice(colorIndexKey, "Color", colors);
+        QCheckBox* spaced = form().addCheckBox(equallySpacedKey, "At equal intervals instead of at silences");
         const auto atSilences = [spaced] { return !spaced->isChecked(); };
         const NumberStyle frames{.minimum = 0, .maximum = 1e12, .unit = "frames"};
-        form().enableWhen(form().addNumber("minimalLength", "Minimal silence", frames), atSilences);
-        form().enableWhen(form().addNumber("silenceLevel", "Silence below",
+        form().enableWhen(form().addNumber(minimalLengthKey, "Minimal silence", frames), atSilences);
+        form().enableWhen(form().addNumber(silenceLevelKey, "Silence below",
                                            {.minimum = -120, .maximum = 0, .decimals = 1, .unit = "dB"}),
                           atSilences);
-        form().enableWhen(form().addNumber("firstMarker", "First marker at", frames), "equallySpaced");
-        form().enableWhen(form().addNumber("intervalMarkers", "Interval",
+        form().enableWhen(form().addNumber(firstMarkerKey, "First marker at", frames), equallySpacedKey);
+        form().enableWhen(form().addNumber(intervalMarkersKey, "Interval",
                                            {.minimum = 200, .maximum = 1e12, .unit = "frames"}),
-                          "equallySpaced");
+                          equallySpacedKey);
     }
 };
 
@@ -137,12 +145,12 @@ void ZVSoundWindowController::registerMarkerFileCommands()
                 std::make_unique<GenerateMarkersDialog>(document_.rate()), this,
                 [this](GenerateMarkersDialog& dialog) {
                     const QVariantMap settings = dialog.settings();
-                    const int color = settings.value("colorIndex").toInt();
-                    const QString pattern = settings.value("markerName").toString();
-                    if (settings.value("equallySpaced").toBool()) {
+                    const int color = settings.value(colorIndexKey).toInt();
+                    const QString pattern = settings.value(markerNameKey).toString();
+                    if (settings.value(equallySpacedKey).toBool()) {
                         document_.markers().addMarkers(equallySpacedMarkers(
-                            pattern, std::max(0.0, settings.value("firstMarker").toDouble()),
-                            settings.value("intervalMarkers").toDouble(), document_.length(), color));
+                            pattern, std::max(0.0, settings.value(firstMarkerKey).toDouble()),
+                            settings.value(intervalMarkersKey).toDouble(), document_.length(), color));
                         return;
                     }
                     const TrackPtr track = document_.currentTrack();
@@ -150,8 +158,8 @@ void ZVSoundWindowController::registerMarkerFileCommands()
                         return;
                     const SilenceSearch search{
                         .threshold =
-                            float(std::exp(settings.value("silenceLevel").toDouble() * std::log(10.0) / 20)),
-                        .minimalLength = std::max<qint64>(settings.value("minimalLength").toLongLong(), 0),
+                            float(std::exp(settings.value(silenceLevelKey).toDouble() * std::log(10.0) / 20)),
+                        .minimalLength = std::max<qint64>(settings.value(minimalLengthKey).toLongLong(), 0),
                         .pattern = pattern,
                         .colorIndex = color,
                     };
