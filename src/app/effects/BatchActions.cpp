@@ -316,13 +316,13 @@ QString ZVQualityAction::actionName()
 ZVQualityAction::ZVQualityAction()
     : ZVBatchAction(actionName())
 {
-    setSettings({{"rate", 44100.0}, {"depth", 16}, {"resample", false}});
+    setSettings({{rateKey, 44100.0}, {depthKey, 16}, {resampleKey, false}});
 }
 
 QString ZVQualityAction::name() const
 {
-    return localized("Quality string", settings_.value("depth").toInt(),
-                     settings_.value("rate").toDouble() / 1000);
+    return localized("Quality string", settings_.value(depthKey).toInt(),
+                     settings_.value(rateKey).toDouble() / 1000);
 }
 
 void ZVQualityAction::setSettings(const QVariantMap& settings)
@@ -333,9 +333,9 @@ void ZVQualityAction::setSettings(const QVariantMap& settings)
 
 Tracks ZVQualityAction::performWithTracks(const Tracks& tracks, Metadata& metadata, ZVProcessing& task)
 {
-    const auto rate = settings_.value("rate", 44100).toFloat();
-    const int depth = settings_.value("depth", 16).toInt();
-    const bool relabel = settings_.value("resample").toBool();
+    const auto rate = settings_.value(rateKey, 44100).toFloat();
+    const int depth = settings_.value(depthKey, 16).toInt();
+    const bool relabel = settings_.value(resampleKey).toBool();
     metadata[meta::bitdepth] = depth;
     if (tracks.empty())
         return tracks;
