@@ -4,6 +4,7 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/DeviceInfoNotice.h"
+#include "framework/playback/OutputRouting.h"
 #include "platform/devices/DKHardware.h"
 #include "platform/system/DesktopServices.h"
 #include "platform/system/Log.h"
@@ -225,10 +226,10 @@ void ZVSoundRecorderSource::collectChannelInfo()
         const ChannelMap map = defaults().value(setting::inputMap + device_->deviceType()).toList();
         for (const QVariant& item : map) {
             const QVariantMap entry = item.toMap();
-            if (entry.value("id") == "fl")
-                leftChannel_ = entry.value("channel").toInt() + 1;
-            else if (entry.value("id") == "fr")
-                rightChannel_ = entry.value("channel").toInt() + 1;
+            if (entry.value(channelMap::idKey) == channelMap::frontLeft)
+                leftChannel_ = entry.value(channelMap::channelKey).toInt() + 1;
+            else if (entry.value(channelMap::idKey) == channelMap::frontRight)
+                rightChannel_ = entry.value(channelMap::channelKey).toInt() + 1;
         }
     }
     emit volumesChanged();
