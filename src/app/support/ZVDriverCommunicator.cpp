@@ -2,6 +2,7 @@
 
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/playback/OutputRouting.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
@@ -194,7 +195,7 @@ ZVDriverCommunicator::ZVDriverCommunicator()
     favouriteBundle_ = settings.value("bundle").toString();
     // Where our own sound goes is where the sound of the others goes on to.
     defaults().observe({setting::outputDevice}, this, [this] {
-        const auto uid = defaults().value(setting::outputDevice).toMap().value("UID").toString();
+        const auto uid = defaults().value(setting::outputDevice).toMap().value(outputDeviceIDKey).toString();
         worker_->post([this, uid] { outputDeviceChosen(uid); });
     });
 }

@@ -15,7 +15,7 @@ QVariantMap mapEntry(const QString& id, int channel)
 
 std::optional<DKDevice> chosenOutputDevice()
 {
-    const QString type = defaults().value(setting::outputDevice).toMap().value("UID").toString();
+    const QString type = defaults().value(setting::outputDevice).toMap().value(outputDeviceIDKey).toString();
     const auto chosen = DKDevice::deviceWithType(type);
     return chosen && chosen->direction == DKDirection::Output ? chosen : DKDevice::defaultOutputDevice();
 }

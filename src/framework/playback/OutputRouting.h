@@ -6,6 +6,9 @@
 
 // Where the settings send the sound.
 
+/// The field of `setting::outputDevice` that names the device.
+inline constexpr auto outputDeviceIDKey = "UID";
+
 /// The device of `setting::outputDevice`, else the system's default.
 std::optional<DKDevice> chosenOutputDevice();
 
