@@ -37,7 +37,7 @@ TEST(TempFilesPane, SizesAndRows)
     for (const auto& [bytes, text] : sizes)
         EXPECT_EQ(ZVTempFilesPrefsPanel::sizeText(bytes), text) << bytes;
 
-    const std::vector<Volume> volumes{
+    const std::vector<MountedVolume> volumes{
         {.path = "/", .name = "System", .uuid = "1234", .availableBytes = 1 << 20},
         {.path = "/mnt/share", .name = "Share", .local = false},
         {.path = "/media/cd", .name = "CD", .readOnly = true},
