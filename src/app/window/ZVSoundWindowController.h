@@ -125,6 +125,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The steps of building the window, in this order
+    void layOutContent();
+    void connectScrolling();
+    void connectTransport();
+    void setupStatusBar();
+    void placeWindow();
+    void setupTrackRows();
+    void followDocument();
+
     /// The point is the window's.
     drops::Target indexForPoint(QPoint point, const TrackDrag* drag) const;
     /// The insertion line between rows, or the drop position in a waveform; nothing for none.
