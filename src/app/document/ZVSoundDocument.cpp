@@ -7,20 +7,17 @@
 #include "framework/playback/MixTracks.h"
 #include "framework/playback/ZVLocalStreamer.h"
 #include "framework/playback/ZVMixerPlayer.h"
+#include "framework/tasks/ReadSlots.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "framework/ui/ZVKorvaneController.h"
 #include "platform/system/Log.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
-#include "platform/system/Volumes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
-
-#include <condition_variable>
-#include <thread>
 
 namespace {
 
@@ -29,65 +26,6 @@ ZVSoundDocument::WindowMaker& windowMaker()
     static ZVSoundDocument::WindowMaker maker;
     return maker;
 }
-
-/// The reads that may run at once, across all documents: one from removable media, else one per core.
-/// The first read of a batch fixes the count until all reads of the batch have left.
-class ReadSlots {
-public:
-    static ReadSlots& shared()
-    {
-        static ReadSlots instance;
-        return instance;
-    }
-
-    /// Waits for a slot, and shows that as a phase without progress. Throws `Cancelled`.
-    class Slot {
-    public:
-        Slot(ReadSlots& owner, const QString& path, ZVProcessing& task)
-            : slots_(owner)
-        {
-            slots_.enter(path, task);
-        }
-        ~Slot() { slots_.leave(); }
-        Q_DISABLE_COPY_MOVE(Slot)
-
-    private:
-        ReadSlots& slots_;
-    };
-
-private:
-    void enter(const QString& path, ZVProcessing& task)
-    {
-        std::unique_lock lock(mutex_);
-        if (counted_++ == 0) {
-            const auto volume = volumeOf(path);
-            free_ = volume && volume->removable ? 1 : int(std::max(1u, std::thread::hardware_concurrency()));
-        }
-        if (free_ == 0) {
-            const IndeterminatePhase waiting(task);
-            while (!freed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return free_ > 0; })) {
-                if (task.cancelled()) {
-                    --counted_;
-                    throw Cancelled();
-                }
-            }
-        }
-        --free_;
-    }
-
-    void leave()
-    {
-        const std::scoped_lock lock(mutex_);
-        ++free_;
-        --counted_;
-        freed_.notify_all();
-    }
-
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    int counted_ = 0;
-    int free_ = 0;
-};
 
 int channelsOf(const Tracks& tracks)
 {

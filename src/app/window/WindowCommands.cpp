@@ -1,4 +1,5 @@
-// The window's own commands: the other topics' commands registered, the view, the play head, undo.
+// Where the window's commands are registered, each topic's in its own file, and the window's own: the
+// view, the play head and undo.
 
 #include "app/document/ZVSoundDocument.h"
 #include "app/views/ZVPlaybackController.h"

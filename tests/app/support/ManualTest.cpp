@@ -181,7 +181,9 @@ TEST_F(Manual, ADesktopOpenerThatFindsNoViewerIsTold)
     const QTemporaryDir bin;
     QFile opener(bin.filePath("xdg-open"));
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\necho \"$1\" >>\"$0.log\"\nexec cat \"$0.status\" >/dev/null\n");
+    // It notes the path only once it knows how it ends, so that the test may take the status away next.
+    opener.write(
+        "#!/bin/sh\ncat \"$0.status\" >/dev/null\nended=$?\necho \"$1\" >>\"$0.log\"\nexit $ended\n");
     opener.close();
     opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const QByteArray path = qgetenv("PATH");
