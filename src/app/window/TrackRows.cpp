@@ -59,7 +59,9 @@ void ZVSoundWindowController::removeTrack(const TrackPtr& track)
     scrollable_->removeView(row);
     wholeView_->removeTrack(track);
     tracksView_->removeTrackView(row);
-    delete row;
+    // The row's own menu, or a menu over its waveform, may be what removed the track, and is still at work.
+    row->hide();
+    row->deleteLater();
     reshuffleViews();
 }
 
