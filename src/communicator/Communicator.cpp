@@ -1,3 +1,6 @@
+// The service and the editors' connections: accepting them on the socket, reading their lines and
+// answering them.
+
 #include "communicator/Communicator.h"
 
 #include "communicator/CommunicatorDetail.h"

@@ -82,6 +82,7 @@ TEST(EndingJourney, ASignalEndsAnUntouchedSessionAndLeavesNothing)
     // Sounds kept on disk, in temporary files, as long ones are.
     const ScopedSetting onDisk(setting::maxRAMUsage, 0);
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(testing::Message() << "signal " << number);
         Program program(sound);
         // Else the test would pass whatever the ending did.
         openAndSignal(program, number, [](const QString&) { ASSERT_FALSE(leftOvers().isEmpty()); });
@@ -155,6 +156,7 @@ TEST(EndingJourney, ASignalEndsTheProgramWhileATaskWaitsForItsMessage)
     const QString sound = sweepIn(folder);
     const QString broken = brokenIn(folder);
     for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "untouched");
         QFile::remove(QDir(tempFilesFolder()).filePath("Recovered sweep.wav"));
         Program program(sound);
         QString window;

@@ -76,6 +76,7 @@ TEST(LostDisplayJourney, AnEditedSoundIsKeptForTheNextStartWhenTheDisplayServerD
     // Sounds kept on disk, in temporary files, as long ones are.
     const ScopedSetting onDisk(setting::maxRAMUsage, 0);
     for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "untouched");
         OwnDisplay display;
         Program program(sound);
         QString window;

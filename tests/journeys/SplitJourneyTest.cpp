@@ -68,6 +68,7 @@ TEST(SplitJourney, ALongRecordingSplitAtItsSilencesIntoTaggedFlacFiles)
         double seconds;
     } expected[] = {{first, "Song 01", "1/2", 5}, {second, "Song 02", "2/2", 4}};
     for (const auto& [path, title, number, seconds] : expected) {
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
         const QByteArray tags = outputOf("metaflac", {"--export-tags-to=-", path});
         for (const QByteArray& line : {"TITLE=" + title, "TRACKNUMBER=" + number,
                                        QByteArray("ARTIST=Test Band"), QByteArray("ALBUM=Quiet Album")})

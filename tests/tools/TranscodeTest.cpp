@@ -198,6 +198,7 @@ TEST(Transcode, FailsWithTheReasonAndStatusOne)
                    QString("notes.words"))},
     };
     for (const auto& [input, reason] : cases) {
+        SCOPED_TRACE(input.toStdString());
         const Outcome outcome = transcode(input, folder.filePath("out.wav"));
         EXPECT_EQ(outcome.status, 1) << qPrintable(input);
         EXPECT_EQ(outcome.errors.trimmed(), reason);
@@ -214,6 +215,7 @@ TEST(Transcode, TagsOfOtherProgramsSurviveEveryFormatButWhatTheSavePanelNames)
     const QStringList picturesLost{localized("artwork lost"), localized("pictures lost"),
                                    localized("covers lost")};
     for (const QString& from : kinds) {
+        SCOPED_TRACE(from.toStdString());
         const QString input = folder.filePath("tagged." + from);
         ASSERT_EQ(
             ChildProcess({.program = findTool("ffmpeg"), .arguments = {"-v", "error", "-i", sound, input}})
@@ -318,6 +320,7 @@ print('\n'.join(sorted(lines)))
         return python(reading, {copy});
     };
     for (const auto& [from, version, keptBy] : cases) {
+        SCOPED_TRACE(testing::Message() << from.toStdString() << " (" << version << ")");
         const QString input = folder.filePath("tagged." + from);
         QFile::remove(input);
         ASSERT_EQ(
@@ -369,6 +372,7 @@ TEST(Transcode, KeepsSamplesMarkersAndTagsBetweenEveryPairOfFormats)
         const QString input = folder.filePath("in." + from->defaultExtension());
         from->writeTracks(readable({original}), input, metadata, ZVProcessing::none());
         for (const ZVSoundFormat* to : formats) {
+            SCOPED_TRACE((from->formatName() + " to " + to->formatName()).toStdString());
             const QString output = folder.filePath("out." + to->defaultExtension());
             const Outcome outcome = transcode(input, output);
             ASSERT_EQ(outcome.status, 0) << qPrintable(outcome.errors);
@@ -420,6 +424,7 @@ TEST(Transcode, KilledSavesLeaveNothingForTheNextStartAndTheirTargetsWhole)
 
     // Killed with the folder just made, with the first bytes written, half way and with all of them.
     for (const qint64 written : {qint64(0), qint64(1), whole.size() / 2, whole.size()}) {
+        SCOPED_TRACE(testing::Message() << written << " bytes written");
         ChildProcess tool({.program = TRANSCODE, .arguments = {input, target}});
         while (tool.isRunning() && bytesOfSavesIn(folder.path()) < written)
             std::this_thread::yield();

@@ -55,6 +55,7 @@ TEST(Relauncher, StartsTheCopyThatTheSettingsName)
         {QVariant(), 0, false},
     };
     for (const auto& [location, status, started] : cases) {
+        SCOPED_TRACE(location.toString().toStdString());
         QFile::remove(folder.filePath("started"));
         EXPECT_EQ(relauncher({"--wait", endedProcess(), "--settings", settingsNaming(folder, location)}),
                   status)

@@ -244,8 +244,12 @@ void QWPreferenceWindowController::changeContentView(QWidget* view)
             content_->widget(index) == view ? QSizePolicy::Preferred : QSizePolicy::Ignored,
             content_->widget(index) == view ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     content_->setMinimumSize(view->minimumSizeHint().expandedTo(QSize(0, 0)));
-    // The window's own minimum is still the last pane's until its layout hears of the new one, and would
-    // stop a shorter pane from shrinking it.
+    // The window's own minimum, and that of the frame over a fixed row, are still the last pane's until
+    // their layouts hear of the new one, and would stop a shorter pane from shrinking it.
+    for (QWidget* holder = content_->parentWidget(); holder && holder != this;
+         holder = holder->parentWidget())
+        if (QLayout* column = holder->layout())
+            column->activate();
     if (QLayout* frame = layout())
         frame->activate();
     const QSize decoration = size() - content_->size();

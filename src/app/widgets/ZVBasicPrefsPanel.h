@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-/// A pane of a window of panes (`QWPreferenceWindowController`), such as the preferences or the recorder.
-/// Its view is made the first time it is shown, and then kept. Main thread.
+/// A pane of a window of panes, as the preferences and the recorder have. Its view is made the first
+/// time it is shown, and then kept. Main thread.
 class ZVBasicPrefsPanel {
 public:
     virtual ~ZVBasicPrefsPanel();

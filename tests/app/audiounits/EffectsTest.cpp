@@ -211,6 +211,7 @@ TEST(TimePitchEffect, PitchAndSpeedApart)
         Frame frames;
     } cases[] = {{2, 1, 880, 44100}, {1, 2, 440, 22050}, {1, 1, 440, 44100}, {1, 0.5f, 440, 88200}};
     for (const auto& [pitch, speed, frequency, frames] : cases) {
+        SCOPED_TRACE(testing::Message() << "pitch " << pitch << ", speed " << speed);
         ZVTimePitchEffect effect({{"pitch", pitch}, {"speed", speed}, {"quality", 2}},
                                  sourceOf({sine(44100, 440), sine(44100, 440)}));
         const Planes output = pullAll(effect);
@@ -235,6 +236,7 @@ TEST(SimpleAUEffect, VarispeedPlaysFasterAndHigher)
         Frame frames;
     } cases[] = {{2, 880, 22050}, {0.5f, 220, 88200}, {6, 440, 44100}, {0.1f, 440, 44100}};
     for (const auto& [speed, frequency, frames] : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << speed);
         ZVVarispeed varispeed(speed, sourceOf({sine(44100, 440)}));
         const Planes output = pullAll(varispeed, 1000);
         // The slice in which the source ends is filled with silence.
@@ -258,6 +260,7 @@ TEST(GenericAUEffect, AFailingUnitLeavesTheTrackAsItWas)
 {
     const Samples original = noise(30000);
     for (const Frame goodFrames : {Frame(-1), Frame(10000)}) {
+        SCOPED_TRACE(testing::Message() << goodFrames << " good frames");
         TestOwner owner;
         const auto track = owner.own(trackOf({original}));
         const auto effect = effectOf(std::make_unique<FailingUnit>(goodFrames));
@@ -297,6 +300,7 @@ TEST(SimpleAUEffect, VarispeedKeepsPlayingOverALongSound)
     const Frame frames = 30 * 44100;
     const Samples tone = sine(frames, 440);
     for (const float speed : {2.0f, 0.5f, 1.5f}) {
+        SCOPED_TRACE(testing::Message() << "speed " << speed);
         const auto source = sourceOf({tone, tone});
         source->longestPull = 1000;
         ZVVarispeed varispeed(speed, source);
@@ -351,6 +355,8 @@ TEST(TimePitchEffect, TheShiftedSoundDiesAwayWhereTheInputEnds)
                  {-1200, 64, false}, {700, 64, true},   {2400, 127, false}};
     const Samples tone = sine(6 * 44100, 440);
     for (const auto& [cents, quality, readiedFirst] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << cents << " cents, quality " << quality << (readiedFirst ? ", readied first" : ""));
         const Samples output = shiftedInRack(tone, cents, quality, readiedFirst);
         ASSERT_EQ(output.size(), tone.size());
         const auto peak = [&](std::size_t from, std::size_t to) {
@@ -373,6 +379,7 @@ TEST(TimePitchEffect, ASteadyToneKeepsItsLevelAtEitherQuality)
     const float shifts[] = {1200, 700, -700, -1200};
     for (const float quality : qualities) {
         for (const float cents : shifts) {
+            SCOPED_TRACE(testing::Message() << "quality " << quality << ", " << cents << " cents");
             const Samples output = shiftedInRack(tone, cents, quality, true);
             // Every 10 ms from the first second to the last half holds the tone's peak of 0.5.
             for (std::size_t from = 44100; from + 22050 < output.size(); from += 441) {

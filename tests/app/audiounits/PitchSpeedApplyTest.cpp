@@ -38,6 +38,7 @@ TEST(PitchAndSpeed, DialogSettingsChangeTheTrack)
         {pitchSpeed::speedKey, 200, 440, 22050},
     };
     for (const auto& [key, value, frequency, frames] : cases) {
+        SCOPED_TRACE(testing::Message() << key << " " << value);
         TestOwner owner;
         const TrackPtr track = owner.own(trackOf({sine(44100, 440)}));
         QVariantMap settings = pitchSpeed::defaultSettings();

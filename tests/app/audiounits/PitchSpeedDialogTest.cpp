@@ -103,6 +103,7 @@ TEST_F(PitchSpeedDialog, ThePitchIsTakenAsTypedInPercentOrSemitones)
         {true, "-7.5", -7.5, "-7.500"},
     };
     for (const auto& [inSemitones, keys, semitones, shown] : cases) {
+        SCOPED_TRACE(testing::Message() << (inSemitones ? "semitones: " : "percent: ") << keys);
         dialog.values().setValue(semitonesKey, inSemitones);
         typed->setFocus();
         ASSERT_TRUE(eventually([&] { return typed->hasFocus(); }));

@@ -39,6 +39,7 @@ TEST(Plugins, EveryInstalledEffectRendersOrIsRefused)
 #endif
         // On its own channels, and on a mono track, which every plug-in with audio in and out takes.
         for (const int channels : {effect.audioInputs == 1 ? 2 : effect.audioInputs, 1}) {
+            SCOPED_TRACE(testing::Message() << effect.uri.toStdString() << ", " << channels << " channels");
             try {
                 const auto wrapper = ZVAudioUnitsHolder::holderFor(effect)->instantiateNow();
                 ZVGenericAUEffect unit(wrapper, sourceOf(Planes(std::size_t(channels), input)));

@@ -146,6 +146,7 @@ TEST(PresetFiles, FilesWithoutANameAreRefused)
         {"garbage", "not a property list"},
     };
     for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);

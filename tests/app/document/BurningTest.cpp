@@ -148,6 +148,7 @@ TEST(Burning, NamesSplitIntoPerformerAndTitle)
         {"Song (Band", 2, "", "Song (Band"}, {"Band: Song", 0, "", "Band: Song"},
     };
     for (const auto& [name, mode, performer, title] : cases) {
+        SCOPED_TRACE(name.toStdString());
         const CDText text = cdTextFor(name, mode);
         EXPECT_EQ(text.performer, performer) << name.toStdString();
         EXPECT_EQ(text.title, title) << name.toStdString();
@@ -173,6 +174,8 @@ TEST_F(DiscLayout, TheDocumentsTracksAreWrittenAsCdrdaoReadsThem)
         {48000, 48'000 * 5, 1, {}, {375}},
     };
     for (const auto& [rate, frames, channels, markers, ends] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << rate << " Hz, " << frames << " frames, " << channels << " channels");
         ZVSoundDocument document(
             Tracks{trackOf(Planes(std::size_t(channels), Samples(std::size_t(frames), 0.25f)), rate)});
         for (const ZVMarker& marker : markers)

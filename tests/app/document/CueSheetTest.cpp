@@ -1,5 +1,9 @@
 #include "app/document/CueSheet.h"
 
+#include "SoundDocumentFixture.h"
+#include "framework/core/Strings.h"
+#include "support/AlertAnswerer.h"
+#include "support/Files.h"
 #include "support/Testing.h"
 
 namespace {
@@ -72,4 +76,34 @@ TEST(CueSheet, TimesNoSoundCouldReachAreIgnored)
                                         "TRACK 03\nINDEX 01 00:00:01\nREM OFFSET -100\n");
     const Markers expected = {{0, QString(), 0}, {0, QString(), 0}, {0, QString(), 0}};
     EXPECT_EQ(markersOfCueSheet(text, 44100), expected);
+}
+
+TEST_F(SoundDocument, MarkersGoThroughACueSheetAndBackInOneStep)
+{
+    ZVSoundDocument& document = documentWith({Samples(100000)});
+    document.markers().addMarkers({{600, "One", 1}, {70000, "Two", 4}});
+    const QString sheet = folder.filePath("marks.cue");
+    exportMarkersTo(document, sheet);
+    document.markers().removeMarkersFrom(0, 100000);
+    importMarkersFrom(document, sheet);
+    EXPECT_EQ(document.markers().markers(), Markers({{600, "One", 1}, {70000, "Two", 4}}));
+    EXPECT_EQ(document.undoManager().undoActionName(), localized("Add Markers"));
+
+    AlertAnswerer answerer;
+    importMarkersFrom(document, folder.filePath("missing.cue"));
+    EXPECT_TRUE(
+        eventually([&] { return answerer.messages() == QStringList({localized("No marker was found!")}); }));
+    EXPECT_EQ(document.markers().count(), 2);
+
+    // A sound chosen by mistake is read no further than its first zero byte, and a sheet no further than
+    // a sheet can reach.
+    const QByteArray track = "TRACK 01 AUDIO\nINDEX 01 00:00:01\n";
+    const QString notSheet = folder.filePath("tone.wav");
+    writeFile(notSheet, QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(1 << 20, ' ') + track);
+    importMarkersFrom(document, notSheet);
+    EXPECT_TRUE(eventually([&] { return answerer.messages().size() == 2; }));
+    const QString huge = folder.filePath("huge.cue");
+    writeFile(huge, track + QByteArray(20 << 20, '\n') + track);
+    importMarkersFrom(document, huge);
+    EXPECT_EQ(document.markers().count(), 3);
 }

@@ -106,6 +106,7 @@ TEST_F(DocumentControllerTest, TheUntouchedUntitledDocumentOfTheStartGivesWayToT
                                      [](auto* document) { return !document->isClosed(); });
     };
     for (const auto& [next, replaced] : cases) {
+        SCOPED_TRACE(testing::Message() << "next step " << int(next));
         auto& start = *static_cast<FakeDocument*>(controller.makeUntitledDocument({}, true));
         EXPECT_EQ(controller.openDocument(touch("notes.txt")), nullptr);
         switch (next) {
@@ -183,6 +184,7 @@ TEST_F(DocumentControllerTest, ClosingAnEditedDocumentAsksFirst)
         {"Save", true, false, false},
     };
     for (const auto& [button, saves, savesSucceed, closes] : cases) {
+        SCOPED_TRACE(button.toStdString());
         FakeDocument& document = untitled();
         document.setFilePath(touch("c.wav"));
         document.markEdited(true);

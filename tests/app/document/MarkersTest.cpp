@@ -17,6 +17,7 @@ TEST(ZeroCrossings, TheSelectionGrowsToTheRisingCrossingsAround)
 
     // Near the ends the search reads silence, and never leaves the sound.
     for (const float level : {0.5f, -0.5f}) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
         const SoundData flat = dataOf({Samples(300, level)});
         const ZVSoundSelection near = selectionToCrossings(flat, {10, 290});
         EXPECT_GE(near.start(), 0) << level;

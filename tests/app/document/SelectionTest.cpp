@@ -1,5 +1,8 @@
 #include "app/document/Selection.h"
 
+#include "SoundDocumentFixture.h"
+#include "framework/core/Strings.h"
+#include "framework/ui/CommandTable.h"
 #include "support/Testing.h"
 
 namespace {
@@ -60,6 +63,39 @@ TEST(Selection, ClipsMoveOnlyWhereTheDocumentStartStaysTaken)
     const ClipLayout locked({{.pos = 1000, .length = 200, .locked = true}}, 5000);
     EXPECT_FALSE(selection::canMoveClip(locked, 1500, false));
     EXPECT_TRUE(selection::canMoveClip(locked, 1500, true));
+}
+
+TEST_F(SoundDocument, SelectAllTakesInTheWholeTrackFromAPartOfIt)
+{
+    ZVSoundDocument& document = documentWith({Samples(1000, 0.5f)});
+    ZVSound& sound = document.currentTrack()->sound();
+    for (const ZVSoundSelection& before : {ZVSoundSelection(100, 400), ZVSoundSelection::caret(300)}) {
+        SCOPED_TRACE(testing::Message() << before.start() << "-" << before.end());
+        sound.setSelection(before);
+        ASSERT_TRUE(performCommand(command::selectAll, document.mainWindow()));
+        EXPECT_EQ(sound.selection().start(), 0) << before.start() << "-" << before.end();
+        EXPECT_EQ(sound.selection().end(), 1000) << before.start() << "-" << before.end();
+    }
+}
+
+TEST_F(SoundDocument, SplittingAClipCutsAtBothEdgesAndLeavesTheSamples)
+{
+    ZVSoundDocument& document = documentWith({{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}});
+    const TrackPtr track = document.currentTrack();
+    track->sound().setSelection({2, 4});
+    ASSERT_TRUE(performCommand(command::insertGap, document.mainWindow()));
+    EXPECT_EQ(track->gaps(), (Gaps{{.pos = 2}, {.pos = 4}}));
+    EXPECT_EQ(planesOf(*track), (Planes{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}}));
+    EXPECT_EQ(document.undoManager().undoActionName(), localized("Split Clip"));
+
+    ASSERT_TRUE(performCommand(command::joinClipAfter, document.mainWindow()));
+    EXPECT_EQ(track->gaps(), (Gaps{{.pos = 2}}));
+    ASSERT_TRUE(performCommand(command::joinAllClips, document.mainWindow()));
+    EXPECT_TRUE(track->gaps().isEmpty());
+    document.undoManager().undo();
+    document.undoManager().undo();
+    document.undoManager().undo();
+    EXPECT_TRUE(track->gaps().isEmpty());
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 #include "app/document/Clipping.h"
 #include "app/document/Silences.h"
 
+#include "SoundDocumentFixture.h"
 #include "framework/core/MetadataKeys.h"
+#include "framework/core/Strings.h"
+#include "support/AlertAnswerer.h"
+#include "support/Files.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -124,4 +128,29 @@ TEST(Clipping, TheLoudestInTheSelectionOrTheNextClippedAfterTheCaret)
     EXPECT_EQ(findLoudest(sound, ZVSoundSelection::caret(999)), std::nullopt);
     EXPECT_EQ(findLoudest(sound, {0, 1000}, [](double) { return true; }), std::nullopt);
     EXPECT_EQ(findLoudest(dataOf({Samples(10, 0.0f)}), {2, 5}), Frame(2));
+}
+
+TEST_F(SoundDocument, SplittingAtMarkersWritesEachPieceIntoANewFolderAndReplacesOnlyWhenAsked)
+{
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    ZVSoundDocument& document = documentWith({Samples(100000, 0.25f)});
+    document.markers().addMarkers({{10000, "Verse"}, {40000, "Verse"}, {70000, "a/b:c"}});
+    const QString songs = folder.filePath("songs");
+    CFile(songs, CFile::Mode::create).WriteData("keep", 4);
+
+    {
+        AlertAnswerer answerer({localized("No")});
+        splitToFolder(document, songs, wave, {});
+        EXPECT_EQ(answerer.messages(), QStringList({localized("Replace '%@'?", QString("songs"))}));
+    }
+    EXPECT_TRUE(QFileInfo(songs).isFile());
+
+    AlertAnswerer answerer({localized("Yes")});
+    splitToFolder(document, songs, wave, {});
+    const QStringList names = {"Verse.wav", "Verse-1.wav", "a-b-c.wav"};
+    for (const QString& name : names)
+        EXPECT_TRUE(eventually([&] { return framesBySox(QDir(songs).filePath(name)) == 30000; }))
+            << name.toStdString();
+    EXPECT_EQ(QDir(songs).entryList(QDir::Files).size(), 3);
 }

@@ -32,6 +32,7 @@ TEST(TrackProxy, ShowsTheRangeCountedFromItsStart)
         {100, 110, 0, 0, 10}, // all of it
     };
     for (const auto& [start, end, offset, soundStart, length] : cases) {
+        SCOPED_TRACE(testing::Message() << start << "-" << end);
         const ZVTrackProxy proxy(track, start, end);
         EXPECT_EQ(proxy.offset(), offset) << start << ".." << end;
         EXPECT_EQ(proxy.sound().length(), length) << start << ".." << end;

@@ -54,6 +54,7 @@ TEST(ActionsList, RowsThatAreNotStepsAreRefused)
     list.setObjects(stepsNamed("ab"));
     for (const QByteArray& bytes : {QByteArray("garbage"), serializePropertyList(QVariantList{1, 2}),
                                     serializePropertyList(QVariantMap{{"name", "a"}})}) {
+        SCOPED_TRACE(bytes.toHex().left(32).toStdString());
         QMimeData data;
         data.setData(ZVActionsArrayController::copiedRowsType, bytes);
         EXPECT_FALSE(list.dropMimeData(&data, Qt::CopyAction, 0, 0, {}));

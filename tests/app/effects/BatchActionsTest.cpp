@@ -111,6 +111,8 @@ TEST(ChangeQuality, ConvertsOnlyWhatItMust)
         {44100, 8, false, 2, 44100, 1000},  {48000, 24, true, 4, 48000, 1000},
     };
     for (const auto& [rate, depth, resample, bytes, resultRate, marker] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << rate << " Hz, " << depth << " bits" << (resample ? ", resampled" : ""));
         const TrackPtr track = trackOf({sine(44100, 441)}, 44100, 2);
         Metadata metadata;
         setMarkers(metadata, {ZVMarker{.position = 1000}});

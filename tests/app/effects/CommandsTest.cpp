@@ -260,6 +260,7 @@ TEST_F(Commands, GeneratedSoundKeepsItsDurationThroughTheSoftenedEdges)
     const TrackPtr track = front({Samples(1000, 0.5f)}, ZVSoundSelection::caret(500));
     ASSERT_GT(track->smartEditLength(), 0);
     for (const char* id : {"waveform", "generateSilence"}) {
+        SCOPED_TRACE(id);
         const Frame before = track->sound().length();
         track->sound().setSelection(ZVSoundSelection::caret(500));
         ASSERT_TRUE(perform(id));

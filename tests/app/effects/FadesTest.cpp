@@ -16,6 +16,7 @@ TEST_F(Fades, FadingInFollowsTheCurveOfItsType)
         float atQuarter;
     } cases[] = {{FadeType::Linear, 0.25f}, {FadeType::QuarterSine, 0.3827f}, {FadeType::Smooth, 0.1464f}};
     for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << "fade type " << int(row.type));
         // Named apart, since clang 14 cannot capture a structured binding.
         const FadeType type = row.type;
         const float atQuarter = row.atQuarter;

@@ -67,6 +67,7 @@ TEST(RIAA, FollowsThePlaybackCurve)
 
     EXPECT_NEAR(RIAA(1000), 1, 1e-4);
     for (const float frequency : {5.383f, 100.0f, 1000.0f, 15000.0f}) {
+        SCOPED_TRACE(testing::Message() << frequency << " Hz");
         EXPECT_NEAR(RIAA(frequency) * RIAAi(frequency), 1, 1e-5) << frequency;
         EXPECT_NEAR(RIAAE(frequency) * RIAAEi(frequency), 1, 1e-5) << frequency;
     }

@@ -54,6 +54,7 @@ TEST(Generators, WaveformsHaveTheirShapes)
     } cases[] = {{0, 25, 0.5f}, {1, 10, 0.5f}, {1, 60, -0.5f}, {2, 0, -0.5f},
                  {2, 50, 0.5f}, {3, 0, -0.5f}, {3, 75, 0.25f}};
     for (const auto& [type, at, value] : cases) {
+        SCOPED_TRACE(testing::Message() << "waveform " << type << " at " << at);
         ZVWaveGenerator wave;
         wave.setSettings({{"duration", 0.01}, {"frequency", 441.0}, {"amplitude", 50.0}, {"type", type}});
         const Planes out = pullAll(wave);

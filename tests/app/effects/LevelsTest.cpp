@@ -22,6 +22,7 @@ using Levels = EffectTest;
 TEST_F(Levels, PeaksNormaliseTogetherOrIndependently)
 {
     for (const bool independently : {false, true}) {
+        SCOPED_TRACE(independently ? "independently" : "together");
         const TrackPtr track = make({sine(20000, 1000, 44100, 0.5f), sine(20000, 500, 44100, 0.25f)});
         const Planes after = edited(track, [&](ZVTrack& t) {
             EXPECT_TRUE(normalizeTrack(t, t.sound().selection(),
@@ -35,6 +36,7 @@ TEST_F(Levels, PeaksNormaliseTogetherOrIndependently)
 TEST_F(Levels, RootMeanSquareNormalisingMeasuresShortStretchesWhole)
 {
     for (const Frame frames : {88200, 2205}) {
+        SCOPED_TRACE(testing::Message() << frames << " frames");
         const TrackPtr track = make({sine(frames, 1000, 44100, 0.8f)});
         const Planes after = edited(track, [&](ZVTrack& t) {
             EXPECT_TRUE(
@@ -187,6 +189,7 @@ TEST_F(Levels, ACancelledEffectLeavesTheTrackAsItWas)
     };
     const Planes planes{noise(30000, 1), noise(30000, 2)};
     for (const auto& effect : effects) {
+        SCOPED_TRACE(testing::Message() << "effect " << &effect - effects);
         const TrackPtr track = make(planes, {100, 20000});
         EXPECT_THROW(effect(*track), Cancelled);
         EXPECT_TRUE(planesOf(*track) == planes);

@@ -70,6 +70,7 @@ TEST(PitchSpeed, TypedPitchInSemitonesOrPercent)
         {false, "0", 0, "100.000%"},    {false, "-5", 0, "100.000%"},    {true, "loud", 0, "0.000"},
     };
     for (const auto& [semitones, typed, pitch, shown] : cases) {
+        SCOPED_TRACE(typed.toStdString());
         QVariantMap settings = defaultSettings();
         settings[semitonesKey] = semitones;
         settings = after(settings, pitchDisplayKey, typed);
@@ -91,6 +92,7 @@ TEST(PitchSpeed, SpeedStaysWithinWhatTheStretcherTakes)
         {speedKey, 250, 250}, {logSpeedKey, -9, 20}, {logSpeedKey, 4, 500}, {logSpeedKey, 2, 400},
     };
     for (const auto& [key, value, speed] : cases) {
+        SCOPED_TRACE(testing::Message() << key << " " << value);
         const QVariantMap settings = after(defaultSettings(), key, value);
         EXPECT_NEAR(settings[speedKey].toDouble(), speed, 1e-9) << key << " " << value;
         EXPECT_NEAR(settings[logSpeedKey].toDouble(), std::log2(speed / 100), 1e-9) << key << " " << value;

@@ -217,6 +217,7 @@ TEST(AIFFFormat, TheWarningForSeveralTracksSaysWhetherTheyBecomeChannelsOrAMix)
         {codec::ima4, 2, "downmix"},
     };
     for (const auto& [codec, channels, reason] : cases) {
+        SCOPED_TRACE(testing::Message() << reason << ", " << channels << " channels");
         const Metadata metadata{{meta::codecID, codec}};
         writeAIFF(tracks, path, metadata);
         EXPECT_EQ(channelsFromProbe(path), channels) << reason;
@@ -230,8 +231,10 @@ TEST(AIFFFormat, ConvertsExtendedNumbers)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(ConvertToIeeeExtended(44100).data()), 10).toHex(),
               "400eac44000000000000");
     EXPECT_EQ(ConvertToIeeeExtended(0), ExtendedFloat{});
-    for (const double rate : {8000.0, 44100.0, 48000.0, 96000.0, 11025.5, 1e-3})
+    for (const double rate : {8000.0, 44100.0, 48000.0, 96000.0, 11025.5, 1e-3}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
         EXPECT_EQ(ConvertFromIeeeExtended(ConvertToIeeeExtended(rate)), rate);
+    }
     EXPECT_LT(ConvertFromIeeeExtended({0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0}), 1e-300);
 }
 
@@ -275,6 +278,7 @@ TEST(AIFFFormat, DamagedFilesAreRefused)
                                                "AIFF",
                                                12),
                                     QByteArray()}) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
         writeFile(path, bytes);
         EXPECT_THROW(readAIFF(path), ZVError);
     }
@@ -323,6 +327,7 @@ TEST(AIFFFormat, ADamagedMarkerChunkLosesOnlyTheMarkersItCannotHold)
     };
     const QString path = folder.filePath("marked.aif");
     for (const auto& [body, markers] : cases) {
+        SCOPED_TRACE(body.toHex().toStdString());
         writeFile(path, marked(body));
         EXPECT_EQ(planesFromFFmpeg(path), sound) << body.toHex().toStdString();
         const SoundFile file = readAIFF(path);

@@ -1,51 +1,19 @@
-#include "OutsideTools.h"
-#include "app/formats/MediaSource.h"
-#include "app/formats/Mp4Tags.h"
 #include "app/formats/ZVAVFormat.h"
+
+#include "AVFormatTesting.h"
+#include "OutsideTools.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "support/Files.h"
 #include "support/Testing.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QtEndian>
 
 namespace {
-
-struct Folder {
-    QTemporaryDir dir;
-    QString path(const QString& name) const { return dir.filePath(name); }
-};
-
-const ZVAVFormat& formatNamed(const QString& name)
-{
-    static const auto formats = ZVAVFormat::all();
-    for (const auto& format : formats)
-        if (format->formatName() == name)
-            return *format;
-    throw std::logic_error("no such format");
-}
-
-SoundFile readMedia(const ZVAVFormat& format, const QString& path)
-{
-    return format.reader()->readSoundFromFile(path, ZVProcessing::none());
-}
 
 void writeMedia(const ZVAVFormat& format, const Tracks& tracks, const QString& path, const Metadata& metadata)
 {
     format.writeTracks(ReadableTracks(tracks.begin(), tracks.end()), path, metadata, ZVProcessing::none());
-}
-
-QByteArray pngCover()
-{
-    QImage image(8, 4, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 /// Every packet of the selected streams, as ffprobe sees them: times, sizes and a hash of the data.
@@ -54,21 +22,6 @@ QByteArray packetsOf(const QString& path, const QString& streams)
     return outputOf("ffprobe",
                     {"-v", "error", "-select_streams", streams, "-show_entries",
                      "packet=pts,dts,duration,size,data_hash", "-show_data_hash", "MD5", "-of", "csv", path});
-}
-
-/// The largest difference between two sounds of the same shape; infinite where their shapes differ.
-float largestDifference(const Planes& ours, const Planes& theirs)
-{
-    if (ours.size() != theirs.size())
-        return INFINITY;
-    float largest = 0;
-    for (std::size_t channel = 0; channel < ours.size(); ++channel) {
-        if (ours[channel].size() != theirs[channel].size())
-            return INFINITY;
-        for (std::size_t index = 0; index < ours[channel].size(); ++index)
-            largest = std::max(largest, std::fabs(ours[channel][index] - theirs[channel][index]));
-    }
-    return largest;
 }
 
 const std::pair<const char*, QString> sixteenTags[] = {
@@ -141,6 +94,7 @@ TEST(AVFormat, FilesOfOtherMakersAreAsLongAsFFmpegDecodesThem)
         {"ZVAVFormat-m4a", "bare.m4a", "-f lavfi -i sine=f=440:d=3 -ac 2 -c:a aac -use_editlist 0 OUT"},
     };
     for (const auto& [name, file, arguments] : cases) {
+        SCOPED_TRACE(testing::Message() << name << " " << file);
         const QString path = folder.path(file);
         makeWith("ffmpeg", arguments, path);
         const Planes theirs = planesFromFFmpeg(path);
@@ -358,193 +312,6 @@ TEST(AVFormat, ATagsOnlySaveCopiesThePacketsAsTheyAre)
     EXPECT_EQ(planesOf(*reopened.tracks.at(0)), planesOf(*file.tracks.at(0)));
 }
 
-TEST(AVFormat, WiderLayoutsComeInAsStereoWithEachChannelInItsPlace)
-{
-    const Folder folder;
-    const auto peaks = [](const SoundFile& file) {
-        const Planes planes = planesOf(*file.tracks.at(0));
-        const auto peak = [](const std::vector<float>& plane) {
-            return std::ranges::max(plane, {}, [](float sample) { return std::abs(sample); });
-        };
-        return std::pair{std::abs(peak(planes.at(0))), std::abs(peak(planes.at(1)))};
-    };
-    // 5.1 is front left, front right, centre, low frequencies, back left, back right.
-    const struct {
-        const char* pan;
-        bool left;
-        bool right;
-    } cases[] = {
-        {"c0=c0", true, false}, {"c5=c0", false, true}, {"c2=c0", true, true}, {"c3=c0", false, false}};
-    for (const auto& [pan, left, right] : cases) {
-        const QString path = folder.path(QString(pan).replace('=', '_') + ".mov");
-        makeWith("ffmpeg",
-                 QString("-f lavfi -i sine=f=440:r=48000:d=0.2 -af pan=5.1|%1 -c:a pcm_s16le OUT").arg(pan),
-                 path);
-        const SoundFile file = readMedia(formatNamed("ZVAVFormat-qt"), path);
-        ASSERT_EQ(file.tracks.at(0)->sound().quality().channels, 2) << pan;
-        const auto [leftPeak, rightPeak] = peaks(file);
-        EXPECT_EQ(leftPeak > 0, left) << pan;
-        EXPECT_EQ(rightPeak > 0, right) << pan;
-        if (left && right) {
-            EXPECT_FLOAT_EQ(leftPeak, rightPeak) << pan;
-        }
-    }
-}
-
-TEST(AVFormat, AllAudioStreamsOfAMovieAreMixedAtTheHighestRate)
-{
-    const Folder folder;
-    const QString path = folder.path("two.mov");
-    // A mono tone of two seconds at 44.1 kHz, then a stereo one of 1.5 s at 48 kHz, quieter on the right.
-    makeWith("ffmpeg",
-             "-f lavfi -i sine=f=440:r=44100:d=2 -f lavfi -i sine=f=1000:r=48000:d=1.5 -filter_complex "
-             "[1]pan=stereo|c0=c0|c1=0.5*c0[b] -map 0 -map [b] -c:a:0 pcm_s16le -c:a:1 alac OUT",
-             path);
-    const ZVAVFormat& movie = formatNamed("ZVAVFormat-qt");
-    SoundFile file = readMedia(movie, path);
-    ASSERT_EQ(file.tracks.size(), 1u);
-    const ZVSound& sound = file.tracks[0]->sound();
-    EXPECT_EQ(sound.quality().rate, 48000);
-    EXPECT_EQ(sound.quality().channels, 2);
-    // As long as the longer stream, which is the first: 88,200 frames at 48 kHz.
-    EXPECT_EQ(sound.length(), 96'000);
-    // The codec keys describe the last stream.
-    EXPECT_EQ(file.metadata.value(movie.codecKey()).toUInt(), codec::named("alac"));
-    EXPECT_EQ(file.metadata.value(meta::codec).toString(),
-              ZVSoundFormat::stringForFormat(codec::named("alac")));
-
-    // ffmpeg's own mix: the first stream resampled with the same library and copied to both sides, and
-    // the sum of the two.
-    const Planes theirs = planesFromFFmpeg(
-        path,
-        {"-filter_complex", "[0:a:0]aresample=48000:resampler=soxr:precision=28,pan=stereo|c0=c0|c1=c0[a];"
-                            "[a][0:a:1]amix=inputs=2:normalize=0:duration=longest"},
-        2);
-    const Planes ours = planesOf(sound);
-    EXPECT_LT(largestDifference(ours, theirs), 1e-5f);
-
-    // A save of the tags alone keeps both streams, and places the markers at the rate of the mix.
-    const Markers markers{{12'345, "A"}, {90'000, "B"}};
-    setMarkers(file.metadata, markers);
-    file.metadata[meta::title] = "Both";
-    ASSERT_TRUE(movie.setMetadata(file.metadata, path, path, ZVProcessing::none()));
-    EXPECT_EQ(outputOf("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
-                                   "stream=sample_rate", "-of", "csv=p=0", path})
-                  .trimmed(),
-              "44100\n48000");
-    const SoundFile reopened = readMedia(movie, path);
-    EXPECT_EQ(markersIn(reopened.metadata), markers);
-    EXPECT_EQ(planesOf(reopened.tracks.at(0)->sound()), ours);
-
-    // A stream of a codec that nothing here decodes makes the whole file unreadable, not quieter.
-    QByteArray unknown = contentsOf(path);
-    unknown.replace("alac", "zzzz");
-    writeFile(path, unknown);
-    try {
-        readMedia(movie, path);
-        ADD_FAILURE() << "read a file with a stream that cannot be decoded";
-    } catch (const ZVError& error) {
-        EXPECT_EQ(error.message(), localized("QuickTime cannot open file"));
-    }
-
-    // Nor can a small file of a great many streams make its reading costly.
-    QString streams = "-f lavfi -i sine=r=8000:d=0.01";
-    for (int stream = 0; stream <= mediaSource::Mix::mostStreams; ++stream)
-        streams += " -map 0";
-    makeWith("ffmpeg", streams + " -c:a pcm_s16le OUT", path);
-    EXPECT_THROW(readMedia(movie, path), ZVError);
-}
-
-TEST(AVFormat, AWiderAndANarrowerStreamMixByTheirChannelsPlaces)
-{
-    const Folder folder;
-    const QString path = folder.path("surround.mov");
-    // 5.1 with a tone in its centre for 0.5 s, and stereo with another on its left for 0.3 s.
-    makeWith("ffmpeg",
-             "-f lavfi -i sine=f=440:r=48000:d=0.5 -f lavfi -i sine=f=700:r=48000:d=0.3 -filter_complex "
-             "[0]pan=5.1|c2=c0[a];[1]pan=stereo|c0=c0[b] -map [a] -map [b] -c:a pcm_s16le OUT",
-             path);
-    const SoundFile file = readMedia(formatNamed("ZVAVFormat-qt"), path);
-    const Planes ours = planesOf(file.tracks.at(0)->sound());
-    ASSERT_EQ(ours.size(), 2u);
-    ASSERT_EQ(ours[0].size(), 24'000u);
-
-    const Planes surround = planesFromFFmpeg(path, {"-map", "0:a:0"}, 6);
-    const Planes stereo = planesFromFFmpeg(path, {"-map", "0:a:1"}, 2);
-    // The centre goes to both sides at -3 dB, each side scaled by its share of the five channels.
-    const float centre = 0.70710678f / (2 + 0.70710678f);
-    for (std::size_t index = 0; index < ours[0].size(); ++index) {
-        const float left = index < stereo[0].size() ? stereo[0][index] : 0;
-        ASSERT_NEAR(ours[0][index], centre * surround[2][index] + left, 1e-6f) << index;
-        ASSERT_NEAR(ours[1][index], centre * surround[2][index], 1e-6f) << index;
-    }
-}
-
-TEST(AVFormat, AStreamThatBeginsLaterKeepsItsPlaceInTheMixButNoMoreThanTheMixHolds)
-{
-    const Folder folder;
-    const QString path = folder.path("late.mov");
-    makeWith("ffmpeg",
-             "-f lavfi -i sine=f=440:r=48000:d=1 -itsoffset 0.5 -f lavfi -i sine=f=1000:r=48000:d=1 -map 0 "
-             "-map 1 -c:a pcm_s16le OUT",
-             path);
-    const Planes ours = planesOf(readMedia(formatNamed("ZVAVFormat-qt"), path).tracks.at(0)->sound());
-    const Planes early = planesFromFFmpeg(path, {"-map", "0:a:0"}, 1);
-    const Planes late = planesFromFFmpeg(path, {"-map", "0:a:1"}, 1);
-    ASSERT_EQ(late.at(0).size(), 48'000u);
-    Planes expected{std::vector<float>(72'000, 0.0f)};
-    for (std::size_t index = 0; index < 72'000; ++index)
-        expected[0][index] =
-            (index < early[0].size() ? early[0][index] : 0) + (index >= 24'000 ? late[0][index - 24'000] : 0);
-    EXPECT_LT(largestDifference(ours, expected), 1e-6f);
-
-    // A file of 200 kB whose first stream claims to last half a day, and whose second begins weeks
-    // later.
-    QByteArray bytes = contentsOf(path);
-    const qsizetype movie = bytes.lastIndexOf("moov");
-    const auto setWord = [&](const char* atom, qsizetype offset, int occurrence) {
-        qsizetype at = movie;
-        for (int index = 0; index <= occurrence; ++index)
-            at = bytes.indexOf(atom, at + 1);
-        ASSERT_GT(at, movie) << atom;
-        for (int byte = 0; byte < 4; ++byte)
-            bytes[at + offset + byte] = char(byte == 0 ? 0x7f : 0xff);
-    };
-    bytes.replace(bytes.indexOf("edts", movie), 4, "free");
-    setWord("stts", 16, 0); // the duration of each sample of the first stream
-    setWord("mdhd", 20, 0); // the first stream's length
-    setWord("elst", 12, 1); // the empty edit before the second stream
-    writeFile(path, bytes);
-    ASSERT_GT(outputOf("ffprobe", {"-v", "error", "-show_entries", "stream=duration", "-of", "csv=p=0", path})
-                  .split('\n')
-                  .at(0)
-                  .toDouble(),
-              40'000);
-
-    const SoundFile file = readMedia(formatNamed("ZVAVFormat-qt"), path);
-    // The second stream follows the first, where its silence would have ended the mix.
-    EXPECT_EQ(file.tracks.at(0)->sound().length(), 96'000);
-}
-
-TEST(AVFormat, MoviesBelow8000HzAreReadAt8000HzAndSoundFilesAtTheirOwnRate)
-{
-    const Folder folder;
-    const QString path = folder.path("low.mov");
-    makeWith("ffmpeg", "-f lavfi -i sine=f=440:r=6000:d=1 -c:a pcm_s16le OUT", path);
-    const SoundFile file = readMedia(formatNamed("ZVAVFormat-qt"), path);
-    const ZVSound& sound = file.tracks.at(0)->sound();
-    EXPECT_EQ(sound.quality().rate, 8000);
-    EXPECT_EQ(sound.length(), 8000);
-    const Planes theirs = planesFromFFmpeg(path, {"-af", "aresample=8000:resampler=soxr:precision=28"}, 1);
-    EXPECT_LT(largestDifference(planesOf(sound), theirs), 1e-5f);
-
-    const QString au = folder.path("low.au");
-    makeWith("ffmpeg", "-f lavfi -i sine=f=440:r=6000:d=1 -c:a pcm_s16be OUT", au);
-    const SoundFile sun = readMedia(formatNamed("NeXT-AudioFile"), au);
-    EXPECT_EQ(sun.tracks.at(0)->sound().quality().rate, 6000);
-    EXPECT_EQ(sun.tracks.at(0)->sound().length(), 6000);
-}
-
 TEST(AVFormat, LossesNameWhatTheContainerCannotHold)
 {
     const auto track = trackOf({ramp(10, 0.1f)});
@@ -571,102 +338,6 @@ TEST(AVFormat, SeveralTracksAreSavedAsTheirMixAndTheWarningSaysSo)
             << name;
 }
 
-TEST(AVFormat, CoversGoInAsPNGOrJPEG)
-{
-    const auto coverIn = [](const QByteArray& picture) {
-        return mp4Tags::parseItemList(mp4Tags::itemList({{meta::artwork, picture}}))
-            .value(meta::artwork)
-            .toByteArray();
-    };
-    EXPECT_EQ(coverIn(pngCover()), pngCover());
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    buffer.open(QIODevice::WriteOnly);
-    QImage::fromData(pngCover()).save(&buffer, "BMP");
-    const QByteArray converted = coverIn(bmp);
-    EXPECT_TRUE(converted.startsWith("\x89PNG"));
-    EXPECT_EQ(QImage::fromData(converted).size(), QImage::fromData(pngCover()).size());
-    EXPECT_TRUE(coverIn("no picture at all").isEmpty());
-}
-
-TEST(AVFormat, DamagedItemListsAreReadWithinTheirBounds)
-{
-    QByteArray list = mp4Tags::itemList({{meta::title, "Song"}, {meta::track, "7"}});
-    EXPECT_EQ(mp4Tags::parseItemList(list).value(meta::title), "Song");
-    EXPECT_EQ(mp4Tags::parseItemList(list).value(meta::track), "7");
-    // An item that claims more than the list holds ends the reading, and nothing is read past the end.
-    list[11] = char(0x7f);
-    for (qsizetype cut = 0; cut < list.size(); ++cut)
-        mp4Tags::parseItemList(list.left(cut));
-    EXPECT_FALSE(mp4Tags::parseItemList(list).contains(meta::title));
-}
-
-TEST(AVFormat, TheMovieAtomIsFoundBehindMediaOfAnySize)
-{
-    const Folder folder;
-    const auto atom = [](const char* name, const QByteArray& body) {
-        QByteArray bytes(4, '\0');
-        qToBigEndian<quint32>(quint32(body.size() + 8), bytes.data());
-        return bytes + QByteArray(name, 4) + body;
-    };
-    // Media with a size of 64 bits, as the muxers write them past 4 GiB.
-    QByteArray media = QByteArray::fromHex("000000016d646174") + QByteArray(8, '\0') + QByteArray(100, 'm');
-    qToBigEndian<quint64>(quint64(media.size()), media.data() + 8);
-    const QByteArray head = atom("ftyp", "M4A \0\0\0\0") + media;
-    const QByteArray movie = atom(
-        "moov", atom("udta", atom("meta", QByteArray(4, '\0') + mp4Tags::itemList({{meta::title, "T"}}))));
-    const QString path = folder.path("made.m4a");
-    writeFile(path, head + movie);
-    EXPECT_EQ(mp4Tags::read(path).value(meta::title), "T");
-
-    mp4Tags::write(path, {{meta::title, "U"}});
-    EXPECT_EQ(mp4Tags::read(path).value(meta::title), "U");
-    EXPECT_TRUE(contentsOf(path).startsWith(head));
-
-    // Media that claim more than the file holds end the search; so does a cut anywhere.
-    QByteArray damaged = head + movie;
-    damaged[24] = char(0x7f);
-    writeFile(path, damaged);
-    EXPECT_TRUE(mp4Tags::read(path).isEmpty());
-    EXPECT_THROW(mp4Tags::write(path, {{meta::title, "V"}}), ZVError);
-    for (qsizetype cut = 0; cut < head.size() + movie.size(); cut += 7) {
-        writeFile(path, (head + movie).left(cut));
-        EXPECT_FALSE(mp4Tags::read(path).contains(meta::title)) << cut;
-    }
-}
-
-TEST(AVFormat, GenresOfTheID3ListGoByNumberAndOthersByName)
-{
-    const auto genreItem = [](const char* name, const QByteArray& payload) {
-        const auto atom = [](const QByteArray& type, const QByteArray& body) {
-            QByteArray size(4, '\0');
-            qToBigEndian(quint32(body.size() + 8), size.data());
-            return size + type + body;
-        };
-        const quint32 type = QByteArrayView(name) == "gnre" ? 0 : 1;
-        QByteArray header(8, '\0');
-        qToBigEndian(type, header.data());
-        return atom("ilst", atom(QByteArray(name, 4), atom("data", header + payload)));
-    };
-    EXPECT_EQ(mp4Tags::itemList({{meta::genre, "Ambient"}}), genreItem("gnre", QByteArray::fromHex("001b")));
-    EXPECT_EQ(mp4Tags::itemList({{meta::genre, "Blues"}}), genreItem("gnre", QByteArray::fromHex("0001")));
-    const struct {
-        const char* name;
-        QByteArray payload;
-        QString genre;
-    } cases[] = {
-        {"gnre", QByteArray::fromHex("001b"), "Ambient"}, {"gnre", QByteArray::fromHex("0011"), "Reggae"},
-        {"gnre", QByteArray::fromHex("0000"), ""},        {"gnre", QByteArray::fromHex("7fff"), ""},
-        {"\xA9gen", "Trip Ostinato", "Trip Ostinato"},
-    };
-    for (const auto& [name, payload, genre] : cases)
-        EXPECT_EQ(mp4Tags::parseItemList(genreItem(name, payload)).value(meta::genre).toString(), genre)
-            << payload.toHex().constData();
-    const QByteArray named = mp4Tags::itemList({{meta::genre, "Trip Ostinato"}});
-    EXPECT_TRUE(named.contains("\xA9gen") && !named.contains("gnre"));
-    EXPECT_EQ(mp4Tags::parseItemList(named).value(meta::genre), "Trip Ostinato");
-}
-
 TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
 {
     const Folder folder;
@@ -680,6 +351,7 @@ TEST(AVFormat, SunFilesHoldTheirSamplesForFFmpegInEachCodec)
                  {codec::muLaw, "pcm_mulaw", 0.02f},
                  {codec::aLaw, "pcm_alaw", 0.02f}};
     for (const auto& [codec, name, tolerance] : cases) {
+        SCOPED_TRACE(name);
         const QString path = folder.path(QString(name) + ".au");
         writeMedia(format, {track}, path, {{"ZVAFCodecID - NeXT-AudioFile", codec}});
         EXPECT_EQ(probeStream(path, "codec_name"), name);
@@ -702,6 +374,7 @@ TEST(AVFormat, AC3AndAMRAreReadOnly)
         {"ZVAVFormat-ac3", "ac3", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a ac3 OUT", 48000},
     };
     for (const auto& [name, extension, arguments, rate] : cases) {
+        SCOPED_TRACE(name);
         const QString path = folder.path(QString("made.") + extension);
         makeWith("ffmpeg", arguments, path);
         const ZVAVFormat& format = formatNamed(name);

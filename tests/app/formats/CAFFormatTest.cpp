@@ -184,6 +184,7 @@ TEST(CAFFormat, ARateThatNoSoundHasIsRefused)
         {0.5, false},
     };
     for (const auto& [rate, opens] : cases) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
         QByteArray bytes = made;
         qToBigEndian<quint64>(std::bit_cast<quint64>(rate), bytes.data() + rateAt);
         writeFile(path, bytes);

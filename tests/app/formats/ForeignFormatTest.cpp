@@ -90,6 +90,7 @@ TEST(ForeignFormat, SoundsThatOnlyTheMediaCodecsDecodeOpenAsFFmpegDecodesThem)
         {"made.mpc", {}, "Musepack", 16},
     };
     for (const auto& [name, arguments, formatName, bits] : cases) {
+        SCOPED_TRACE(name);
         const QString path = folder.filePath(name);
         if (QString(name) == "made.dsf") {
             writeFile(path, dsfFile(4));

@@ -112,6 +112,7 @@ TEST(SoundDesignerFormat, ReadsTheSamplesWithTheForkBesideThemInEitherForm)
     resources.push_back({"KRVZ", 128, stream.GetDatas()});
 
     for (const QByteArray& fork : {forkWith(resources), appleDouble(forkWith(resources))}) {
+        SCOPED_TRACE(fork.startsWith(QByteArray::fromHex("00051607")) ? "AppleDouble" : "resource fork");
         writeFile(folder.filePath("._take.sd2"), fork);
         const SoundFile file = format.reader()->readSoundFromFile(path, ZVProcessing::none());
         expectSameChannels(planesOfTracks(file.tracks), planesFromFFmpeg(wave), 0);

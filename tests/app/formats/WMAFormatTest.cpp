@@ -127,6 +127,7 @@ TEST(WMAFormat, TheDialogStartsAtChoicesItOffers)
         {{{meta::bitrate, 999}}, 2, 256},
     };
     for (const auto& [metadata, codec, kilobits] : cases) {
+        SCOPED_TRACE(testing::Message() << "codec " << codec << ", " << kilobits << " kbit/s");
         const QVariantMap settings = ZVWMAFormat::extractWMASettingsFromMetadata(metadata);
         EXPECT_EQ(settings.value("codec"), codec) << metadata.value(meta::bitrate).toString().toStdString();
         EXPECT_EQ(settings.value("bitrate"), kilobits)

@@ -324,6 +324,7 @@ TEST(WaveFormat, TracksTakeSpeakerPositions)
         {{mono(1), stereo(1)}, 0x31, {0, 1}},
     };
     for (const auto& [tracks, mask, order] : cases) {
+        SCOPED_TRACE(testing::Message() << tracks.size() << " tracks, mask " << mask);
         const SpeakerPlacement placement = placeTracks(ReadableTracks(tracks.begin(), tracks.end()));
         EXPECT_EQ(placement.channelMap, mask);
         std::vector<int> placed;
@@ -471,6 +472,7 @@ TEST(WaveFormat, DamagedFilesAreRefusedOrReadAsFarAsTheyGo)
     EXPECT_EQ(markersIn(readWave(path).metadata), markersIn(marked));
 
     for (const QByteArray& bytes : {QByteArray("RIFF\x04\0\0\0WAVE", 12), QByteArray("RIFX"), QByteArray()}) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
         writeFile(path, bytes);
         EXPECT_THROW(readWave(path), ZVError);
     }

@@ -156,6 +156,7 @@ TEST(PreferenceController, TheWindowOffersTheIconGridInEitherOrder)
     QWPreferenceWindowController& window = *controller.prefsWindow();
     EXPECT_EQ(window.contextMenuPolicy(), Qt::CustomContextMenu);
     for (const bool byCategory : {false, true}) {
+        SCOPED_TRACE(byCategory ? "by category" : "alphabetically");
         ASSERT_TRUE(performCommand(byCategory ? command::showAllPreferencesByCategory
                                               : command::showAllPreferencesAlphabetically,
                                    &window));

@@ -194,6 +194,7 @@ TEST_F(RecordIntoDocument, AFailureEndsTheTakeAndIsToldUnlessItWasBefore)
     AlertAnswerer answerer;
     Frame length = 20'000;
     for (const QString reason : {"", "The input went away."}) {
+        SCOPED_TRACE((reason.isEmpty() ? QString("no reason") : reason).toStdString());
         ZVSoundRecordController controller(document, document.mainWindow());
         controller.record();
         controller.togglePause();

@@ -25,6 +25,7 @@ TEST(RecordKind, AChoiceIsKeptAndAButtonWithoutOneRepeatsIt)
         {1, RecordKind::Selection, 1},
     };
     for (const auto& [choice, kind, kept] : cases) {
+        SCOPED_TRACE(testing::Message() << "choice " << choice);
         EXPECT_EQ(recordKindFor(choice), kind) << choice;
         EXPECT_EQ(defaults().intForKey("ZVRecordType"), kept) << choice;
     }

@@ -37,6 +37,7 @@ TEST(RecorderSource, ConfigurationsGiveChannelsAndBuses)
         {5, 3, {2, 1}}, {6, 4, {2, 2}}, {7, 5, {2, 2, 1}}, {8, 6, {2, 2, 1, 1}},
     };
     for (const auto& [configuration, channels, buses] : cases) {
+        SCOPED_TRACE(testing::Message() << "configuration " << configuration);
         EXPECT_EQ(ZVRecorderSource::channelsForConfiguration(configuration), channels) << configuration;
         EXPECT_EQ(ZVRecorderSource::busesForConfiguration(configuration), buses) << configuration;
     }

@@ -59,12 +59,14 @@ TEST(OpeningFiles, AFileNamedForAnotherFormatGivesTheSameSamplesAsUnderItsOwnNam
         {"made.mp3", QString("%1 -c:a libmp3lame -write_xing 0 -id3v2_version 0 OUT").arg(tone), "wav"},
     };
     for (const auto& [name, arguments, wrong] : cases) {
+        SCOPED_TRACE(name);
         const QString right = folder.filePath(name);
         makeWith("ffmpeg", arguments, right);
         const Read expected = readWith(manager, right);
         ASSERT_FALSE(expected.planes.empty()) << name;
         ASSERT_GT(expected.planes[0].size(), 40'000u) << name;
         for (const QString& extension : {QString("mp3"), QString(wrong)}) {
+            SCOPED_TRACE(extension.toStdString());
             const QString other = folder.filePath(QString("renamed.") + extension);
             QFile::remove(other);
             ASSERT_TRUE(QFile::copy(right, other));

@@ -228,6 +228,7 @@ TEST(Opening, FoldersAreVisitedOnceWhateverTheirLinksSay)
     QDir root(folder.path());
     ASSERT_TRUE(root.mkpath("inner/deeper"));
     for (const char* name : {"inner/a.wav", "inner/deeper/b.wav", "inner/notes.txt"}) {
+        SCOPED_TRACE(name);
         QFile file(root.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -397,9 +398,10 @@ TEST(Plugins, ThoseThatCannotBeLoadedAreSkipped)
     // A real library, without the entry.
     ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/libz.so.1", folder.filePath("b-plain.bundle")));
     ASSERT_TRUE(QDir(folder.path()).mkdir("c-folder.bundle"));
-    for (const char* name : {"d-good.bundle", "e-other.so", "f-good.bundle"})
+    for (const char* name : {"d-good.bundle", "e-other.so", "f-good.bundle"}) {
+        SCOPED_TRACE(name);
         ASSERT_TRUE(QFile::copy(TEST_PLUGIN_PATH, folder.filePath(name)));
-
+    }
     unsetenv("KORVANE_TEST_PLUGIN_LOADS");
     loadPluginBundles(folder.path());
     loadPluginBundles(folder.filePath("missing"));

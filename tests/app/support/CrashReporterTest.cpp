@@ -161,6 +161,7 @@ TEST(CrashReporter, ThanksOnlyWhenTheServerTookTheReport)
     server.serve("/taken", {200, "ok"});
     server.serve("/broken", {500, "no"});
     for (const auto& [path, thanked] : {std::pair("/broken", false), std::pair("/taken", true)}) {
+        SCOPED_TRACE(path);
         const Services services(server.url(path));
         AlertAnswerer answers;
         ZVCrashReporterController dialog("KorvaneVell", "the log");

@@ -32,6 +32,7 @@ TEST(DriverCommunicator, RetriesQuicklyThenSlowlyAndStartsAfreshLater)
         {10, 4, 2000, false}, {120, 5, 0, false},   {900, 9, 0, false},
     };
     for (const auto& [ticks, attempts, wait, reset] : cases) {
+        SCOPED_TRACE(testing::Message() << ticks << " ticks");
         const auto step = retryStep(ticks, attempts);
         EXPECT_EQ(step.waitMilliseconds, wait) << ticks << " ticks, " << attempts << " attempts";
         EXPECT_EQ(step.resetAttempts, reset) << ticks << " ticks, " << attempts << " attempts";
@@ -75,6 +76,7 @@ TEST(DriverCommunicator, FollowsTheDeviceListToABuiltInOutput)
         {"without devices too", {}, 1, false, std::nullopt},
     };
     for (const auto& [what, outputs, system, sole, choice] : cases) {
+        SCOPED_TRACE(what);
         const auto chosen = ZVDriverCommunicator::systemAfterListChange(outputs, system, sole);
         ASSERT_EQ(chosen.has_value(), choice.has_value()) << what;
         if (chosen) {

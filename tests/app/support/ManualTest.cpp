@@ -70,6 +70,7 @@ TEST_F(Manual, DownloadsTheFittingEditionAndOpensIt)
         {{"3.1", "3.2"}, "/3.2.pdf"},
     };
     for (const auto& [versions, chosen] : cases) {
+        SCOPED_TRACE(versions.join(", ").toStdString());
         QDir(ZVManualManager::manualFolders().constLast()).removeRecursively();
         QVariantList entries;
         for (const QString& version : versions) {
@@ -100,6 +101,7 @@ TEST_F(Manual, AnErrorPageNeverReplacesTheManual)
     }
     for (const HttpServer::Answer& bad : {HttpServer::Answer{404, "<html>gone</html>", "text/html"},
                                           HttpServer::Answer{200, "<html>login</html>"}}) {
+        SCOPED_TRACE(testing::Message() << "status " << bad.status << ", " << bad.body.toStdString());
         server.serve("/bad.pdf", bad);
         AlertAnswerer answers;
         ZVManualManager::sharedInstance().startDownload(entry("3.0", "2", "/bad.pdf"));

@@ -216,6 +216,7 @@ TEST_F(Updating, DoubtfulUpdatesChangeNothing)
         {"another key", good, KeyPair().sign(good)},
     };
     for (const auto& [what, archive, signature] : cases) {
+        SCOPED_TRACE(what);
         announce(archive, signature);
         const auto [info, found] = check();
         ASSERT_EQ(found, updateResult::newVersion) << what;
@@ -283,6 +284,7 @@ TEST(UpdateQuestion, OffersTheDownloadPageOnlyWhereTheReleaseNamesOne)
         {"file:///etc/passwd", {"Download and install", "Cancel"}},
     };
     for (const auto& [page, buttons] : cases) {
+        SCOPED_TRACE(page.isEmpty() ? std::string("no page") : page.toStdString());
         AlertAnswerer answerer({"Cancel"});
         int code = -1;
         ZVUpdater::sharedInstance().askToProceed({{"productVersion", "2.0"}, {"downloadPageURL", page}},

@@ -233,6 +233,7 @@ TEST(Ruler, TimesNeverRunIntoEachOtherAndTheFirstIsNotCutByTheEdge)
         {8.5, 10, 123'456}, {8.5, 0.05, 470'011.3}, {8.5, 3000, 0},
     };
     for (const auto& [perCharacter, zoom, offset] : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", offset " << offset);
         const auto width = [&](const QString& text) { return perCharacter * double(text.size()); };
         const RulerLayout layout = layOutRuler(offset, zoom, 1500, 44100, 0, width);
         ASSERT_FALSE(layout.labels.empty()) << zoom << " " << offset;

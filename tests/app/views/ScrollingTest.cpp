@@ -87,6 +87,7 @@ TEST_F(Scrolling, NoNumberIsNoZoom)
 {
     controller.scrollTo(0, 5);
     for (const double level : {std::nan(""), 0.0, -3.0, HUGE_VAL}) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
         controller.scrollTo(100, level);
         EXPECT_EQ(controller.zoomLevel(), 5) << level;
         controller.setZoomLevel(level);

@@ -89,6 +89,7 @@ TEST(WaveformData, EveryChannelIsCollectedForItsOwnLane)
         planes.push_back(sine(44100, 440, 44100, 0.2f * float(channel + 1)));
     const SoundData sound = dataOf(planes);
     for (const double zoom : {10.0, 1000.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
         const CollectedWaveform values = collect(sound, geometryFor(zoom, 4));
         EXPECT_EQ(values.block.nChans, 4);
         EXPECT_EQ(values.block.height, 25u);
@@ -136,6 +137,7 @@ TEST(WaveformData, EveryColumnOfASteadyToneReachesBothPeaks)
     // tone, so every column holds a crest and a trough, even where a window begins on one.
     const std::atomic<bool> abandoned = false;
     for (const double frequency : {220.0, 330.0}) {
+        SCOPED_TRACE(testing::Message() << frequency << " Hz");
         Samples samples = sine(441'000, frequency, 44100, 0.708f);
         for (float& sample : samples)
             sample = std::round(sample * 32767) / 32767;

@@ -90,6 +90,8 @@ TEST(DocumentModal, DimsTheDocumentByItsAlphaAndRestsTheHelperTopCentre)
         {-1.0, 255},
     };
     for (const auto& [alpha, wantedShade] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "alpha " << (alpha ? QString::number(*alpha) : QString("none")).toStdString());
         const int shade = wantedShade; // clang 14 cannot capture a structured binding
         Document document;
         const QRgb before = document.shadeOfDocument();

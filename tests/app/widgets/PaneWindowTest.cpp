@@ -140,6 +140,20 @@ TEST_F(PaneWindow, AShortPaneAfterATallOneTakesItsOwnHeight)
     EXPECT_EQ(window.centralWidget()->height(), shortHeight);
 }
 
+TEST_F(PaneWindow, ARowBelowThePanesLetsTheFirstShortPaneAfterATallOneShrinkTheWindow)
+{
+    RecordingPane tall{"ZVTallPrefsPanel", log, true, 500};
+    window.addPane(&tall, tall.identifier());
+    window.setFixedView(new QLabel("A row below every pane"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.selectPaneWithIdentifier("ZVTallPrefsPanel");
+    ASSERT_GE(window.centralWidget()->height(), 500);
+    // The row's frame kept the tall pane's minimum, which then stuck as the short pane's own size.
+    window.selectPaneWithIdentifier("ZVBSoundPrefsPanel");
+    EXPECT_LT(window.centralWidget()->height(), 300);
+}
+
 TEST(PaneIconGrid, BandsByCategoryOrAlphabetically)
 {
     QWPrefPaneIconView grid(7);

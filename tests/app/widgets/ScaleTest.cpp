@@ -17,6 +17,7 @@ TEST(ScaleLayout, StepsAreRoundForTheRoomThereIs)
         {300, 0.5, 5, {0, 0.5}},
     };
     for (const auto& [length, step, subdivisions, majors] : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
         const auto layout = ScaleLayout::of(0, 1, false, false, length);
         ASSERT_TRUE(layout) << length;
         EXPECT_DOUBLE_EQ(layout->step, step) << length;

@@ -50,6 +50,7 @@ TEST(TrackDrops, TheDropTargetFollowsTheRowsAndTheSender)
         {{150, 60}, {.sender = 0, .selection = selection, .createNew = false}, -1, std::nullopt},
     };
     for (const auto& [point, request, index, position] : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << point.x() << "," << point.y());
         const drops::Target target = at(point, request);
         EXPECT_EQ(target.index, index) << point.x() << "," << point.y();
         EXPECT_EQ(target.position, position) << point.x() << "," << point.y();

@@ -181,6 +181,7 @@ TEST(Communicator, RecordsOnlyTheChosenApplicationWhateverTheVolumes)
         {"everything", {{"group", -1}}, "100%", 0.25, 0.5},
     };
     for (const auto& [how, choice, volume, lowest, highest] : cases) {
+        SCOPED_TRACE(how);
         // Named apart, since clang 14 cannot capture a structured binding.
         const double low = lowest, high = highest;
         pactl({"set-sink-volume", "KorvaneVD_UID", volume});

@@ -26,6 +26,7 @@ TEST(CStream, StringsHaveTheirLayoutAndLeaveWhatFollowsIntact)
          QByteArray("61").repeated(300) + "00"},
     };
     for (const auto& [type, encoding, text, hex, readBack] : cases) {
+        SCOPED_TRACE(text.toStdString());
         CIOHandle stream;
         stream.SetStringType(type);
         stream.SetStringEncoding(encoding);
@@ -52,6 +53,7 @@ TEST(CStream, ChunksNestInEveryLayout)
          "464f524d 000000000000001b 61616161 0000000000000001 07 61616161 0000000000000002 0102"},
     };
     for (const auto& [type, hex] : cases) {
+        SCOPED_TRACE(hex);
         CIOHandle stream;
         stream.SetChunkType(type);
         stream.SetNumberType(CStream::NumberType::littleEndian);
@@ -82,6 +84,7 @@ TEST(CStream, ChunksNestInEveryLayout)
 TEST(CStream, LyingLengthsAreClipped)
 {
     for (const char* length : {"7fffffffffffffff", "8000000000000000", "0000000000000003"}) {
+        SCOPED_TRACE(length);
         CIOHandle stream("data" + QByteArray::fromHex(length) + "ab");
         stream.SetChunkType(ChunkType::bigEndian64);
         EXPECT_EQ(stream.OpenFirstChunk("data").value().length, 2);

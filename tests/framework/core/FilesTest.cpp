@@ -41,6 +41,7 @@ TEST(FileReplacement, KeepsLinksAndPermissionsAndLeavesNothingBehind)
     std::filesystem::create_symlink("real", link.toStdString());
 
     for (const bool commits : {false, true}) {
+        SCOPED_TRACE(commits ? "committed" : "not committed");
         {
             FileReplacement replacement(link);
             EXPECT_TRUE(replacement.path().endsWith("é-.wav"));

@@ -88,6 +88,7 @@ TEST(Id3, DatesDiscsTextsOfTheUsersAndOtherPicturesTravelInEveryVersion)
     carried::addOtherPicture(expected, {image, "image/jpeg", 0, "back (2)"});
     const QTemporaryDir folder;
     for (const int version : {2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << "ID3v2." << version);
         const QByteArray tag = ZVid3Converter::dataFromTags(metadata, version);
         if (version == 2)
             expected["ZVVorbisComment-ARTISTS"] = "One/Two";
@@ -167,6 +168,7 @@ TEST(Id3, ReadsTheRarerLayouts)
         {"lying frame", "494433 0300 00 0000000c 54495432 ffffffff 0000 0041", ""},
     };
     for (const auto& [what, hex, title] : cases) {
+        SCOPED_TRACE(what);
         CIOHandle stream(QByteArray::fromHex(hex) + "RIFF");
         Cid3Header header;
         Metadata metadata;
@@ -207,6 +209,7 @@ TEST(Id3, DamageLosesOnlyWhatItTouches)
 {
     std::mt19937 random(1);
     for (const int version : {2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << "ID3v2." << version);
         const QByteArray whole = ZVid3Converter::dataFromTags(everything(), version);
         for (qsizetype length = 0; length < whole.size(); ++length) {
             Metadata merged = everything();

@@ -36,6 +36,7 @@ TEST(TemporaryPaths, BesideAFileTheyStayOnItsVolumeInAPrivateFolderAndNeverColli
 {
     // The second lies on another volume than the temporary files, so it gets a folder of its own.
     for (const QString& parent : {QDir::tempPath(), QString("/dev/shm")}) {
+        SCOPED_TRACE(parent.toStdString());
         const QTemporaryDir place(parent + "/place-XXXXXX");
         const QString file = place.filePath("a:b.aif");
         const Placed first = placed(pathForUniqueTemporaryFile(file));

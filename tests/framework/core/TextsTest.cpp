@@ -41,6 +41,7 @@ TEST(MarkerPattern, CountsOnInItsFirstNumber)
         {"Verse", "Verse"},
     };
     for (const auto& [pattern, next] : cases) {
+        SCOPED_TRACE(pattern.toStdString());
         MarkPrefs parts = AnalyzeMarker(pattern);
         EXPECT_EQ(CreateMarker(parts), pattern);
         ++parts.value;

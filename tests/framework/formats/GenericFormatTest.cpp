@@ -109,6 +109,8 @@ TEST_F(GenericFormat, AnImpossibleLayoutIsRefused)
 {
     write({noise(10)});
     for (const DKStreamDescription layout : {DKStreamDescription{44100, 0}, {0, 2}, {1e300, 2}}) {
+        SCOPED_TRACE(testing::Message()
+                     << layout.sampleRate << " Hz, " << layout.channelsPerFrame << " channels");
         plug->claimedLayout = layout;
         EXPECT_THROW(read(), ZVError);
     }

@@ -42,6 +42,7 @@ TEST(ClipLayout, SelectionsWidenWithinClipsOrOverGaps)
         {{600, 600}, {600, 650}, {600, 1000}},         {{1000, 1000}, {950, 1000}, {600, 1000}},
     };
     for (const auto& [selection, byFifty, extended] : cases) {
+        SCOPED_TRACE(testing::Message() << selection.start() << "-" << selection.end());
         EXPECT_EQ(clips.extendSelection(selection, 50), byFifty);
         EXPECT_EQ(clips.extendedSelection(selection), extended);
     }
@@ -61,8 +62,10 @@ TEST(ClipLayout, GapsFollowEdits)
         {{300, 600}, 0, {{200, 100}}},
         {{600, 1000}, 0, {{200, 100}}},
     };
-    for (const auto& [range, newLength, gaps] : cases)
+    for (const auto& [range, newLength, gaps] : cases) {
+        SCOPED_TRACE(testing::Message() << range.start() << "-" << range.end());
         EXPECT_EQ(clips.replaced(range, newLength).gaps(), gaps);
+    }
     EXPECT_EQ(clips.slice(250, 900).gaps(), (Gaps{{0, 50}, {350, 0}}));
 }
 
@@ -73,6 +76,7 @@ TEST(Envelope, InterpolatesAndRendersAlike)
         EXPECT_EQ(envelope.volumeAt(frame), value) << frame;
 
     for (const Frame start : {-3, 10, 17, 40}) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
         Samples values(30);
         envelope.render(start, values);
         for (Frame index = 0; index < 30; ++index)

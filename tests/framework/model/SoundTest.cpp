@@ -124,6 +124,7 @@ TEST(Sound, LongSoundsKeepSamplesAndSummaryInEveryQuality)
 {
     std::mt19937 random(1);
     for (const auto& [bytes, channels] : {std::pair{2, 1}, {3, 5}, {4, 2}}) {
+        SCOPED_TRACE(testing::Message() << bytes << " bytes, " << channels << " channels");
         Planes planes;
         for (int channel = 0; channel < channels; ++channel)
             planes.push_back(clicks(700'001, random));

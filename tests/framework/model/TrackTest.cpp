@@ -60,6 +60,7 @@ TEST_F(Track, ReplacingMaterialByItselfChangesNothing)
     const ZVSoundSelection ranges[] = {{100, 200}, {0, 1000},  {3, 4},     {100, 103},
                                        {480, 500}, {495, 507}, {990, 997}, {100, 200, 0b10}};
     for (const auto& range : ranges) {
+        SCOPED_TRACE(testing::Message() << range.start() << " to " << range.end());
         track->paste(range, track->copy(range, none), none);
         EXPECT_TRUE(planesOf(*track) == (Planes{left, right})) << range.start() << " to " << range.end();
         EXPECT_EQ(track->sound().selection(), range);
@@ -79,6 +80,7 @@ TEST_F(Track, DeletingCrossfadesAsFarAsTheClipAllows)
         {{0, 600}, {}, 0},    {{400, 600}, {{395, 0}}, 5}, {{400, 600}, {{600, 0}}, 0},
     };
     for (const auto& [range, gaps, reach] : cases) {
+        SCOPED_TRACE(testing::Message() << range.start() << "-" << range.end());
         const TrackPtr track = make({step});
         track->setGaps(gaps);
         track->clear(range, none);
@@ -149,6 +151,7 @@ TEST_F(Track, ChannelsLeftOutOfAnEditStayBitExact)
     owner.undo.undo();
 
     for (const bool insistsOnMono : {false, true}) {
+        SCOPED_TRACE(insistsOnMono ? "a mono effect" : "an effect of any channels");
         const auto effect = std::make_shared<AddOne>();
         if (insistsOnMono)
             effect->setFormat({rate, 1});
@@ -181,9 +184,11 @@ TEST_F(Track, EverythingMovesWithItsAudioAndUndoesAsOneStep)
     track->clear({100, 300}, none);
     EXPECT_EQ(track->gaps(), (Gaps{{600, 50}}));
     EXPECT_THAT(positionsOf(owner.markers), ElementsAre(50, 500));
-    for (const Frame frame : {0, 50, 99, 100, 200, 300, 849})
+    for (const Frame frame : {0, 50, 99, 100, 200, 300, 849}) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
         EXPECT_NEAR(track->volumes().volumeAt(frame),
                     before->volumes().volumeAt(frame < 100 ? frame : frame + 200), 1e-6);
+    }
     EXPECT_THAT(track->pannings().volumes(),
                 ElementsAre(ZVVolume{0, 0}, ZVVolume{600, 0}, ZVVolume{650, 0}, ZVVolume{850, 0}));
     EXPECT_FALSE(owner.undo.onlyMetadata());

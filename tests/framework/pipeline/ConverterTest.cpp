@@ -22,6 +22,7 @@ TEST(Converter, LengthIsExactOnEveryRun)
 {
     for (const double rate : {8000.0, 22050.0, 44100.5, 48000.0, 192000.0}) {
         for (const Frame frames : {0, 1, 7, 12345}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << frames << " frames");
             ZVAudioConverter converter(sourceOf({noise(frames)}), {rate, 2});
             const auto planes = pullAll(converter);
             EXPECT_EQ(std::ssize(planes[1]), std::llround(double(frames) * rate / 44100))
@@ -61,11 +62,13 @@ TEST(Converter, JumpsCountFramesAtTheOutputRate)
 TEST(Converter, RateChangesWhileRunning)
 {
     for (const double firstRate : {44100.0, 48000.0}) {
+        SCOPED_TRACE(testing::Message() << "first " << firstRate << " Hz");
         ZVAudioConverter converter(sourceOf({sine(200'000, 441)}), {firstRate, 1});
         const RunningSource running(converter);
         pullFrames(converter, 5000, 512);
 
         for (const double rate : {22050.0, 88200.0}) {
+            SCOPED_TRACE(testing::Message() << "then " << rate << " Hz");
             converter.changeOutputRate(rate);
             pullFrames(converter, 10000, 512);
             const auto samples = pullFrames(converter, 10000, 512)[0];

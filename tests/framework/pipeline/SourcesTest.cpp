@@ -58,6 +58,7 @@ TEST(Loop, RepeatsItsRangeAndWrapsJumps)
     const RunningSource running(loop);
 
     for (const auto& [target, reached] : {std::pair(2500, 1500), {500, 1000}, {1998, 1998}}) {
+        SCOPED_TRACE(testing::Message() << "jump to " << target);
         loop.jumpTo(target);
         EXPECT_EQ(loop.currentPos(), reached);
     }
@@ -145,6 +146,7 @@ TEST(Sources, AFailureIsNeverTakenForTheEnd)
         ZVSourceBuffer::bufferSource(failingSource(9000), 40960),
     };
     for (const auto& chain : chains) {
+        SCOPED_TRACE(testing::Message() << "chain " << &chain - chains);
         const RunningSource running(*chain);
         EXPECT_EQ(pullFrames(*chain, 4096)[0].size(), 4096u);
         EXPECT_THROW(pullFrames(*chain, 20000), ZVError);

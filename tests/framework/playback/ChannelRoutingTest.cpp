@@ -51,6 +51,7 @@ TEST(ChannelRouting, EachConfigurationGathersAndLaysOutItsKindsOfSpeaker)
         {-1, {}, {}},
     };
     for (const auto& [configuration, in, out] : cases) {
+        SCOPED_TRACE(testing::Message() << "configuration " << configuration);
         const Crosspoints gathered = inputCrosspoints(configuration, six, 6);
         EXPECT_EQ(gathered.outputs(), std::max(channelsForConfiguration(configuration), 0)) << configuration;
         EXPECT_EQ(connections(gathered), in) << configuration;

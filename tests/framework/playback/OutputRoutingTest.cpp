@@ -26,6 +26,7 @@ TEST(OutputRouting, AMapThatDoesNotFitTheDeviceIsReplacedAlsoInTheSettings)
         {mapOf(0, 1), 1, mapOf(0, 0), true},
     };
     for (const auto& [map, deviceChannels, expected, stored] : cases) {
+        SCOPED_TRACE(testing::Message() << deviceChannels << " device channels");
         defaults().remove(key);
         EXPECT_EQ(updateChannelMap(map, key, deviceChannels), expected) << deviceChannels;
         EXPECT_EQ(defaults().value(key).toList(), stored ? expected : ChannelMap{}) << deviceChannels;

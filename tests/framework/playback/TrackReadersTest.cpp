@@ -59,6 +59,7 @@ private:
 TEST(MixTracks, ALoneTrackPassesExactlyHoweverItIsListenedTo)
 {
     for (const Planes& planes : {Planes{noise(9000)}, Planes{noise(9000), noise(9000, 2)}}) {
+        SCOPED_TRACE(testing::Message() << planes.size() << " channels");
         const auto track =
             trackWith(planes, {{trackKey::mute, true}, {trackKey::volume, 0.3}, {trackKey::type, 6}});
         const auto mix = mixTracks({track});
@@ -80,6 +81,7 @@ TEST(MixTracks, PlacesMonoTracksByTheirCodes)
 
     const auto bed = trackWith({Samples(10, 0.75f), Samples(10, -0.25f)});
     for (const auto& [code, left, right] : cases) {
+        SCOPED_TRACE((code.isValid() ? code.toString() : QString("no code")).toStdString());
         const auto mono = trackWith({Samples(10, 0.5f)}, {{trackKey::type, code}});
         EXPECT_THAT(lastFrame(pullAll(*mixTracks({bed, mono}))),
                     ElementsAre(FloatNear(0.75f + left / 2, 1e-4f), FloatNear(-0.25f + right / 2, 1e-4f)))
@@ -114,6 +116,7 @@ TEST(TrackVolumeReader, EnvelopesMoveWithTheTrack)
         float left, right;
     } points[] = {{4999, 0, 0}, {5250, 0.1433f, 0.3201f}, {5500, 0.5f, 0.5f}, {6000, 1.4142f, 0}};
     for (const auto& [frame, left, right] : points) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
         EXPECT_NEAR(stereo.at(0).at(frame), left, 1e-4) << frame;
         EXPECT_NEAR(stereo.at(1).at(frame), right, 1e-4) << frame;
     }
@@ -130,6 +133,7 @@ TEST(TrackVolumeReader, EffectsAreAlignedAndOnlyAppliedWhenAsked)
     // A save holds the effects as a bounce does.
     std::ranges::transform(samples, samples.begin(), std::negate());
     for (const Mixing mixing : {Mixing::Plain, Mixing::AsHeard}) {
+        SCOPED_TRACE(mixing == Mixing::Plain ? "plain" : "as heard");
         const auto mix = mixTracks({track}, mixing);
         EXPECT_EQ(pullAll(*mix, 128)[0], samples);
         EXPECT_EQ(pullAll(*mix)[0], samples);

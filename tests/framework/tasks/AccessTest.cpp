@@ -126,6 +126,7 @@ TEST_F(Access, TheMainThreadServesTheHolderWhileItWaits)
 {
     ZVTaskController watched;
     for (ZVProcessing* task : {&ZVProcessing::none(), static_cast<ZVProcessing*>(&watched)}) {
+        SCOPED_TRACE(task == &ZVProcessing::none() ? "without a task" : "with a watched task");
         std::atomic<bool> held = false;
         bool called = false;
         async([&] {

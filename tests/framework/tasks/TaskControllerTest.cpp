@@ -72,8 +72,10 @@ TEST(TaskRules, TimeLeftIsToldInWholeUnits)
 {
     const std::pair<double, const char*> cases[] = {
         {130, "2 minutes"}, {120, "one minute"}, {60, "60 seconds"}, {45.7, "45 seconds"}, {2, "one second"}};
-    for (const auto& [seconds, text] : cases)
+    for (const auto& [seconds, text] : cases) {
+        SCOPED_TRACE(testing::Message() << seconds << " s");
         EXPECT_EQ(timeLeftText(seconds), text);
+    }
 }
 
 TEST_F(Task, ASlowOneIsShownMovesOnlyForwardAndAnnouncesItsEnd)

@@ -91,6 +91,7 @@ TEST(ReorderableList, DraggedRowsMoveIntoTheGapAndStaySelected)
     ZVTableView table, otherTable;
     ZVGenericArrayController list(&table), other(&otherTable);
     for (const auto& [rows, gap, order, selected] : cases) {
+        SCOPED_TRACE(testing::Message() << "gap " << gap << ", " << order);
         list.setObjects(entriesNamed("abcde"));
         EXPECT_FALSE(drop(other, drag(list, rows), 0));
         EXPECT_TRUE(drop(list, drag(list, rows), gap));

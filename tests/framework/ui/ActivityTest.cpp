@@ -135,6 +135,7 @@ TEST_F(Activity, AFailureIsShownOverTheTasksWindow)
 TEST(TaskRowLayout, ACrowdedRowKeepsTheTimeLeftWhole)
 {
     for (const auto layout : {TaskStatus::Layout::Simple, TaskStatus::Layout::Standard}) {
+        SCOPED_TRACE(layout == TaskStatus::Layout::Simple ? "simple" : "standard");
         TaskRow row(nullptr, layout);
         TaskStatus status;
         status.subTaskName = QString("A task with a name much too long for its row ").repeated(3);

@@ -30,6 +30,7 @@ TEST(Alerts, ButtonsAnswerInTheOrderGiven)
          AlertButton::Secondary},
     };
     for (const auto& [info, press, buttons, answer] : cases) {
+        SCOPED_TRACE(press.toStdString());
         AlertAnswerer person({press});
         EXPECT_EQ(ZVErrorPresenter::showInfo(info), answer);
         EXPECT_EQ(person.alerts().at(0).buttons, buttons);

@@ -62,6 +62,7 @@ TEST(BatchAction, OnlyAConfirmedDialogChangesTheSettings)
     Step step;
     const QSignalSpy renamed(&step, &ZVBatchAction::nameChanged);
     for (const bool confirms : {false, true}) {
+        SCOPED_TRACE(confirms ? "confirmed" : "cancelled");
         QWidget window;
         step.doSettings(&window);
         step.doSettings(&window);

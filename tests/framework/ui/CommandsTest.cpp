@@ -86,6 +86,7 @@ TEST_F(Commands, AShortcutSeesThePresentStateWithoutItsMenuOpening)
     const QAction* item = addCommand(window.menuBar()->addMenu("Menu"), probe);
 
     for (const bool state : {false, true, false}) {
+        SCOPED_TRACE(testing::Message() << "state " << state);
         enabled = state;
         QTest::keyClick(window.windowHandle(), Qt::Key_J, Qt::ControlModifier);
         EXPECT_EQ(item->isChecked(), state);

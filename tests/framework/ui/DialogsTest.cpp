@@ -102,6 +102,7 @@ TEST(Dialogs, EveryWayOutIsReportedOnce)
     ZVGenericModalController dialog("Dialog");
 
     for (const auto& [way, leave, response] : cases) {
+        SCOPED_TRACE(way);
         std::vector<Response> reported;
         dialog.runModalWithParent(&window, [&](Response end) { reported.push_back(end); });
         EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);

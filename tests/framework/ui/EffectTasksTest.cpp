@@ -26,6 +26,7 @@ private:
 TEST(EffectTasks, AFilterWorksOnWhatWasSelectedWhenItWasAskedFor)
 {
     for (const bool producesOutput : {true, false}) {
+        SCOPED_TRACE(producesOutput ? "with output" : "without output");
         TestOwner owner;
         const TrackPtr track = owner.own(trackOf({Samples(200'000, 0.5f)}));
         const auto filter = std::make_shared<Muter>();

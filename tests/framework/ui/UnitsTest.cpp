@@ -42,6 +42,7 @@ TEST_F(Units, LengthsBecomeTextAndComeBack)
         {"no fields", Seconds, 44100, 0, "no fields"},
     };
     for (const auto& [pattern, unit, rate, length, text] : cases) {
+        SCOPED_TRACE(testing::Message() << pattern << ": " << text);
         use(pattern, unit);
         EXPECT_EQ(units.stringForLength(length, rate, 120), text);
         EXPECT_EQ(units.lengthForString(text, rate, 120), length) << text;
@@ -92,6 +93,7 @@ TEST_F(Units, TicksFallOnRoundValues)
         {14.5, 15, 5},       {28, 30, 5},        {200, 120, 2},      {4000, 3000, 5},
     };
     for (const auto& [wantedSeconds, seconds, steps] : cases) {
+        SCOPED_TRACE(testing::Message() << wantedSeconds << " s");
         const TickSpacing spacing = units.scaleSpacings(wantedSeconds * 48000, 48000);
         EXPECT_NEAR(spacing.frames, seconds * 48000, 1e-6) << wantedSeconds;
         EXPECT_EQ(spacing.subSampling, steps) << wantedSeconds;

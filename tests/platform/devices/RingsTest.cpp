@@ -23,9 +23,11 @@ TEST(Rings, FramesCrossThreadsInOrderAndOutlastClosing)
     while (const Frame frames = ring.read(received.block().slice(total, 300), DKRing::Wait::Yes))
         total += frames;
 
-    for (const int channel : {0, 1})
+    for (const int channel : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "channel " << channel);
         EXPECT_TRUE(std::ranges::equal(received.block().first(total).channel(channel),
                                        sent.block().channel(channel)));
+    }
 }
 
 TEST(Rings, OnlyAWaitingCallBlocksAndClosingReleasesIt)

@@ -44,6 +44,7 @@ TEST(SampleCoding, EachTypeHasItsBytesInBothOrders)
     for (const auto& [type, hex] : cases) {
         auto bytes = QByteArray::fromHex(hex);
         for (const bool bigEndian : {true, false}) {
+            SCOPED_TRACE(testing::Message() << hex << (bigEndian ? ", big-endian" : ", little-endian"));
             const DKStreamDescription layout{44100, 2, type, bigEndian};
             EXPECT_EQ(encoded(samples, layout), QString(bytes.toHex()));
             Samples decoded(2);
@@ -84,6 +85,7 @@ TEST(Quantizer, DitherIsTriangularUnbiasedAndIndependentPerChannel)
 {
     constexpr Frame frames = 100'000;
     for (const float level : {0.1f, 0.5f}) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
         Samples samples(2 * frames, level / 32768);
         Quantizer(16, true).process(blockOver(samples, 2));
 

@@ -85,6 +85,7 @@ TEST(Units, LatencyIsExactAndBypassKeepsIt)
 {
     for (const int channels : {1, 2}) {
         for (const bool bypass : {false, true}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels" << (bypass ? ", bypassed" : ""));
             const auto unit = delayOf(37, channels);
             EXPECT_EQ(unit->latency(), 37);
             unit->setBypass(bypass);
@@ -128,6 +129,7 @@ TEST(Units, AStereoPluginOnOneChannelHearsItTwiceAndIsMixedBack)
     const auto overdrive = "http://drobilla.net/plugins/mda/Overdrive";
     const Samples tone = sine(4096, 440, 44100, 0.8f);
     for (const float drive : {0.0f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "drive " << drive);
         const auto mono = create(overdrive);
         const auto stereo = create(overdrive);
         ASSERT_TRUE(mono->canProcessChannels(1));
@@ -250,6 +252,8 @@ TEST(Units, TimePitchOutputFollowsItsLatencyWithoutGaps)
     for (const float quality : {64.0f, 127.0f}) {
         for (const float cents : {0.0f, 700.0f, -1200.0f}) {
             for (const Frame block : {Frame(64), Frame(1000), Frame(4096)}) {
+                SCOPED_TRACE(testing::Message()
+                             << "quality " << quality << ", " << cents << " cents, blocks of " << block);
                 const auto unit = create(UnitCatalog::timePitchUri);
                 unit->setParameterValue("pitch", cents);
                 unit->setParameterValue("quality", quality);

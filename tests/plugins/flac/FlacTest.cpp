@@ -31,6 +31,7 @@ TEST(FlacFormat, EveryIntegerSampleSurvivesSavingAndOpeningBitForBit)
 {
     QTemporaryDir folder;
     for (const int bits : {16, 24}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits");
         const auto values = valuesOf(bits);
         Samples plane;
         QByteArray raw;
@@ -242,6 +243,7 @@ TEST(FlacFormat, EachLevelSetsItsBlockSizeAndPrecision)
         {8, 24, 4608, 8}, {7, 20, 4608, 12}, {9, 16, 4096, 0},  {-1, 16, 4096, 0},
     };
     for (const auto& [level, bits, blockFrames, precision] : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
         const QString path = folder.filePath(QString("%1-%2.flac").arg(level).arg(bits));
         save(flacFormat(), trackOf({sine(20'000, 440), sine(20'000, 1234)}, 44100, bits > 16 ? 3 : 2), path,
              {{flac::level, level}, {meta::bitdepth, bits}});

@@ -32,6 +32,7 @@ TEST(ZVMp3Format, LengthSurvivesSavingAndOpeningInAnyLocale)
 {
     QTemporaryDir folder;
     for (const bool comma : {false, true}) {
+        SCOPED_TRACE(comma ? "decimal comma" : "decimal point");
         std::optional<DecimalCommaLocale> locale;
         if (comma)
             locale.emplace();
@@ -205,8 +206,10 @@ TEST(ZVMp3Writer, ArgumentsFollowTheSettings)
          0,
          "-r --bitwidth 16 --quiet -s 44.1000 --little-endian -m m -b 64 - out"},
     };
-    for (const auto& [settings, rate, channels, tagBytes, arguments] : cases)
+    for (const auto& [settings, rate, channels, tagBytes, arguments] : cases) {
+        SCOPED_TRACE(arguments.toStdString());
         EXPECT_EQ(ZVMp3Writer::lameArguments(settings, rate, channels, tagBytes, "out").join(' '), arguments);
+    }
 }
 
 TEST(ZVMp3Writer, TakesTheEncodersOwnArgumentsOnlyFromTheStoredSettings)

@@ -54,6 +54,7 @@ TEST(OggFormat, LengthCommentsAndSettingsSurviveSavingAndOpening)
         int kilobits;
     } cases[] = {{0, 96}, {1, 160}, {2, 0}};
     for (const auto& [type, kilobits] : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << type << ", " << kilobits << " kbit/s");
         Metadata metadata = tags;
         metadata[ogg::encodingType] = type;
         metadata[meta::bitrate] = QString::number(kilobits);

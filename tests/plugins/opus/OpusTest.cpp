@@ -21,6 +21,7 @@ TEST(ZVOpusFormat, LengthAndCommentsSurviveInAnyLocale)
     const Metadata metadata{
         {meta::title, "One = two"}, {meta::artist, "Someone"}, {meta::isrc, "XX0000000001"}};
     for (const bool comma : {false, true}) {
+        SCOPED_TRACE(comma ? "decimal comma" : "decimal point");
         std::optional<DecimalCommaLocale> locale;
         if (comma)
             locale.emplace();

@@ -263,6 +263,7 @@ TEST(GeneralPane, FollowingThePlayHeadStopsAndStartsInAPlayingWindow)
 TEST(PreferencesWindow, EscapeClosesItUnlessItMustStayOpen)
 {
     for (const bool mayClose : {true, false}) {
+        SCOPED_TRACE(mayClose ? "may close" : "must stay");
         auto* window = new QWPreferenceWindowController("ZVEscapeTest");
         window->setAttribute(Qt::WA_DeleteOnClose);
         const QPointer<QWPreferenceWindowController> alive = window;

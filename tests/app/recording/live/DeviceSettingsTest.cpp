@@ -40,6 +40,7 @@ TEST(DeviceSettings, TheChannelMapFitsTheDevice)
         {"out.monitor", {QVariantMap{{"id", "fl"}, {"channel", 1}}}, 1, 1},
     };
     for (const auto& [uid, stored, left, right] : cases) {
+        SCOPED_TRACE(uid.toStdString());
         const DKDevice device = awaitDevice(uid);
         const QString key = setting::inputMap + device.deviceType();
         defaults().setValue(key, stored);

@@ -118,6 +118,7 @@ TEST(DrawingPaths, OneLoudSampleShowsTheSameOnBothPaths)
     ASSERT_TRUE(gpuDrawingAvailable());
     const SoundData sound = impulse();
     for (const double zoom : {400.0, 4000.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
         const QImage painted = painterPicture(sound, zoom);
         const QImage drawn = gpuPicture(sound, zoom);
         const auto paintedReach = reach(painted);
@@ -144,13 +145,16 @@ TEST(DrawingPaths, OnlyTheCurrentTracksSelectionIsFilled)
     const SoundData sound = dataOf({Samples(44100)});
     const auto tinted = [](QRgb pixel) { return qRed(pixel) < 240; };
     for (const bool current : {true, false}) {
+        SCOPED_TRACE(current ? "current track" : "another track");
         // Points 200 to 400 selected, in the window in front.
         const auto select = [current](WaveformGeometry& geometry) {
             geometry.firstFrame = 0;
             geometry.selection = {2000, 4000};
             geometry.selected = current;
         };
-        for (const QImage& picture : {painterPicture(sound, 10, select), gpuPicture(sound, 10, select)}) {
+        for (const auto& [drawer, picture] : {std::pair{"QPainter", painterPicture(sound, 10, select)},
+                                              std::pair{"OpenGL", gpuPicture(sound, 10, select)}}) {
+            SCOPED_TRACE(drawer);
             EXPECT_TRUE(tinted(picture.pixel(200, 30))) << current;
             EXPECT_EQ(tinted(picture.pixel(300, 30)), current) << current;
             EXPECT_FALSE(tinted(picture.pixel(450, 30))) << current;
@@ -200,6 +204,7 @@ TEST(DrawingPaths, EachOfThreeChannelsHasItsOwnShadedLane)
     const int lane = viewSize.height() / 3;
     const auto shaded = [](QRgb pixel) { return qRed(pixel) < 240 && !inked(pixel); };
     for (const bool gpu : {false, true}) {
+        SCOPED_TRACE(gpu ? "OpenGL" : "QPainter");
         const QImage picture = gpu ? gpuPicture(sound, 10, shadeOnly) : painterPicture(sound, 10, shadeOnly);
         for (int channel = 0; channel < 3; ++channel) {
             const int top = channel * lane;
@@ -228,7 +233,9 @@ TEST(DrawingPaths, TheSelectionOfAWindowBehindIsOutlinedOverTheWaveform)
         geometry.enabled = false;
     };
     const QColor selection(59, 130, 246);
-    for (const QImage& picture : {painterPicture(sound, 10, behind), gpuPicture(sound, 10, behind)}) {
+    for (const auto& [drawer, picture] : {std::pair{"QPainter", painterPicture(sound, 10, behind)},
+                                          std::pair{"OpenGL", gpuPicture(sound, 10, behind)}}) {
+        SCOPED_TRACE(drawer);
         // Below the outline's top edge.
         int line = 3;
         while (line < viewSize.height() && !inked(picture.pixel(300, line)))

@@ -158,6 +158,7 @@ TEST_F(Players, RateAndSpeedSetPitchAndLength)
 {
     load({sine(48000, 1000, 48000)}, false, 48000);
     for (const float octaves : {0.0f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << octaves << " octaves");
         player.setSpeed(octaves);
         const Samples heard = hear([&] { player.start(); })[0];
         EXPECT_NEAR(frequencyOf(heard, 44100), 1000 * std::exp2(octaves), 5);
