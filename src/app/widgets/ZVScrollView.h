@@ -5,8 +5,8 @@
 class QNativeGestureEvent;
 
 /// The tracks' vertical scroll area. It tells zooming from scrolling, and signals both to whoever keeps
-/// the horizontal zoom and position. The wheel zooms with Ctrl, or without where "ZVCanZoomNew" is set.
-/// The events last only as long as the signals.
+/// the horizontal zoom and position. The wheel zooms with Ctrl, or without where `setting::canZoomNew` is
+/// set. The events last only as long as the signals.
 class ZVScrollView final : public QScrollArea {
     Q_OBJECT
 

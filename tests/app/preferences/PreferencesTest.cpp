@@ -170,19 +170,19 @@ TEST(PreferenceController, TheWindowOffersTheIconGridInEitherOrder)
 
 TEST(UpdatesPane, ShowsTheLastCheckWithWhatItFound)
 {
-    defaults().setValue("ZVLastCheckDateDisplay", QDateTime::currentDateTime().toString(Qt::ISODate));
-    defaults().remove("ZVLastCheckStatus");
+    defaults().setValue(setting::lastCheckDateDisplay, QDateTime::currentDateTime().toString(Qt::ISODate));
+    defaults().remove(setting::lastCheckStatus);
     ZVUpdatesPrefsPanel pane;
     const auto labels = pane.mainView()->findChildren<QLabel*>();
     const auto last = std::ranges::find(labels, localized("Last check"), &QLabel::accessibleName);
     ASSERT_NE(last, labels.end());
     // A check that failed on the way found nothing to tell.
     EXPECT_FALSE((*last)->text().contains(QString::fromUtf8("·"))) << (*last)->text().toStdString();
-    defaults().setValue("ZVLastCheckStatus", "No new version available");
+    defaults().setValue(setting::lastCheckStatus, "No new version available");
     EXPECT_TRUE((*last)->text().endsWith(QString::fromUtf8(" · No new version available")))
         << (*last)->text().toStdString();
-    defaults().remove("ZVLastCheckDateDisplay");
-    defaults().remove("ZVLastCheckStatus");
+    defaults().remove(setting::lastCheckDateDisplay);
+    defaults().remove(setting::lastCheckStatus);
 }
 
 TEST(UpdatesPane, SaysWhenThereIsNothingNewAndKeepsQuietWhenCancelled)
