@@ -1,9 +1,9 @@
 #include "app/preferences/SoundPrefsPanel.h"
 
 #include "app/recording/DeviceInputs.h"
+#include "app/recording/ZVSoundDeviceController.h"
 #include "app/recording/ZVSoundSourceFactory.h"
 #include "app/widgets/PanelForm.h"
-#include "app/widgets/ZVSoundDeviceController.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/OutputRouting.h"
