@@ -54,9 +54,9 @@ constexpr auto qualityPane = "ZVRecorder-BQuality";
 constexpr auto sourcePane = "ZVRecorder-CSource";
 
 /// A pane over a view that the window makes.
-class RecorderPane final : public ZVBasicPrefsPanel {
+class ZVRecorderPane final : public ZVBasicPrefsPanel {
 public:
-    RecorderPane(QString identifier, QString label, QString icon, std::function<QWidget*()> make)
+    ZVRecorderPane(QString identifier, QString label, QString icon, std::function<QWidget*()> make)
         : identifier_(std::move(identifier))
         , label_(std::move(label))
         , icon_(std::move(icon))
@@ -501,7 +501,7 @@ private:
 
     QWPreferenceWindowController* window_;
     ZVSoundRecorderDocument* recorder_;
-    std::list<RecorderPane> panes_;
+    std::list<ZVRecorderPane> panes_;
     QLabel* message_ = nullptr;
     QLabel* time_ = nullptr;
     RecordingMeters* meters_ = nullptr;
