@@ -1,5 +1,7 @@
 #include "updater/ZVInstaller.h"
 
+#include "framework/core/SettingKeys.h"
+
 #include <plist/plist.h>
 
 #include <cerrno>
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr auto locationKey = "ZVInstallNewApplicationLocation";
 constexpr auto executableName = "KorvaneVell";
 
 } // namespace
@@ -76,7 +77,7 @@ std::string ZVInstaller::newApplicationLocation() const
     const std::unique_ptr<void, decltype(&plist_free)> owner(root, plist_free);
     if (!root || plist_get_node_type(root) != PLIST_DICT)
         return {};
-    plist_t entry = plist_dict_get_item(root, locationKey);
+    plist_t entry = plist_dict_get_item(root, setting::installNewApplicationLocation);
     if (!entry || plist_get_node_type(entry) != PLIST_STRING)
         return {};
     char* text = nullptr;

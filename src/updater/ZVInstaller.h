@@ -13,7 +13,7 @@ public:
     int run(int seconds = 30);
 
 private:
-    /// The path under "ZVInstallNewApplicationLocation", or empty.
+    /// The path under `setting::installNewApplicationLocation`, or empty.
     std::string newApplicationLocation() const;
     bool launch(const std::string& folder) const;
 

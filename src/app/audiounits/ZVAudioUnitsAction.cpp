@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr auto settingsArchiveKey = "ZVSettings";
-
 QVariantMap choiceOf(const ZVAudioUnitsHolder& holder)
 {
     return {{ZVAudioUnitsAction::effectKey, holder.name()},
@@ -168,7 +166,7 @@ QVariantMap ZVAudioUnitsAction::encodeWithCoder() const
     if (window_) {
         QVariantMap settings = this->settings();
         settings[dataKey] = window_->settings();
-        archive[settingsArchiveKey] = settings;
+        archive[ZVBatchAction::settingsKey] = settings;
     }
     return archive;
 }

@@ -10,7 +10,7 @@ class QListWidget;
 class QToolButton;
 
 /// The list of a track's effects, over the right end of its waveform, as wide as the track's
-/// "ZVEffectsViewSize" and hidden while that is 0. Each effect can be bypassed, edited, moved and
+/// `trackKey::effectsViewSize` and hidden while that is 0. Each effect can be bypassed, edited, moved and
 /// removed; every change is one undo step of the document. Main thread.
 class ZVTrackEffectsView final : public QFrame {
     Q_OBJECT

@@ -17,15 +17,15 @@
 
 QVariantMap PasteOverSettings::defaults()
 {
-    return {{"duck", false}, {"duckingAmount", -10.0}, {"duckingDuration", 100.0}};
+    return {{duckKey, false}, {duckingAmountKey, -10.0}, {duckingDurationKey, 100.0}};
 }
 
 PasteOverSettings PasteOverSettings::from(const QVariantMap& settings)
 {
     return {
-        .duck = settings.value("duck", false).toBool(),
-        .duckingAmountDB = settings.value("duckingAmount", -10.0).toDouble(),
-        .duckingDurationMs = settings.value("duckingDuration", 100.0).toDouble(),
+        .duck = settings.value(duckKey, false).toBool(),
+        .duckingAmountDB = settings.value(duckingAmountKey, -10.0).toDouble(),
+        .duckingDurationMs = settings.value(duckingDurationKey, 100.0).toDouble(),
     };
 }
 
@@ -85,14 +85,14 @@ public:
         : ZVEffectController(localized("Paste Over"), PasteOverSettings::settingsName,
                              PasteOverSettings::defaults())
     {
-        form().addCheckBox("duck", "Duck the sound under the pasted sound");
-        form().enableWhen(form().addNumber("duckingAmount", "Ducking level",
+        form().addCheckBox(PasteOverSettings::duckKey, "Duck the sound under the pasted sound");
+        form().enableWhen(form().addNumber(PasteOverSettings::duckingAmountKey, "Ducking level",
                                            {.minimum = -60, .maximum = 0, .decimals = 1, .unit = "dB"}),
-                          "duck");
+                          PasteOverSettings::duckKey);
         // Without ducking the pasted sound fades over the smart-edit margins instead.
-        form().enableWhen(form().addNumber("duckingDuration", "Fade duration",
+        form().enableWhen(form().addNumber(PasteOverSettings::duckingDurationKey, "Fade duration",
                                            {.minimum = 0, .maximum = 5000, .unit = "ms"}),
-                          "duck");
+                          PasteOverSettings::duckKey);
     }
 };
 

@@ -14,6 +14,10 @@ struct PasteOverSettings {
     double duckingDurationMs = 100;
 
     static constexpr auto settingsName = "ZVPasteOver";
+    // The keys of its stored form.
+    static constexpr auto duckKey = "duck";
+    static constexpr auto duckingAmountKey = "duckingAmount";
+    static constexpr auto duckingDurationKey = "duckingDuration";
     static QVariantMap defaults();
     static PasteOverSettings from(const QVariantMap& settings);
 };

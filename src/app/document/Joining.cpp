@@ -1,6 +1,7 @@
 #include "app/document/Joining.h"
 
 #include "framework/core/Metadata.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 #include "framework/core/ZVTaskSplitter.h"
@@ -17,9 +18,9 @@ ZVSoundQuality joinQuality()
         const QVariant value = defaults().value(key);
         return value.isValid() ? value : fallback;
     };
-    const float rate = stored("ZVJoinFilesRate", 48000.0).toFloat();
-    const int bytes = std::clamp(stored("ZVJoinFilesBytes", 1).toInt(), 0, 3) + 1;
-    const int channels = std::clamp(stored("ZVJoinFilesChannels", 1).toInt(), 0, 1) + 1;
+    const float rate = stored(setting::joinFilesRate, 48000.0).toFloat();
+    const int bytes = std::clamp(stored(setting::joinFilesBytes, 1).toInt(), 0, 3) + 1;
+    const int channels = std::clamp(stored(setting::joinFilesChannels, 1).toInt(), 0, 1) + 1;
     return {rate, bytes, channels};
 }
 

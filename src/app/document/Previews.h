@@ -12,7 +12,7 @@ struct PreviewPlan {
     Frame total() const;
 };
 
-/// The preview's length in seconds from the setting "ZVEditPreviewSize"; 0.5 when it is 0.01 or less.
+/// The preview's length in seconds from the setting `previewSizeKey`; 0.5 when it is 0.01 or less.
 double editPreviewSeconds();
 
 /// A short piece at the start (or the end) of the selection, faded in and out over 5 ms at most.

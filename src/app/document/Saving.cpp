@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr auto checkFaithfulness = "ZVCheckFaithfulness";
 constexpr auto saveToFormat = "ZVSaveToFormat";
 
 ReadableTracks snapshots(const Tracks& tracks)
@@ -46,7 +45,7 @@ QStringList ZVSoundDocument::lossesOverFile(const QString& path, const ZVSoundFo
 void ZVSoundDocument::confirmLosses(const QStringList& losses, const std::function<void()>& write,
                                     const Completion& completion)
 {
-    if (losses.isEmpty() || !defaults().boolForKey(checkFaithfulness))
+    if (losses.isEmpty() || !defaults().boolForKey(setting::checkFaithfulness))
         return write();
     const AlertInfo question{
         .mainMessage = localized("Unfaithful representation proceed"),

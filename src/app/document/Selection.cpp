@@ -90,16 +90,19 @@ bool canMoveClip(const ClipLayout& clips, Frame location, bool firstMayMove)
 
 namespace {
 
+constexpr auto locationSettingsKey = "ZVLocationSettings";
+constexpr auto timeKey = "time";
+
 /// Asks for a time, in the person's unit.
 class GoToDialog final : public ZVEffectController {
 public:
     GoToDialog(Frame location, double rate)
-        : ZVEffectController(localized("Go to"), "ZVLocationSettings")
+        : ZVEffectController(localized("Go to"), locationSettingsKey)
         , rate_(rate)
     {
-        field_ = form().addText("time", "Time");
+        field_ = form().addText(timeKey, "Time");
         // Always the caret's time to begin with, whatever was entered last.
-        doSetSettings({{"time", ZVSoundUnitManager::sharedInstance().stringForLength(location, rate)}});
+        doSetSettings({{timeKey, ZVSoundUnitManager::sharedInstance().stringForLength(location, rate)}});
     }
 
     Frame location() const

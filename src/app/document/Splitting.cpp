@@ -2,6 +2,7 @@
 
 #include "app/document/ZVSoundDocument.h"
 #include "framework/core/MetadataKeys.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVTaskSplitter.h"
 #include "framework/formats/ZVSoundFormat.h"
@@ -18,7 +19,6 @@ namespace {
 
 /// Bytes of a name before its counter and extension, well within the 255 of a file name.
 constexpr qsizetype longestName = 200;
-constexpr auto nameTracksKey = "ZVNameTracks";
 
 } // namespace
 
@@ -123,7 +123,7 @@ void splitToFolder(ZVSoundDocument& document, const QString& folder, const ZVSou
     }
     const Markers markers = document.markers().markers();
     const SplitPlan plan = planSplit(markers, document.length(), folder, format.defaultExtension());
-    const bool nameTracks = defaults().boolForKey(nameTracksKey);
+    const bool nameTracks = defaults().boolForKey(setting::nameTracks);
     const QString name = localized(plan.segments.size() == 1 ? "Save sound segment" : "Save sound segments");
     document.runFileTask(
         name, folder, [&document, plan, markers, metadata, nameTracks, &format](ZVProcessing& task) {

@@ -1,5 +1,6 @@
 #include "app/document/ZVSoundSaveController.h"
 
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/DialogOver.h"
@@ -17,8 +18,6 @@
 #include <QPushButton>
 
 namespace {
-
-constexpr auto checkFaithfulness = "ZVCheckFaithfulness";
 
 ZVSoundFormatManager::Formats writableFormats()
 {
@@ -150,7 +149,7 @@ QString ZVSoundSaveController::confirmName(const QString& path)
 
 bool ZVSoundSaveController::confirmLosses() const
 {
-    if (warning_.isEmpty() || !defaults().boolForKey(checkFaithfulness))
+    if (warning_.isEmpty() || !defaults().boolForKey(setting::checkFaithfulness))
         return true;
     return ZVErrorPresenter::doContinue(localized("Unfaithful representation proceed"),
                                         warningStringForWarnings(warning_));

@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr auto settingsKey = "ZVSettings";
+// The keys of the selection step's archive.
+constexpr auto fromEndKey = "ZVPos";
+constexpr auto durationKey = "ZVDuration";
 
 /// Does the work on each track in turn, with a share of the task each; `stop` says whether to go on.
 template <typename Work>
@@ -31,7 +33,11 @@ bool eachTrack(const Tracks& tracks, ZVProcessing& task, int sharesPerTrack, Wor
 
 QVariantMap amplifyDefaults()
 {
-    return {{"level", 1.0}, {"unit", 0}, {"fading", 0}, {"duration", 0.4}, {"type", 0}};
+    return {{ZVAmplifyEffect::Settings::levelKey, 1.0},
+            {levelUnitKey, 0},
+            {ZVAmplifyEffect::Settings::fadingKey, 0},
+            {ZVAmplifyEffect::Settings::durationKey, 0.4},
+            {ZVAmplifyEffect::Settings::smoothKey, 0}};
 }
 
 int sampleBytesForDepth(int depth)
@@ -55,8 +61,8 @@ QString ZVAmplifyAction::nameWithSettings(const QVariantMap& settings) const
 {
     if (settings.isEmpty())
         return actionName();
-    return localized("Amplify by %@",
-                     levelText(settings.value("level").toFloat(), settings.value("unit").toInt()));
+    return localized("Amplify by %@", levelText(settings.value(ZVAmplifyEffect::Settings::levelKey).toFloat(),
+                                                settings.value(levelUnitKey).toInt()));
 }
 
 Tracks ZVAmplifyAction::performWithTracks(const Tracks& tracks, Metadata&, ZVProcessing& task)
@@ -79,7 +85,10 @@ QString ZVNormalizeAction::actionName()
 }
 
 ZVNormalizeAction::ZVNormalizeAction()
-    : ZVStandardBatchAction(actionName(), {{"ref", 0}, {"indep", false}, {"level", 1.0}, {"unit", 0}})
+    : ZVStandardBatchAction(actionName(), {{measureKey, 0},
+                                           {independentKey, false},
+                                           {ZVAmplifyEffect::Settings::levelKey, 1.0},
+                                           {levelUnitKey, 0}})
 {
 }
 
@@ -87,9 +96,10 @@ QString ZVNormalizeAction::nameWithSettings(const QVariantMap& settings) const
 {
     if (settings.isEmpty())
         return actionName();
-    return localized(settings.value("ref").toInt() != 0 ? "Normalize RMS power to %@"
-                                                        : "Normalize amplitude to %@",
-                     levelText(settings.value("level").toFloat(), settings.value("unit").toInt()));
+    return localized(settings.value(measureKey).toInt() != 0 ? "Normalize RMS power to %@"
+                                                             : "Normalize amplitude to %@",
+                     levelText(settings.value(ZVAmplifyEffect::Settings::levelKey).toFloat(),
+                               settings.value(levelUnitKey).toInt()));
 }
 
 Tracks ZVNormalizeAction::performWithTracks(const Tracks& tracks, Metadata&, ZVProcessing& task)
@@ -112,8 +122,11 @@ QString ZVEchoAction::actionName()
 }
 
 ZVEchoAction::ZVEchoAction()
-    : ZVStandardBatchAction(
-        actionName(), {{"level", 0.5}, {"unit", 0}, {"delay", 100.0}, {"further", false}, {"duration", 0.4}})
+    : ZVStandardBatchAction(actionName(), {{ZVAmplifyEffect::Settings::levelKey, 0.5},
+                                           {levelUnitKey, 0},
+                                           {ZVEchoEffect::delayKey, 100.0},
+                                           {ZVEchoEffect::furtherKey, false},
+                                           {ZVEchoEffect::durationKey, 0.4}})
 {
 }
 
@@ -169,14 +182,14 @@ Tracks ZVFadingsAction::performWithTracks(const Tracks& tracks, Metadata&, ZVPro
 QVariantMap ZVFadingsAction::encodeWithCoder() const
 {
     QVariantMap archive = ZVBatchAction::encodeWithCoder();
-    archive[settingsKey] = fadesIn_ ? "in" : "out";
+    archive[ZVBatchAction::settingsKey] = fadesIn_ ? "in" : "out";
     return archive;
 }
 
 void ZVFadingsAction::initWithCoder(const QVariantMap& archive)
 {
     ZVBatchAction::initWithCoder(archive);
-    fadesIn_ = archive.value(settingsKey).toString() == "in";
+    fadesIn_ = archive.value(ZVBatchAction::settingsKey).toString() == "in";
 }
 
 QString ZVReverseAction::actionName()
@@ -236,16 +249,16 @@ Tracks ZVSetSelectionAction::performWithTracks(const Tracks& tracks, Metadata&, 
 QVariantMap ZVSetSelectionAction::encodeWithCoder() const
 {
     QVariantMap archive = ZVBatchAction::encodeWithCoder();
-    archive["ZVPos"] = int(fromEnd_);
-    archive["ZVDuration"] = durationSeconds_;
+    archive[fromEndKey] = int(fromEnd_);
+    archive[durationKey] = durationSeconds_;
     return archive;
 }
 
 void ZVSetSelectionAction::initWithCoder(const QVariantMap& archive)
 {
     ZVBatchAction::initWithCoder(archive);
-    fromEnd_ = archive.value("ZVPos").toInt() != 0;
-    durationSeconds_ = archive.value("ZVDuration").toFloat();
+    fromEnd_ = archive.value(fromEndKey).toInt() != 0;
+    durationSeconds_ = archive.value(durationKey).toFloat();
 }
 
 QString ZVTrimSilence::actionName()
@@ -303,13 +316,13 @@ QString ZVQualityAction::actionName()
 ZVQualityAction::ZVQualityAction()
     : ZVBatchAction(actionName())
 {
-    setSettings({{"rate", 44100.0}, {"depth", 16}, {"resample", false}});
+    setSettings({{rateKey, 44100.0}, {depthKey, 16}, {resampleKey, false}});
 }
 
 QString ZVQualityAction::name() const
 {
-    return localized("Quality string", settings_.value("depth").toInt(),
-                     settings_.value("rate").toDouble() / 1000);
+    return localized("Quality string", settings_.value(depthKey).toInt(),
+                     settings_.value(rateKey).toDouble() / 1000);
 }
 
 void ZVQualityAction::setSettings(const QVariantMap& settings)
@@ -320,9 +333,9 @@ void ZVQualityAction::setSettings(const QVariantMap& settings)
 
 Tracks ZVQualityAction::performWithTracks(const Tracks& tracks, Metadata& metadata, ZVProcessing& task)
 {
-    const auto rate = settings_.value("rate", 44100).toFloat();
-    const int depth = settings_.value("depth", 16).toInt();
-    const bool relabel = settings_.value("resample").toBool();
+    const auto rate = settings_.value(rateKey, 44100).toFloat();
+    const int depth = settings_.value(depthKey, 16).toInt();
+    const bool relabel = settings_.value(resampleKey).toBool();
     metadata[meta::bitdepth] = depth;
     if (tracks.empty())
         return tracks;
@@ -366,13 +379,13 @@ Tracks ZVQualityAction::performWithTracks(const Tracks& tracks, Metadata& metada
 QVariantMap ZVQualityAction::encodeWithCoder() const
 {
     QVariantMap archive = ZVBatchAction::encodeWithCoder();
-    archive[settingsKey] = settings_;
+    archive[ZVBatchAction::settingsKey] = settings_;
     return archive;
 }
 
 void ZVQualityAction::initWithCoder(const QVariantMap& archive)
 {
     ZVBatchAction::initWithCoder(archive);
-    if (archive.contains(settingsKey))
-        setSettings(archive.value(settingsKey).toMap());
+    if (archive.contains(ZVBatchAction::settingsKey))
+        setSettings(archive.value(ZVBatchAction::settingsKey).toMap());
 }

@@ -119,9 +119,14 @@ private:
 };
 
 /// Gives each track a new rate and at least the sample size of a depth, which the writer then saves. With
-/// "resample" the samples only take the new rate and play faster or slower.
+/// `resampleKey` the samples only take the new rate and play faster or slower.
 class ZVQualityAction final : public ZVBatchAction {
 public:
+    // The keys of its settings.
+    static constexpr auto rateKey = "rate";
+    static constexpr auto depthKey = "depth";
+    static constexpr auto resampleKey = "resample";
+
     static QString actionName();
     ZVQualityAction();
 

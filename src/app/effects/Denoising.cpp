@@ -1,5 +1,6 @@
 #include "app/effects/Denoising.h"
 
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "platform/system/UserDefaults.h"
 
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr auto sensitivityKey = "ZVDenoisingSensitivity";
 constexpr auto typeKey = "ZVDenoisingType";
 constexpr auto algorithmKey = "ZVDenoisingAlgorithm";
 
@@ -142,7 +142,7 @@ void CLowFilter::ProcessOverlapBuffer(AudioBlock block)
 
 CWienerBase::CWienerBase(const PowerArray& profile)
     : profile_(profile)
-    , sensitivity_(float(defaults().floatForKey(sensitivityKey) / 100 + 1))
+    , sensitivity_(float(defaults().floatForKey(setting::denoisingSensitivity) / 100 + 1))
     , width_(denoisingWidth())
 {
     SetName(localized("Denoising"));
@@ -269,9 +269,9 @@ void CConstructFilter::ProcessBuffer(AudioBlock block)
 
 std::shared_ptr<CBasicFilter> frequencyBandFilter(const QVariantMap& settings, float rate)
 {
-    const double left = settings.value("leftfreq", 45.0).toDouble();
-    const double right = settings.value("rightfreq", 65.0).toDouble();
-    const double width = settings.value("width", 5.0).toDouble();
+    const double left = settings.value(bandStartKey, 45.0).toDouble();
+    const double right = settings.value(bandEndKey, 65.0).toDouble();
+    const double width = settings.value(bandTransitionKey, 5.0).toDouble();
     constexpr double pi = 3.14159265358979;
 
     auto filter = std::make_shared<CBasicFilter>(12, 2048);
@@ -293,7 +293,7 @@ std::shared_ptr<CBasicFilter> frequencyBandFilter(const QVariantMap& settings, f
 
 PowerArray whiteNoiseProfile(const QVariantMap& settings)
 {
-    const double level = settings.value("value", -45.0).toDouble();
+    const double level = settings.value(noiseLevelKey, -45.0).toDouble();
     PowerArray profile;
     profile.fill(float(std::exp((level + 26.8) * 2.302585092994046 / 10) * 1e-6));
     return profile;

@@ -17,7 +17,7 @@ void Smearout(PowerArray& powers, int width);
 /// The window over which powers are measured.
 const std::array<float, 4096>& analysisWindow();
 
-/// The smoothing width that the setting "ZVDenoisingType" asks for.
+/// The smoothing width that the setting `typeKey` asks for.
 int denoisingWidth();
 
 /// Noise, measured from a selection and then suppressed: one profile for the whole program. Any thread.
@@ -144,9 +144,15 @@ private:
     std::vector<float> windowed_;
 };
 
-/// The stop band from "leftfreq" to "rightfreq" with half-cosine sides "width" wide, all in Hz.
+// The keys of the frequency band's settings, all in Hz, and of the white noise's level in dB.
+inline constexpr auto bandStartKey = "leftfreq";
+inline constexpr auto bandEndKey = "rightfreq";
+inline constexpr auto bandTransitionKey = "width";
+inline constexpr auto noiseLevelKey = "value";
+
+/// The stop band from `bandStartKey` to `bandEndKey` with half-cosine sides `bandTransitionKey` wide.
 std::shared_ptr<CBasicFilter> frequencyBandFilter(const QVariantMap& settings, float rate);
-/// White noise at the level "value" in dB, as a profile.
+/// White noise at the level `noiseLevelKey`, as a profile.
 PowerArray whiteNoiseProfile(const QVariantMap& settings);
-/// The filter that "ZVDenoisingAlgorithm" asks for, over a profile.
+/// The filter that the setting `algorithmKey` asks for, over a profile.
 std::shared_ptr<CWienerBase> wienerFilter(const PowerArray& profile);

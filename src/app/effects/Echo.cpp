@@ -24,9 +24,9 @@ ZVEchoEffect::ZVEchoEffect(const QVariantMap& settings, Frame size, SourcePtr so
 void ZVEchoEffect::setSettings(const QVariantMap& settings)
 {
     const std::scoped_lock lock(mutex_);
-    factor_ = settings.value("level", 0.5).toFloat();
-    delayMilliseconds_ = std::min(settings.value("delay", 100).toDouble(), longestDelayMilliseconds);
-    durationSeconds_ = settings.value("further").toBool() ? settings.value("duration", 0.4).toDouble() : 0;
+    factor_ = settings.value(ZVAmplifyEffect::Settings::levelKey, 0.5).toFloat();
+    delayMilliseconds_ = std::min(settings.value(delayKey, 100).toDouble(), longestDelayMilliseconds);
+    durationSeconds_ = settings.value(furtherKey).toBool() ? settings.value(durationKey, 0.4).toDouble() : 0;
     framesFromRate();
 }
 
@@ -87,8 +87,9 @@ bool echoTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariant
     if (track.sound().quality().channels > 2)
         return false;
     ZVSoundSelection range = effectRange(track, selection);
-    if (settings.value("further").toBool()) {
-        const Frame tail = Frame(settings.value("duration", 0.4).toDouble() * track.sound().quality().rate);
+    if (settings.value(ZVEchoEffect::furtherKey).toBool()) {
+        const Frame tail =
+            Frame(settings.value(ZVEchoEffect::durationKey, 0.4).toDouble() * track.sound().quality().rate);
         // Only the end moves, and not beyond a gap or the end of the sound.
         const Frame start = range.start();
         range = track.clips().extendSelection(range, tail);

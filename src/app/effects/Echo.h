@@ -12,8 +12,13 @@
 /// thread pulls.
 class ZVEchoEffect final : public ZVAudioTransformer {
 public:
-    /// With the stored settings "level", "delay" (ms, at most 1000), "further" and "duration" (s). A size of
-    /// 0 frames is endless.
+    // The keys of its settings, besides the level.
+    static constexpr auto delayKey = "delay";
+    static constexpr auto furtherKey = "further";
+    static constexpr auto durationKey = "duration";
+
+    /// With the stored settings: the level, `delayKey` (ms, at most 1000), `furtherKey` and `durationKey`
+    /// (s). A size of 0 frames is endless.
     explicit ZVEchoEffect(const QVariantMap& settings, Frame size = 0, SourcePtr source = {});
 
     void setSettings(const QVariantMap& settings);
@@ -37,7 +42,7 @@ private:
     Frame ringPosition_ = 0;
 };
 
-/// Echoes the effect range of the selection, and with "further" as far past it as the clip goes. False for
-/// sounds of more than two channels, which it leaves alone. On a worker.
+/// Echoes the effect range of the selection, and with `ZVEchoEffect::furtherKey` as far past it as the clip
+/// goes. False for sounds of more than two channels, which it leaves alone. On a worker.
 bool echoTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
                ZVProcessing& task);

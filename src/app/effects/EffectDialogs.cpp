@@ -3,6 +3,7 @@
 #include "app/effects/Denoising.h"
 #include "app/effects/Echo.h"
 #include "app/effects/Equalizers.h"
+#include "app/effects/Fades.h"
 #include "app/effects/Generators.h"
 #include "app/effects/Levels.h"
 #include "app/effects/TrimSilence.h"
@@ -19,6 +20,17 @@
 namespace {
 
 using Slider = NumberStyle::Slider;
+
+// The settings under which each dialog keeps its values.
+constexpr auto amplifySettingsKey = "ZVAmplifySettings";
+constexpr auto normalizeSettingsKey = "ZVNormalizeSettings";
+constexpr auto echoSettingsKey = "ZVEchoSettings2";
+constexpr auto frequencyBandSettingsKey = "ZVFrequencyBand";
+constexpr auto whiteNoiseSettingsKey = "ZVWhiteNoise";
+constexpr auto rampSettingsKey = "ZVRampSettings";
+constexpr auto silenceSettingsKey = "ZVSilenceGenerator";
+constexpr auto simpleWaveformSettingsKey = "ZVSimpleWaveformSettings";
+constexpr auto complexWaveformSettingsKey = "ZVComplexWaveformSettings";
 
 NumberStyle levelStyle(int unit, double lowestDecibels, double highestDecibels)
 {
@@ -42,12 +54,12 @@ NumberStyle levelStyle(int unit, double lowestDecibels, double highestDecibels)
 /// A level and the choice of the unit it is shown in.
 void addLevel(ZVEffectController& dialog, const QString& label, double lowestDecibels, double highestDecibels)
 {
-    NumberField* level =
-        dialog.form().addNumber("level", label, levelStyle(0, lowestDecibels, highestDecibels));
-    dialog.form().addChoice("unit", "Unit", {{"dB", 0}, {"Percent", 1}});
+    NumberField* level = dialog.form().addNumber(ZVAmplifyEffect::Settings::levelKey, label,
+                                                 levelStyle(0, lowestDecibels, highestDecibels));
+    dialog.form().addChoice(levelUnitKey, "Unit", {{"dB", 0}, {"Percent", 1}});
     auto shownUnit = std::make_shared<int>(0);
     dialog.values().follow(level, [=, &dialog] {
-        const int unit = dialog.values().value("unit").toInt() == 0 ? 0 : 1;
+        const int unit = dialog.values().value(levelUnitKey).toInt() == 0 ? 0 : 1;
         if (unit != *shownUnit) {
             *shownUnit = unit;
             level->setNumberStyle(levelStyle(unit, lowestDecibels, highestDecibels));
@@ -87,20 +99,22 @@ float previewRate(const ZVEffectController& dialog)
 
 QVariantMap complexDefaults()
 {
-    QVariantMap settings{{"duration", 1.0}, {"basefreq", 440.0}, {"modfreq", 1.0}, {"decay", 0.0},
-                         {"attack", 0.0},   {"amp1", 12.0},      {"amp2", 12.0}};
+    QVariantMap settings{{generatorKey::duration, 1.0},    {generatorKey::baseFrequency, 440.0},
+                         {generatorKey::modulation, 1.0},  {generatorKey::decay, 0.0},
+                         {generatorKey::attack, 0.0},      {generatorKey::firstLevel, 12.0},
+                         {generatorKey::secondLevel, 12.0}};
     for (int spectrum = 1; spectrum <= 2; ++spectrum) {
         for (int harmonic = 1; harmonic <= 10; ++harmonic)
-            settings[QString("%1wave%2").arg(spectrum).arg(harmonic)] = harmonic == 1 ? 12.0 : -12.0;
+            settings[generatorKey::harmonic(spectrum, harmonic)] = harmonic == 1 ? 12.0 : -12.0;
     }
     return settings;
 }
 
 QVariantMap equalizerDefaults(int bands)
 {
-    QVariantMap settings{{"preamp", 0.0}};
+    QVariantMap settings{{CEquPreset::preampKey, 0.0}};
     for (int band = 0; band < bands; ++band)
-        settings[QString("band%1").arg(band)] = 0.0;
+        settings[CEquPreset::bandKey(band)] = 0.0;
     return settings;
 }
 
@@ -113,35 +127,49 @@ QString frequencyName(float frequency)
 } // namespace
 
 ZVAmplifyController::ZVAmplifyController()
-    : ZVEffectController("Amplify", "ZVAmplifySettings",
-                         {{"level", 1.0}, {"unit", 0}, {"fading", 0}, {"duration", 0.4}, {"type", 0}})
+    : ZVEffectController("Amplify", amplifySettingsKey,
+                         {{ZVAmplifyEffect::Settings::levelKey, 1.0},
+                          {levelUnitKey, 0},
+                          {ZVAmplifyEffect::Settings::fadingKey, 0},
+                          {ZVAmplifyEffect::Settings::durationKey, 0.4},
+                          {ZVAmplifyEffect::Settings::smoothKey, 0}})
 {
     addLevel(*this, "Level", -60, 40);
-    form().addCheckBox("fading", "Fade into and out of the change");
-    form().enableWhen(form().addNumber("duration", "Fading time", seconds(10)), "fading");
-    form().enableWhen(form().addChoice("type", "Fading curve", {{"Linear", 0}, {"Smooth", 1}}), "fading");
+    form().addCheckBox(ZVAmplifyEffect::Settings::fadingKey, "Fade into and out of the change");
+    form().enableWhen(form().addNumber(ZVAmplifyEffect::Settings::durationKey, "Fading time", seconds(10)),
+                      ZVAmplifyEffect::Settings::fadingKey);
+    form().enableWhen(form().addChoice(ZVAmplifyEffect::Settings::smoothKey, "Fading curve",
+                                       {{"Linear", 0}, {"Smooth", 1}}),
+                      ZVAmplifyEffect::Settings::fadingKey);
 }
 
 ZVNormalizeController::ZVNormalizeController()
-    : ZVEffectController("Normalize", "ZVNormalizeSettings",
-                         {{"ref", 0}, {"indep", false}, {"level", 1.0}, {"unit", 0}})
+    : ZVEffectController("Normalize", normalizeSettingsKey,
+                         {{measureKey, 0},
+                          {independentKey, false},
+                          {ZVAmplifyEffect::Settings::levelKey, 1.0},
+                          {levelUnitKey, 0}})
 {
-    form().addChoice("ref", "Measure", {{"Peak amplitude", 0}, {"RMS power", 1}});
+    form().addChoice(measureKey, "Measure", {{"Peak amplitude", 0}, {"RMS power", 1}});
     addLevel(*this, "Level", -60, 0);
-    form().addCheckBox("indep", "Normalize the channels independently");
+    form().addCheckBox(independentKey, "Normalize the channels independently");
 }
 
 ZVEchoController::ZVEchoController()
-    : ZVEffectController(
-        "Echo", "ZVEchoSettings2",
-        {{"level", 0.5}, {"unit", 0}, {"delay", 100.0}, {"further", false}, {"duration", 0.4}})
+    : ZVEffectController("Echo", echoSettingsKey,
+                         {{ZVAmplifyEffect::Settings::levelKey, 0.5},
+                          {levelUnitKey, 0},
+                          {ZVEchoEffect::delayKey, 100.0},
+                          {ZVEchoEffect::furtherKey, false},
+                          {ZVEchoEffect::durationKey, 0.4}})
     , echo_(std::make_shared<ZVEchoEffect>(defaultSettings()))
 {
     addLevel(*this, "Level", -60, 0);
-    form().addNumber("delay", "Delay",
+    form().addNumber(ZVEchoEffect::delayKey, "Delay",
                      {.minimum = 1, .maximum = 1000, .unit = "ms", .slider = Slider::Linear});
-    form().addCheckBox("further", "Let the echo ring on after the selection");
-    form().enableWhen(form().addNumber("duration", "For", seconds(10)), "further");
+    form().addCheckBox(ZVEchoEffect::furtherKey, "Let the echo ring on after the selection");
+    form().enableWhen(form().addNumber(ZVEchoEffect::durationKey, "For", seconds(10)),
+                      ZVEchoEffect::furtherKey);
 }
 
 void ZVEchoController::preparePreview()
@@ -160,12 +188,12 @@ ZVEqualizerController::ZVEqualizerController(int bands)
     , bands_(EqualizerLayout::forBands(bands).bands)
     , filter_(std::make_shared<CEquFilter>())
 {
-    form().addNumber("preamp", "Preamp", decibels(24));
+    form().addNumber(CEquPreset::preampKey, "Preamp", decibels(24));
     form().addSeparator();
     const EqualizerLayout layout = EqualizerLayout::forBands(bands);
     float frequency = layout.lowest;
     for (int band = 0; band < bands_; ++band, frequency *= layout.ratio)
-        form().addNumber(QString("band%1").arg(band), frequencyName(frequency), decibels(24));
+        form().addNumber(CEquPreset::bandKey(band), frequencyName(frequency), decibels(24));
 
     auto* flat = new QPushButton(localized("Flat"));
     flat->setObjectName("flat");
@@ -177,7 +205,7 @@ ZVEqualizerController::ZVEqualizerController(int bands)
 void ZVEqualizerController::makeFlat()
 {
     for (int band = 0; band < bands_; ++band)
-        values().setValue(QString("band%1").arg(band), 0.0);
+        values().setValue(CEquPreset::bandKey(band), 0.0);
 }
 
 void ZVEqualizerController::preparePreview()
@@ -192,19 +220,19 @@ void ZVEqualizerController::updateSettings()
 }
 
 ZVFrequencyBandController::ZVFrequencyBandController()
-    : ZVEffectController("Suppress Frequency Band", "ZVFrequencyBand",
-                         {{"leftfreq", 45.0}, {"rightfreq", 65.0}, {"width", 5.0}})
+    : ZVEffectController("Suppress Frequency Band", frequencyBandSettingsKey,
+                         {{bandStartKey, 45.0}, {bandEndKey, 65.0}, {bandTransitionKey, 5.0}})
 {
-    form().addNumber("leftfreq", "From", hertz(1, 20000));
-    form().addNumber("rightfreq", "To", hertz(1, 20000));
-    form().addNumber("width", "Transition width", hertz(0.1, 1000));
+    form().addNumber(bandStartKey, "From", hertz(1, 20000));
+    form().addNumber(bandEndKey, "To", hertz(1, 20000));
+    form().addNumber(bandTransitionKey, "Transition width", hertz(0.1, 1000));
 }
 
 ZVWhiteNoiseController::ZVWhiteNoiseController()
-    : ZVEffectController("Suppress White Noise", "ZVWhiteNoise", {{"value", -45.0}})
+    : ZVEffectController("Suppress White Noise", whiteNoiseSettingsKey, {{noiseLevelKey, -45.0}})
     , filter_(wienerFilter(whiteNoiseProfile(defaultSettings())))
 {
-    form().addNumber("value", "Noise level",
+    form().addNumber(noiseLevelKey, "Noise level",
                      {.minimum = -120, .maximum = 0, .decimals = 1, .unit = "dB", .slider = Slider::Linear});
 }
 
@@ -220,8 +248,9 @@ void ZVWhiteNoiseController::updateSettings()
 
 std::unique_ptr<ZVEffectController> fadingTimeController(const QString& title, const QString& settingsName)
 {
-    auto dialog = std::make_unique<ZVEffectController>(title, settingsName, QVariantMap{{"duration", 0.2}});
-    dialog->form().addNumber("duration", "Fading time", seconds(60));
+    auto dialog =
+        std::make_unique<ZVEffectController>(title, settingsName, QVariantMap{{fadingTimeKey, 0.2}});
+    dialog->form().addNumber(fadingTimeKey, "Fading time", seconds(60));
     widenForTitle(*dialog);
     return dialog;
 }
@@ -229,48 +258,55 @@ std::unique_ptr<ZVEffectController> fadingTimeController(const QString& title, c
 std::unique_ptr<ZVEffectController> rampController()
 {
     auto dialog = std::make_unique<ZVEffectController>(
-        "Ramp", "ZVRampSettings", QVariantMap{{"startLevel", 100.0}, {"endLevel", 100.0}});
+        "Ramp", rampSettingsKey,
+        QVariantMap{{ZVCrossFadeEffect::startLevelKey, 100.0}, {ZVCrossFadeEffect::endLevelKey, 100.0}});
     const NumberStyle percent{
         .minimum = 0, .maximum = 1000, .decimals = 1, .unit = "%", .slider = Slider::Linear};
-    dialog->form().addNumber("startLevel", "Level at the start", percent);
-    dialog->form().addNumber("endLevel", "Level at the end", percent);
+    dialog->form().addNumber(ZVCrossFadeEffect::startLevelKey, "Level at the start", percent);
+    dialog->form().addNumber(ZVCrossFadeEffect::endLevelKey, "Level at the end", percent);
     return dialog;
 }
 
 std::unique_ptr<ZVEffectController> silenceController()
 {
-    auto dialog = std::make_unique<ZVEffectController>("Generate Silence", "ZVSilenceGenerator",
-                                                       QVariantMap{{"duration", 1.0}, {"dursel", true}});
-    dialog->form().addCheckBox("dursel", "As long as the selection");
-    dialog->form().enableWhen(dialog->form().addNumber("duration", "Duration", seconds(3600)),
-                              [values = &dialog->values()] { return !values->value("dursel").toBool(); });
+    auto dialog = std::make_unique<ZVEffectController>(
+        "Generate Silence", silenceSettingsKey,
+        QVariantMap{{generatorKey::duration, 1.0}, {generatorKey::wholeSelection, true}});
+    dialog->form().addCheckBox(generatorKey::wholeSelection, "As long as the selection");
+    dialog->form().enableWhen(
+        dialog->form().addNumber(generatorKey::duration, "Duration", seconds(3600)),
+        [values = &dialog->values()] { return !values->value(generatorKey::wholeSelection).toBool(); });
     widenForTitle(*dialog);
     return dialog;
 }
 
 std::unique_ptr<ZVEffectController> noiseController(const QString& title, const QString& settingsName)
 {
-    auto dialog = std::make_unique<ZVEffectController>(title, settingsName,
-                                                       QVariantMap{{"duration", 1.0}, {"amplitude", 100.0}});
-    dialog->form().addNumber("duration", "Duration", seconds(3600));
+    auto dialog = std::make_unique<ZVEffectController>(
+        title, settingsName, QVariantMap{{generatorKey::duration, 1.0}, {generatorKey::amplitude, 100.0}});
+    dialog->form().addNumber(generatorKey::duration, "Duration", seconds(3600));
     dialog->form().addNumber(
-        "amplitude", "Amplitude",
+        generatorKey::amplitude, "Amplitude",
         {.minimum = 0, .maximum = 400, .decimals = 1, .unit = "%", .slider = Slider::Linear});
-    dialog->form().addCheckBox("dursel", "As long as the selection");
+    dialog->form().addCheckBox(generatorKey::wholeSelection, "As long as the selection");
     return dialog;
 }
 
 ZVSimpleWaveController::ZVSimpleWaveController()
-    : ZVEffectController("Simple Waveform", "ZVSimpleWaveformSettings",
-                         {{"duration", 1.0}, {"frequency", 440.0}, {"amplitude", 100.0}, {"type", 0}})
+    : ZVEffectController("Simple Waveform", simpleWaveformSettingsKey,
+                         {{generatorKey::duration, 1.0},
+                          {generatorKey::frequency, 440.0},
+                          {generatorKey::amplitude, 100.0},
+                          {generatorKey::shape, 0}})
     , generator_(std::make_shared<ZVWaveGenerator>())
 {
-    form().addChoice("type", "Shape", {{"Sine", 0}, {"Square", 1}, {"Triangle", 2}, {"Sawtooth", 3}});
-    form().addNumber("frequency", "Frequency", hertz(1, 22050));
-    form().addNumber("amplitude", "Amplitude",
+    form().addChoice(generatorKey::shape, "Shape",
+                     {{"Sine", 0}, {"Square", 1}, {"Triangle", 2}, {"Sawtooth", 3}});
+    form().addNumber(generatorKey::frequency, "Frequency", hertz(1, 22050));
+    form().addNumber(generatorKey::amplitude, "Amplitude",
                      {.minimum = 0, .maximum = 100, .decimals = 1, .unit = "%", .slider = Slider::Linear});
-    form().addNumber("duration", "Duration", seconds(3600));
-    form().addCheckBox("dursel", "As long as the selection");
+    form().addNumber(generatorKey::duration, "Duration", seconds(3600));
+    form().addCheckBox(generatorKey::wholeSelection, "As long as the selection");
 }
 
 void ZVSimpleWaveController::preparePreview()
@@ -284,15 +320,15 @@ void ZVSimpleWaveController::updateSettings()
 }
 
 ZVComplexController::ZVComplexController()
-    : ZVEffectController("Complex Waveform", "ZVComplexWaveformSettings", complexDefaults())
+    : ZVEffectController("Complex Waveform", complexWaveformSettingsKey, complexDefaults())
     , generator_(std::make_shared<ZVComplexWaveGenerator>())
 {
-    form().addNumber("basefreq", "Base frequency", hertz(1, 10000));
-    form().addNumber("duration", "Duration", seconds(3600));
-    form().addCheckBox("dursel", "As long as the selection");
-    form().addNumber("attack", "Attack", seconds(10));
-    form().addNumber("decay", "Decay", seconds(60));
-    form().addNumber("modfreq", "Cycle between the spectra", seconds(60));
+    form().addNumber(generatorKey::baseFrequency, "Base frequency", hertz(1, 10000));
+    form().addNumber(generatorKey::duration, "Duration", seconds(3600));
+    form().addCheckBox(generatorKey::wholeSelection, "As long as the selection");
+    form().addNumber(generatorKey::attack, "Attack", seconds(10));
+    form().addNumber(generatorKey::decay, "Decay", seconds(60));
+    form().addNumber(generatorKey::modulation, "Cycle between the spectra", seconds(60));
     // The two spectra side by side, a harmonic to a row.
     form().addSeparator();
     auto* header = new QWidget;
@@ -310,10 +346,10 @@ ZVComplexController::ZVComplexController()
         fields->addWidget(new NumberField(values(), second, level, label + ' ' + localized("Spectrum 2")), 1);
         form().addRow(label, pair);
     };
-    addPair(localized("Level"), "amp1", "amp2");
+    addPair(localized("Level"), generatorKey::firstLevel, generatorKey::secondLevel);
     for (int harmonic = 1; harmonic <= 10; ++harmonic)
-        addPair(localized("Harmonic %d", harmonic), QString("1wave%1").arg(harmonic),
-                QString("2wave%1").arg(harmonic));
+        addPair(localized("Harmonic %d", harmonic), generatorKey::harmonic(1, harmonic),
+                generatorKey::harmonic(2, harmonic));
 }
 
 void ZVComplexController::preparePreview()
@@ -330,16 +366,19 @@ std::unique_ptr<ZVEffectController> trimSilenceController()
 {
     auto dialog = std::make_unique<ZVEffectController>("Trim Silence", "", TrimSettings().dictionary());
     SettingsForm& form = dialog->form();
-    form.addCheckBox("ZVTotal", "Only total silence");
-    form.enableWhen(form.addNumber("ZVLevel", "Silence below",
-                                   {.minimum = -140, .maximum = 0, .decimals = 1, .unit = "dB"}),
-                    [values = &dialog->values()] { return !values->value("ZVTotal").toBool(); });
-    form.addCheckBox("ZVTrimStart", "Trim the start");
-    form.enableWhen(form.addNumber("ZVLeftoverStart", "Keep at the start", {.maximum = 10000, .unit = "ms"}),
-                    "ZVTrimStart");
-    form.addCheckBox("ZVTrimEnd", "Trim the end");
-    form.enableWhen(form.addNumber("ZVLeftoverEnd", "Keep at the end", {.maximum = 10000, .unit = "ms"}),
-                    "ZVTrimEnd");
+    form.addCheckBox(TrimSettings::totalSilenceKey, "Only total silence");
+    form.enableWhen(
+        form.addNumber(TrimSettings::levelKey, "Silence below",
+                       {.minimum = -140, .maximum = 0, .decimals = 1, .unit = "dB"}),
+        [values = &dialog->values()] { return !values->value(TrimSettings::totalSilenceKey).toBool(); });
+    form.addCheckBox(TrimSettings::trimStartKey, "Trim the start");
+    form.enableWhen(
+        form.addNumber(TrimSettings::leftoverStartKey, "Keep at the start", {.maximum = 10000, .unit = "ms"}),
+        TrimSettings::trimStartKey);
+    form.addCheckBox(TrimSettings::trimEndKey, "Trim the end");
+    form.enableWhen(
+        form.addNumber(TrimSettings::leftoverEndKey, "Keep at the end", {.maximum = 10000, .unit = "ms"}),
+        TrimSettings::trimEndKey);
     widenForTitle(*dialog);
     return dialog;
 }

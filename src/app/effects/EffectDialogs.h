@@ -11,7 +11,7 @@ class ZVWaveGenerator;
 // The effects' dialogs. Each keeps its settings and presets under its settings name; those that preview
 // follow their controls while they play. Main thread.
 
-/// "level" shown in decibels or percent, as "unit" chooses.
+/// The level shown in decibels or percent, as `levelUnitKey` chooses.
 class ZVAmplifyController final : public ZVEffectController {
 public:
     ZVAmplifyController();
@@ -67,6 +67,8 @@ private:
 };
 
 /// The duration of a symmetric fade, a crossfade or a loop crossfade, under that settings name.
+/// The key of the fading time, in seconds, of the dialog below.
+inline constexpr auto fadingTimeKey = "duration";
 std::unique_ptr<ZVEffectController> fadingTimeController(const QString& title, const QString& settingsName);
 std::unique_ptr<ZVEffectController> rampController();
 

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr auto trimSettingsKey = "ZVTrimSettings";
+/// The symmetric fade and the loop crossfade share their length.
+constexpr auto symmetricFadeSettingsKey = "ZVSymmetricFadeSettings";
 
 // What can be repeated, and what is recorded for it.
 constexpr RepeatableAction<QVariantMap> amplifyAgain{"class:ZVAmplifyAction", "amplifyWithSettings:"};
@@ -96,7 +98,7 @@ void fadeFront(FadeDirection direction, std::optional<double> seconds = {})
 
 void symmetricFadeForSettings(const QVariantMap& settings)
 {
-    fadeFront(FadeDirection::Both, settings.value("duration", 0.2).toDouble());
+    fadeFront(FadeDirection::Both, settings.value(fadingTimeKey, 0.2).toDouble());
     remember(localized("Symmetric Fade"), symmetricFadeAgain.with(settings));
 }
 
@@ -264,7 +266,7 @@ void loadFadingsPlug()
         menu, symmetricFadeCommand,
         [] {
             runOverFront<ZVEffectController>(
-                fadingTimeController("Symmetric Fade", "ZVSymmetricFadeSettings"),
+                fadingTimeController("Symmetric Fade", symmetricFadeSettingsKey),
                 [](const ZVEffectController& dialog) { symmetricFadeForSettings(dialog.settings()); });
         },
         hasFrontSelection);
@@ -279,15 +281,15 @@ void loadFadingsPlug()
         [] {
             runOverFront<ZVEffectController>(
                 fadingTimeController("Crossfade", "ZVXFadeSettings"), [](const ZVEffectController& dialog) {
-                    crossfadeWithDuration(dialog.settings().value("duration").toDouble());
+                    crossfadeWithDuration(dialog.settings().value(fadingTimeKey).toDouble());
                 });
         },
         canCrossfade);
     addItem(menu, loopCrossfadeCommand, [] {
-        runOverFront<ZVEffectController>(fadingTimeController("Loop Crossfade", "ZVSymmetricFadeSettings"),
+        runOverFront<ZVEffectController>(fadingTimeController("Loop Crossfade", symmetricFadeSettingsKey),
                                          [](const ZVEffectController& dialog) {
                                              applyCrossfadeToFront(
-                                                 dialog.settings().value("duration").toDouble());
+                                                 dialog.settings().value(fadingTimeKey).toDouble());
                                          });
     });
     if (menu)

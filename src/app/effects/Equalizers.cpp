@@ -100,12 +100,17 @@ Curve CEquPreset::CreateFilter(float rate) const
     return curve;
 }
 
+QString CEquPreset::bandKey(int band)
+{
+    return QString("band%1").arg(band);
+}
+
 CEquPreset CEquPreset::fromSettings(const EqualizerLayout& layout, const QVariantMap& settings)
 {
     CEquPreset preset(layout);
-    preset.SetGain(settings.value("preamp").toFloat());
+    preset.SetGain(settings.value(preampKey).toFloat());
     for (int band = 0; band < layout.bands; ++band)
-        preset.SetValue(band, settings.value(QString("band%1").arg(band)).toFloat());
+        preset.SetValue(band, settings.value(bandKey(band)).toFloat());
     return preset;
 }
 

@@ -52,7 +52,11 @@ public:
     /// The linear gain at the centre of each bin, preamp included.
     Curve CreateFilter(float rate) const;
 
-    /// With the stored settings "preamp" and "band0" onwards.
+    // The keys of its settings: the preamp and each band's gain, in dB.
+    static constexpr auto preampKey = "preamp";
+    static QString bandKey(int band);
+
+    /// With the stored settings `preampKey` and `bandKey` 0 onwards.
     static CEquPreset fromSettings(const EqualizerLayout& layout, const QVariantMap& settings);
 
 private:

@@ -47,8 +47,8 @@ void refuse(const char* sentence)
 
 ZVCrossFadeEffect::ZVCrossFadeEffect(const QVariantMap& settings, SourcePtr source)
     : ZVAudioTransformer(std::move(source))
-    , startGain_(settings.value("startLevel", 100).toFloat() * 0.01f)
-    , endGain_(settings.value("endLevel", 100).toDouble() * 0.01)
+    , startGain_(settings.value(startLevelKey, 100).toFloat() * 0.01f)
+    , endGain_(settings.value(endLevelKey, 100).toDouble() * 0.01)
     , total_(endless)
 {
     setEffectName(localized("Ramp"));

@@ -9,7 +9,11 @@
 /// frames, and goes on along that line.
 class ZVCrossFadeEffect final : public ZVAudioTransformer {
 public:
-    /// With the stored settings "startLevel" and "endLevel", in percent.
+    // The keys of its settings, in percent.
+    static constexpr auto startLevelKey = "startLevel";
+    static constexpr auto endLevelKey = "endLevel";
+
+    /// With the stored settings `startLevelKey` and `endLevelKey`.
     explicit ZVCrossFadeEffect(const QVariantMap& settings, SourcePtr source = {});
 
     /// 0 is endless.

@@ -23,17 +23,24 @@ constexpr Command pinkNoiseCommand{"pinkNoise", "Pink Noise..."};
 constexpr Command brownNoiseCommand{"brownNoise", "Brown Noise..."};
 constexpr Command generateSilenceCommand{"generateSilence", "Generate Silence..."};
 
+// The generators by the names under which a repeated generation records them.
+constexpr auto waveGeneratorName = "ZVWaveGenerator";
+constexpr auto complexWaveGeneratorName = "ZVComplexWaveGenerator";
+constexpr auto whiteGeneratorName = "ZVWhiteGenerator";
+constexpr auto pinkGeneratorName = "ZVPinkGenerator";
+constexpr auto brownGeneratorName = "ZVBrownGenerator";
+
 std::shared_ptr<ZVSoundGenerator> generatorNamed(const QString& name)
 {
-    if (name == "ZVWaveGenerator")
+    if (name == waveGeneratorName)
         return std::make_shared<ZVWaveGenerator>();
-    if (name == "ZVComplexWaveGenerator")
+    if (name == complexWaveGeneratorName)
         return std::make_shared<ZVComplexWaveGenerator>();
-    if (name == "ZVWhiteGenerator")
+    if (name == whiteGeneratorName)
         return std::make_shared<ZVWhiteGenerator>();
-    if (name == "ZVPinkGenerator")
+    if (name == pinkGeneratorName)
         return std::make_shared<ZVPinkGenerator>();
-    if (name == "ZVBrownGenerator")
+    if (name == brownGeneratorName)
         return std::make_shared<ZVBrownGenerator>();
     return nullptr;
 }
@@ -62,7 +69,8 @@ Frame selectedLength(const ZVTrack& track)
 /// holds then, rather than an edit that adds nothing.
 bool lastsAsTheSelection(const QVariantMap& settings, bool byDefault, const ZVTrack& track)
 {
-    return settings.value("dursel", byDefault).toBool() && !track.sound().selection().isEmpty();
+    return settings.value(generatorKey::wholeSelection, byDefault).toBool()
+           && !track.sound().selection().isEmpty();
 }
 
 void applyGenerator(const QString& className, const QVariantMap& settings, const QString& taskName)
@@ -92,10 +100,10 @@ void applySilenceToFront(const QVariantMap& settings)
     if (!track)
         return;
     const float rate = track->sound().quality().rate;
-    const Frame length =
-        lastsAsTheSelection(settings, true, *track)
-            ? selectedLength(*track)
-            : Frame(settings.value("duration", 1).toDouble() * rate) + 2 * track->smartEditLength();
+    const Frame length = lastsAsTheSelection(settings, true, *track)
+                             ? selectedLength(*track)
+                             : Frame(settings.value(generatorKey::duration, 1).toDouble() * rate)
+                                   + 2 * track->smartEditLength();
     const QString name = localized("Generate Silence");
     generateIntoFront(name, name, [length](const ZVTrack& front, ZVProcessing&) {
         return SoundData(front.sound().quality(), length);
@@ -123,14 +131,14 @@ void loadGeneratorPlug()
     addItem(
         menu, simpleWaveformCommand,
         [] {
-            runGeneratorDialog(std::make_unique<ZVSimpleWaveController>(), "ZVWaveGenerator",
+            runGeneratorDialog(std::make_unique<ZVSimpleWaveController>(), waveGeneratorName,
                                "Generate Simple Waveform");
         },
         hasFrontSound);
     addItem(
         menu, complexWaveformCommand,
         [] {
-            runGeneratorDialog(std::make_unique<ZVComplexController>(), "ZVComplexWaveGenerator",
+            runGeneratorDialog(std::make_unique<ZVComplexController>(), complexWaveGeneratorName,
                                "Generate Complex Waveform");
         },
         hasFrontSound);
@@ -143,10 +151,10 @@ void loadGeneratorPlug()
         const char* className;
         const char* taskName;
     } noises[] = {
-        {whiteNoiseGeneratorCommand, "White Noise", "ZVWhiteNoiseGenerator", "ZVWhiteGenerator",
+        {whiteNoiseGeneratorCommand, "White Noise", "ZVWhiteNoiseGenerator", whiteGeneratorName,
          "Generate White Noise"},
-        {pinkNoiseCommand, "Pink Noise", "ZVPinkNoiseGenerator", "ZVPinkGenerator", "Generate Pink Noise"},
-        {brownNoiseCommand, "Brown Noise", "ZVBrownNoiseGenerator", "ZVBrownGenerator",
+        {pinkNoiseCommand, "Pink Noise", "ZVPinkNoiseGenerator", pinkGeneratorName, "Generate Pink Noise"},
+        {brownNoiseCommand, "Brown Noise", "ZVBrownNoiseGenerator", brownGeneratorName,
          "Generate Brown Noise"},
     };
     for (const auto& noise : noises) {

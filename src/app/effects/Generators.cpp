@@ -116,10 +116,15 @@ void Gauss(std::span<float> samples, float deviation)
     ziggurat.fill(samples, deviation);
 }
 
+QString generatorKey::harmonic(int spectrum, int number)
+{
+    return QString("%1wave%2").arg(spectrum).arg(number);
+}
+
 void ZVNoiseGenerator::setSettings(const QVariantMap& settings)
 {
-    amplitude_ = settings.value("amplitude", 100).toFloat() * 0.0025f;
-    setLength(Frame(rateOf(*this) * settings.value("duration", 1).toDouble()));
+    amplitude_ = settings.value(generatorKey::amplitude, 100).toFloat() * 0.0025f;
+    setLength(Frame(rateOf(*this) * settings.value(generatorKey::duration, 1).toDouble()));
 }
 
 void ZVWhiteGenerator::generate(AudioBlock block)
@@ -171,10 +176,10 @@ void ZVBrownGenerator::generate(AudioBlock block)
 void ZVWaveGenerator::setSettings(const QVariantMap& settings)
 {
     const std::scoped_lock lock(mutex_);
-    frequency_ = settings.value("frequency", 440).toDouble();
-    amplitude_ = settings.value("amplitude", 100).toDouble() * 0.01;
-    shape_ = settings.value("type").toInt();
-    setLength(Frame(std::llround(settings.value("duration", 1).toDouble() * rateOf(*this))));
+    frequency_ = settings.value(generatorKey::frequency, 440).toDouble();
+    amplitude_ = settings.value(generatorKey::amplitude, 100).toDouble() * 0.01;
+    shape_ = settings.value(generatorKey::shape).toInt();
+    setLength(Frame(std::llround(settings.value(generatorKey::duration, 1).toDouble() * rateOf(*this))));
 }
 
 void ZVWaveGenerator::start()
@@ -217,18 +222,18 @@ ZVComplexWaveGenerator::ZVComplexWaveGenerator()
 void ZVComplexWaveGenerator::setSettings(const QVariantMap& settings)
 {
     const std::scoped_lock lock(mutex_);
-    angularFrequency_ = float(twoPi * settings.value("basefreq", 440).toDouble());
-    modulation_ = settings.value("modfreq", 0).toFloat();
-    decay_ = settings.value("decay", 1).toFloat();
-    attack_ = std::max(settings.value("attack", 0.1).toFloat(), 0.001f);
-    gains_[0] = levelFactor(settings, "amp1", 12);
-    gains_[1] = levelFactor(settings, "amp2", 12);
+    angularFrequency_ = float(twoPi * settings.value(generatorKey::baseFrequency, 440).toDouble());
+    modulation_ = settings.value(generatorKey::modulation, 0).toFloat();
+    decay_ = settings.value(generatorKey::decay, 1).toFloat();
+    attack_ = std::max(settings.value(generatorKey::attack, 0.1).toFloat(), 0.001f);
+    gains_[0] = levelFactor(settings, generatorKey::firstLevel, 12);
+    gains_[1] = levelFactor(settings, generatorKey::secondLevel, 12);
     for (int spectrum = 0; spectrum < 2; ++spectrum) {
         for (int harmonic = 0; harmonic < 10; ++harmonic)
             waves_[spectrum][harmonic] = levelFactor(
-                settings, QString("%1wave%2").arg(spectrum + 1).arg(harmonic + 1), harmonic == 0 ? 12 : -12);
+                settings, generatorKey::harmonic(spectrum + 1, harmonic + 1), harmonic == 0 ? 12 : -12);
     }
-    setLength(Frame(std::llround(settings.value("duration", 1).toDouble() * rateOf(*this))));
+    setLength(Frame(std::llround(settings.value(generatorKey::duration, 1).toDouble() * rateOf(*this))));
 }
 
 void ZVComplexWaveGenerator::start()

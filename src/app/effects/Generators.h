@@ -11,7 +11,25 @@ void Gauss(std::span<float> samples, float deviation);
 // The generators keep the settings they are given under the keys of their dialogs, and a rate set before
 // the settings. Settings may change from the main thread while another thread pulls.
 
-/// "duration" in seconds and "amplitude" in percent, 100 giving a standard deviation of 0.25.
+// The keys of the generators' settings, and of generating silence.
+namespace generatorKey {
+inline constexpr auto duration = "duration";
+/// As long as the selection instead, where there is one.
+inline constexpr auto wholeSelection = "dursel";
+inline constexpr auto amplitude = "amplitude";
+inline constexpr auto frequency = "frequency";
+inline constexpr auto shape = "type";
+inline constexpr auto baseFrequency = "basefreq";
+inline constexpr auto modulation = "modfreq";
+inline constexpr auto decay = "decay";
+inline constexpr auto attack = "attack";
+inline constexpr auto firstLevel = "amp1";
+inline constexpr auto secondLevel = "amp2";
+/// The level of harmonic `number`, from 1 to 10, in `spectrum` 1 or 2.
+QString harmonic(int spectrum, int number);
+} // namespace generatorKey
+
+/// `duration` in seconds and `amplitude` in percent, 100 giving a standard deviation of 0.25.
 class ZVNoiseGenerator : public ZVSoundGenerator {
 public:
     void setSettings(const QVariantMap& settings) override;
@@ -48,7 +66,7 @@ private:
     std::vector<float> memories_;
 };
 
-/// A sine, square, triangle or sawtooth: "duration" (s), "frequency" (Hz), "amplitude" (%) and "type".
+/// A sine, square, triangle or sawtooth: `duration` (s), `frequency` (Hz), `amplitude` (%) and `shape`.
 class ZVWaveGenerator final : public ZVSoundGenerator {
 public:
     enum Shape { Sine, Square, Triangle, Sawtooth };
@@ -66,9 +84,9 @@ private:
     double phase_ = 0;
 };
 
-/// Ten harmonics that decay, rise at the start, and move slowly between two spectra: "duration" (s),
-/// "basefreq" (Hz), "modfreq" (s per cycle), "decay" and "attack" (s), "amp1" and "amp2", and "1wave1" to
-/// "2wave10", levels where 12 is a factor of 1 and every 10 less divides by 10.
+/// Ten harmonics that decay, rise at the start, and move slowly between two spectra: `duration` (s),
+/// `baseFrequency` (Hz), `modulation` (s per cycle), `decay` and `attack` (s), `firstLevel` and
+/// `secondLevel`, and each `harmonic`, levels where 12 is a factor of 1 and every 10 less divides by 10.
 class ZVComplexWaveGenerator final : public ZVSoundGenerator {
 public:
     ZVComplexWaveGenerator();

@@ -140,11 +140,12 @@ bool normalizeTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVa
     const AccessGuard access = track.startExclusiveAccess(task);
     ZVTaskSplitter phases(task, 2);
     const auto measure =
-        settings.value("ref").toInt() != 0 ? LevelMeasure::RootMeanSquare : LevelMeasure::Peak;
+        settings.value(measureKey).toInt() != 0 ? LevelMeasure::RootMeanSquare : LevelMeasure::Peak;
     const auto levels = measureLevels(track.sound().data(), effectRange(track, selection), measure, phases);
 
     const auto transformer = std::make_shared<ZVAmplifyTransformer>(
-        normalizingFactors(levels, settings.value("level", 1).toFloat(), settings.value("indep").toBool()));
+        normalizingFactors(levels, settings.value(ZVAmplifyEffect::Settings::levelKey, 1).toFloat(),
+                           settings.value(independentKey).toBool()));
     transformer->setEffectName(localized("Normalize"));
     phases.startNextTask();
     applyToTrack(transformer, track, selection, phases);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/model/ZVTrack.h"
+#include "framework/pipeline/ZVAmplifyEffect.h"
 #include "framework/pipeline/ZVAudioTransformer.h"
 
 #include <QVariantMap>
@@ -36,14 +37,20 @@ inline ZVSoundSelection effectRange(const ZVTrack& track, const ZVSoundSelection
 // These change the effect range of the selection as one undo step, on a worker, and return false for sounds
 // of more than two channels, which they leave alone. They throw as `applyToTrack` does.
 
-/// With the stored settings "level", "fading", "duration" and "type".
+// The keys of the unit that a level is shown in, and of Normalize's own settings. Normalize and Echo keep
+// their level under `ZVAmplifyEffect::Settings::levelKey`, as Amplify does.
+inline constexpr auto levelUnitKey = "unit";
+inline constexpr auto measureKey = "ref";
+inline constexpr auto independentKey = "indep";
+
+/// With the stored settings of `ZVAmplifyEffect::Settings`.
 bool amplifyTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
                   ZVProcessing& task);
-/// With the stored settings "ref", "indep" and "level".
+/// With the stored settings `measureKey`, `independentKey` and the level.
 bool normalizeTrack(ZVTrack& track, const ZVSoundSelection& selection, const QVariantMap& settings,
                     ZVProcessing& task);
 
-/// A level in the unit that the settings' "unit" names: decibels for 0, else percent.
+/// A level in the unit that the settings' `levelUnitKey` names: decibels for 0, else percent.
 double levelShown(float level, int unit);
 float levelStored(double shown, int unit);
 /// Such as "-6.0 dB" or "50.0 %".

@@ -18,23 +18,23 @@ constexpr float practicallyNothing = 1e-8f;
 TrimSettings TrimSettings::from(const QVariantMap& stored)
 {
     TrimSettings settings;
-    settings.totalSilence = stored.value("ZVTotal", settings.totalSilence).toBool();
-    settings.levelDecibels = stored.value("ZVLevel", settings.levelDecibels).toFloat();
-    settings.trimStart = stored.value("ZVTrimStart", settings.trimStart).toBool();
-    settings.trimEnd = stored.value("ZVTrimEnd", settings.trimEnd).toBool();
-    settings.leftoverStartMilliseconds = stored.value("ZVLeftoverStart").toFloat();
-    settings.leftoverEndMilliseconds = stored.value("ZVLeftoverEnd").toFloat();
+    settings.totalSilence = stored.value(totalSilenceKey, settings.totalSilence).toBool();
+    settings.levelDecibels = stored.value(levelKey, settings.levelDecibels).toFloat();
+    settings.trimStart = stored.value(trimStartKey, settings.trimStart).toBool();
+    settings.trimEnd = stored.value(trimEndKey, settings.trimEnd).toBool();
+    settings.leftoverStartMilliseconds = stored.value(leftoverStartKey).toFloat();
+    settings.leftoverEndMilliseconds = stored.value(leftoverEndKey).toFloat();
     return settings;
 }
 
 QVariantMap TrimSettings::dictionary() const
 {
-    return {{"ZVTotal", totalSilence},
-            {"ZVLevel", levelDecibels},
-            {"ZVTrimStart", trimStart},
-            {"ZVTrimEnd", trimEnd},
-            {"ZVLeftoverStart", leftoverStartMilliseconds},
-            {"ZVLeftoverEnd", leftoverEndMilliseconds}};
+    return {{totalSilenceKey, totalSilence},
+            {levelKey, levelDecibels},
+            {trimStartKey, trimStart},
+            {trimEndKey, trimEnd},
+            {leftoverStartKey, leftoverStartMilliseconds},
+            {leftoverEndKey, leftoverEndMilliseconds}};
 }
 
 float TrimSettings::threshold() const

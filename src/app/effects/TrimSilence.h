@@ -4,9 +4,16 @@
 
 #include <QVariantMap>
 
-/// What counts as silence at the ends of a track, and how much of it to keep. Its stored form has the keys
-/// "ZVTotal", "ZVLevel", "ZVTrimStart", "ZVTrimEnd", "ZVLeftoverStart" and "ZVLeftoverEnd".
+/// What counts as silence at the ends of a track, and how much of it to keep.
 struct TrimSettings {
+    // The keys of its stored form.
+    static constexpr auto totalSilenceKey = "ZVTotal";
+    static constexpr auto levelKey = "ZVLevel";
+    static constexpr auto trimStartKey = "ZVTrimStart";
+    static constexpr auto trimEndKey = "ZVTrimEnd";
+    static constexpr auto leftoverStartKey = "ZVLeftoverStart";
+    static constexpr auto leftoverEndKey = "ZVLeftoverEnd";
+
     /// Only samples of practically nothing are silent; otherwise all below the level.
     bool totalSilence = true;
     float levelDecibels = -100;

@@ -5,6 +5,13 @@
 #include "app/formats/ZVAIFFReader.h"
 #include "app/formats/ZVAIFFWriter.h"
 
+namespace {
+
+/// Where the settings window keeps what was last chosen.
+constexpr auto dialogSettingsKey = "ZVAIFFDefaultSettings";
+
+} // namespace
+
 ZVSoundFormat::Signature ZVAIFFFormat::checkSignature(const QByteArray& head) const
 {
     if (head.size() < 12)
@@ -40,7 +47,7 @@ bool ZVAIFFFormat::mixesTracks(const Metadata& metadata) const
 
 bool ZVAIFFFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
 {
-    ZVAIFFFormatController dialog("ZVAIFFDefaultSettings", ZVAIFFFormatController::FileType::aifc);
+    ZVAIFFFormatController dialog(dialogSettingsKey, ZVAIFFFormatController::FileType::aifc);
     dialog.doSetSettings(extractAIFFSettingsFromMetadata(metadata));
     if (!dialog.runModal())
         return false;

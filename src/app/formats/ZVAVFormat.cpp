@@ -21,9 +21,22 @@ namespace {
 constexpr CodecID aac = codec::named("aac ");
 constexpr CodecID alac = codec::named("alac");
 
+/// Where the settings window keeps what was last chosen.
+constexpr auto dialogSettingsKey = "ZVAudioFileSettings2";
 constexpr auto formatIDSetting = "formatID";
 constexpr auto bitrateSetting = "bitrate";
 constexpr auto bitdepthSetting = "bitdepth";
+
+// Names of formats that the code looks for beyond the table of rows. Settings store format names.
+constexpr auto quickTimeName = "ZVAVFormat-qt";
+constexpr auto mp4Name = "ZVAVFormat-mp4";
+constexpr auto m4aName = "ZVAVFormat-m4a";
+constexpr auto m4bName = "ZVAVFormat-m4b";
+constexpr auto m4vName = "ZVAVFormat-m4v";
+constexpr auto ac3Name = "ZVAVFormat-ac3";
+constexpr auto amrName = "AMR-AudioFile";
+constexpr auto threeGPName = "3GP-AudioFile";
+constexpr auto threeGP2Name = "3GP2-AudioFile";
 
 QString nameOf(CodecID codec)
 {
@@ -36,7 +49,7 @@ QString nameOf(CodecID codec)
 class ZVAVFormatController final : public ZVEffectController {
 public:
     ZVAVFormatController(const ZVAVFormat& format)
-        : ZVEffectController(format.localizedFormatName(), "ZVAudioFileSettings2")
+        : ZVEffectController(format.localizedFormatName(), dialogSettingsKey)
     {
         std::vector<SettingsForm::Choice> codecs;
         for (const CodecID codec : format.codecs())
@@ -80,18 +93,18 @@ std::int64_t nearestBitRate(std::int64_t wanted)
 std::string_view rowOfBrand(const QByteArray& brand)
 {
     if (brand == "qt  ")
-        return "ZVAVFormat-qt";
+        return quickTimeName;
     if (brand == "M4A ")
-        return "ZVAVFormat-m4a";
+        return m4aName;
     if (brand == "M4B ")
-        return "ZVAVFormat-m4b";
+        return m4bName;
     if (brand.startsWith("M4V"))
-        return "ZVAVFormat-m4v";
+        return m4vName;
     if (brand.startsWith("3gp"))
-        return "3GP-AudioFile";
+        return threeGPName;
     if (brand.startsWith("3g2"))
-        return "3GP2-AudioFile";
-    return "ZVAVFormat-mp4";
+        return threeGP2Name;
+    return mp4Name;
 }
 
 } // namespace
@@ -101,15 +114,15 @@ std::vector<std::unique_ptr<ZVAVFormat>> ZVAVFormat::all()
     const std::vector<CodecID> movie{aac, alac, codec::linearPCM};
     const std::vector<CodecID> family{aac, alac};
     const Row rows[] = {
-        {"ZVAVFormat-qt", {"mov", "qt"}, "mov", "QuickTime", true, true, movie},
-        {"ZVAVFormat-mp4", {"mp4", "mpg4"}, "mp4", "MPEG-4 (.mp4)", true, false, family},
-        {"ZVAVFormat-m4a", {"m4a"}, "ipod", "Apple AAC (.m4a)", false, false, family},
-        {"ZVAVFormat-m4b", {"m4b"}, "ipod", "Bookmarkable AAC", false, false, family},
+        {quickTimeName, {"mov", "qt"}, "mov", "QuickTime", true, true, movie},
+        {mp4Name, {"mp4", "mpg4"}, "mp4", "MPEG-4 (.mp4)", true, false, family},
+        {m4aName, {"m4a"}, "ipod", "Apple AAC (.m4a)", false, false, family},
+        {m4bName, {"m4b"}, "ipod", "Bookmarkable AAC", false, false, family},
         {"ZVAVFormat-m4r", {"m4r"}, "ipod", "iPhone Ringtone", false, false, family},
-        {"ZVAVFormat-m4v", {"m4v"}, "mp4", "iPhone Movie", true, false, family},
-        {"ZVAVFormat-ac3", {"ac3"}, "", "AC-3", false, false, {}, false},
+        {m4vName, {"m4v"}, "mp4", "iPhone Movie", true, false, family},
+        {ac3Name, {"ac3"}, "", "AC-3", false, false, {}, false},
         {"AAC/ADTS-AudioFile", {"aac", "adts"}, "adts", "AAC (ADTS)", false, false, {aac}, false},
-        {"AMR-AudioFile", {"amr", "amrf"}, "", "AMR", false, false, {}, false},
+        {amrName, {"amr", "amrf"}, "", "AMR", false, false, {}, false},
         {"NeXT-AudioFile",
          {"au", "ulaw", "snd"},
          "au",
@@ -118,8 +131,8 @@ std::vector<std::unique_ptr<ZVAVFormat>> ZVAVFormat::all()
          false,
          {codec::linearPCM, codec::muLaw, codec::aLaw},
          false},
-        {"3GP-AudioFile", {"3gp"}, "3gp", "3GP", false, false, {aac}},
-        {"3GP2-AudioFile", {"3g2"}, "3g2", "3GP2", false, false, {aac}},
+        {threeGPName, {"3gp"}, "3gp", "3GP", false, false, {aac}},
+        {threeGP2Name, {"3g2"}, "3g2", "3GP2", false, false, {aac}},
     };
     std::vector<std::unique_ptr<ZVAVFormat>> formats;
     for (const Row& row : rows)
@@ -154,9 +167,9 @@ ZVSoundFormat::Signature ZVAVFormat::checkSignature(const QByteArray& head) cons
     const std::string_view muxer = row_.muxer;
     // A sync word of twelve or sixteen bits can begin other files too.
     const auto resembles = [](bool match) { return match ? Signature::Resembles : Signature::Differs; };
-    if (std::string_view(row_.name) == "ZVAVFormat-ac3")
+    if (std::string_view(row_.name) == ac3Name)
         return resembles(head.startsWith("\x0B\x77"));
-    if (std::string_view(row_.name) == "AMR-AudioFile")
+    if (std::string_view(row_.name) == amrName)
         return head.startsWith("#!AMR") ? Signature::Matches : Signature::Differs;
     if (muxer == "adts")
         return resembles(quint8(head[0]) == 0xFF && (quint8(head[1]) & 0xF6) == 0xF0);

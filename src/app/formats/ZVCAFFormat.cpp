@@ -23,7 +23,7 @@ constexpr CodecID alac = codec::named("alac");
 const ZVAVFormat& settingsFormat()
 {
     static const ZVAVFormat format(
-        {"ZVAVFormat-caf", {"caf"}, "", "CAF", false, true, {aac, alac, codec::linearPCM}});
+        {ZVCAFFormat::name, {"caf"}, "", "CAF", false, true, {aac, alac, codec::linearPCM}});
     return format;
 }
 

@@ -7,7 +7,9 @@
 /// markers are kept in chunks of their own, so that a change of them copies the rest as it is.
 class ZVCAFFormat final : public ZVSoundFormat {
 public:
-    QString formatName() const override { return "ZVAVFormat-caf"; }
+    static constexpr auto name = "ZVAVFormat-caf";
+
+    QString formatName() const override { return name; }
     QString localizedFormatName() const override { return "CAF"; }
     QStringList validExtensions() const override { return {"caf"}; }
     Properties properties() const override;

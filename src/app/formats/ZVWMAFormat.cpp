@@ -16,6 +16,8 @@
 namespace {
 
 constexpr auto wmaCodecKey = "ZVWMACodec";
+/// Where the settings window keeps what was last chosen.
+constexpr auto dialogSettingsKey = "ZVWMADefaultSettings";
 constexpr auto codecSetting = "codec";
 constexpr auto bitrateSetting = "bitrate";
 constexpr int offeredKilobits[] = {32, 48, 64, 96, 128, 160, 192, 256};
@@ -34,7 +36,7 @@ QString fileArgument(const QString& path)
     return "file:" + QFileInfo(path).absoluteFilePath();
 }
 
-/// "ZVBitrate" is text in some files and a number in others.
+/// `meta::bitrate` is text in some files and a number in others.
 int kilobitsIn(const Metadata& metadata)
 {
     return int(metadata.value(meta::bitrate).toString().trimmed().toDouble());
@@ -144,7 +146,7 @@ private:
 class ZVWMAFormatController final : public ZVEffectController {
 public:
     ZVWMAFormatController()
-        : ZVEffectController("Windows Media Audio", "ZVWMADefaultSettings")
+        : ZVEffectController("Windows Media Audio", dialogSettingsKey)
     {
         form().addChoice(codecSetting, "Codec", {{"WMA version 1", 1}, {"WMA version 2", 2}});
         std::vector<SettingsForm::Choice> rates;

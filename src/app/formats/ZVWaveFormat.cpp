@@ -6,6 +6,13 @@
 #include "app/formats/ZVWaveWriter.h"
 #include "framework/core/Strings.h"
 
+namespace {
+
+/// Where the settings window keeps what was last chosen.
+constexpr auto dialogSettingsKey = "ZVWaveDefaultSettings";
+
+} // namespace
+
 QString ZVWaveFormat::localizedFormatName() const
 {
     return localized("Wave");
@@ -40,7 +47,7 @@ ZVWaveFormat::Settings ZVWaveFormat::extractWaveSettingsFromMetadata(const Metad
 
 bool ZVWaveFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&) const
 {
-    ZVAIFFFormatController dialog("ZVWaveDefaultSettings", ZVAIFFFormatController::FileType::wave);
+    ZVAIFFFormatController dialog(dialogSettingsKey, ZVAIFFFormatController::FileType::wave);
     dialog.doSetSettings(extractWaveSettingsFromMetadata(metadata));
     if (!dialog.runModal())
         return false;

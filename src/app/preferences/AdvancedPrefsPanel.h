@@ -6,7 +6,7 @@
 
 class QTableWidget;
 
-/// Expert settings in a table of names and values. Which appear is the list "ZVAdvancedPrefsList": each
+/// Expert settings in a table of names and values. Which appear is the list under `listKey`: each
 /// row names a settings key under "pref", with "type" "Number" and its "min" and "max", or any other type
 /// for a check box. The string table gives each key + "-Name" and key + "-Desc".
 class ZVAdvancedPrefsPanel final : public ZVBasicPrefsPanel {

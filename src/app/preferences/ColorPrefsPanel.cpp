@@ -14,6 +14,8 @@
 namespace {
 
 constexpr auto darkSuffix = "-Dark";
+/// Whether the palette was dark when the pane last made its view.
+constexpr auto editDarkKey = "ZVEditDark";
 
 /// A swatch of one colour setting; a click opens the colour chooser.
 class ColorWell final : public QToolButton {
@@ -140,7 +142,7 @@ QVariantList ZVColorPrefsPanel::factorySettings() const
 
 QWidget* ZVColorPrefsPanel::makeView()
 {
-    defaults().setValue("ZVEditDark", ZVKorvaneController::isDark());
+    defaults().setValue(editDarkKey, ZVKorvaneController::isDark());
     auto* view = new QWidget;
     auto* grid = new QGridLayout(view);
     grid->setContentsMargins(20, 16, 20, 16);

@@ -4,6 +4,7 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVDataFragment.h"
+#include "framework/model/ZVSmartEdits.h"
 #include "framework/ui/Bindings.h"
 #include "platform/system/UserDefaults.h"
 
@@ -62,34 +63,35 @@ QWidget* ZVGeneralPrefsPanel::makeView()
     // The setting says what not to do, the control what to do.
     auto* untitled = new QCheckBox(localized("Open a new document at start"));
     BoundValues::userDefaults().follow(
-        untitled, [=] { untitled->setChecked(defaults().intForKey("ZVNoUntitledSound") == 0); });
+        untitled, [=] { untitled->setChecked(defaults().intForKey(setting::noUntitledSound) == 0); });
     QObject::connect(untitled, &QCheckBox::clicked, untitled,
-                     [](bool checked) { defaults().setValue("ZVNoUntitledSound", checked ? 0 : 1); });
+                     [](bool checked) { defaults().setValue(setting::noUntitledSound, checked ? 0 : 1); });
     addExplainedRow(*form, untitled,
                     "When the program starts without a file to open, it shows an empty sound.");
 
-    addExplainedRow(*form, checkBoxFor("ZVSmartEdit", "Soften the edges of edits"),
+    addExplainedRow(*form, checkBoxFor(ZVSmartEdits::enabledKey, "Soften the edges of edits"),
                     "Cutting, pasting and deleting blend a few milliseconds on each side, so that an edit "
                     "does not click.");
     addExplainedRow(*form, checkBoxFor(setting::highQuality, "Best sample-rate conversion"),
                     "Converting between sample rates uses the slowest and cleanest method.");
-    addExplainedRow(*form, checkBoxFor("ZVCombinedSelection", "Select one channel at the waveform's edge"),
+    addExplainedRow(*form,
+                    checkBoxFor(setting::combinedSelection, "Select one channel at the waveform's edge"),
                     "Dragging in the top or bottom fifth of a stereo waveform selects only that channel, "
                     "and Ctrl-click adds a marker. When off, hold Ctrl to select one channel.");
-    addExplainedRow(*form, checkBoxFor("ZVExtendSelection", "Drag the selection's edges"),
+    addExplainedRow(*form, checkBoxFor(setting::extendSelection, "Drag the selection's edges"),
                     "A click on the start or end of the selection moves that edge. Shift-click always "
                     "moves the nearer edge to the click.");
     addExplainedRow(*form, checkBoxFor(setting::canZoomNew, "Zoom with the scroll wheel"),
                     "The wheel zooms the waveform without Ctrl; with Ctrl it scrolls.");
-    addExplainedRow(*form, checkBoxFor("ZVDrawSelectionStatus", "Show the selection in the time ruler"),
+    addExplainedRow(*form, checkBoxFor(setting::drawSelectionStatus, "Show the selection in the time ruler"),
                     "The ruler above the waveform marks the selected range.");
-    addExplainedRow(*form, "Ruler text size", numberFor("ZVFontSize", 9, 14, "pt"),
+    addExplainedRow(*form, "Ruler text size", numberFor(setting::fontSize, 9, 14, "pt"),
                     "The size of the times written in the ruler.");
-    addExplainedRow(*form, checkBoxFor("ZVDisplayFollowsPlayback", "Follow the play head"),
+    addExplainedRow(*form, checkBoxFor(setting::displayFollowsPlayback, "Follow the play head"),
                     "While a sound plays, its window scrolls so that the play head stays in view.");
-    addExplainedRow(*form, checkBoxFor("ZVAlwaysShowPlayback", "Always show the play head"),
+    addExplainedRow(*form, checkBoxFor(setting::alwaysShowPlayback, "Always show the play head"),
                     "The play head stays drawn where playback stopped, not only while a sound plays.");
-    addExplainedRow(*form, "Smallest track height", numberFor("ZVMinSizeView", 40, 400, "pt", 100),
+    addExplainedRow(*form, "Smallest track height", numberFor(setting::minSizeView, 40, 400, "pt", 100),
                     "When many tracks share a window, none is drawn lower than this; the window "
                     "scrolls instead.");
     return view;

@@ -1,11 +1,12 @@
 #include "app/preferences/SoundPrefsPanel.h"
 
 #include "app/recording/DeviceInputs.h"
+#include "app/recording/ZVSoundDeviceController.h"
 #include "app/recording/ZVSoundSourceFactory.h"
 #include "app/widgets/PanelForm.h"
-#include "app/widgets/ZVSoundDeviceController.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/playback/OutputRouting.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,8 @@ void ZVSoundPrefsPanel::selectDevice(const ZVSoundDeviceController& table, const
     // The port first, so that the player that follows the setting opens the device on it.
     if (const auto chosen = DKDevice::deviceWithType(device.id); chosen && !device.bold)
         chosen->setDataSource(device.source);
-    defaults().setValue(setting::outputDevice, QVariantMap{{"UID", device.id}, {"source", device.source}});
+    defaults().setValue(setting::outputDevice,
+                        QVariantMap{{outputDeviceIDKey, device.id}, {"source", device.source}});
 }
 
 QWidget* ZVSoundPrefsPanel::makeView()

@@ -62,14 +62,14 @@ QString ZVTempFilesPrefsPanel::sizeText(quint64 bytes)
 }
 
 std::vector<ZVTempFilesPrefsPanel::Row>
-ZVTempFilesPrefsPanel::buildVolumesList(const std::vector<Volume>& volumes, bool localOnly)
+ZVTempFilesPrefsPanel::buildVolumesList(const std::vector<MountedVolume>& volumes, bool localOnly)
 {
     const QString unknown = localized("N/A");
     std::vector<Row> rows{
         {localized("Default volume"), unknown, unknown, "default", false, false, true},
         {localized("Largest volume"), unknown, unknown, "largest", false, false, true},
     };
-    for (const Volume& volume : volumes) {
+    for (const MountedVolume& volume : volumes) {
         if (volume.name.isEmpty() || !volume.browsable || (localOnly && !volume.local))
             continue;
         const QStorageInfo storage(volume.path);

@@ -26,7 +26,7 @@ public:
     /// Bytes as "%0.1lf GB" above 2^30 - 1, else as whole "%d MB".
     static QString sizeText(quint64 bytes);
     /// The two symbolic rows, then each browsable, named volume; network ones only with `localOnly` off.
-    static std::vector<Row> buildVolumesList(const std::vector<Volume>& volumes, bool localOnly);
+    static std::vector<Row> buildVolumesList(const std::vector<MountedVolume>& volumes, bool localOnly);
 
     ZVTempFilesPrefsPanel();
 

@@ -3,6 +3,7 @@
 #include "app/support/SupportServices.h"
 #include "app/support/ZVUpdater.h"
 #include "app/widgets/PanelForm.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/Bindings.h"
 #include "framework/ui/ZVErrorPresenter.h"
@@ -18,16 +19,14 @@
 
 namespace {
 
-constexpr auto lastCheckDateDisplay = "ZVLastCheckDateDisplay";
-constexpr auto lastCheckStatus = "ZVLastCheckStatus";
-
 QString lastCheckText()
 {
-    const QDateTime date = QDateTime::fromString(defaults().stringForKey(lastCheckDateDisplay), Qt::ISODate);
+    const QDateTime date =
+        QDateTime::fromString(defaults().stringForKey(setting::lastCheckDateDisplay), Qt::ISODate);
     if (!date.isValid())
         return localized("Never");
     // A check that failed on the way leaves the status of the one before it, or none.
-    const QString status = defaults().stringForKey(lastCheckStatus);
+    const QString status = defaults().stringForKey(setting::lastCheckStatus);
     const QString when = QLocale().toString(date, QLocale::ShortFormat);
     return status.isEmpty() ? when : when + " · " + status;
 }
@@ -49,7 +48,7 @@ QWidget* ZVUpdatesPrefsPanel::makeView()
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
 
     auto* automatic = new QCheckBox(localized("Look for a new version at start"));
-    bindControl(automatic, BoundValues::userDefaults(), "ZVCheckForUpdates");
+    bindControl(automatic, BoundValues::userDefaults(), setting::checkForUpdates);
     addExplainedRow(*form, automatic, "When the program starts, it asks whether there is a newer version.");
 
     auto* frequency = new QComboBox;
@@ -57,18 +56,18 @@ QWidget* ZVUpdatesPrefsPanel::makeView()
     frequency->addItem(localized("Weekly"), 1);
     frequency->addItem(localized("Monthly"), 2);
     frequency->setAccessibleName(localized("How often"));
-    bindControl(frequency, BoundValues::userDefaults(), "ZVCheckFrequency");
+    bindControl(frequency, BoundValues::userDefaults(), setting::checkFrequency);
     addExplainedRow(*form, "How often", frequency, "The least time between two looks at start.");
 
     auto* download = new QCheckBox(localized("Download a new version without asking"));
-    bindControl(download, BoundValues::userDefaults(), "ZVDownloadUpdates");
+    bindControl(download, BoundValues::userDefaults(), setting::downloadUpdates);
     addExplainedRow(*form, download,
                     "A new version found at start is downloaded at once; you are asked before it "
                     "is installed.");
 
     auto* last = new QLabel(lastCheckText());
     last->setAccessibleName(localized("Last check"));
-    defaults().observe({lastCheckDateDisplay, lastCheckStatus}, last,
+    defaults().observe({setting::lastCheckDateDisplay, setting::lastCheckStatus}, last,
                        [last] { last->setText(lastCheckText()); });
     auto* check = new QPushButton(localized("Check Now"));
     QObject::connect(check, &QPushButton::clicked, check, [this] { checkNow(); });

@@ -2,7 +2,7 @@
 
 #include "app/document/ZVSoundDocument.h"
 #include "app/recording/ZVSoundRecordController.h"
-#include "app/views/ZVPopUpButton.h"
+#include "app/widgets/ZVPopUpButton.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"

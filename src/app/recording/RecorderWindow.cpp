@@ -8,13 +8,13 @@
 #include "app/recording/OtherInputs.h"
 #include "app/recording/RecordingWidgets.h"
 #include "app/recording/ZVRecorderSource.h"
+#include "app/recording/ZVSoundDeviceController.h"
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
 #include "app/widgets/QWPreferenceWindowController.h"
 #include "app/widgets/ZVBasicPrefsPanel.h"
 #include "app/widgets/ZVLocationController.h"
-#include "app/widgets/ZVSoundDeviceController.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/playback/ZVLocalStreamer.h"
@@ -54,9 +54,9 @@ constexpr auto qualityPane = "ZVRecorder-BQuality";
 constexpr auto sourcePane = "ZVRecorder-CSource";
 
 /// A pane over a view that the window makes.
-class RecorderPane final : public ZVBasicPrefsPanel {
+class ZVRecorderPane final : public ZVBasicPrefsPanel {
 public:
-    RecorderPane(QString identifier, QString label, QString icon, std::function<QWidget*()> make)
+    ZVRecorderPane(QString identifier, QString label, QString icon, std::function<QWidget*()> make)
         : identifier_(std::move(identifier))
         , label_(std::move(label))
         , icon_(std::move(icon))
@@ -501,7 +501,7 @@ private:
 
     QWPreferenceWindowController* window_;
     ZVSoundRecorderDocument* recorder_;
-    std::list<RecorderPane> panes_;
+    std::list<ZVRecorderPane> panes_;
     QLabel* message_ = nullptr;
     QLabel* time_ = nullptr;
     RecordingMeters* meters_ = nullptr;

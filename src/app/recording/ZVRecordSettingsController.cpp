@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr std::array sides{"fl", "fr"};
+constexpr std::array sides{channelMap::frontLeft, channelMap::frontRight};
 
 QVariantMap entryFor(const QString& id, int channel)
 {
-    return {{"id", id}, {"type", localized(id)}, {"channel", channel}};
+    return {{channelMap::idKey, id}, {channelMap::typeKey, localized(id)}, {channelMap::channelKey, channel}};
 }
 
 /// Fills a combo box with texts and picks one, without telling anybody.
@@ -72,14 +72,14 @@ void ZVRecordSettingsController::setDevice(const std::optional<DKDevice>& device
 
         const int channels = int(channelList().size());
         if (channelMap_.isEmpty())
-            channelMap_.append(entryFor("fl", 0));
+            channelMap_.append(entryFor(channelMap::frontLeft, 0));
         if (channelMap_.size() < 2)
-            channelMap_.append(entryFor("fr", channels > 1 ? 1 : 0));
+            channelMap_.append(entryFor(channelMap::frontRight, channels > 1 ? 1 : 0));
         for (QVariant& item : channelMap_) {
             QVariantMap entry = item.toMap();
-            entry["type"] = localized(entry.value("id").toString());
-            if (entry.value("channel").toInt() >= channels)
-                entry["channel"] = 0;
+            entry[channelMap::typeKey] = localized(entry.value(channelMap::idKey).toString());
+            if (entry.value(channelMap::channelKey).toInt() >= channels)
+                entry[channelMap::channelKey] = 0;
             item = entry;
         }
     }
@@ -90,8 +90,8 @@ void ZVRecordSettingsController::setChannel(const QString& id, int channel)
 {
     for (QVariant& item : channelMap_) {
         QVariantMap entry = item.toMap();
-        if (entry.value("id") == id) {
-            entry["channel"] = channel;
+        if (entry.value(channelMap::idKey) == id) {
+            entry[channelMap::channelKey] = channel;
             item = entry;
             return emit changed();
         }

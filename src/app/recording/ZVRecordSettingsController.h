@@ -33,10 +33,10 @@ public:
     void setDevice(const std::optional<DKDevice>& device);
     const std::optional<DKDevice>& device() const { return device_; }
 
-    /// Entries of {"id": "fl" or "fr", "type": its name, "channel": counted from 0}.
+    /// Entries for `channelMap::frontLeft` and `channelMap::frontRight`.
     void setChannelMap(ChannelMap map) { channelMap_ = std::move(map); }
     const ChannelMap& channelMap() const { return channelMap_; }
-    /// Chooses the device's channel for "fl" or "fr".
+    /// Chooses the device's channel for either kind of speaker.
     void setChannel(const QString& id, int channel);
     int channel(const QString& id) const { return channelForType(channelMap_, id); }
 

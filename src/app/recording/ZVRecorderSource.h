@@ -83,6 +83,8 @@ public:
 
     virtual bool canSetLeftVolume() const { return false; }
     virtual bool canSetRightVolume() const { return false; }
+    /// The setting under which the recorder keeps whether the volumes were last locked.
+    static constexpr auto volumesLockedKey = "ZVInputVolumesLocked";
     virtual bool volumesLocked() const { return true; }
     virtual void setVolumesLocked(bool) {}
     virtual void setLeftVolume(float volume) { leftVolume_ = volume; }
@@ -103,7 +105,7 @@ public:
     /// Raises held peaks, left then right, to the levels, and to full scale for a side that clipped.
     void holdPeaks(std::span<float, 2> held) const;
 
-    /// Follows "ZVOutputDevice": the chosen device, else the system's default. Main thread.
+    /// Follows `setting::outputDevice`: the chosen device, else the system's default. Main thread.
     virtual void changeOutputDevice();
     const std::optional<DKDevice>& outputDevice() const { return outputDevice_; }
 

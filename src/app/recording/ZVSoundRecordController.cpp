@@ -37,8 +37,6 @@
 namespace {
 
 constexpr auto playThroughDirect = "ZVPlayThroughDirect";
-constexpr auto recordImmediately = "ZVRecordImmediately";
-constexpr auto updateDisplayAfterRecording = "ZVUpdateDisplayAfterRecording";
 constexpr auto selectAfterRecording = "ZVSelectAfterRecording";
 
 /// The shortest track that the others play along with.
@@ -177,7 +175,7 @@ void ZVSoundRecordController::begin()
     source->resetPeakedRight();
 
     panel_ = makePanel();
-    const bool immediately = defaults().intForKey(recordImmediately, 1) != 0;
+    const bool immediately = defaults().intForKey(setting::recordImmediately, 1) != 0;
     pauseButton_->setText(localized(immediately ? "Pause" : "Record"));
     pausedAt_ = offset_;
     try {
@@ -533,7 +531,7 @@ void ZVSoundRecordController::copySound(const SoundPtr& sound, const std::vector
                 return;
             }
             const auto selection = track->sound().selection();
-            if (wasEmpty || defaults().boolForKey(updateDisplayAfterRecording))
+            if (wasEmpty || defaults().boolForKey(setting::updateDisplayAfterRecording))
                 emit document.showSelection(selection, track->offset());
             std::vector<ZVMarker> shifted = markers;
             for (auto& marker : shifted)

@@ -69,7 +69,7 @@ void ZVSoundRecorderDocument::close()
     timer_.stop();
     if (auto* input = source()) {
         defaults().setValue(inputDeviceSummaryKey, input->device().summary());
-        defaults().setValue(inputVolumesLockedKey, input->volumesLocked());
+        defaults().setValue(ZVRecorderSource::volumesLockedKey, input->volumesLocked());
         defaults().setValue(playThroughKey, input->playThrough());
     }
     recorder_.stopRecording();

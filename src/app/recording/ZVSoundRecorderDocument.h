@@ -2,6 +2,7 @@
 
 #include "app/recording/ZVSoundRecorder.h"
 #include "framework/core/Metadata.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/ZVMarker.h"
 
 #include <QDateTime>
@@ -25,8 +26,7 @@ public:
     /// What is kept before the start while the duration was never chosen.
     static constexpr double defaultAdditionalBufferSeconds = 2;
     static constexpr auto playThroughKey = "ZVPlayThrough";
-    static constexpr auto inputDeviceSummaryKey = "ZVInputDeviceSummary";
-    static constexpr auto inputVolumesLockedKey = "ZVInputVolumesLocked";
+    static constexpr auto inputDeviceSummaryKey = setting::inputDeviceSummary;
 
     /// The countdown's text for the seconds left.
     static QString countdownFor(double secondsLeft);
@@ -48,7 +48,7 @@ public:
     int configuration() const { return configuration_; }
     bool setConfiguration(int configuration);
     bool selectInput(const InputDescription& input);
-    /// Follows "ZVAdditionalBuffer" and "ZVAdditionalBufferDuration".
+    /// Follows `additionalBufferKey` and `additionalBufferDurationKey`.
     void updateDumping();
 
     // Recording.

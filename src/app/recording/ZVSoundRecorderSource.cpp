@@ -4,6 +4,7 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/DeviceInfoNotice.h"
+#include "framework/playback/OutputRouting.h"
 #include "platform/devices/DKHardware.h"
 #include "platform/system/DesktopServices.h"
 #include "platform/system/Log.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr auto inputVolumesLocked = "ZVInputVolumesLocked";
 /// While a person moves a volume, what the device reports back would make it jump.
 constexpr auto volumeSettling = std::chrono::milliseconds(200);
 
@@ -21,8 +21,8 @@ constexpr auto volumeSettling = std::chrono::milliseconds(200);
 
 ZVSoundRecorderSource::ZVSoundRecorderSource()
 {
-    if (defaults().isStored(inputVolumesLocked))
-        setVolumesLocked(defaults().boolForKey(inputVolumesLocked));
+    if (defaults().isStored(volumesLockedKey))
+        setVolumesLocked(defaults().boolForKey(volumesLockedKey));
     connect(&DeviceInfoNotice::shared(), &DeviceInfoNotice::changeDeviceInfo, this,
             &ZVSoundRecorderSource::resetRecorder);
     // The hardware tells from the audio thread; the receiver brings it here.
@@ -226,10 +226,10 @@ void ZVSoundRecorderSource::collectChannelInfo()
         const ChannelMap map = defaults().value(setting::inputMap + device_->deviceType()).toList();
         for (const QVariant& item : map) {
             const QVariantMap entry = item.toMap();
-            if (entry.value("id") == "fl")
-                leftChannel_ = entry.value("channel").toInt() + 1;
-            else if (entry.value("id") == "fr")
-                rightChannel_ = entry.value("channel").toInt() + 1;
+            if (entry.value(channelMap::idKey) == channelMap::frontLeft)
+                leftChannel_ = entry.value(channelMap::channelKey).toInt() + 1;
+            else if (entry.value(channelMap::idKey) == channelMap::frontRight)
+                rightChannel_ = entry.value(channelMap::channelKey).toInt() + 1;
         }
     }
     emit volumesChanged();

@@ -23,6 +23,11 @@ namespace {
 
 constexpr auto helpItemsKey = "ZVAdditionalHelpItems";
 constexpr auto helpResourcesKey = "ZVAdditionalHelpResources";
+// The fields of an entry of the help resources.
+constexpr auto typeField = "ZVType";
+constexpr auto nameField = "ZVName";
+constexpr auto extensionField = "ZVExtension";
+constexpr auto locationField = "ZVLocation";
 
 void handleFileCommands()
 {
@@ -105,11 +110,11 @@ void additionalHelp(qsizetype index)
 {
     const QVariantMap entry = defaults().value(helpResourcesKey).toList().value(index).toMap();
     const auto field = [&](const char* key) { return entry.value(key).toString(); };
-    if (field("ZVType") == "Resource")
+    if (field(typeField) == "Resource")
         QDesktopServices::openUrl(
-            QUrl::fromLocalFile(resourcePath(field("ZVName") + '.' + field("ZVExtension"))));
-    else if (field("ZVType") == "URL")
-        QDesktopServices::openUrl(QUrl(field("ZVLocation")));
+            QUrl::fromLocalFile(resourcePath(field(nameField) + '.' + field(extensionField))));
+    else if (field(typeField) == "URL")
+        QDesktopServices::openUrl(QUrl(field(locationField)));
 }
 
 } // namespace

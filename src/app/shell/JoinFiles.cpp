@@ -4,6 +4,7 @@
 
 #include "app/document/Joining.h"
 #include "app/document/ZVSoundDocument.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/tasks/RunTask.h"
@@ -193,10 +194,10 @@ public:
                     [box, key] { defaults().setValue(key, box->currentData()); });
             quality->addWidget(box);
         };
-        choice("ZVJoinFilesRate", {"22050 Hz", "32000 Hz", "44100 Hz", "48000 Hz", "96000 Hz"},
+        choice(setting::joinFilesRate, {"22050 Hz", "32000 Hz", "44100 Hz", "48000 Hz", "96000 Hz"},
                {22050.0, 32000.0, 44100.0, 48000.0, 96000.0}, 48000.0);
-        choice("ZVJoinFilesBytes", {"8 Bit", "16 Bit", "24 Bit", "32 Bit"}, {0, 1, 2, 3}, 1);
-        choice("ZVJoinFilesChannels", {"Mono", "Stereo"}, {0, 1}, 1);
+        choice(setting::joinFilesBytes, {"8 Bit", "16 Bit", "24 Bit", "32 Bit"}, {0, 1, 2, 3}, 1);
+        choice(setting::joinFilesChannels, {"Mono", "Stereo"}, {0, 1}, 1);
         layout->addLayout(quality);
         auto* buttons = new QHBoxLayout;
         auto* add = new QPushButton(localized("Add Files..."));

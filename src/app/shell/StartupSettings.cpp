@@ -1,5 +1,7 @@
 #include "app/shell/StartupSettings.h"
 
+#include "framework/core/SettingKeys.h"
+#include "framework/model/ZVSmartEdits.h"
 #include "platform/system/Log.h"
 #include "platform/system/UserDefaults.h"
 
@@ -17,30 +19,30 @@ constexpr const char* importedKeys[] = {
     "ZVLPSettings",
     "ZVPersonalStations",
     "ZVFavoriteStreams",
-    "ZVMp3Settings",
+    setting::mp3Settings,
     "ZVMultibandNoiseSettings5",
     "ZVZoomLevel1",
     "ZVZoomLevel2",
     "ZVZoomLevel3",
     "ZVZoomLevel4",
-    "ZVDisplayFollowsPlayback",
+    setting::displayFollowsPlayback,
     "ZVInvertScrollingBehaviour",
-    "ZVAlwaysShowPlayback",
-    "ZVNameTracks",
+    setting::alwaysShowPlayback,
+    setting::nameTracks,
     "ZVNumberHarmonics",
-    "ZVUpdateDisplayAfterRecording",
+    setting::updateDisplayAfterRecording,
     "ZVAverageDisplay",
     "ZVCreateIndexPoints",
-    "ZVMinSizeView",
+    setting::minSizeView,
     "ZVMaxThreadsBatch",
     "ZVRemoveSchedules",
-    "ZVSmartEdit",
-    "ZVDenoisingSensitivity",
+    ZVSmartEdits::enabledKey,
+    setting::denoisingSensitivity,
     "ZVDenoisingAdaptive",
-    "ZVCheckFaithfulness",
-    "ZVFadingTime",
-    "ZVFadingType",
-    "ZVRecordImmediately",
+    setting::checkFaithfulness,
+    setting::fadingTime,
+    setting::fadingType,
+    setting::recordImmediately,
     "ZVCrossFadeL",
     "ZVCrossFadeR",
 };

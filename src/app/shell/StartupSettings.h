@@ -5,5 +5,6 @@
 /// Takes over, once, those settings of the older edition for which the person has none here.
 void importOldPrefs();
 
-/// Empties the store if "ZVTrashPrefs" asks for it, and registers the bundle's default values.
+/// Empties the store if its setting to trash the preferences is on, and registers the bundle's default
+/// values.
 void setupDefaults();

@@ -17,6 +17,7 @@
 #include "app/views/WaveformRenderers.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/CTempFile.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/formats/ZVSoundFormatWriter.h"
@@ -42,7 +43,6 @@
 
 namespace {
 
-constexpr auto noUntitledSoundKey = "ZVNoUntitledSound";
 /// How long a quit on a signal may take before the program ends without it.
 constexpr double signalledQuitSeconds = 3;
 
@@ -202,7 +202,8 @@ void ZVKorvaneApplication::startUntitledIfIdle()
 {
     if (terminating_ || !documentController().documents().empty())
         return;
-    if (defaults().intForKey(noUntitledSoundKey) != 0 || !documentController().makeUntitledDocument({}, true))
+    if (defaults().intForKey(setting::noUntitledSound) != 0
+        || !documentController().makeUntitledDocument({}, true))
         emptyWindow_.show();
 }
 

@@ -3,6 +3,7 @@
 #include "app/support/SupportServices.h"
 #include "app/support/UpdatePackage.h"
 #include "app/support/ZVUpdater.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/DesktopServices.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr auto suppressKey = "moveToApplicationsFolderAlertSuppress";
-constexpr auto newLocationKey = "ZVInstallNewApplicationLocation";
 /// What pkexec answers when the person dismissed the request for rights.
 constexpr int authorizationDismissed = 126;
 
@@ -166,7 +166,7 @@ void OfferMoveToApplicationsFolder()
         qCInfo(ZVLogger) << "WARNING -- Could not delete application after moving it to Applications folder";
 
     // The relauncher starts the moved copy once this one has ended.
-    defaults().setValue(newLocationKey, destination);
+    defaults().setValue(setting::installNewApplicationLocation, destination);
     defaults().synchronize();
     if (updater.launchUpdaterAt(relauncher))
         updater.terminateApplication();

@@ -2,6 +2,7 @@
 
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/playback/OutputRouting.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Log.h"
@@ -27,6 +28,9 @@
 namespace {
 
 constexpr auto kvdSettingsKey = "ZVKVDSettings";
+// The fields of those settings: the application last chosen.
+constexpr auto favouriteNameKey = "name";
+constexpr auto favouriteBundleKey = "bundle";
 constexpr auto allApplications = "ZVAllApplications";
 /// How long the service may take to hand out the device's address, and the device to answer.
 constexpr int serviceMilliseconds = 1000;
@@ -190,11 +194,12 @@ ZVDriverCommunicator::ZVDriverCommunicator()
     : worker_(std::make_unique<Worker>())
 {
     const auto settings = defaults().value(kvdSettingsKey).toMap();
-    favouriteName_ = settings.contains("name") ? settings.value("name").toString() : allApplications;
-    favouriteBundle_ = settings.value("bundle").toString();
+    favouriteName_ =
+        settings.contains(favouriteNameKey) ? settings.value(favouriteNameKey).toString() : allApplications;
+    favouriteBundle_ = settings.value(favouriteBundleKey).toString();
     // Where our own sound goes is where the sound of the others goes on to.
     defaults().observe({setting::outputDevice}, this, [this] {
-        const auto uid = defaults().value(setting::outputDevice).toMap().value("UID").toString();
+        const auto uid = defaults().value(setting::outputDevice).toMap().value(outputDeviceIDKey).toString();
         worker_->post([this, uid] { outputDeviceChosen(uid); });
     });
 }
@@ -376,8 +381,8 @@ void ZVDriverCommunicator::recordFromApp(std::optional<int> processID)
             favouriteName_ = allApplications;
             favouriteBundle_.clear();
         }
-        defaults().setValue(kvdSettingsKey,
-                            QVariantMap{{"name", favouriteName_}, {"bundle", favouriteBundle_}});
+        defaults().setValue(kvdSettingsKey, QVariantMap{{favouriteNameKey, favouriteName_},
+                                                        {favouriteBundleKey, favouriteBundle_}});
     }
     choiceMade_ = true;
     // Asking for its binary too finds a new copy of a program that has ended.

@@ -2,6 +2,7 @@
 
 #include "app/support/SupportServices.h"
 #include "app/support/UpdatePackage.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/tasks/ZVTaskController.h"
 #include "framework/ui/ZVErrorPresenter.h"
@@ -26,15 +27,9 @@
 namespace {
 
 namespace key {
-constexpr auto checkForUpdates = "ZVCheckForUpdates";
-constexpr auto checkFrequency = "ZVCheckFrequency";
-constexpr auto downloadUpdates = "ZVDownloadUpdates";
 constexpr auto lastCheckDate = "ZVLastCheckDate3";
-constexpr auto lastCheckDateDisplay = "ZVLastCheckDateDisplay";
-constexpr auto lastCheckStatus = "ZVLastCheckStatus";
 constexpr auto updaterLocation = "ZVUpdaterLocation";
 constexpr auto installArchiveLocation = "ZVInstallArchiveLocation";
-constexpr auto installNewApplicationLocation = "ZVInstallNewApplicationLocation";
 } // namespace key
 
 constexpr auto relauncherName = "KorvaneUpdater";
@@ -125,9 +120,9 @@ void ZVUpdater::loadPlug()
 void ZVUpdater::performPeriodicCheck()
 {
     trashUpdater();
-    if (!defaults().boolForKey(key::checkForUpdates) || SupportServices::current().updatesURL.isEmpty())
+    if (!defaults().boolForKey(setting::checkForUpdates) || SupportServices::current().updatesURL.isEmpty())
         return;
-    const qint64 interval = checkInterval(defaults().intForKey(key::checkFrequency));
+    const qint64 interval = checkInterval(defaults().intForKey(setting::checkFrequency));
     const QDateTime last = defaults().value(key::lastCheckDate).toDateTime();
     if (!last.isValid() || last.secsTo(QDateTime::currentDateTimeUtc()) >= interval)
         checkAndInstall(true);
@@ -144,7 +139,7 @@ void ZVUpdater::checkAndInstall(bool silent)
                                                         SupportServices::current().shortVersion));
             break;
         case updateResult::newVersion:
-            if (defaults().boolForKey(key::downloadUpdates)) {
+            if (defaults().boolForKey(setting::downloadUpdates)) {
                 setStatus("Started download");
                 startDownload(info);
             } else {
@@ -226,7 +221,7 @@ void ZVUpdater::doneChecking(const QVariantMap& info, int result, bool asked)
     downloading_ = false;
     inMainAsync(this, [info, result, completion, asked] {
         if (asked)
-            defaults().setValue(key::lastCheckDateDisplay,
+            defaults().setValue(setting::lastCheckDateDisplay,
                                 QDateTime::currentDateTime().toString(Qt::ISODate));
         if (completion)
             completion(info, result);
@@ -240,7 +235,7 @@ void ZVUpdater::saveDate()
 
 void ZVUpdater::setStatus(const QString& text)
 {
-    defaults().setValue(key::lastCheckStatus, localized(text));
+    defaults().setValue(setting::lastCheckStatus, localized(text));
 }
 
 void ZVUpdater::askToProceed(const QVariantMap& info, QWidget* window, const Completion& completion)
@@ -367,7 +362,7 @@ void ZVUpdater::downloadWithInfo(const QVariantMap& info, Progress progress, Com
         }
         if (!replySucceeded(*reply)) {
             const QString error = replyError(*reply);
-            defaults().setValue(key::lastCheckStatus, error);
+            defaults().setValue(setting::lastCheckStatus, error);
             return doneChecking(failure(error), updateResult::failure);
         }
         downloadedArchive(reply->readAll());
@@ -457,7 +452,7 @@ void ZVUpdater::installAndTerminateNow(const QString& path, bool relaunch)
     discardUnpacked(path);
     if (location.isEmpty())
         return;
-    defaults().setValue(key::installNewApplicationLocation, location);
+    defaults().setValue(setting::installNewApplicationLocation, location);
     defaults().synchronize();
     if (relaunch && launchUpdaterAt(relauncher))
         terminate_();

@@ -11,13 +11,6 @@
 
 #include <QKeyEvent>
 
-namespace {
-
-constexpr auto gridStatusKey = "ZVGridStatus";
-constexpr auto drawSelectionStatusKey = "ZVDrawSelectionStatus";
-
-} // namespace
-
 Markers ZVDocumentSoundView::markSelection()
 {
     const TrackPtr current = track();
@@ -226,7 +219,8 @@ void ZVDocumentSoundView::keyPressEvent(QKeyEvent* event)
         return;
     case 'g': defaults().setValue(gridStatusKey, (defaults().intForKey(gridStatusKey) + 1) % 3); return;
     case 'h':
-        defaults().setValue(drawSelectionStatusKey, !defaults().boolForKey(drawSelectionStatusKey));
+        defaults().setValue(setting::drawSelectionStatus,
+                            !defaults().boolForKey(setting::drawSelectionStatus));
         return;
     case '{':
         extendBy(

@@ -6,6 +6,7 @@
 #include "app/views/TrackViewHost.h"
 #include "app/views/ZVDocumentSoundView.h"
 #include "app/widgets/ZVValueDisplayer.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVMarkerList.h"
 #include "framework/ui/CommandTable.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr auto combinedSelectionKey = "ZVCombinedSelection";
-constexpr auto extendSelectionKey = "ZVExtendSelection";
 /// Below this many frames per point, Alt draws samples.
 constexpr double pencilZoom = 0.2;
 
@@ -105,11 +104,11 @@ QCursor ZVDocumentSoundView::cursorAt(QPointF point, Qt::KeyboardModifiers modif
         return Qt::ArrowCursor;
     const ZVSoundSelection selection = current->sound().selection();
     const auto near = [&](Frame frame) { return std::abs(point.x() - posToScreen(double(frame))) < 4; };
-    if (defaults().boolForKey(extendSelectionKey, true) && !selection.isEmpty()
+    if (defaults().boolForKey(setting::extendSelection, true) && !selection.isEmpty()
         && (near(selection.start()) || near(selection.end())))
         return Qt::SizeHorCursor;
     const bool combined =
-        defaults().boolForKey(combinedSelectionKey, true) || (modifiers & Qt::ControlModifier);
+        defaults().boolForKey(setting::combinedSelection, true) || (modifiers & Qt::ControlModifier);
     if (chans() > 1 && combined) {
         // Near the top or the bottom a drag selects only the channel drawn there.
         if (point.y() < 0.2 * height())
@@ -149,7 +148,7 @@ void ZVDocumentSoundView::mousePressEvent(QMouseEvent* event)
     const Frame frame = std::clamp<Frame>(Frame(std::trunc(screenToPos(point.x()) + 1.0)), 0, length);
     selMode_ = 0;
     saveSelection_ = current->sound().selection();
-    const bool combined = defaults().boolForKey(combinedSelectionKey, true);
+    const bool combined = defaults().boolForKey(setting::combinedSelection, true);
     if ((event->modifiers() & Qt::ControlModifier) && combined) {
         if (ZVMarkerList* list = host().markers())
             list->addMarker(list->markerAt(frame + current->offset()));

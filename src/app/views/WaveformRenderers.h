@@ -49,7 +49,7 @@ private:
     bool initialized_ = false;
 };
 
-/// Whether views draw with OpenGL: on a graphics processor, unless "ZVUseMetal" is off, as long as
+/// Whether views draw with OpenGL: on a graphics processor, unless the setting `useGpuKey` is off, as long as
 /// nothing failed.
 bool gpuDrawingAvailable();
 /// Loads the graphics driver on a worker, which takes a tenth of a second or more, so that the first

@@ -38,7 +38,8 @@ public:
     /// Whether the ground is dark, for drawings that must stand out from it.
     bool soundIsDark() const;
 
-    /// The envelope shown and edited, as the setting "ZVShowEnvelope" chooses: none, volume or panning.
+    /// The envelope shown and edited, as the setting `setting::showEnvelope` chooses: none, volume or
+    /// panning.
     std::optional<EnvelopeType> shownEnvelope() const;
     /// Markers at the selection's ends (one for a caret), in one undo step; what was added.
     Markers markSelection();

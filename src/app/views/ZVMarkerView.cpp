@@ -2,6 +2,7 @@
 
 #include "app/views/MarkerColors.h"
 #include "app/widgets/ZVImageDragger.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVMarkerList.h"
 #include "platform/system/UserDefaults.h"
@@ -16,8 +17,6 @@
 #include <map>
 
 namespace {
-
-constexpr auto fontSizeKey = "ZVFontSize";
 
 QColor blendedTowardsWhite(const QColor& colour, float share)
 {
@@ -55,7 +54,7 @@ ZVMarkerView::ZVMarkerView(QWidget* parent)
 {
     setMouseTracking(true);
     setAccessibleName(localized("Markers"));
-    defaults().observe({fontSizeKey}, this, [this] { update(); });
+    defaults().observe({setting::fontSize}, this, [this] { update(); });
 }
 
 ZVMarkerView::~ZVMarkerView() = default;
@@ -108,8 +107,8 @@ void ZVMarkerView::paintEvent(QPaintEvent*)
     if (!markers_)
         return;
     QFont font = painter.font();
-    const int size =
-        std::clamp(defaults().intForKey(fontSizeKey) > 0 ? defaults().intForKey(fontSizeKey) : 11, 9, 14);
+    const int size = std::clamp(
+        defaults().intForKey(setting::fontSize) > 0 ? defaults().intForKey(setting::fontSize) : 11, 9, 14);
     font.setPixelSize(size);
     painter.setFont(font);
     Markers shown =

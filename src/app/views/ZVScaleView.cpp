@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr auto fontSizeKey = "ZVFontSize";
-constexpr auto drawSelectionStatusKey = "ZVDrawSelectionStatus";
 constexpr QSize glyphSize(12, 20);
 
 /// The outline of a glyph in its 12 × 20 image, y up as it was drawn, with the pin's shaft h long.
@@ -87,9 +85,10 @@ ZVScaleView::ZVScaleView(QWidget* parent)
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, [this] { emit playHeadEdited(currentScrub_); });
     connect(&ZVSoundUnitManager::sharedInstance(), &ZVSoundUnitManager::changed, this, [this] { update(); });
-    defaults().observe({fontSizeKey, setting::playbackColor, setting::insertionColor, setting::selectionColor,
-                        QString(setting::playbackColor) + "-Dark", QString(setting::insertionColor) + "-Dark",
-                        QString(setting::selectionColor) + "-Dark", drawSelectionStatusKey},
+    defaults().observe({setting::fontSize, setting::playbackColor, setting::insertionColor,
+                        setting::selectionColor, QString(setting::playbackColor) + "-Dark",
+                        QString(setting::insertionColor) + "-Dark",
+                        QString(setting::selectionColor) + "-Dark", setting::drawSelectionStatus},
                        this, [this] {
                            buildImages();
                            update();
@@ -220,7 +219,7 @@ void ZVScaleView::paintEvent(QPaintEvent*)
     const double beats = track ? track->beats() : 0;
 
     QFont font = this->font();
-    const int fontSize = std::clamp(defaults().intForKey(fontSizeKey, 11), 9, 14);
+    const int fontSize = std::clamp(defaults().intForKey(setting::fontSize, 11), 9, 14);
     font.setPointSizeF(fontSize);
     font.setStyleHint(QFont::SansSerif);
     painter.setFont(font);
@@ -258,7 +257,7 @@ void ZVScaleView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (playHead_ > 0)
         drawGlyph(painter, Glyph::Play, posToScreen(double(playHead_ - extraOffset()) - 0.5));
-    if (displaySelection_ && defaults().boolForKey(drawSelectionStatusKey, true)) {
+    if (displaySelection_ && defaults().boolForKey(setting::drawSelectionStatus, true)) {
         const double start = double(selStart_ + selectionOffset_);
         const double end = double(selEnd_ + selectionOffset_);
         if (selStart_ == selEnd_) {
@@ -279,7 +278,7 @@ void ZVScaleView::mousePressEvent(QMouseEvent* event)
 {
     moveItem_ = 0;
     const QPointF point = event->position();
-    if (defaults().boolForKey(drawSelectionStatusKey, true) && point.y() < 14) {
+    if (defaults().boolForKey(setting::drawSelectionStatus, true) && point.y() < 14) {
         if (std::abs(point.x() - posToScreen(double(selStart_ + selectionOffset_))) < 4)
             moveItem_ = 1;
         else if (std::abs(point.x() - posToScreen(double(selEnd_ + selectionOffset_))) < 4)

@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr auto alwaysShowPlaybackKey = "ZVAlwaysShowPlayback";
-constexpr auto combinedSelectionKey = "ZVCombinedSelection";
-constexpr auto extendSelectionKey = "ZVExtendSelection";
-constexpr auto gridStatusKey = "ZVGridStatus";
 constexpr auto noShadowKey = "ZVNoShadow";
 
 QColor blended(const QColor& color, const QColor& towards, float share)
@@ -118,7 +114,7 @@ ZVSoundView::ZVSoundView(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Waveform"));
-    alwaysShowPlay_ = defaults().boolForKey(alwaysShowPlaybackKey);
+    alwaysShowPlay_ = defaults().boolForKey(setting::alwaysShowPlayback);
     showPlay_ = alwaysShowPlay_;
     ZVScrollableView::setZoomLevel(1.0);
     buildLayers();
@@ -130,8 +126,8 @@ ZVSoundView::ZVSoundView(QWidget* parent)
          QString(setting::selectionColor) + "-Dark", QString(setting::playbackColor) + "-Dark",
          QString(setting::selectedTrackColor) + "-Dark"},
         this, [this] { updateAll(); });
-    defaults().observe({alwaysShowPlaybackKey}, this, [this] {
-        alwaysShowPlay_ = defaults().boolForKey(alwaysShowPlaybackKey);
+    defaults().observe({setting::alwaysShowPlayback}, this, [this] {
+        alwaysShowPlay_ = defaults().boolForKey(setting::alwaysShowPlayback);
         setShowPlay(playing_);
     });
 }
@@ -498,8 +494,8 @@ void ZVSoundView::mousePressEvent(QMouseEvent* event)
     dragSel_ = true;
     dragSelMode_ = 0;
     const QPointF point = event->position();
-    const bool zones =
-        defaults().boolForKey(combinedSelectionKey, true) || event->modifiers().testFlag(Qt::ControlModifier);
+    const bool zones = defaults().boolForKey(setting::combinedSelection, true)
+                       || event->modifiers().testFlag(Qt::ControlModifier);
     if (zones && chans_ >= 2) {
         if (point.y() > 0.8 * height())
             dragSelMode_ = 2;
@@ -511,7 +507,7 @@ void ZVSoundView::mousePressEvent(QMouseEvent* event)
     const ZVSoundSelection present = sound_->selection();
     const auto near = [&](Frame frame) { return std::abs(point.x() - posToScreen(double(frame))) < 4; };
     if (event->modifiers().testFlag(Qt::ShiftModifier)
-        || (defaults().boolForKey(extendSelectionKey, true)
+        || (defaults().boolForKey(setting::extendSelection, true)
             && (near(present.start()) || near(present.end()))))
         startPt_ = (present.start() + present.end()) / 2 < clicked ? present.start() : present.end();
     const auto mask = dragSelMode_ ? ZVSoundSelection::Mask(dragSelMode_) : ZVSoundSelection::allChannels;

@@ -18,6 +18,9 @@ class ZVSoundView : public ZVScrollableView {
     Q_OBJECT
 
 public:
+    /// The setting of the grid behind the waveform: 0, 1 or 2, which the G key steps through.
+    static constexpr auto gridStatusKey = "ZVGridStatus";
+
     explicit ZVSoundView(QWidget* parent = nullptr);
     ~ZVSoundView() override;
 

@@ -3,6 +3,7 @@
 #include "framework/core/SettingKeys.h"
 #include "platform/system/UserDefaults.h"
 
+#include <QKeyEvent>
 #include <QWheelEvent>
 
 ZVScrollView::ZVScrollView(QWidget* parent)
@@ -27,6 +28,12 @@ void ZVScrollView::wheelEvent(QWheelEvent* event)
     if (!zoomMode)
         QScrollArea::wheelEvent(event);
     event->accept();
+}
+
+void ZVScrollView::keyPressEvent(QKeyEvent* event)
+{
+    // The scroll area's own keys would move the rows up and down and never reach the window.
+    event->ignore();
 }
 
 bool ZVScrollView::viewportEvent(QEvent* event)

@@ -5,8 +5,9 @@
 class QNativeGestureEvent;
 
 /// The tracks' vertical scroll area. It tells zooming from scrolling, and signals both to whoever keeps
-/// the horizontal zoom and position. The wheel zooms with Ctrl, or without where "ZVCanZoomNew" is set.
-/// The events last only as long as the signals.
+/// the horizontal zoom and position. The wheel zooms with Ctrl, or without where `setting::canZoomNew` is
+/// set. The events last only as long as the signals. Keys pass through it untouched: the page keys and
+/// the arrows that the waveform leaves belong to the window, which scrolls across the sound.
 class ZVScrollView final : public QScrollArea {
     Q_OBJECT
 
@@ -20,5 +21,6 @@ signals:
 
 private:
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 };

@@ -38,6 +38,9 @@ namespace {
 
 constexpr auto modifyMarkersKey = "ZVModifyMarkers";
 constexpr auto selectionToMarkerKey = "ZVSelectionToMarker";
+// The keys of the marker that the selection becomes, as last given.
+constexpr auto markerNameKey = "markerName";
+constexpr auto colorIndexKey = "colorIndex";
 /// Past every marker a document can have.
 constexpr Frame allMarkersEnd = 0x0FFF000000000000;
 
@@ -71,14 +74,14 @@ std::optional<MarkerChanges> askMarkerChanges(QWidget* window)
     changeLocation->setChecked(stored.value("changeLocation").toBool());
     auto* changeName = new QCheckBox(localized("Rename:"), dialog.get());
     changeName->setChecked(stored.value("changeName").toBool());
-    auto* name = new QLineEdit(stored.value("markerName", localized("Marker 01")).toString(), dialog.get());
+    auto* name = new QLineEdit(stored.value(markerNameKey, localized("Marker 01")).toString(), dialog.get());
     name->setAccessibleName(localized("Name"));
     auto* changeColor = new QCheckBox(localized("Recolor:"), dialog.get());
     changeColor->setChecked(stored.value("changeColor").toBool());
     auto* color = new QComboBox(dialog.get());
     for (int index = 0; index < ZVMarker::colorCount; ++index)
         color->addItem(localized(QString("Marker Color %1").arg(index)));
-    color->setCurrentIndex(std::clamp(stored.value("colorIndex").toInt(), 0, ZVMarker::colorCount - 1));
+    color->setCurrentIndex(std::clamp(stored.value(colorIndexKey).toInt(), 0, ZVMarker::colorCount - 1));
     color->setAccessibleName(localized("Color"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
@@ -104,8 +107,8 @@ std::optional<MarkerChanges> askMarkerChanges(QWidget* window)
                                                       {"changeName", changes.changeName},
                                                       {"changeColor", changes.changeColor},
                                                       {"changeLocation", changes.changeLocation},
-                                                      {"colorIndex", changes.colorIndex},
-                                                      {"markerName", changes.name}});
+                                                      {colorIndexKey, changes.colorIndex},
+                                                      {markerNameKey, changes.name}});
     return changes;
 }
 

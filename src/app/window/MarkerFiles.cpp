@@ -6,6 +6,7 @@
 #include "app/document/ZVSoundDocument.h"
 #include "app/document/ZVSoundSaveController.h"
 #include "app/window/ZVSoundWindowController.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/tasks/RunTask.h"
@@ -27,38 +28,46 @@
 namespace {
 
 constexpr auto splitFormatKey = "ZVSplitFormat";
-constexpr auto nameTracksKey = "ZVNameTracks";
+constexpr auto generateMarkersKey = "ZVGenerateMarkers";
+// The keys of the Generate Markers settings.
+constexpr auto markerNameKey = "markerName";
+constexpr auto colorIndexKey = "colorIndex";
+constexpr auto equallySpacedKey = "equallySpaced";
+constexpr auto firstMarkerKey = "firstMarker";
+constexpr auto intervalMarkersKey = "intervalMarkers";
+constexpr auto minimalLengthKey = "minimalLength";
+constexpr auto silenceLevelKey = "silenceLevel";
 
 class GenerateMarkersDialog final : public ZVEffectController {
 public:
     explicit GenerateMarkersDialog(double rate)
-        : ZVEffectController(localized("Generate Markers"), "ZVGenerateMarkers",
-                             {{"markerName", localized("Song 01")},
-                              {"colorIndex", 0},
-                              {"equallySpaced", false},
-                              {"firstMarker", qint64(0)},
-                              {"intervalMarkers", qint64(60 * rate)},
-                              {"minimalLength", qint64(rate)},
-                              {"silenceLevel", -20.0f}})
+        : ZVEffectController(localized("Generate Markers"), generateMarkersKey,
+                             {{markerNameKey, localized("Song 01")},
+                              {colorIndexKey, 0},
+                              {equallySpacedKey, false},
+                              {firstMarkerKey, qint64(0)},
+                              {intervalMarkersKey, qint64(60 * rate)},
+                              {minimalLengthKey, qint64(rate)},
+                              {silenceLevelKey, -20.0f}})
     {
-        form().addText("markerName", "Marker name");
+        form().addText(markerNameKey, "Marker name");
         // Named as the marker strip draws them.
         std::vector<SettingsForm::Choice> colors;
         colors.reserve(ZVMarker::colorCount);
         for (int index = 0; index < ZVMarker::colorCount; ++index)
             colors.push_back({QString("Marker Color %1").arg(index), index});
-        form().addChoice("colorIndex", "Color", colors);
-        QCheckBox* spaced = form().addCheckBox("equallySpaced", "At equal intervals instead of at silences");
+        form().addChoice(colorIndexKey, "Color", colors);
+        QCheckBox* spaced = form().addCheckBox(equallySpacedKey, "At equal intervals instead of at silences");
         const auto atSilences = [spaced] { return !spaced->isChecked(); };
         const NumberStyle frames{.minimum = 0, .maximum = 1e12, .unit = "frames"};
-        form().enableWhen(form().addNumber("minimalLength", "Minimal silence", frames), atSilences);
-        form().enableWhen(form().addNumber("silenceLevel", "Silence below",
+        form().enableWhen(form().addNumber(minimalLengthKey, "Minimal silence", frames), atSilences);
+        form().enableWhen(form().addNumber(silenceLevelKey, "Silence below",
                                            {.minimum = -120, .maximum = 0, .decimals = 1, .unit = "dB"}),
                           atSilences);
-        form().enableWhen(form().addNumber("firstMarker", "First marker at", frames), "equallySpaced");
-        form().enableWhen(form().addNumber("intervalMarkers", "Interval",
+        form().enableWhen(form().addNumber(firstMarkerKey, "First marker at", frames), equallySpacedKey);
+        form().enableWhen(form().addNumber(intervalMarkersKey, "Interval",
                                            {.minimum = 200, .maximum = 1e12, .unit = "frames"}),
-                          "equallySpaced");
+                          equallySpacedKey);
     }
 };
 
@@ -111,7 +120,7 @@ void ZVSoundWindowController::registerMarkerFileCommands()
             accessory->setSavePanel(panel.get());
             auto* nameTracks =
                 new QCheckBox(localized("Number the pieces and title them by their names"), panel.get());
-            nameTracks->setChecked(defaults().boolForKey(nameTracksKey));
+            nameTracks->setChecked(defaults().boolForKey(setting::nameTracks));
             if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
                 grid->addWidget(nameTracks, grid->rowCount(), 0, 1, grid->columnCount());
             panel->setDirectory(soundFolder());
@@ -124,7 +133,7 @@ void ZVSoundWindowController::registerMarkerFileCommands()
                 || !accessory->format())
                 return;
             defaults().setValue(splitFormatKey, accessory->format()->formatName());
-            defaults().setValue(nameTracksKey, nameTracks->isChecked() ? 1 : 0);
+            defaults().setValue(setting::nameTracks, nameTracks->isChecked() ? 1 : 0);
             splitToFolder(document_, panel->selectedFiles().front(), *accessory->format(),
                           accessory->metadata());
         },
@@ -136,12 +145,12 @@ void ZVSoundWindowController::registerMarkerFileCommands()
                 std::make_unique<GenerateMarkersDialog>(document_.rate()), this,
                 [this](GenerateMarkersDialog& dialog) {
                     const QVariantMap settings = dialog.settings();
-                    const int color = settings.value("colorIndex").toInt();
-                    const QString pattern = settings.value("markerName").toString();
-                    if (settings.value("equallySpaced").toBool()) {
+                    const int color = settings.value(colorIndexKey).toInt();
+                    const QString pattern = settings.value(markerNameKey).toString();
+                    if (settings.value(equallySpacedKey).toBool()) {
                         document_.markers().addMarkers(equallySpacedMarkers(
-                            pattern, std::max(0.0, settings.value("firstMarker").toDouble()),
-                            settings.value("intervalMarkers").toDouble(), document_.length(), color));
+                            pattern, std::max(0.0, settings.value(firstMarkerKey).toDouble()),
+                            settings.value(intervalMarkersKey).toDouble(), document_.length(), color));
                         return;
                     }
                     const TrackPtr track = document_.currentTrack();
@@ -149,8 +158,8 @@ void ZVSoundWindowController::registerMarkerFileCommands()
                         return;
                     const SilenceSearch search{
                         .threshold =
-                            float(std::exp(settings.value("silenceLevel").toDouble() * std::log(10.0) / 20)),
-                        .minimalLength = std::max<qint64>(settings.value("minimalLength").toLongLong(), 0),
+                            float(std::exp(settings.value(silenceLevelKey).toDouble() * std::log(10.0) / 20)),
+                        .minimalLength = std::max<qint64>(settings.value(minimalLengthKey).toLongLong(), 0),
                         .pattern = pattern,
                         .colorIndex = color,
                     };

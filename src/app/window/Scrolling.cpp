@@ -16,6 +16,15 @@
 
 #include <cmath>
 
+namespace {
+
+constexpr auto zoomInsertionKey = "ZVZoomInsertion";
+constexpr auto displayFollowsZoomKey = "ZVDisplayFollowsZoom";
+constexpr auto continuousScrollingKey = "ZVContinuousScrolling";
+constexpr auto magnificationKey = "ZVSoundViewMagnification";
+
+} // namespace
+
 void ZVSoundWindowController::connectScrolling()
 {
     scrollable_->setScroller(scroller_);
@@ -90,7 +99,7 @@ void ZVSoundWindowController::setWheelZoomLevel(double zoom, double pointerX)
     const double zoomed = zoom::levelFor(zoom, document_.length(), width());
     double anchor = zoom_ * pointerX + offset_;
     // With the setting, the wheel zooms about the caret while it is in view.
-    if (const TrackPtr track = document_.currentTrack(); track && defaults().boolForKey("ZVZoomInsertion")) {
+    if (const TrackPtr track = document_.currentTrack(); track && defaults().boolForKey(zoomInsertionKey)) {
         const double caret = double(track->sound().selection().center() + track->offset());
         const double at = (caret - offset_) / zoom_;
         if (at > 0 && at < viewWidth()) {
@@ -147,14 +156,14 @@ void ZVSoundWindowController::followPlayback()
     if (now == playbackPos_)
         return;
     const Frame before = std::exchange(playbackPos_, now);
-    if (!defaults().boolForKey("ZVDisplayFollowsPlayback", true)
-        || zoom_ <= defaults().floatForKey("ZVDisplayFollowsZoom", 0))
+    if (!defaults().boolForKey(setting::displayFollowsPlayback, true)
+        || zoom_ <= defaults().floatForKey(displayFollowsZoomKey, 0))
         return;
     const zoom::Follow view{offset_,
                             display(),
                             document_.length(),
                             zoom_,
-                            defaults().boolForKey("ZVContinuousScrolling"),
+                            defaults().boolForKey(continuousScrollingKey),
                             document_.loopPlayback()};
     if (const auto target = zoom::followPlayback(view, before, now, std::exchange(firstRound_, false)))
         scrollTo(*target);
@@ -164,7 +173,7 @@ void ZVSoundWindowController::setMagnification(float magnification)
 {
     // The natural logarithm of the factor, which goes from 1 to 64.
     magnification_ = std::clamp(magnification, 0.0f, float(std::log(64.0)));
-    defaults().setValue("ZVSoundViewMagnification", magnification_);
+    defaults().setValue(magnificationKey, magnification_);
     for (const auto& [track, view] : trackViews_) {
         view->soundView()->setMagnification(std::exp(magnification_));
         view->soundView()->update();

@@ -45,6 +45,19 @@ enum class ToolbarView {
     FlexibleSpace,
 };
 
+// The identifiers of the items that the default choice and the playback control name too.
+constexpr auto fastRewindItem = "ZVFastRewind";
+constexpr auto playPauseItem = "ZVSoundDocumentPlayPause";
+constexpr auto fastForwardItem = "ZVFastForward";
+constexpr auto recordItem = "ZVSoundDocumentRecord";
+constexpr auto wholeSoundItem = "ZVSoundDocumentWholeSound";
+constexpr auto infosItem = "ZVSoundDocumentInfos";
+constexpr auto fadeInItem = "ZVSoundDocumentFadeIn";
+constexpr auto fadeOutItem = "ZVSoundDocumentFadeOut";
+constexpr auto playbackControlItem = "ZVPlaybackControl";
+constexpr auto flexibleSpaceItem = "ZVFlexibleSpace";
+constexpr auto playPositionItem = "ZVSoundDocumentPlayPos";
+
 /// The toolbar's items, by the identifier under which a configuration stores them.
 struct ToolbarItem {
     const char* identifier;
@@ -58,16 +71,14 @@ struct ToolbarItem {
 const ToolbarItem toolbarItems[] = {
     {"ZVSoundDocumentSave", &command::saveDocument, ToolbarView::None, nullptr, "Saves this sound"},
     {"ZVSoundDocumentPrint", &command::printDocument, ToolbarView::None, nullptr, "Prints this sound"},
-    {"ZVFastRewind", &command::fastRewind, ToolbarView::None, nullptr, "Moves playback head backwards"},
-    {"ZVSoundDocumentPlayPause", &command::togglePause, ToolbarView::None, nullptr, "Starts playback"},
-    {"ZVFastForward", &command::fastForward, ToolbarView::None, nullptr, "Moves playback head forward"},
-    {"ZVSoundDocumentRecord", &command::recordSound, ToolbarView::None, nullptr,
-     "Records into the selection"},
-    {"ZVSoundDocumentWholeSound", &command::toggleWholeView, ToolbarView::None, nullptr,
-     "Shows / Hides whole sound"},
-    {"ZVSoundDocumentInfos", &command::getInfos, ToolbarView::None, nullptr, "Information about this sound"},
-    {"ZVSoundDocumentFadeIn", &command::fadeIn, ToolbarView::None, nullptr, "Fade In"},
-    {"ZVSoundDocumentFadeOut", &command::fadeOut, ToolbarView::None, nullptr, "Fade Out"},
+    {fastRewindItem, &command::fastRewind, ToolbarView::None, nullptr, "Moves playback head backwards"},
+    {playPauseItem, &command::togglePause, ToolbarView::None, nullptr, "Starts playback"},
+    {fastForwardItem, &command::fastForward, ToolbarView::None, nullptr, "Moves playback head forward"},
+    {recordItem, &command::recordSound, ToolbarView::None, nullptr, "Records into the selection"},
+    {wholeSoundItem, &command::toggleWholeView, ToolbarView::None, nullptr, "Shows / Hides whole sound"},
+    {infosItem, &command::getInfos, ToolbarView::None, nullptr, "Information about this sound"},
+    {fadeInItem, &command::fadeIn, ToolbarView::None, nullptr, "Fade In"},
+    {fadeOutItem, &command::fadeOut, ToolbarView::None, nullptr, "Fade Out"},
     {"ZVSoundDocumentAddMarker", &command::markSelection, ToolbarView::None, nullptr, "Add Marker"},
     {"ZVBurnDocument", &command::burnDocument, ToolbarView::None, nullptr, "Burn sound to CD"},
     {"ZVAddTrack", &command::newTrack, ToolbarView::None, nullptr, "Adds an empty track", false},
@@ -85,9 +96,9 @@ const ToolbarItem toolbarItems[] = {
      "Shows the end position of the current selection"},
     {"ZVToolbarSelectionLength", nullptr, ToolbarView::SelectionLength, "Selection length",
      "Shows the length of the current selection"},
-    {"ZVPlaybackControl", nullptr, ToolbarView::PlaybackControl, "Playback Control", "Playback Control"},
-    {"ZVFlexibleSpace", nullptr, ToolbarView::FlexibleSpace, "Flexible Space", ""},
-    {"ZVSoundDocumentPlayPos", nullptr, ToolbarView::PlayPosition, "Playback Position",
+    {playbackControlItem, nullptr, ToolbarView::PlaybackControl, "Playback Control", "Playback Control"},
+    {flexibleSpaceItem, nullptr, ToolbarView::FlexibleSpace, "Flexible Space", ""},
+    {playPositionItem, nullptr, ToolbarView::PlayPosition, "Playback Position",
      "Shows the current position of the playback head"},
 };
 
@@ -95,9 +106,8 @@ const ToolbarChoice& toolbarChoice()
 {
     static const ToolbarChoice choice = [] {
         ToolbarChoice made{toolbarKey,
-                           {"ZVSoundDocumentWholeSound", "ZVSoundDocumentFadeIn", "ZVSoundDocumentFadeOut",
-                            "ZVFlexibleSpace", "ZVPlaybackControl", "ZVFlexibleSpace",
-                            "ZVSoundDocumentPlayPos", "ZVSoundDocumentInfos"},
+                           {wholeSoundItem, fadeInItem, fadeOutItem, flexibleSpaceItem, playbackControlItem,
+                            flexibleSpaceItem, playPositionItem, infosItem},
                            {}};
         for (const ToolbarItem& item : toolbarItems)
             if (item.offered)
@@ -168,8 +178,7 @@ void ZVSoundWindowController::setupToolbar()
             if (item->command) {
                 addToolbarCommand(*item->command, localized(item->toolTip));
             } else if (item->view == ToolbarView::PlaybackControl) {
-                for (const char* part :
-                     {"ZVFastRewind", "ZVSoundDocumentPlayPause", "ZVFastForward", "ZVSoundDocumentRecord"}) {
+                for (const char* part : {fastRewindItem, playPauseItem, fastForwardItem, recordItem}) {
                     const auto& each = *std::ranges::find_if(toolbarItems, [&](const ToolbarItem& candidate) {
                         return part == QString(candidate.identifier);
                     });

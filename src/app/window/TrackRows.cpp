@@ -9,6 +9,7 @@
 #include "app/views/ZVTrackView.h"
 #include "app/views/ZVWholeSoundView.h"
 #include "app/window/WindowScroller.h"
+#include "framework/core/SettingKeys.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QBoxLayout>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr auto minSizeView = "ZVMinSizeView";
 constexpr int collapsedHeight = 28;
 
 } // namespace
@@ -29,7 +29,7 @@ void ZVSoundWindowController::setupTrackRows()
     connect(&document_, &ZVSoundDocument::trackAdded, this, &ZVSoundWindowController::addTrack);
     connect(&document_, &ZVSoundDocument::trackRemoved, this, &ZVSoundWindowController::removeTrack);
     connect(&document_, &ZVSoundDocument::trackMoved, this, &ZVSoundWindowController::moveTrackRow);
-    defaults().observe({minSizeView}, this, [this] { reshuffleViews(); });
+    defaults().observe({setting::minSizeView}, this, [this] { reshuffleViews(); });
 }
 
 void ZVSoundWindowController::addTrack(const TrackPtr& track, int index)
@@ -90,7 +90,7 @@ void ZVSoundWindowController::reshuffleViews()
 {
     // The rows that show their waveform share the height equally, none under the minimum; collapsed
     // ones keep to their header; what is left over stays below the last.
-    const int minimum = std::max(collapsedHeight, defaults().intForKey(minSizeView, 100));
+    const int minimum = std::max(collapsedHeight, defaults().intForKey(setting::minSizeView, 100));
     auto* column = static_cast<QBoxLayout*>(tracksView_->layout());
     for (int index = 0; index < column->count(); ++index)
         if (!column->itemAt(index)->widget())

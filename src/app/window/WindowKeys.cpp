@@ -9,6 +9,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+namespace {
+
+constexpr auto spaceBarRewindsKey = "ZVSpaceBarRewinds";
+
+} // namespace
+
 void ZVSoundWindowController::keyPressEvent(QKeyEvent* event)
 {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -28,7 +34,7 @@ void ZVSoundWindowController::keyPressEvent(QKeyEvent* event)
             playing ? document_.togglePause() : document_.playFromCurrent();
         } else {
             document_.togglePause();
-            if (playing && defaults().boolForKey("ZVSpaceBarRewinds"))
+            if (playing && defaults().boolForKey(spaceBarRewindsKey))
                 fastRewind();
         }
         return;

@@ -20,6 +20,9 @@
 namespace {
 
 constexpr auto rowsKey = "ZVMetadataList";
+// The fields of a row: the metadata key and the type of its value.
+constexpr auto keyField = "pref";
+constexpr auto typeField = "type";
 constexpr int artworkSize = 96;
 
 } // namespace
@@ -29,8 +32,8 @@ std::vector<MetadataRow> metadataRows()
     std::vector<MetadataRow> rows;
     for (const QVariant& entry : defaults().value(rowsKey).toList()) {
         const QVariantMap row = entry.toMap();
-        if (!row.value("pref").toString().isEmpty())
-            rows.push_back({row.value("pref").toString(), row.value("type").toString()});
+        if (!row.value(keyField).toString().isEmpty())
+            rows.push_back({row.value(keyField).toString(), row.value(typeField).toString()});
     }
     return rows;
 }

@@ -13,7 +13,7 @@ struct MetadataRow {
     bool isText() const { return type == QLatin1String("String"); }
 };
 
-/// The rows that the setting "ZVMetadataList" lists, in its order; entries without a key are left out.
+/// The rows that the setting `rowsKey` lists, in its order; entries without a key are left out.
 std::vector<MetadataRow> metadataRows();
 
 /// "128 kbps", or "N/A" when the metadata has no bit rate.

@@ -53,6 +53,7 @@ QWidget* makeOutputMeters(ZVPlaybackController& transport)
 
 constexpr auto frameKey = "ZVSoundDocumentFrame";
 constexpr auto hideWholeSoundKey = "ZVHideWholeSound";
+constexpr auto windowOffsetKey = "ZVWindowOffset";
 constexpr int wholeSoundHeight = 70;
 
 } // namespace
@@ -188,7 +189,7 @@ void ZVSoundWindowController::placeWindow()
     if (const auto* front = qobject_cast<ZVSoundWindowController*>(QApplication::activeWindow()))
         move(front->pos() + QPoint(24, 24));
     else
-        move(screen.topLeft() + QPoint(defaults().intForKey("ZVWindowOffset"), 0));
+        move(screen.topLeft() + QPoint(defaults().intForKey(windowOffsetKey), 0));
 }
 
 void ZVSoundWindowController::followDocument()

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-/// Tags that no key of ours holds travel as comments of the NAME=value kind under "ZVVorbisComment-" and
+/// Tags that no key of ours holds travel as comments of the NAME=value kind under `prefix` and
 /// their name, so that every format that can hold them writes them again. A name that a file held more
 /// than once keeps a list of its values.
 namespace carried {

@@ -16,6 +16,12 @@ inline constexpr auto markerName = "ZVMarkerName";
 inline constexpr auto markerColor = "ZVMarkerColor";
 inline constexpr auto fadingType = "ZVFadingType";
 inline constexpr auto fadingTime = "ZVFadingTime";
+inline constexpr auto nameTracks = "ZVNameTracks";
+inline constexpr auto checkFaithfulness = "ZVCheckFaithfulness";
+inline constexpr auto denoisingSensitivity = "ZVDenoisingSensitivity";
+inline constexpr auto joinFilesRate = "ZVJoinFilesRate";
+inline constexpr auto joinFilesBytes = "ZVJoinFilesBytes";
+inline constexpr auto joinFilesChannels = "ZVJoinFilesChannels";
 
 // Time display
 inline constexpr auto displayFormat = "ZVDisplayFormat";
@@ -27,10 +33,17 @@ inline constexpr auto outputDevice = "ZVOutputDevice";
 inline constexpr auto outputMap = "ZVOutputMap";
 inline constexpr auto inputMap = "ZVInputMap";
 inline constexpr auto highQuality = "ZVHighQuality";
+inline constexpr auto inputDeviceSummary = "ZVInputDeviceSummary";
+inline constexpr auto outputDeviceSummary = "ZVOutputDeviceSummary";
+
+// Recording
+inline constexpr auto recordImmediately = "ZVRecordImmediately";
+inline constexpr auto updateDisplayAfterRecording = "ZVUpdateDisplayAfterRecording";
 
 // Files
 inline constexpr auto defaultFormat = "ZVDefaultFormat";
 inline constexpr auto noDither = "ZVNoDither";
+inline constexpr auto mp3Settings = "ZVMp3Settings";
 
 // Colours, for `ZVKorvaneController::colorForKey`
 inline constexpr auto backgroundColor = "ZVBackgroundColor";
@@ -47,5 +60,25 @@ inline constexpr auto showMarkers = "ZVShowMarkers";
 inline constexpr auto showVolumes = "ZVShowVolumes";
 inline constexpr auto showEnvelope = "ZVShowEnvelope";
 inline constexpr auto canZoomNew = "ZVCanZoomNew";
+inline constexpr auto minSizeView = "ZVMinSizeView";
+inline constexpr auto fontSize = "ZVFontSize";
+inline constexpr auto drawSelectionStatus = "ZVDrawSelectionStatus";
+inline constexpr auto alwaysShowPlayback = "ZVAlwaysShowPlayback";
+inline constexpr auto displayFollowsPlayback = "ZVDisplayFollowsPlayback";
+
+// Selecting with the mouse
+inline constexpr auto combinedSelection = "ZVCombinedSelection";
+inline constexpr auto extendSelection = "ZVExtendSelection";
+
+// The application
+inline constexpr auto noUntitledSound = "ZVNoUntitledSound";
+
+// Updates. The relauncher reads the new copy's location too.
+inline constexpr auto checkForUpdates = "ZVCheckForUpdates";
+inline constexpr auto checkFrequency = "ZVCheckFrequency";
+inline constexpr auto downloadUpdates = "ZVDownloadUpdates";
+inline constexpr auto lastCheckDateDisplay = "ZVLastCheckDateDisplay";
+inline constexpr auto lastCheckStatus = "ZVLastCheckStatus";
+inline constexpr auto installNewApplicationLocation = "ZVInstallNewApplicationLocation";
 
 } // namespace setting

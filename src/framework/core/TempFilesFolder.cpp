@@ -51,10 +51,10 @@ QString tempFilesVolume()
     return tempFilesVolume(choice, defaults().boolForKey(setting::noNetworkedVolumes), mountedVolumes());
 }
 
-QString tempFilesVolume(const QString& choice, bool localOnly, const std::vector<Volume>& volumes)
+QString tempFilesVolume(const QString& choice, bool localOnly, const std::vector<MountedVolume>& volumes)
 {
-    const Volume* largest = nullptr;
-    for (const Volume& volume : volumes) {
+    const MountedVolume* largest = nullptr;
+    for (const MountedVolume& volume : volumes) {
         if (volume.identifier() == choice)
             return volume.path;
         const bool suits = volume.browsable && !volume.readOnly && (volume.local || !localOnly);
@@ -83,7 +83,7 @@ QStringList existingTempFilesFolders()
     QStringList folders{folderOfType(StandardFolder::caches, false) + folderName};
     // The largest volume of today need not be that of the last run.
     if (defaults().stringForKey(setting::tempFilesVolumeUUID, homeChoice) != homeChoice)
-        for (const Volume& volume : mountedVolumes())
+        for (const MountedVolume& volume : mountedVolumes())
             if (const QString own = ownFolderOn(volume.path); isOwnFolder(own))
                 folders.append(own + folderName);
 

@@ -6,7 +6,7 @@
 
 /// The root of the volume that the settings choose for temporary files, or the home folder.
 QString tempFilesVolume();
-QString tempFilesVolume(const QString& choice, bool localOnly, const std::vector<Volume>& volumes);
+QString tempFilesVolume(const QString& choice, bool localOnly, const std::vector<MountedVolume>& volumes);
 
 /// The private folder "Temp Files" on that volume, made if need be. Where the volume does not allow
 /// one, it is the home folder's.

@@ -18,7 +18,8 @@ public:
     virtual void writeData(std::span<const std::byte> bytes, qint64 offset) = 0;
 };
 
-/// Places fragments in memory up to the setting "ZVMaxRAMUsage", and in temporary files beyond. Any thread.
+/// Places fragments in memory up to the setting `setting::maxRAMUsage`, and in temporary files beyond. Any
+/// thread.
 class ZVDataFragmentManager {
 public:
     /// The size of a huge page of memory.

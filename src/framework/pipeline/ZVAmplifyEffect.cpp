@@ -8,8 +8,8 @@
 
 ZVAmplifyEffect::Settings ZVAmplifyEffect::Settings::from(const QVariantMap& stored)
 {
-    return {stored.value("level", 1).toFloat(), stored.value("fading").toBool(),
-            stored.value("duration").toDouble(), stored.value("type").toInt() != 0};
+    return {stored.value(levelKey, 1).toFloat(), stored.value(fadingKey).toBool(),
+            stored.value(durationKey).toDouble(), stored.value(smoothKey).toInt() != 0};
 }
 
 ZVAmplifyEffect::ZVAmplifyEffect(Settings settings, Frame size)

@@ -15,7 +15,13 @@ public:
         /// Half a cosine in place of a straight line.
         bool smooth = false;
 
-        /// From the stored keys "level", "fading", "duration" and "type".
+        // The keys of its stored form.
+        static constexpr auto levelKey = "level";
+        static constexpr auto fadingKey = "fading";
+        static constexpr auto durationKey = "duration";
+        static constexpr auto smoothKey = "type";
+
+        /// From the stored form, under the keys above.
         static Settings from(const QVariantMap& stored);
     };
 

@@ -23,7 +23,7 @@ public:
     void setMixType(int channel) { keptChannel_ = channel; }
     /// Whether quantising adds dither; it does not at first.
     void setDither(bool dither) { dither_ = dither; }
-    /// A master resamples as well as the setting "ZVHighQuality" asks; any other as well as can be.
+    /// A master resamples as well as `setting::highQuality` asks; any other as well as can be.
     void setMaster(bool master) { master_ = master; }
 
     /// Any thread, also while running.

@@ -14,7 +14,7 @@ double fadeCurve(FadeType type, double x);
 /// Fades in at the start of its run and out before its total length. Set it up while stopped.
 class ZVFadingsEffect final : public ZVAudioTransformer {
 public:
-    /// With the curve of the setting "ZVFadingType", and no fade until it is given a length.
+    /// With the curve of `setting::fadingType`, and no fade until it is given a length.
     explicit ZVFadingsEffect(SourcePtr source = {});
     ZVFadingsEffect(SourcePtr source, FadeType type);
 

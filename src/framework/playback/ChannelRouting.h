@@ -53,5 +53,5 @@ Crosspoints outputCrosspoints(int configuration, const ChannelMap& outputMap, in
 
 /// The map that routes an input device: the one given, else the one stored for the device's type, made to
 /// fit the device's channels. A given map that does not fit is replaced by the default one, which is also
-/// stored under the bare "ZVInputMap".
+/// stored under the bare `setting::inputMap`.
 ChannelMap inputMapFor(const DKDevice& device, const std::optional<ChannelMap>& given);

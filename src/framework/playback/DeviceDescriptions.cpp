@@ -1,5 +1,6 @@
 #include "framework/playback/DeviceDescriptions.h"
 
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "platform/system/UserDefaults.h"
 
@@ -109,7 +110,7 @@ DeviceDescription defaultDeviceDescriptionForDirection(DKDirection direction)
 
 QString deviceSummaryKey(DKDirection direction)
 {
-    return direction == DKDirection::Input ? "ZVInputDeviceSummary" : "ZVOutputDeviceSummary";
+    return direction == DKDirection::Input ? setting::inputDeviceSummary : setting::outputDeviceSummary;
 }
 
 QString portName(const QString& transportType)

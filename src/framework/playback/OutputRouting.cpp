@@ -8,14 +8,14 @@ namespace {
 
 QVariantMap mapEntry(const QString& id, int channel)
 {
-    return {{"id", id}, {"type", localized(id)}, {"channel", channel}};
+    return {{channelMap::idKey, id}, {channelMap::typeKey, localized(id)}, {channelMap::channelKey, channel}};
 }
 
 } // namespace
 
 std::optional<DKDevice> chosenOutputDevice()
 {
-    const QString type = defaults().value(setting::outputDevice).toMap().value("UID").toString();
+    const QString type = defaults().value(setting::outputDevice).toMap().value(outputDeviceIDKey).toString();
     const auto chosen = DKDevice::deviceWithType(type);
     return chosen && chosen->direction == DKDirection::Output ? chosen : DKDevice::defaultOutputDevice();
 }
@@ -26,10 +26,11 @@ ChannelMap updateChannelMap(const ChannelMap& map, const QString& key, int maxCh
         const int channel = channelForType(map, id);
         return channel >= 0 && channel < maxChannels;
     };
-    if (!map.isEmpty() && fits("fl") && fits("fr"))
+    if (!map.isEmpty() && fits(channelMap::frontLeft) && fits(channelMap::frontRight))
         return map;
 
-    ChannelMap standard{mapEntry("fl", 0), mapEntry("fr", maxChannels < 2 ? 0 : 1)};
+    ChannelMap standard{mapEntry(channelMap::frontLeft, 0),
+                        mapEntry(channelMap::frontRight, maxChannels < 2 ? 0 : 1)};
     if (!map.isEmpty() && !key.isEmpty())
         defaults().setValue(key, standard);
     return standard;
@@ -38,8 +39,8 @@ ChannelMap updateChannelMap(const ChannelMap& map, const QString& key, int maxCh
 int channelForType(const ChannelMap& map, const QString& id)
 {
     for (const QVariant& item : map) {
-        if (const QVariantMap entry = item.toMap(); entry.value("id") == id)
-            return entry.value("channel").toInt();
+        if (const QVariantMap entry = item.toMap(); entry.value(channelMap::idKey) == id)
+            return entry.value(channelMap::channelKey).toInt();
     }
     return 0;
 }

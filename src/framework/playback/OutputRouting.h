@@ -6,12 +6,24 @@
 
 // Where the settings send the sound.
 
-/// The device of "ZVOutputDevice", else the system's default.
+/// The field of `setting::outputDevice` that names the device.
+inline constexpr auto outputDeviceIDKey = "UID";
+
+/// The device of `setting::outputDevice`, else the system's default.
 std::optional<DKDevice> chosenOutputDevice();
 
-/// A list of {"id", "type", "channel"}, as it is stored: for each kind of speaker ("fl", "fr", ...) its name
+/// A list of entries as they are stored: for each kind of speaker (`channelMap::frontLeft`, ...) its name
 /// and its channel of the device, counted from 0.
 using ChannelMap = QVariantList;
+
+// The keys of an entry of a channel map, and the two kinds of speaker that every map routes.
+namespace channelMap {
+inline constexpr auto idKey = "id";
+inline constexpr auto typeKey = "type";
+inline constexpr auto channelKey = "channel";
+inline constexpr auto frontLeft = "fl";
+inline constexpr auto frontRight = "fr";
+} // namespace channelMap
 
 /// The map, if its left and right channels are among the device's; else the default map, which then also
 /// replaces a map that is stored under the key.

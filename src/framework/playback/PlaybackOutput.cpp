@@ -43,7 +43,8 @@ void PlaybackOutput::setTaps(ZVPlaybackRecorderDelegate* delegate, ZVStreamer* s
 void PlaybackOutput::updateRouting()
 {
     const ChannelMap map = outputMapFor(stream_.device());
-    const std::array channels{channelForType(map, "fl"), channelForType(map, "fr")};
+    const std::array channels{channelForType(map, channelMap::frontLeft),
+                              channelForType(map, channelMap::frontRight)};
     DKStream::betweenCallbacks([&] { channels_ = channels; });
 }
 

@@ -11,6 +11,9 @@ class ZVBatchAction : public QObject {
     Q_OBJECT
 
 public:
+    /// The key of its archive under which a step with settings keeps them.
+    static constexpr auto settingsKey = "ZVSettings";
+
     /// A variant of a step, such as one of several effects, that a person may choose instead.
     struct Choice {
         QString title;

@@ -4,7 +4,7 @@
 #include "framework/ui/ZVGenericModalController.h"
 
 /// The window for a format's encoder settings. A control bound to "bitrate" edits the entry
-/// "ZVBitrate", so a format only declares its controls.
+/// `meta::bitrate`, so a format only declares its controls.
 class ZVFormatController : public ZVGenericModalController {
 public:
     explicit ZVFormatController(const QString& title);

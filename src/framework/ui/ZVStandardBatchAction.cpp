@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr auto settingsKey = "ZVSettings";
-
 bool holdsOnlyPlainValues(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -58,13 +56,13 @@ QVariantMap ZVStandardBatchAction::encodeWithCoder() const
 {
     QVariantMap archive = ZVBatchAction::encodeWithCoder();
     if (!settings().isEmpty())
-        archive[settingsKey] = settings();
+        archive[ZVBatchAction::settingsKey] = settings();
     return archive;
 }
 
 void ZVStandardBatchAction::initWithCoder(const QVariantMap& archive)
 {
-    const QVariant stored = archive.value(settingsKey, QVariantMap());
+    const QVariant stored = archive.value(ZVBatchAction::settingsKey, QVariantMap());
     if (stored.typeId() != QMetaType::QVariantMap || !holdsOnlyPlainValues(stored))
         throw ZVError(localized("The settings of the action are damaged."));
 

@@ -50,7 +50,7 @@ bool isRemovable(const QString& device)
     return node.contains("/usb") || isFlagged("/removable") || isFlagged("/../removable");
 }
 
-Volume describe(const QStorageInfo& storage)
+MountedVolume describe(const QStorageInfo& storage)
 {
     const QString device =
         storage.device().startsWith("/dev/") ? QFileInfo(storage.device()).canonicalFilePath() : QString();
@@ -66,16 +66,16 @@ Volume describe(const QStorageInfo& storage)
 
 } // namespace
 
-std::vector<Volume> mountedVolumes()
+std::vector<MountedVolume> mountedVolumes()
 {
-    std::vector<Volume> volumes;
+    std::vector<MountedVolume> volumes;
     for (const QStorageInfo& storage : QStorageInfo::mountedVolumes())
         if (keepsFiles(storage))
             volumes.push_back(describe(storage));
     return volumes;
 }
 
-std::optional<Volume> volumeOf(const QString& path)
+std::optional<MountedVolume> volumeOf(const QString& path)
 {
     const QStorageInfo storage(path);
     return storage.isValid() ? std::optional(describe(storage)) : std::nullopt;

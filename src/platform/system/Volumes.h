@@ -6,7 +6,7 @@
 #include <vector>
 
 /// A mounted file system that keeps files on a disk, here or on the network.
-struct Volume {
+struct MountedVolume {
     QString path;
     QString name;
     /// Empty where the system knows none.
@@ -23,7 +23,7 @@ struct Volume {
 };
 
 /// In the system's order, without pseudo file systems and those held in memory.
-std::vector<Volume> mountedVolumes();
+std::vector<MountedVolume> mountedVolumes();
 
 /// The volume that holds an existing file or folder.
-std::optional<Volume> volumeOf(const QString& path);
+std::optional<MountedVolume> volumeOf(const QString& path);

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "framework/core/Metadata.h"
+#include "framework/core/SettingKeys.h"
 
 namespace mp3 {
 
 // The MP3 settings, in a document's metadata and, under `settingsKey`, in the settings store.
-inline constexpr auto settingsKey = "ZVMp3Settings";
+inline constexpr auto settingsKey = setting::mp3Settings;
 inline constexpr auto encodingType = "ZVLameencodingtype";
 inline constexpr auto vbrQuality = "ZVVbrquality";
 inline constexpr auto lameQuality = "ZVLamequality";
@@ -32,7 +33,7 @@ struct TagLayout {
     qint64 fileBytes = 0;
 };
 
-/// The tags of both kinds, ID3v2 winning, with "ZVTagversion" and the file size.
+/// The tags of both kinds, ID3v2 winning, with `tagVersion` and the file size.
 Metadata readTags(const QString& path, TagLayout* layout = nullptr);
 
 /// "id3v1", or "id3v2." and a minor version: what the metadata asks for, unless only ID3v2 can hold

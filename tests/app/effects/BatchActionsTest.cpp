@@ -117,7 +117,9 @@ TEST(ChangeQuality, ConvertsOnlyWhatItMust)
         Metadata metadata;
         setMarkers(metadata, {ZVMarker{.position = 1000}});
         ZVQualityAction action;
-        action.setSettings({{"rate", rate}, {"depth", depth}, {"resample", resample}});
+        action.setSettings({{ZVQualityAction::rateKey, rate},
+                            {ZVQualityAction::depthKey, depth},
+                            {ZVQualityAction::resampleKey, resample}});
         const Tracks results = action.performWithTracks({track}, metadata, ZVProcessing::none());
         ASSERT_EQ(results.size(), 1);
         EXPECT_EQ(results[0]->sound().quality().bytes, bytes) << rate << " " << depth << " " << resample;
@@ -130,6 +132,8 @@ TEST(ChangeQuality, ConvertsOnlyWhatItMust)
 TEST(ChangeQuality, IsNamedAfterItsQuality)
 {
     ZVQualityAction action;
-    action.setSettings({{"rate", 48000.0}, {"depth", 24}, {"resample", false}});
+    action.setSettings({{ZVQualityAction::rateKey, 48000.0},
+                        {ZVQualityAction::depthKey, 24},
+                        {ZVQualityAction::resampleKey, false}});
     EXPECT_EQ(action.name(), "24 Bit / 48 kHz");
 }

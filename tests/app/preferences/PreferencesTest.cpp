@@ -9,7 +9,6 @@
 #include "app/widgets/QWPreferenceWindowController.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
-#include "framework/playback/DeviceDescriptions.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/Commands.h"
 #include "framework/ui/TimeFormat.h"
@@ -37,7 +36,7 @@ TEST(TempFilesPane, SizesAndRows)
     for (const auto& [bytes, text] : sizes)
         EXPECT_EQ(ZVTempFilesPrefsPanel::sizeText(bytes), text) << bytes;
 
-    const std::vector<Volume> volumes{
+    const std::vector<MountedVolume> volumes{
         {.path = "/", .name = "System", .uuid = "1234", .availableBytes = 1 << 20},
         {.path = "/mnt/share", .name = "Share", .local = false},
         {.path = "/media/cd", .name = "CD", .readOnly = true},
@@ -74,46 +73,6 @@ TEST(TempFilesPane, ChoosesOnlyWhileShownAndNeverAReadOnlyVolume)
     emit table.cellClicked(1, 0);
     EXPECT_EQ(defaults().stringForKey(setting::tempFilesVolumeUUID), "largest");
     defaults().remove(setting::tempFilesVolumeUUID);
-}
-
-TEST(DeviceDescriptions, RowsForEachPortAndSummaries)
-{
-    DKDevice speakers{.deviceID = 1,
-                      .deviceUID = "alsa_output.pci",
-                      .deviceName = "Speakers",
-                      .transportType = "pci",
-                      .volumes = {1, 1}};
-    speakers.dataSources = {{"analog-output-speaker", "Speakers", true},
-                            {"analog-output-headphones", "Headphones", false}};
-    const DKDevice virtualDevice{
-        .deviceID = 2, .deviceUID = "KorvaneVD_1", .deviceName = "Korvane", .volumes = {1}};
-    const DKDevice microphone{.deviceID = 3,
-                              .deviceUID = "mic",
-                              .deviceName = "Microphone",
-                              .transportType = "usb",
-                              .direction = DKDirection::Input,
-                              .volumes = {1}};
-    const std::vector<DKDevice> devices{speakers, virtualDevice, microphone};
-
-    const auto outputs = deviceListForDirection(DKDirection::Output, devices);
-    ASSERT_EQ(outputs.size(), 3);
-    EXPECT_EQ(outputs[0].id, "defaultOutput");
-    EXPECT_TRUE(outputs[0].bold);
-    EXPECT_EQ(outputs[1].source, "Speakers");
-    EXPECT_EQ(outputs[2].source, "Headphones");
-    EXPECT_EQ(outputs[2].port, localized("PCI"));
-    const auto inputs = deviceListForDirection(DKDirection::Input, devices);
-    ASSERT_EQ(inputs.size(), 2);
-    EXPECT_EQ(inputs[0].id, "defaultInput");
-    EXPECT_EQ(inputs[1].source, "Microphone");
-    EXPECT_TRUE(deviceListForDirection(DKDirection::Output, {}).empty());
-
-    // A device whose model line changed is still found by its name on the server.
-    std::vector<DeviceDescription> list{systemDeviceDescriptionForDirection(DKDirection::Output),
-                                        {.device = "Card", .id = "ZVType:new model:0:2\ncard"}};
-    EXPECT_EQ(deviceMatchingSummary("ZVType:old model:0:2\ncard", list)->device, "Card");
-    EXPECT_FALSE(deviceMatchingSummary("ZVType:old model:0:2\nother", list));
-    EXPECT_EQ(deviceMatchingSummary("defaultOutput", list)->id, "defaultOutput");
 }
 
 TEST(ColorPane, SettingsFillMissingDarkValuesAndPresetsApplyAtOnce)
@@ -212,19 +171,19 @@ TEST(PreferenceController, TheWindowOffersTheIconGridInEitherOrder)
 
 TEST(UpdatesPane, ShowsTheLastCheckWithWhatItFound)
 {
-    defaults().setValue("ZVLastCheckDateDisplay", QDateTime::currentDateTime().toString(Qt::ISODate));
-    defaults().remove("ZVLastCheckStatus");
+    defaults().setValue(setting::lastCheckDateDisplay, QDateTime::currentDateTime().toString(Qt::ISODate));
+    defaults().remove(setting::lastCheckStatus);
     ZVUpdatesPrefsPanel pane;
     const auto labels = pane.mainView()->findChildren<QLabel*>();
     const auto last = std::ranges::find(labels, localized("Last check"), &QLabel::accessibleName);
     ASSERT_NE(last, labels.end());
     // A check that failed on the way found nothing to tell.
     EXPECT_FALSE((*last)->text().contains(QString::fromUtf8("·"))) << (*last)->text().toStdString();
-    defaults().setValue("ZVLastCheckStatus", "No new version available");
+    defaults().setValue(setting::lastCheckStatus, "No new version available");
     EXPECT_TRUE((*last)->text().endsWith(QString::fromUtf8(" · No new version available")))
         << (*last)->text().toStdString();
-    defaults().remove("ZVLastCheckDateDisplay");
-    defaults().remove("ZVLastCheckStatus");
+    defaults().remove(setting::lastCheckDateDisplay);
+    defaults().remove(setting::lastCheckStatus);
 }
 
 TEST(UpdatesPane, SaysWhenThereIsNothingNewAndKeepsQuietWhenCancelled)

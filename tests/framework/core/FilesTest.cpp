@@ -159,7 +159,7 @@ TEST(CTempFile, CleaningTrashesLeftOversAndSparesFilesInUse)
 
 TEST(TempFilesVolume, FollowsTheChoice)
 {
-    const std::vector<Volume> volumes{
+    const std::vector<MountedVolume> volumes{
         {.path = "/first", .uuid = "1234", .availableBytes = 10},
         {.path = "/equal", .availableBytes = 10},
         {.path = "/network", .availableBytes = 20, .local = false},

@@ -3,7 +3,7 @@
 #include "app/recording/RecordCommands.h"
 #include "app/recording/ZVSoundRecordController.h"
 #include "app/views/ZVPlaybackController.h"
-#include "app/views/ZVPopUpButton.h"
+#include "app/widgets/ZVPopUpButton.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVSound.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/ZVSoundDeviceController.h"
+#include "app/recording/ZVSoundDeviceController.h"
 
 #include "app/widgets/PanelForm.h"
 #include "framework/core/Strings.h"

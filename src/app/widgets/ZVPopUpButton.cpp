@@ -1,4 +1,4 @@
-#include "app/views/ZVPopUpButton.h"
+#include "app/widgets/ZVPopUpButton.h"
 
 #include <QMenu>
 #include <QMouseEvent>
