@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr auto darkSuffix = "-Dark";
 /// Whether the palette was dark when the pane last made its view.
 constexpr auto editDarkKey = "ZVEditDark";
 
@@ -96,8 +95,8 @@ QVariantMap ZVColorPrefsPanel::settings() const
         if (!light.isValid())
             break;
         scheme[key] = light;
-        const QVariant dark = defaults().value(key + darkSuffix);
-        scheme[key + darkSuffix] = dark.isValid() ? dark : light;
+        const QVariant dark = defaults().value(key + setting::darkSuffix);
+        scheme[key + setting::darkSuffix] = dark.isValid() ? dark : light;
     }
     return scheme;
 }
@@ -113,26 +112,26 @@ QVariantList ZVColorPrefsPanel::factorySettings() const
     QVariantMap standard;
     for (const QString& key : colorKeys()) {
         standard[key] = defaults().registeredValue(key);
-        standard[key + darkSuffix] = defaults().registeredValue(key + darkSuffix);
+        standard[key + setting::darkSuffix] = defaults().registeredValue(key + setting::darkSuffix);
     }
     // Stronger lines on a plain ground, for a bright room or a weak screen.
     const QVariantMap contrast{
         {setting::backgroundColor, colorValue(Qt::white)},
-        {QString(setting::backgroundColor) + darkSuffix, colorValue(Qt::black)},
+        {QString(setting::backgroundColor) + setting::darkSuffix, colorValue(Qt::black)},
         {setting::selectedTrackColor, colorValue(Qt::white)},
-        {QString(setting::selectedTrackColor) + darkSuffix, colorValue(QColor("#101010"))},
+        {QString(setting::selectedTrackColor) + setting::darkSuffix, colorValue(QColor("#101010"))},
         {setting::shadeColor, colorValue(QColor("#E4E4E4"))},
-        {QString(setting::shadeColor) + darkSuffix, colorValue(QColor("#262626"))},
+        {QString(setting::shadeColor) + setting::darkSuffix, colorValue(QColor("#262626"))},
         {setting::waveformColor, colorValue(QColor("#0B3FA8"))},
-        {QString(setting::waveformColor) + darkSuffix, colorValue(QColor("#9FD0FF"))},
+        {QString(setting::waveformColor) + setting::darkSuffix, colorValue(QColor("#9FD0FF"))},
         {setting::selectionColor, colorValue(QColor(255, 196, 0, 90))},
-        {QString(setting::selectionColor) + darkSuffix, colorValue(QColor(255, 214, 10, 90))},
+        {QString(setting::selectionColor) + setting::darkSuffix, colorValue(QColor(255, 214, 10, 90))},
         {setting::insertionColor, colorValue(Qt::black)},
-        {QString(setting::insertionColor) + darkSuffix, colorValue(Qt::white)},
+        {QString(setting::insertionColor) + setting::darkSuffix, colorValue(Qt::white)},
         {setting::playbackColor, colorValue(QColor("#D00000"))},
-        {QString(setting::playbackColor) + darkSuffix, colorValue(QColor("#FF4040"))},
+        {QString(setting::playbackColor) + setting::darkSuffix, colorValue(QColor("#FF4040"))},
         {setting::volumesColor, colorValue(QColor("#B35C00"))},
-        {QString(setting::volumesColor) + darkSuffix, colorValue(QColor("#FFC44D"))},
+        {QString(setting::volumesColor) + setting::darkSuffix, colorValue(QColor("#FFC44D"))},
     };
     return {QVariantMap{{ZVSettingsController::nameKey, localized("Standard")},
                         {ZVSettingsController::valueKey, standard}},
@@ -161,7 +160,7 @@ QWidget* ZVColorPrefsPanel::makeView()
         auto* label = new QLabel(name);
         grid->addWidget(label, row, 0);
         for (int column : {1, 2}) {
-            auto* well = new ColorWell(column == 1 ? key : key + darkSuffix);
+            auto* well = new ColorWell(column == 1 ? key : key + setting::darkSuffix);
             well->setAccessibleName(localized(column == 1 ? "%@, light" : "%@, dark", name));
             well->setToolTip(well->accessibleName());
             grid->addWidget(well, row, column, Qt::AlignHCenter);

@@ -6,7 +6,7 @@
 /// The colours of the sound views, for the light and the dark look, with presets.
 class ZVColorPrefsPanel final : public ZVBasicPrefsPanel, public ZVSettable {
 public:
-    /// The scheme's keys in their order; each has a variant for the dark look with "-Dark".
+    /// The scheme's keys in their order; each has a variant for the dark look with `setting::darkSuffix`.
     static const QStringList& colorKeys();
 
     QString identifier() const override { return "ZVColorPrefsPanel"; }

@@ -28,8 +28,8 @@ ZVDocumentSoundView::ZVDocumentSoundView(TrackViewHost& host, QWidget* parent)
         setCursor(Qt::ClosedHandCursor);
     });
     defaults().observe(
-        {setting::showEnvelope, setting::volumesColor, QString(setting::volumesColor) + "-Dark"}, this,
-        [this] {
+        {setting::showEnvelope, setting::volumesColor, QString(setting::volumesColor) + setting::darkSuffix},
+        this, [this] {
             highlightPoint_.reset();
             redisplay();
         });

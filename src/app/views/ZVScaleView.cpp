@@ -86,9 +86,9 @@ ZVScaleView::ZVScaleView(QWidget* parent)
     connect(&timer_, &QTimer::timeout, this, [this] { emit playHeadEdited(currentScrub_); });
     connect(&ZVSoundUnitManager::sharedInstance(), &ZVSoundUnitManager::changed, this, [this] { update(); });
     defaults().observe({setting::fontSize, setting::playbackColor, setting::insertionColor,
-                        setting::selectionColor, QString(setting::playbackColor) + "-Dark",
-                        QString(setting::insertionColor) + "-Dark",
-                        QString(setting::selectionColor) + "-Dark", setting::drawSelectionStatus},
+                        setting::selectionColor, QString(setting::playbackColor) + setting::darkSuffix,
+                        QString(setting::insertionColor) + setting::darkSuffix,
+                        QString(setting::selectionColor) + setting::darkSuffix, setting::drawSelectionStatus},
                        this, [this] {
                            buildImages();
                            update();

@@ -118,14 +118,17 @@ ZVSoundView::ZVSoundView(QWidget* parent)
     showPlay_ = alwaysShowPlay_;
     ZVScrollableView::setZoomLevel(1.0);
     buildLayers();
-    defaults().observe(
-        {setting::backgroundColor, setting::waveformColor, setting::shadeColor, setting::insertionColor,
-         setting::selectionColor, setting::playbackColor, setting::selectedTrackColor, gridStatusKey,
-         QString(setting::backgroundColor) + "-Dark", QString(setting::waveformColor) + "-Dark",
-         QString(setting::shadeColor) + "-Dark", QString(setting::insertionColor) + "-Dark",
-         QString(setting::selectionColor) + "-Dark", QString(setting::playbackColor) + "-Dark",
-         QString(setting::selectedTrackColor) + "-Dark"},
-        this, [this] { updateAll(); });
+    defaults().observe({setting::backgroundColor, setting::waveformColor, setting::shadeColor,
+                        setting::insertionColor, setting::selectionColor, setting::playbackColor,
+                        setting::selectedTrackColor, gridStatusKey,
+                        QString(setting::backgroundColor) + setting::darkSuffix,
+                        QString(setting::waveformColor) + setting::darkSuffix,
+                        QString(setting::shadeColor) + setting::darkSuffix,
+                        QString(setting::insertionColor) + setting::darkSuffix,
+                        QString(setting::selectionColor) + setting::darkSuffix,
+                        QString(setting::playbackColor) + setting::darkSuffix,
+                        QString(setting::selectedTrackColor) + setting::darkSuffix},
+                       this, [this] { updateAll(); });
     defaults().observe({setting::alwaysShowPlayback}, this, [this] {
         alwaysShowPlay_ = defaults().boolForKey(setting::alwaysShowPlayback);
         setShowPlay(playing_);

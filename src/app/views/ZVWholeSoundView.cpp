@@ -52,7 +52,7 @@ ZVWholeSoundView::ZVWholeSoundView(QWidget* parent)
     QStringList keys;
     for (const char* key : {setting::backgroundColor, setting::waveformColor, setting::shadeColor,
                             setting::selectionColor, setting::selectedTrackColor})
-        keys << key << QString(key) + "-Dark";
+        keys << key << QString(key) + setting::darkSuffix;
     defaults().observe(keys, this, [this] {
         if (!paused_)
             redrawWaves();

@@ -54,6 +54,8 @@ inline constexpr auto selectionColor = "ZVSelectionColor";
 inline constexpr auto insertionColor = "ZVInsertionColor";
 inline constexpr auto playbackColor = "ZVPlaybackColor";
 inline constexpr auto volumesColor = "ZVVolumesColor";
+/// Appended to each colour's key, the key of that colour for the dark look.
+inline constexpr auto darkSuffix = "-Dark";
 
 // Views
 inline constexpr auto showMarkers = "ZVShowMarkers";

@@ -1,5 +1,6 @@
 #include "framework/ui/ZVKorvaneController.h"
 
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVTrack.h"
 #include "framework/ui/ZVErrorPresenter.h"
@@ -52,7 +53,7 @@ bool ZVKorvaneController::isDark()
 
 QColor ZVKorvaneController::colorForKey(const QString& key)
 {
-    if (const auto dark = isDark() ? defaults().colorForKey(key + "-Dark") : std::nullopt)
+    if (const auto dark = isDark() ? defaults().colorForKey(key + setting::darkSuffix) : std::nullopt)
         return *dark;
     return defaults().colorForKey(key).value_or(QColor());
 }

@@ -66,7 +66,7 @@ public:
 
     /// Read from the palette, so a widget learns of a change through `QEvent::PaletteChange`.
     static bool isDark();
-    /// The colour in the settings, where the key with "-Dark" appended comes first in the dark.
+    /// The colour in the settings, where the key with `setting::darkSuffix` appended comes first in the dark.
     static QColor colorForKey(const QString& key);
 
     /// Any thread.
