@@ -121,6 +121,9 @@ RecorderWindow::RecorderWindow()
     window_->setWindowTitle(localized("New Recording"));
 }
 
+// The panes are complete only here.
+RecorderWindow::~RecorderWindow() = default;
+
 bool RecorderWindow::eventFilter(QObject* receiver, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !window_->isActiveWindow() || !recorder_->isRecording()

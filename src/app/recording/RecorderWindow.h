@@ -37,6 +37,7 @@ class ZVSoundRecorderDocument;
 class RecorderWindow final : public QObject {
 public:
     RecorderWindow();
+    ~RecorderWindow() override;
 
 private:
     bool eventFilter(QObject* receiver, QEvent* event) override;
