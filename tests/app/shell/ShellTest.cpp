@@ -387,6 +387,36 @@ TEST(Startup, OlderSettingsFillOnlyWhatIsMissingOrEmptyAndOnlyOnce)
     older.removeAll();
 }
 
+TEST(Startup, EachOlderKeyIsImportedUnderItsOwnName)
+{
+    // The names that the older copy stored, spelled out here so that a renamed constant shows.
+    const QStringList keys =
+        QString("ZVEqualizerSettings3 ZVEqualizerSettings5 ZVEqualizerSettings10 ZVLPSettings "
+                "ZVPersonalStations ZVFavoriteStreams ZVMp3Settings ZVMultibandNoiseSettings5 "
+                "ZVZoomLevel1 ZVZoomLevel2 ZVZoomLevel3 ZVZoomLevel4 ZVDisplayFollowsPlayback "
+                "ZVInvertScrollingBehaviour ZVAlwaysShowPlayback ZVNameTracks ZVNumberHarmonics "
+                "ZVUpdateDisplayAfterRecording ZVAverageDisplay ZVCreateIndexPoints ZVMinSizeView "
+                "ZVMaxThreadsBatch ZVRemoveSchedules ZVSmartEdit ZVDenoisingSensitivity "
+                "ZVDenoisingAdaptive ZVCheckFaithfulness ZVFadingTime ZVFadingType "
+                "ZVRecordImmediately ZVCrossFadeL ZVCrossFadeR")
+            .split(' ');
+    ASSERT_EQ(keys.size(), 32);
+    UserDefaults older("com.Brindlecor.KorvaneVell");
+    for (const QString& key : keys) {
+        older.setValue(key, 7);
+        defaults().remove(key);
+    }
+    ASSERT_TRUE(older.synchronize());
+    defaults().remove("ZVImportedPrefsListVersion");
+
+    importOldPrefs();
+    for (const QString& key : keys) {
+        EXPECT_EQ(defaults().value(key), QVariant(7)) << key.toStdString();
+        defaults().remove(key);
+    }
+    older.removeAll();
+}
+
 TEST(Plugins, ThoseThatCannotBeLoadedAreSkipped)
 {
     QTemporaryDir folder;
