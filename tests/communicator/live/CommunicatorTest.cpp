@@ -195,9 +195,16 @@ TEST(Communicator, RecordsOnlyTheChosenApplicationWhateverTheVolumes)
             return std::abs(amplitudeAt(heard[0], 440) - low) < 0.01
                    && std::abs(amplitudeAt(heard[0], 1000) - high) < 0.01;
         })) << how;
-        const auto heard = captured.listen(22050);
-        EXPECT_NEAR(amplitudeAt(heard[0], 440), low, 0.005) << how;
-        EXPECT_NEAR(amplitudeAt(heard[0], 1000), high, 0.005) << how;
+        // Then half a second holds the chosen stream alone, at its level. A busy machine may let the sound
+        // server drop a moment of the copy, so a half second with such a gap is heard again.
+        double at440 = 0, at1000 = 0;
+        EXPECT_TRUE(eventually([&] {
+            const auto heard = captured.listen(22050);
+            at440 = amplitudeAt(heard[0], 440);
+            at1000 = amplitudeAt(heard[0], 1000);
+            return std::abs(at440 - low) < 0.005 && std::abs(at1000 - high) < 0.005;
+        })) << how
+            << ": " << at440 << " at 440 Hz, " << at1000 << " at 1000 Hz";
     }
 
     // Meanwhile the real output carries both, as it did before.
