@@ -26,7 +26,6 @@ void loadPlugins()
     loadPitchSpeedPlug();
     loadAudioUnitsPlug();
     loadEffectActions();
-    loadBuiltInFormats();
     ZVDriverCommunicator::loadPlug();
 
     loadPluginBundles();
