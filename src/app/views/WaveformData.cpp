@@ -151,9 +151,26 @@ bool sampleSound(std::span<const float> samples, double span, double offset, std
         // the whole window tells them apart; that of its first half leans towards whichever extreme
         // that half holds.
         const auto level = float(total / double(2 * scan));
-        const bool wave = interiorMaximum != interiorMinimum
-                          && (interiorMaximum ? std::abs(minimum - level) > 0.5f * std::abs(maximum - level)
-                                              : std::abs(maximum - level) > 0.5f * std::abs(minimum - level));
+        // One that runs from a crest to a trough holds neither inside, like a slope; but it swings back
+        // on its way, and its mean would draw the column from one side to the middle only.
+        const auto swingsBack = [&] {
+            const float middle = (maximum + minimum) / 2;
+            const float margin = (maximum - minimum) / 4;
+            int side = 0;
+            int turns = 0;
+            for (std::ptrdiff_t j = 0; j < 2 * scan && turns < 2; ++j) {
+                const float sample = at(frame + j);
+                const int now = sample > middle + margin ? 1 : sample < middle - margin ? -1 : side;
+                turns += side != 0 && now != side;
+                side = now;
+            }
+            return turns >= 2;
+        };
+        const bool wave =
+            interiorMaximum != interiorMinimum
+                ? (interiorMaximum ? std::abs(minimum - level) > 0.5f * std::abs(maximum - level)
+                                   : std::abs(maximum - level) > 0.5f * std::abs(minimum - level))
+                : !interiorMaximum && swingsBack();
         if ((interiorMaximum && interiorMinimum) || wave)
             value = i % 2 ? maximum : minimum;
         else if (interiorMaximum)

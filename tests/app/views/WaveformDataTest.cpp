@@ -133,20 +133,25 @@ TEST(WaveformData, AWaveSeenFromItsCrestStillAlternates)
 
 TEST(WaveformData, EveryColumnOfASteadyToneReachesBothPeaks)
 {
-    // Two values to a column of 240 frames, each looking at 240 frames: more than a period of either
-    // tone, so every column holds a crest and a trough, even where a window begins on one.
+    // Two values to a column, each looking at two values' worth of frames: more than a period of each
+    // tone, so every column holds a crest and a trough, even where a window begins on one. At 76 frames
+    // a value, 440 Hz puts a period and a half in a window: some run from a crest to a trough.
+    const struct {
+        double frequency;
+        double framesPerValue;
+    } cases[] = {{220, 120}, {330, 120}, {440, 76}};
     const std::atomic<bool> abandoned = false;
-    for (const double frequency : {220.0, 330.0}) {
+    for (const auto& [frequency, framesPerValue] : cases) {
         SCOPED_TRACE(testing::Message() << frequency << " Hz");
         Samples samples = sine(441'000, frequency, 44100, 0.708f);
         for (float& sample : samples)
             sample = std::round(sample * 32767) / 32767;
         std::vector<float> values(3000);
-        ASSERT_TRUE(sampleSound(samples, 360'000, 0, values, {}, abandoned));
+        ASSERT_TRUE(sampleSound(samples, framesPerValue * double(values.size()), 0, values, {}, abandoned));
         int notched = 0;
         for (std::size_t i = 0; i + 1 < values.size(); i += 2)
             notched +=
                 std::max(values[i], values[i + 1]) < 0.6f || std::min(values[i], values[i + 1]) > -0.6f;
-        EXPECT_EQ(notched, 0) << frequency;
+        EXPECT_EQ(notched, 0);
     }
 }
