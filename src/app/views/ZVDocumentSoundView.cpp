@@ -27,18 +27,20 @@ ZVDocumentSoundView::ZVDocumentSoundView(TrackViewHost& host, QWidget* parent)
         selectionPress_->held = true;
         setCursor(Qt::ClosedHandCursor);
     });
-    defaults().observe(
-        {setting::showEnvelope, setting::volumesColor, QString(setting::volumesColor) + setting::darkSuffix},
-        this, [this] {
-            highlightPoint_.reset();
-            redisplay();
-        });
+    defaults().observe({setting::showEnvelope, setting::showVolumes, setting::showMarkers,
+                        setting::volumesColor, QString(setting::volumesColor) + setting::darkSuffix},
+                       this, [this] {
+                           highlightPoint_.reset();
+                           redisplay();
+                       });
 }
 
 ZVDocumentSoundView::~ZVDocumentSoundView() = default;
 
 std::optional<EnvelopeType> ZVDocumentSoundView::shownEnvelope() const
 {
+    if (!defaults().boolForKey(setting::showVolumes, true))
+        return std::nullopt;
     switch (defaults().intForKey(setting::showEnvelope)) {
     case 1: return EnvelopeType::Volume;
     case 2: return EnvelopeType::Panning;

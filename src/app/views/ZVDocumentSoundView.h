@@ -39,7 +39,7 @@ public:
     bool soundIsDark() const;
 
     /// The envelope shown and edited, as the setting `setting::showEnvelope` chooses: none, volume or
-    /// panning.
+    /// panning; none at all while `setting::showVolumes` hides the envelopes.
     std::optional<EnvelopeType> shownEnvelope() const;
     /// Markers at the selection's ends (one for a caret), in one undo step; what was added.
     Markers markSelection();

@@ -249,6 +249,70 @@ TEST_F(HandEditing, DraggingAnEnvelopePointIsOneUndoStep)
     EXPECT_EQ(host.owner.undo.undoActionName(), "Set");
 }
 
+namespace {
+
+/// Counts the paintings of a widget's layers.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget& widget)
+    {
+        for (QWidget* layer : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            layer->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+} // namespace
+
+TEST_F(HandEditing, ShowEnvelopesHidesTheEnvelopeAndItsPointsAndTheMarkersToggleRedraws)
+{
+    use({Samples(10'000, 0.0f)});
+    const ScopedSetting shown("ZVShowEnvelope", 1);
+    const ScopedSetting colour("ZVVolumesColor", QVariantMap{{"r", 0.0}, {"g", 1.0}, {"b", 0.0}, {"a", 1.0}});
+    const ScopedSetting colourDark("ZVVolumesColor-Dark",
+                                   QVariantMap{{"r", 0.0}, {"g", 1.0}, {"b", 0.0}, {"a", 1.0}});
+    const ScopedSetting showing("ZVShowVolumes", true);
+    view.setZoomLevelAndOffset(10, 0);
+    host.track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 1}, {5000, 1}, {9999, 1}}), "Set");
+    const ZVVolumeList envelope = host.track->envelopes()[EnvelopeType::Volume];
+    // The line runs at half height; its point at frame 5000 sits at x 500.
+    const auto greenAtHalfHeight = [&] {
+        const QImage image = view.grab().toImage();
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, 100);
+            count += pixel.green() > pixel.red() + 60 && pixel.green() > pixel.blue() + 60;
+        }
+        return count;
+    };
+    EXPECT_GT(greenAtHalfHeight(), 700);
+
+    PaintCounter counter(view);
+    for (const char* key : {"ZVShowVolumes", "ZVShowMarkers"}) {
+        counter.paints = 0;
+        const ScopedSetting off(key, false);
+        EXPECT_TRUE(eventually([&] { return counter.paints > 0; })) << key;
+    }
+    defaults().setValue("ZVShowVolumes", false);
+    EXPECT_EQ(greenAtHalfHeight(), 0);
+    const int x = int(view.posToScreen(5000));
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(x, 100));
+    QTest::mouseMove(&view, QPoint(x + 30, 50));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(x + 30, 50));
+    EXPECT_EQ(host.track->envelopes()[EnvelopeType::Volume], envelope);
+    EXPECT_EQ(host.owner.undo.undoActionName(), "Set");
+    sound().setSelection({4000, 6000});
+    QTest::keyClick(&view, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(host.track->envelopes()[EnvelopeType::Volume], envelope);
+
+    defaults().setValue("ZVShowVolumes", true);
+    EXPECT_GT(greenAtHalfHeight(), 700);
+}
+
 TEST_F(HandEditing, WhileTheDocumentIsBusyTheHandChangesNothingButTheSelection)
 {
     use({Samples(10'000, 0.5f)});
