@@ -9,9 +9,6 @@
 #include "support/Files.h"
 #include "support/Sounds.h"
 
-#include <QBuffer>
-#include <QImage>
-
 #include <gtest/gtest.h>
 
 /// Registers the plug-in that the test program holds, once.
@@ -77,18 +74,6 @@ for p in pictures:
     print('picture', len(p.data))
 )";
     return QString::fromUtf8(run("/usr/bin/python3", {"-c", script, path}).output);
-}
-
-/// A small PNG image, as a file holds it.
-inline QByteArray pngImage()
-{
-    QImage image(8, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 /// Puts a folder in front of the search path for the length of a scope, or makes it the whole path.

@@ -2,7 +2,9 @@
 
 #include "platform/system/ChildProcess.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 /// Empty if the file cannot be read.
@@ -10,6 +12,18 @@ inline QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// A small PNG picture, as a file's cover holds it.
+inline QByteArray pngImage(QColor colour = Qt::red)
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes)

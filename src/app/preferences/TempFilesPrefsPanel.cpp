@@ -132,12 +132,9 @@ void ZVTempFilesPrefsPanel::fillTable()
     const bool dark = ZVKorvaneController::isDark();
     for (int row = 0; row < table_->rowCount(); ++row) {
         const Row& volume = rows_[std::size_t(row)];
-        const QStringList texts{volume.name, volume.size, volume.free};
-        for (int column = 0; column < 3; ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
-            QFont font = item->font();
-            font.setBold(volume.bold);
-            item->setFont(font);
+        const auto items = setChoiceRow(*table_, row, {volume.name, volume.size, volume.free}, volume.bold);
+        for (std::size_t column = 0; column < items.size(); ++column) {
+            QTableWidgetItem* item = items[column];
             if (column > 0)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (volume.network)
@@ -146,7 +143,6 @@ void ZVTempFilesPrefsPanel::fillTable()
                 item->setForeground(QColor(Qt::red));
             if (volume.unavailable)
                 item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
-            table_->setItem(row, column, item);
         }
     }
 }

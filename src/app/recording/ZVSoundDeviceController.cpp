@@ -34,14 +34,7 @@ bool ZVSoundDeviceController::setupDevices()
         setRowCount(int(devices_.size()));
         for (int row = 0; row < rowCount(); ++row) {
             const DeviceDescription& device = devices_[std::size_t(row)];
-            const QStringList texts{device.device, device.source, device.port};
-            for (int column = 0; column < 3; ++column) {
-                auto* item = new QTableWidgetItem(texts[column]);
-                QFont font = item->font();
-                font.setBold(device.bold);
-                item->setFont(font);
-                setItem(row, column, item);
-            }
+            setChoiceRow(*this, row, {device.device, device.source, device.port}, device.bold);
         }
         if (shown)
             if (const auto again = deviceMatchingSummary(summaryForDescription(*shown), devices_))

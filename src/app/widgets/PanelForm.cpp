@@ -54,6 +54,20 @@ void setUpChoiceTable(QTableWidget& table, const QStringList& headers, const QSt
     table.setAccessibleName(localized(accessibleName));
 }
 
+std::vector<QTableWidgetItem*> setChoiceRow(QTableWidget& table, int row, const QStringList& texts, bool bold)
+{
+    std::vector<QTableWidgetItem*> items;
+    for (int column = 0; column < texts.size(); ++column) {
+        auto* item = new QTableWidgetItem(texts[column]);
+        QFont font = item->font();
+        font.setBold(bold);
+        item->setFont(font);
+        table.setItem(row, column, item);
+        items.push_back(item);
+    }
+    return items;
+}
+
 void addExplainedRow(QFormLayout& form, const QString& name, QWidget* control, const QString& explanation)
 {
     auto* label = new QLabel(localized(name));

@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include <vector>
+
 class QBoxLayout;
 class QFormLayout;
 class QLabel;
 class QTableWidget;
+class QTableWidgetItem;
 class QWidget;
 
 /// The rows of a pane: a control with its name, and a sentence below that says what it does.
@@ -19,3 +22,7 @@ QLabel* explanationLabel(const QString& explanation, int width = 0);
 QBoxLayout* paneLayout(QWidget& view, const QString& introduction);
 /// A table of rows to choose one from, with these columns; the first stretches.
 void setUpChoiceTable(QTableWidget& table, const QStringList& headers, const QString& accessibleName);
+/// Fills a row of such a table with one text a column, bold where the row stands out; the items are the
+/// table's, returned in column order for any further touches.
+std::vector<QTableWidgetItem*> setChoiceRow(QTableWidget& table, int row, const QStringList& texts,
+                                            bool bold);

@@ -288,13 +288,7 @@ TEST_F(SoundDocument, ASaveThatCannotBeWrittenSaysWhyAndLosesNothing)
         EXPECT_TRUE(document.isDocumentEdited());
         EXPECT_EQ(planesOf(*document.currentTrack()), (Planes{Samples(60, 0.25f)}));
         const QString copy = elsewhere.filePath(QString(cause) + ".wav");
-        inSavePanel([&](QFileDialog& panel) {
-            panel.selectFile(copy);
-            QMetaObject::invokeMethod(&panel, "accept");
-        });
-        bool saved = false;
-        document.saveDocument(ZVDocument::SaveOperation::SaveAs, [&](bool succeeded) { saved = succeeded; });
-        ASSERT_TRUE(eventually([&] { return saved; }));
+        ASSERT_TRUE(saveAsInPanel(document, copy));
         EXPECT_FALSE(document.isDocumentEdited());
         EXPECT_EQ(framesBySox(copy), 60);
         document.close();

@@ -165,3 +165,13 @@ inline bool saveAndWait(ZVSoundDocument& document, ZVDocument::SaveOperation ope
     EXPECT_TRUE(eventually([&] { return done; }));
     return saved;
 }
+
+/// Saves as the given file, chosen in the save panel as a person would; answers whether the save succeeded.
+inline bool saveAsInPanel(ZVSoundDocument& document, const QString& path)
+{
+    inSavePanel([path](QFileDialog& panel) {
+        panel.selectFile(path);
+        QMetaObject::invokeMethod(&panel, "accept");
+    });
+    return saveAndWait(document, ZVDocument::SaveOperation::SaveAs);
+}

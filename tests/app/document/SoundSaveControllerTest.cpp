@@ -62,13 +62,7 @@ TEST_F(SoundDocument, SaveAsTakesTheFormatOfTheTypedNameAndACancelledPanelForget
 
     // A name with a known extension chooses that format.
     const QString aiff = folder.filePath("tone.aiff");
-    inSavePanel([&](QFileDialog& panel) {
-        panel.selectFile(aiff);
-        QMetaObject::invokeMethod(&panel, "accept");
-    });
-    bool saved = false;
-    document.saveDocument(ZVDocument::SaveOperation::SaveAs, [&](bool succeeded) { saved = succeeded; });
-    ASSERT_TRUE(eventually([&] { return saved; }));
+    ASSERT_TRUE(saveAsInPanel(document, aiff));
     EXPECT_EQ(fileStart(aiff), "FORM");
     EXPECT_EQ(document.filePath(), aiff);
 }

@@ -42,7 +42,7 @@ TEST(AVFormat, M4aKeepsItsLengthTagsAndCoverForUsAndForOutsideTools)
     Metadata metadata;
     for (const auto& [key, value] : sixteenTags)
         metadata.insert(key, value);
-    metadata.insert(meta::artwork, pngCover());
+    metadata.insert(meta::artwork, pngImage(Qt::darkCyan));
     const Frame frames = 44'100 + 777;
     const auto track = trackOf({sine(int(frames), 440), sine(int(frames), 660)});
     writeMedia(formatNamed("ZVAVFormat-m4a"), {track}, path, metadata);
@@ -65,7 +65,7 @@ TEST(AVFormat, M4aKeepsItsLengthTagsAndCoverForUsAndForOutsideTools)
                            " t['\\xa9gen'][0])\n";
     // A genre of the ID3 list goes by number; mutagen shows it by name.
     EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, path}).trimmed(),
-              QString("16 Leader (3, 12) 120 %1 14 Ambient").arg(pngCover().size()).toUtf8());
+              QString("16 Leader (3, 12) 120 %1 14 Ambient").arg(pngImage(Qt::darkCyan).size()).toUtf8());
 
     const SoundFile file = readMedia(formatNamed("ZVAVFormat-m4a"), path);
     ASSERT_EQ(file.tracks.size(), 1u);
@@ -73,7 +73,7 @@ TEST(AVFormat, M4aKeepsItsLengthTagsAndCoverForUsAndForOutsideTools)
     expectSameChannels(planesOfTracks(file.tracks), decoded, 1e-6f);
     for (const auto& [key, value] : sixteenTags)
         EXPECT_EQ(file.metadata.value(key).toString(), value) << key;
-    EXPECT_EQ(file.metadata.value(meta::artwork).toByteArray(), pngCover());
+    EXPECT_EQ(file.metadata.value(meta::artwork).toByteArray(), pngImage(Qt::darkCyan));
     EXPECT_EQ(file.metadata.value(meta::codec).toString(),
               ZVSoundFormat::stringForFormat(codec::named("aac ")));
     EXPECT_GT(file.metadata.value("ZVAVFormat-m4a-Bitrate").toLongLong(), 0);
@@ -239,7 +239,7 @@ TEST(AVFormat, AMovieWithACoverShowsItAsOnePictureForTheWholeSound)
 {
     const Folder folder;
     const auto track = trackOf({sine(2 * 44'100, 440)});
-    const Metadata metadata{{meta::artwork, pngCover()}};
+    const Metadata metadata{{meta::artwork, pngImage(Qt::darkCyan)}};
     for (const char* name : {"ZVAVFormat-qt", "ZVAVFormat-mp4", "ZVAVFormat-m4a"}) {
         SCOPED_TRACE(name);
         const ZVAVFormat& format = formatNamed(name);
@@ -253,7 +253,7 @@ TEST(AVFormat, AMovieWithACoverShowsItAsOnePictureForTheWholeSound)
                           "stream=codec_name,width,height,nb_read_packets,duration", "-of", "csv=p=0", path})
                     .trimmed())
                 .split('\n');
-        const QImage cover = QImage::fromData(pngCover());
+        const QImage cover = QImage::fromData(pngImage(Qt::darkCyan));
         const QString item = QString("png,%1,%2").arg(cover.width()).arg(cover.height());
         // Songs keep only the cover item.
         if (QByteArrayView(name) == "ZVAVFormat-m4a") {
@@ -266,7 +266,7 @@ TEST(AVFormat, AMovieWithACoverShowsItAsOnePictureForTheWholeSound)
         EXPECT_TRUE(pictures[1].startsWith(item)) << pictures[1].toStdString();
         const SoundFile file = readMedia(format, path);
         EXPECT_EQ(file.tracks.at(0)->sound().length(), 2 * 44'100);
-        EXPECT_EQ(file.metadata.value(meta::artwork).toByteArray(), pngCover());
+        EXPECT_EQ(file.metadata.value(meta::artwork).toByteArray(), pngImage(Qt::darkCyan));
     }
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "app/formats/ZVAVFormat.h"
+#include "support/Files.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -28,16 +27,4 @@ inline const ZVAVFormat& formatNamed(const QString& name)
 inline SoundFile readMedia(const ZVAVFormat& format, const QString& path)
 {
     return format.reader()->readSoundFromFile(path, ZVProcessing::none());
-}
-
-/// A small picture, as a cover holds it.
-inline QByteArray pngCover()
-{
-    QImage image(8, 4, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }

@@ -15,14 +15,14 @@ TEST(AVFormat, CoversGoInAsPNGOrJPEG)
             .value(meta::artwork)
             .toByteArray();
     };
-    EXPECT_EQ(coverIn(pngCover()), pngCover());
+    EXPECT_EQ(coverIn(pngImage(Qt::darkCyan)), pngImage(Qt::darkCyan));
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
-    QImage::fromData(pngCover()).save(&buffer, "BMP");
+    QImage::fromData(pngImage(Qt::darkCyan)).save(&buffer, "BMP");
     const QByteArray converted = coverIn(bmp);
     EXPECT_TRUE(converted.startsWith("\x89PNG"));
-    EXPECT_EQ(QImage::fromData(converted).size(), QImage::fromData(pngCover()).size());
+    EXPECT_EQ(QImage::fromData(converted).size(), QImage::fromData(pngImage(Qt::darkCyan)).size());
     EXPECT_TRUE(coverIn("no picture at all").isEmpty());
 }
 
