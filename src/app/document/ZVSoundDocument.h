@@ -211,6 +211,8 @@ private:
     bool mayCopySamples(const ZVSoundFormat* format, bool reencode) const;
     /// What a save into that path loses besides what its format cannot hold: the channels of the file read.
     QStringList lossesOverFile(const QString& path, const ZVSoundFormat* format, bool reencode = false) const;
+    /// Asks before a save writes over a file that another program has changed since.
+    void confirmReplacing(const std::function<void()>& write, const Completion& completion);
     /// Writes at once when nothing is lost, or when the person says yes to the losses.
     void confirmLosses(const QStringList& losses, const std::function<void()>& write,
                        const Completion& completion);
@@ -272,6 +274,14 @@ private:
         QString path;
         int channels = 0;
     } widerFile_;
+    /// The file as it was read or last written, to tell when another program has changed it since.
+    struct FileStamp {
+        qint64 size = -1;
+        qint64 modified = 0;
+        static std::optional<FileStamp> of(const QString& path);
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::optional<FileStamp> fileStamp_;
     bool ready_ = false;
     bool createdEmpty_ = false;
     /// No sound has been shown whole in the window yet, or the sound became empty since.
