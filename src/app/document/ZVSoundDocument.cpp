@@ -545,6 +545,24 @@ bool ZVSoundDocument::isDocumentEdited() const
     return undo_.isEdited();
 }
 
+Tracks ZVSoundDocument::stopRunningTake()
+{
+    return holdsRunningTake() ? runningTake_.stop() : Tracks();
+}
+
+void ZVSoundDocument::keepRunningTake(const std::function<void()>& then)
+{
+    if (!holdsRunningTake())
+        return then();
+    runningTake_.keep(then);
+}
+
+QWidget* ZVSoundDocument::questionWindow() const
+{
+    QWidget* panel = holdsRunningTake() ? runningTake_.panel() : nullptr;
+    return panel ? panel : mainWindow();
+}
+
 void ZVSoundDocument::runTask(const QString& name, TaskWork work, TaskCompletion completion)
 {
     ::runTask(

@@ -108,6 +108,20 @@ public:
     QWidget* window() const override { return mainWindow(); }
 
     bool isDocumentEdited() const override;
+
+    /// What the recording into this document offers of a take that is not in it yet.
+    struct RunningTake {
+        std::function<bool()> held;
+        std::function<void(std::function<void()>)> keep;
+        /// Stops the recording and gives its tracks as they were recorded.
+        std::function<Tracks()> stop;
+        /// The recording's panel, over the window.
+        std::function<QWidget*()> panel;
+    };
+    void setRunningTake(RunningTake take) { runningTake_ = std::move(take); }
+    bool holdsRunningTake() const override { return runningTake_.held && runningTake_.held(); }
+    /// For an ending without a quit: the take so far, which is then no longer recorded.
+    Tracks stopRunningTake();
     /// While the file is written, or read again to revert: the commands that change the document are
     /// disabled then, since a save must mark saved what it wrote, and the tracks that an edit would change
     /// are about to be replaced by those read.
@@ -220,6 +234,8 @@ private:
     void write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,
                const Metadata& metadata, const Completion& completion, bool reencode = false);
     void prepareToClose() override;
+    void keepRunningTake(const std::function<void()>& then) override;
+    QWidget* questionWindow() const override;
 
     // Editing and the clipboard
     using TrackEditWork = std::function<void(const TrackPtr&, const ZVSoundSelection&, ZVProcessing&)>;
@@ -282,6 +298,7 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     std::optional<FileStamp> fileStamp_;
+    RunningTake runningTake_;
     bool ready_ = false;
     bool createdEmpty_ = false;
     /// No sound has been shown whole in the window yet, or the sound became empty since.
