@@ -99,6 +99,41 @@ Metadata withCommentsInKeys(Metadata metadata)
     return metadata;
 }
 
+Metadata withTotalsAndPublisherJoined(Metadata metadata)
+{
+    // Where the number is a key of ours, or a comment, and where its total is.
+    const auto joinTotal = [&](const QString& numberKey, const char* totalName) {
+        const QString totalKey = keyIn(metadata, totalName);
+        const QString total = metadata.value(totalKey).toStringList().value(0).trimmed();
+        const QVariant number = metadata.value(numberKey);
+        QStringList numbers = number.toStringList();
+        if (total.isEmpty() || numbers.isEmpty() || numbers[0].isEmpty() || numbers[0].contains('/'))
+            return;
+        numbers[0] += "/" + total;
+        metadata[numberKey] = numbers.size() == 1 ? QVariant(numbers[0]) : QVariant(numbers);
+        metadata.remove(totalKey);
+    };
+    joinTotal(meta::track, "TRACKTOTAL");
+    if (const QString disc = keyIn(metadata, discNumber); !disc.isEmpty())
+        joinTotal(disc, "DISCTOTAL");
+
+    const QString organization = keyIn(metadata, "ORGANIZATION");
+    if (organization.isEmpty())
+        return metadata;
+    QStringList publishers =
+        QStringList{metadata.value(meta::publisher).toString()} + values(metadata, nameOf(meta::publisher));
+    for (const QString& value : metadata.take(organization).toStringList()) {
+        if (publishers.contains(value))
+            continue;
+        if (metadata.value(meta::publisher).toString().isEmpty())
+            metadata[meta::publisher] = value;
+        else
+            add(metadata, nameOf(meta::publisher), value);
+        publishers += value;
+    }
+    return metadata;
+}
+
 std::vector<Picture> otherPictures(const Metadata& metadata)
 {
     std::vector<Picture> pictures;
