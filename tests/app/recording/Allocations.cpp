@@ -1,0 +1,46 @@
+#include "Allocations.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local bool counting = false;
+thread_local long allocations = 0;
+
+} // namespace
+
+AllocationCount::AllocationCount()
+{
+    allocations = 0;
+    counting = true;
+}
+
+AllocationCount::~AllocationCount()
+{
+    counting = false;
+}
+
+long AllocationCount::count() const
+{
+    return allocations;
+}
+
+void* operator new(std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
