@@ -1,8 +1,11 @@
-// window_bench tracks FILE | window_bench stalls FILE | window_bench crowds RUNS | window_bench session MB IN
-// OUT Measures the program as a person meets it, with its windows on the display and its player on the sound
+// window_bench tracks FILE | window_bench recorded | window_bench stalls FILE | window_bench crowds RUNS |
+// window_bench session MB IN OUT
+// Measures the program as a person meets it, with its windows on the display and its player on the sound
 // server; for scripts/bench, under scripts/desktop.
 //   tracks: plays 32 stereo tracks with volume envelopes for a minute while the document FILE (a copy
 //     of it) is saved again and again, and prints the underruns and the saves done.
+//   recorded: plays the same 32 tracks for a minute while the recorder records that playback, and prints
+//     the underruns and the seconds recorded.
 //   stalls: opens a copy of FILE, saves it, reverses it, converts it to 48 kHz and, closed, opens it
 //     again, each through the program's own commands and tasks, and prints for the first opening, the
 //     second, the save, the effect and the conversion the longest time in milliseconds that the main
@@ -16,6 +19,8 @@
 #include "../ReportedRun.h"
 #include "app/document/Quality.h"
 #include "app/document/ZVSoundDocument.h"
+#include "app/recording/StreamInputs.h"
+#include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/shell/Appearance.h"
 #include "app/shell/NSApplicationKorv.h"
 #include "app/shell/StartupSettings.h"
@@ -26,6 +31,7 @@
 #include "framework/core/CTempFile.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/model/ZVMarkerList.h"
+#include "framework/playback/ZVLocalStreamer.h"
 #include "framework/playback/ZVMixerPlayer.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/Commands.h"
@@ -137,16 +143,23 @@ TrackPtr noiseTrack(double seconds, unsigned seed)
     return track;
 }
 
-int playTracks(const QString& path)
+/// A window of 32 tracks of a minute, drawn and ready to play.
+ZVSoundDocument& showManyTracks()
 {
-    copyFile(path, path + ".saved.wav");
-    ZVSoundDocument& saved = openFile(path + ".saved.wav");
     Tracks tracks;
     for (unsigned i = 0; i < 32; ++i)
         tracks.push_back(noiseTrack(60, i + 1));
     ZVSoundDocument& playing = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(tracks));
     serveUntil([&] { return playing.window()->isVisible(); });
     serveFor(1);
+    return playing;
+}
+
+int playTracks(const QString& path)
+{
+    copyFile(path, path + ".saved.wav");
+    ZVSoundDocument& saved = openFile(path + ".saved.wav");
+    ZVSoundDocument& playing = showManyTracks();
 
     int saves = 0;
     bool saving = false;
@@ -164,6 +177,26 @@ int playTracks(const QString& path)
     std::printf("%d %d %.1f\n", playing.player().underruns(), saves,
                 double(playing.player().position()) / rate);
     QFile::remove(saved.filePath());
+    return 0;
+}
+
+int recordPlayback()
+{
+    ZVSoundDocument& playing = showManyTracks();
+    const auto inputs = streamerInputs();
+    const auto input = std::ranges::find_if(
+        inputs, [&](const InputDescription& each) { return each.url == playing.streamer()->identifier(); });
+    ZVSoundRecorderDocument recorder;
+    if (input == inputs.end() || !recorder.selectInput(*input))
+        throw ZVError("The playing document is not among the inputs");
+    recorder.startRecording();
+    playing.playSound();
+    serveUntil([&] { return playing.isPlaying(); });
+    serveUntil([&] { return !playing.isPlaying(); });
+    const Frame recorded = recorder.currentLength();
+    recorder.stopRecording();
+    serveUntil([&] { return recorder.hasSound(); });
+    std::printf("%d %.1f\n", playing.player().underruns(), double(recorded) / rate);
     return 0;
 }
 
@@ -337,6 +370,8 @@ int run(const QStringList& arguments)
 {
     if (arguments.size() == 3 && arguments[1] == "tracks")
         return playTracks(QFileInfo(arguments[2]).absoluteFilePath());
+    if (arguments.size() == 2 && arguments[1] == "recorded")
+        return recordPlayback();
     if (arguments.size() == 3 && arguments[1] == "stalls")
         return measureStalls(QFileInfo(arguments[2]).absoluteFilePath());
     if (arguments.size() == 3 && arguments[1] == "crowds")
@@ -345,8 +380,8 @@ int run(const QStringList& arguments)
         return measureSession(arguments[2].toDouble(), QFileInfo(arguments[3]).absoluteFilePath(),
                               QFileInfo(arguments[4]).absoluteFilePath());
     std::fprintf(stderr,
-                 "usage: window_bench tracks FILE | window_bench stalls FILE | window_bench crowds RUNS | "
-                 "window_bench session MB IN OUT\n");
+                 "usage: window_bench tracks FILE | window_bench recorded | window_bench stalls FILE | "
+                 "window_bench crowds RUNS | window_bench session MB IN OUT\n");
     return 2;
 }
 

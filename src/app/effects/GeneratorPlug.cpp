@@ -82,6 +82,7 @@ void applyGenerator(const QString& className, const QVariantMap& settings, const
     // As many channels as the track, so that each holds the level that the settings ask for.
     generator->setRate(track->sound().quality().rate);
     generator->setNumChans(track->sound().quality().channels);
+    generator->setLeadIn(track->smartEditLength());
     generator->setSettings(settings);
     if (lastsAsTheSelection(settings, false, *track))
         generator->setLength(selectedLength(*track));

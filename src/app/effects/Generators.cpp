@@ -193,8 +193,12 @@ void ZVWaveGenerator::generate(AudioBlock block)
 {
     const std::scoped_lock lock(mutex_);
     const double step = frequency_ / rateOf(*this);
+    const Frame first = currentPos() - leadIn();
     for (Frame frame = 0; frame < block.frames(); ++frame) {
-        const double phase = phase_;
+        // The lead-in runs the wave backwards from its start, so that it flows into it.
+        const double back = double(first + frame) * step;
+        const bool leading = first + frame < 0;
+        const double phase = leading ? back - std::floor(back) : phase_;
         double value = 0;
         switch (shape_) {
         case Sine: value = amplitude_ * std::sin(phase * twoPi); break;
@@ -206,9 +210,11 @@ void ZVWaveGenerator::generate(AudioBlock block)
         default: break;
         }
         // A phase of exactly 1 is heard as such, and wraps on the next step.
-        phase_ += step;
-        if (phase_ > 1)
-            phase_ -= std::floor(phase_);
+        if (!leading) {
+            phase_ += step;
+            if (phase_ > 1)
+                phase_ -= std::floor(phase_);
+        }
         for (int channel = 0; channel < block.channels(); ++channel)
             block.channel(channel)[frame] = float(value);
     }
@@ -256,7 +262,12 @@ void ZVComplexWaveGenerator::generate(AudioBlock block)
         }
         return sum;
     };
-    for (Frame frame = 0; frame < block.frames(); ++frame) {
+    // The tone rises from silence in its attack, so silence leads into it.
+    const Frame leading = std::clamp<Frame>(leadIn() - currentPos(), 0, block.frames());
+    for (Frame frame = 0; frame < leading; ++frame)
+        for (int channel = 0; channel < block.channels(); ++channel)
+            block.channel(channel)[frame] = 0;
+    for (Frame frame = leading; frame < block.frames(); ++frame) {
         double value = spectrumAt(0, time_) * gains_[0];
         if (modulation_ > 0) {
             const double h = std::cos(time_ * twoPi / modulation_);

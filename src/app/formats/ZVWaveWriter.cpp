@@ -6,6 +6,7 @@
 #include "framework/core/Strings.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -110,6 +111,17 @@ SpeakerPlacement placeTracks(const ReadableTracks& tracks)
     }
     if (!unplaced.empty())
         throw ZVError(localized("Too many tracks"));
+
+    // Two channels are written without their speakers, and so are heard as left and right. Unless they
+    // are the front pair, the tracks take them in the document's order, first track first.
+    const auto channelsOf = [](int sum, const ReadableTrackPtr& track) {
+        return sum + track->sound().quality().channels;
+    };
+    if (std::accumulate(placement.tracks.begin(), placement.tracks.end(), 0, channelsOf) == 2
+        && placement.channelMap != 0x3) {
+        placement.tracks = tracks;
+        placement.channelMap = 0x3;
+    }
     return placement;
 }
 

@@ -28,6 +28,20 @@ constexpr auto recordingWait = std::chrono::milliseconds(600);
 constexpr Frame pullFrames = 1024;
 /// How far the play head may run behind the stream, past its margin, before it catches up.
 constexpr Frame aheadFrames = 8 * pullFrames;
+/// More than a second of pushes at any usual rate, however late the mover is woken.
+constexpr Frame inboxFrames = 1 << 16;
+
+/// Asks the thread to stop, wakes it and waits for it; whether there was one.
+template <typename Wake>
+bool endThread(std::jthread& thread, Wake wake)
+{
+    if (!thread.joinable())
+        return false;
+    thread.request_stop();
+    wake();
+    thread = {};
+    return true;
+}
 
 } // namespace
 
@@ -67,6 +81,7 @@ ZVStreamSource::ZVStreamSource()
 
 ZVStreamSource::ZVStreamSource(Sizes sizes)
     : sizes_(sizes)
+    , inbox_(inboxFrames, 2)
 {
     setConfiguration(3);
     for (auto& plane : ring_)
@@ -94,13 +109,16 @@ void ZVStreamSource::setStreamer(std::shared_ptr<ZVStreamer> streamer)
         return;
     if (streamer_)
         streamer_->removeDelegate(*this);
+    stopMoving();
     streamer_ = std::move(streamer);
     hasStreamer_ = streamer_ != nullptr;
     if (streamer_)
         streamRate_ = streamer_->playbackRate();
     emptyRing();
-    if (streamer_)
+    if (streamer_) {
+        startMoving();
         streamer_->addDelegate(*this);
+    }
     emit hardwareQualityChanged();
 }
 
@@ -332,11 +350,7 @@ void ZVStreamSource::startPulling()
 
 void ZVStreamSource::stopPulling()
 {
-    if (!puller_.joinable())
-        return;
-    puller_.request_stop();
-    moved_.notify_all();
-    puller_ = {};
+    endThread(puller_, [this] { moved_.notify_all(); });
 }
 
 void ZVStreamSource::pull(const std::stop_token& stop)
@@ -380,7 +394,42 @@ void ZVStreamSource::pull(const std::stop_token& stop)
 void ZVStreamSource::pushData(ZVStreamer& streamer, AudioBlock block)
 {
     streamRate_ = streamer.playbackRate();
-    pushData(block);
+    if (block.channels() == 0)
+        return;
+    // A mono block goes to both sides, as its one plane seen twice.
+    const AudioBlock stereo = block.channels() == 1
+                                  ? AudioBlock(block.channel(0).data(), 2, block.frames(), 0)
+                                  : block.channelRange(0, 2);
+    lostFrames_ += stereo.frames() - inbox_.write(stereo);
+}
+
+void ZVStreamSource::startMoving()
+{
+    if (!mover_.joinable())
+        mover_ = std::jthread([this](const std::stop_token& stop) { move(stop); });
+}
+
+void ZVStreamSource::stopMoving()
+{
+    // Called once nothing pushes any more, so that what is left in the inbox can go.
+    if (endThread(mover_, [this] { inbox_.close(); })) {
+        inbox_.flush();
+        inbox_.open();
+    }
+}
+
+void ZVStreamSource::move(const std::stop_token& stop)
+{
+    pthread_setname_np(pthread_self(), "Stream inbox");
+    AudioBuffer scratch(2, 4096);
+    while (!stop.stop_requested()) {
+        const Frame frames = inbox_.read(scratch.block(), DKRing::Wait::Yes);
+        if (frames > 0)
+            pushData(scratch.block().first(frames));
+        // Told here rather than where they are lost, since that may be a real-time thread.
+        if (const auto lost = lostFrames_.exchange(0); lost > 0)
+            qCInfo(ZVLogger).noquote() << QString("Stream inbox full: %1 frames lost").arg(lost);
+    }
 }
 
 void ZVStreamSource::reportError(ZVStreamer&, const QString& reason)

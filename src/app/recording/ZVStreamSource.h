@@ -2,6 +2,7 @@
 
 #include "app/recording/ZVRecorderSource.h"
 #include "framework/playback/ZVStreamer.h"
+#include "platform/devices/DKAudioBuffer.h"
 
 #include <condition_variable>
 #include <deque>
@@ -13,6 +14,9 @@
 /// that the meters follow what is heard; the recording head trails it and feeds the engine, converted to
 /// the recording rate. The source also keeps the stream's metadata and tells each title when the
 /// recording reaches it, as `icyData` with "streamtitle".
+///
+/// The streamer's thread may be a sound server's callback, which must never wait nor allocate: what it
+/// pushes goes into a lock-free inbox, and the source's own thread moves it on into the ring.
 ///
 /// Subclasses name the streamer of an input (`createStreamerForDevice`). Without one, a running source
 /// fails its pulls with a reason rather than wait for audio that cannot come.
@@ -66,7 +70,8 @@ public:
     /// Waits, at most a second, until the play head holds its fill; whether it does.
     bool synchronizeStream();
 
-    // From the streamer, on its thread.
+    // From the streamer, on its thread. The push takes no lock, allocates nothing and never waits; what
+    // finds the inbox full is lost.
     void pushData(ZVStreamer& streamer, AudioBlock block) override;
     void reportError(ZVStreamer& streamer, const QString& reason) override;
     void icyEvent(ZVStreamer& streamer, const QVariantMap& event, Frame afterSamples) override;
@@ -77,6 +82,9 @@ public:
 private:
     class Stage;
 
+    void startMoving();
+    void stopMoving();
+    void move(const std::stop_token& stop);
     void extendBuffer();
     void emptyRing();
     void startPulling();
@@ -108,6 +116,11 @@ private:
     std::atomic<bool> resetStage_ = true;
 
     std::jthread puller_;
+
+    // From the streamer's thread to the mover's, which alone writes the ring while a streamer is set.
+    DKAudioBuffer inbox_;
+    std::atomic<std::int64_t> lostFrames_ = 0;
+    std::jthread mover_;
 };
 
 /// Records the playback of one open document, chosen by its streamer's identifier in `url`.

@@ -22,6 +22,27 @@ SoundData mixFade(const FadeSide& left, const FadeSide& right, Frame length, con
     return SoundData::fromSource(mixer, quality, task);
 }
 
+SoundData crossfaded(const SoundData& outgoing, const SoundData& incoming)
+{
+    const int channels = outgoing.quality().channels;
+    const Frame length = outgoing.length();
+    AudioBuffer mixed(channels, length);
+    AudioBuffer targets(channels, length);
+    outgoing.read(mixed.block(), 0);
+    incoming.read(targets.block(), 0);
+    for (int channel = 0; channel < channels; ++channel) {
+        const auto samples = mixed.block().channel(channel);
+        const auto target = targets.block().channel(channel);
+        for (std::size_t index = 0; index < samples.size(); ++index) {
+            if (target[index] != samples[index])
+                samples[index] += (target[index] - samples[index]) * float(index + 1) / float(length + 1);
+        }
+    }
+    SoundData result(outgoing.quality());
+    result.append(mixed.block());
+    return result;
+}
+
 SoundData joinWithCrossfade(const SoundData& left, Frame leftCut, const SoundData& right, Frame rightCut,
                             Frame reach)
 {

@@ -14,6 +14,12 @@ struct FadeSide {
 SoundData mixFade(const FadeSide& left, const FadeSide& right, Frame length, const ZVSoundQuality& quality,
                   FadeType type, ZVProcessing& task);
 
+/// A new sound of the frames of `outgoing` turning into those of `incoming`, which are as long and of one
+/// quality: the first frame already leans one step towards `incoming` and the last is one step short of
+/// it, so that the sound before and the sound after join without a jump. Where they agree, no sample
+/// changes.
+SoundData crossfaded(const SoundData& outgoing, const SoundData& incoming);
+
 /// `left` up to its cut, then `right` from its cut; both have one quality. They cross linearly over `reach`
 /// frames on each side of the seam, which both must have. Where they agree, no sample changes.
 SoundData joinWithCrossfade(const SoundData& left, Frame leftCut, const SoundData& right, Frame rightCut,

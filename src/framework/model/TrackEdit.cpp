@@ -182,18 +182,34 @@ SoundData TrackEdit::spliced(const ZVSoundSelection& range, const SoundData& mat
                              const SwapOptions& options) const
 {
     const Frame start = range.start();
+    const Frame end = range.end();
     const Frame newLength = material.length() - options.marginBefore - options.marginAfter;
     if (newLength == 0) {
-        const Frame reach = crossfadeAt(range.end(), crossfadeAt(start, smartEditLength_));
-        return joinWithCrossfade(data_, start, data_, range.end(), reach);
+        const Frame reach = crossfadeAt(end, crossfadeAt(start, smartEditLength_));
+        return joinWithCrossfade(data_, start, data_, end, reach);
     }
 
-    // Each crossfade reaches as far into the material as into its margin, and stays within its clip.
-    const Frame startReach =
-        crossfadeAt(start, std::min(options.marginBefore, newLength + options.marginAfter));
-    const Frame endReach = crossfadeAt(range.end(), std::min(options.marginAfter, newLength + startReach));
-    const SoundData head = joinWithCrossfade(data_, start, material, options.marginBefore, startReach);
-    return joinWithCrossfade(head, start + newLength, data_, range.end(), endReach);
+    // The crossfades take the material's margins, beside the range and within its clip: the track turns
+    // into the material before the range starts, and back after it ends. The range itself is the
+    // material's own, however short it is.
+    const auto room = [&](Frame position, Frame margin) {
+        return clips_.extendSelection(ZVSoundSelection::caret(position), std::min(margin, smartEditLength_));
+    };
+    const Frame before = start - room(start, options.marginBefore).start();
+    const Frame after = room(end, options.marginAfter).end() - end;
+    const Frame materialStart = options.marginBefore;
+    const Frame materialEnd = materialStart + newLength;
+
+    SoundData result = data_.slice(0, start - before);
+    if (before > 0)
+        result.append(crossfaded(data_.slice(start - before, start),
+                                 material.slice(materialStart - before, materialStart)));
+    result.append(material.slice(materialStart, materialEnd));
+    if (after > 0)
+        result.append(
+            crossfaded(material.slice(materialEnd, materialEnd + after), data_.slice(end, end + after)));
+    result.append(data_.slice(end + after, data_.length()));
+    return result;
 }
 
 void TrackEdit::takeSelectedChannels(const SoundData& edited, const ZVSoundSelection& range,

@@ -7,11 +7,12 @@
 /// The short crossfades that keep the edges of an edit from clicking. Any thread.
 class ZVSmartEdits {
 public:
-    /// The settings: whether they are on, and the length of a whole crossfade in milliseconds.
+    /// The settings: whether they are on, and the length of an edit's two crossfades together, in
+    /// milliseconds.
     static constexpr auto enabledKey = "ZVSmartEdit";
     static constexpr auto durationKey = "ZVSmartEditDuration";
 
-    /// The frames that a crossfade reaches to each side of an edge; 0 while they are off.
+    /// The frames of the crossfade beside each edge of an edit, outside it; 0 while they are off.
     static Frame lengthAtRate(double rate);
 
     /// Switches them off for a scope, for the edits of this thread only, so that work in other

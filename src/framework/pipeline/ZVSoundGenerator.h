@@ -20,6 +20,10 @@ public:
     virtual void setSettings(const QVariantMap&) {}
 
     // Only while stopped.
+    /// Frames at the start that only lead into the sound proper, as the margin that an edit's crossfade
+    /// takes: a waveform starts, at its phase 0, after them.
+    void setLeadIn(Frame frames) { leadIn_ = frames; }
+    Frame leadIn() const { return leadIn_; }
     void setRate(double rate) { format_.sampleRate = rate; }
     void setNumChans(int channels) { format_.channelsPerFrame = channels; }
 
@@ -38,4 +42,5 @@ private:
     DKStreamDescription format_;
     std::atomic<Frame> length_;
     std::atomic<Frame> position_ = 0;
+    Frame leadIn_ = 0;
 };

@@ -272,6 +272,35 @@ TEST_F(Commands, GeneratedSoundKeepsItsDurationThroughTheSoftenedEdges)
     }
 }
 
+// The crossfades into a generated wave take frames before its start, which lead into it: the wave itself
+// starts at phase 0 wherever it goes.
+TEST_F(Commands, AGeneratedWaveStartsAtItsStartPhase)
+{
+    hardEdges.reset();
+    const ScopedSetting smartEdits{ZVSmartEdits::enabledKey, true};
+    const ScopedSetting reach{ZVSmartEdits::durationKey, 10.0};
+    for (const Frame caret : {Frame(0), Frame(500)}) {
+        SCOPED_TRACE(caret);
+        const TrackPtr track = front({Samples(1000, 0.5f)}, ZVSoundSelection::caret(caret));
+        ASSERT_GT(track->smartEditLength(), 0);
+        ASSERT_TRUE(perform("waveform"));
+        auto& generator = dialog<ZVEffectController>();
+        generator.doSetSettings(
+            {{"duration", 0.01}, {"frequency", 1000.0}, {"amplitude", 50.0}, {"type", 3}});
+        generator.ok();
+        ASSERT_TRUE(eventually([&] { return track->sound().length() == 1000 + 441; }));
+        const Samples all = planesOf(*track)[0];
+        const Samples wave(all.begin() + caret, all.begin() + caret + 441);
+        double phase = 0;
+        for (std::size_t frame = 0; frame < wave.size(); ++frame) {
+            EXPECT_NEAR(wave[frame], 0.5 * (2 * phase - 1), 1e-6) << frame;
+            phase += 1000.0 / 44100;
+            if (phase > 1)
+                phase -= std::floor(phase);
+        }
+    }
+}
+
 TEST_F(Commands, TheWindowsRepairKeysMendTheChannelTheyName)
 {
     Planes planes{sine(50000, 441), sine(50000, 441)};

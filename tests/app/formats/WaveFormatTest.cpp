@@ -363,6 +363,10 @@ TEST(WaveFormat, TracksTakeSpeakerPositions)
         {{stereo(0), stereo(0)}, 0xC3, {0, 1}},
         {{mono(0), mono(1)}, 0x3, {0, 1}},
         {{mono(1), stereo(1)}, 0x31, {0, 1}},
+        // Two channels without their speakers are left and right, in the tracks' order.
+        {{mono(2), mono(0)}, 0x3, {0, 1}},
+        {{mono(2), mono(2)}, 0x3, {0, 1}},
+        {{mono(1), mono(0)}, 0x3, {1, 0}},
     };
     for (const auto& [tracks, mask, order] : cases) {
         SCOPED_TRACE(testing::Message() << tracks.size() << " tracks, mask " << mask);
@@ -374,6 +378,15 @@ TEST(WaveFormat, TracksTakeSpeakerPositions)
         EXPECT_EQ(placed, order) << "mask " << mask;
     }
     EXPECT_THROW(placeTracks(ReadableTracks(9, stereo(0))), ZVError);
+
+    // A mono track as a mono file opens, above a new track: the first is on the left.
+    const Folder pair;
+    const QString twoMonos = pair.path("two monos.wav");
+    const Tracks above{mono(2), typed(trackOf({{0.5f, 0.25f}}, 44100, 2), 0)};
+    writeWave(above, twoMonos);
+    const SoundFile monos = readWave(twoMonos);
+    ASSERT_EQ(monos.tracks.size(), 1u);
+    EXPECT_TRUE(planesOf(*monos.tracks[0]) == (Planes{planesOf(*above[0])[0], planesOf(*above[1])[0]}));
 
     // And a 5.1 file saved from its tracks opens as it was.
     const Folder folder;

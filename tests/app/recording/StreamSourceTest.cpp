@@ -1,3 +1,4 @@
+#include "Allocations.h"
 #include "app/recording/StreamInputs.h"
 #include "app/recording/ZVSoundSourceFactory.h"
 #include "app/recording/ZVStreamSource.h"
@@ -274,6 +275,32 @@ TEST(StreamSource, GrowingTheRingKeepsUnreadFramesInOrder)
     AudioBuffer all(1, 55'000);
     ASSERT_EQ(source.retrieveRaw(all.block(), ZVStreamSource::playHead), 55'000);
     EXPECT_EQ(largestDifference(all.block().channel(0), std::span(wave).subspan(5000)), 0);
+}
+
+// The streamer's thread may be a sound server's callback: even a push that makes the ring grow leaves
+// the growing to the source's own thread.
+TEST(StreamSource, APushAllocatesNothingAndAllOfItReachesTheRing)
+{
+    TitledSource source;
+    source.setStreamer(source.titles);
+    const Samples wave = ramp(60 * 1024, 0, 1);
+    AudioBuffer block(2, 1024);
+    long allocations = 0;
+    for (Frame at = 0; at < Frame(wave.size()); at += 1024) {
+        for (int channel : {0, 1})
+            std::copy_n(wave.begin() + at, 1024, block.block().channel(channel).begin());
+        const AllocationCount count;
+        source.titles->push(block.block());
+        allocations += count.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    ASSERT_TRUE(eventually(
+        [&] { return source.framesInBufferForHead(ZVStreamSource::playHead) == Frame(wave.size()); }));
+    EXPECT_GT(source.bufferSize(), 40'000);
+    AudioBuffer all(2, Frame(wave.size()));
+    ASSERT_EQ(source.retrieveRaw(all.block(), ZVStreamSource::playHead), Frame(wave.size()));
+    EXPECT_EQ(largestDifference(all.block().channel(1), wave), 0);
+    source.setStreamer(nullptr);
 }
 
 // Forty seconds that come at once, or a stream whose clock runs ahead, do not stay in the ring.

@@ -95,18 +95,90 @@ TEST_F(Track, DeletingCrossfadesAsFarAsTheClipAllows)
     }
 }
 
-TEST_F(Track, SilenceFadesAtBothEdgesUnlessSmartEditsAreOff)
+TEST_F(Track, SilenceFadesBesideTheSelectionUnlessSmartEditsAreOff)
 {
     const TrackPtr track = make({Samples(100, 1)});
     track->silence({30, 70}, none);
-    EXPECT_LT(largestDifference(planesOf(*track)[0], Samples(20, 1) + ramp(20, 1, -0.05f) + Samples(20, 0)
-                                                         + ramp(20, 0, 0.05f) + Samples(20, 1)),
+    EXPECT_LT(largestDifference(planesOf(*track)[0], Samples(20, 1) + ramp(10, 10 / 11.0f, -1 / 11.0f)
+                                                         + Samples(40, 0) + ramp(10, 1 / 11.0f, 1 / 11.0f)
+                                                         + Samples(20, 1)),
               1e-6);
 
     owner.undo.undo();
     const ScopedSetting off(ZVSmartEdits::enabledKey, false);
     track->silence({30, 70}, none);
     EXPECT_EQ(planesOf(*track)[0], Samples(30, 1) + Samples(40, 0) + Samples(30, 1));
+}
+
+namespace {
+
+float largestStep(const Samples& samples)
+{
+    float largest = 0;
+    for (std::size_t index = 1; index < samples.size(); ++index)
+        largest = std::max(largest, std::abs(samples[index] - samples[index - 1]));
+    return largest;
+}
+
+} // namespace
+
+// However short the edit, and at either end of the sound: the edited frames are the new material whole,
+// only the crossfades' frames beside them change, and the sound runs on without a jump.
+TEST_F(Track, SmartEditsOfAnyLengthJoinWithoutAJump)
+{
+    constexpr Frame reach = 10;
+    constexpr Frame length = 3000;
+    const Samples wave = sine(length, 10, rate, 1);
+    const float waveStep = largestStep(wave);
+    const auto unchangedBeside = [&](const Samples& edited, const Samples& original, Frame start, Frame end,
+                                     Frame growth) {
+        const Frame before = std::max<Frame>(start - reach, 0);
+        const Frame after = std::min(end + reach, length);
+        return part(edited, 0, before) == part(original, 0, before)
+               && part(edited, after + growth, length + growth) == part(original, after, length);
+    };
+    for (const Frame frames : {1, 10, 100, 1000}) {
+        for (const Frame start : {Frame(0), Frame(1000), length - frames}) {
+            SCOPED_TRACE(testing::Message() << frames << " frames at " << start);
+            const Frame end = start + frames;
+
+            const TrackPtr silenced = make({wave});
+            silenced->silence({start, end}, none);
+            const Samples silence = planesOf(*silenced)[0];
+            ASSERT_EQ(Frame(silence.size()), length);
+            EXPECT_EQ(part(silence, start, end), Samples(std::size_t(frames), 0));
+            EXPECT_TRUE(unchangedBeside(silence, wave, start, end, 0));
+            EXPECT_LE(largestStep(silence), waveStep + 1.0f / (reach + 1) + 1e-6f);
+
+            // A level pasted over the selection and at its start, from the middle of another track.
+            const Samples level(length, 1);
+            const ClipboardContent copied = make({Samples(length, 0.25f)})->copy({1000, 1000 + frames}, none);
+            for (const Frame replaced : {frames, Frame(0)}) {
+                const TrackPtr pasted = make({level});
+                pasted->paste({start, start + replaced}, copied, none);
+                const Samples result = planesOf(*pasted)[0];
+                const Frame growth = frames - replaced;
+                ASSERT_EQ(Frame(result.size()), length + growth);
+                EXPECT_EQ(part(result, start, end), Samples(std::size_t(frames), 0.25f));
+                EXPECT_TRUE(unchangedBeside(result, level, start, start + replaced, growth));
+                // A fade is no longer than the room beside it; an edge of the sound needs none.
+                Frame shortest = reach;
+                for (const Frame room : {start, length - start - replaced})
+                    shortest = room > 0 ? std::min(shortest, room) : shortest;
+                EXPECT_LE(largestStep(result), 0.75f / float(shortest + 1) + 1e-6f);
+            }
+
+            // Deleting, and cutting, cross from the sound before to the sound after.
+            const TrackPtr deleted = make({wave});
+            deleted->clear({start, end}, none);
+            const TrackPtr cut = make({wave});
+            cut->cut({start, end}, none);
+            for (const Samples& result : {planesOf(*deleted)[0], planesOf(*cut)[0]}) {
+                ASSERT_EQ(Frame(result.size()), length - frames);
+                EXPECT_LE(largestStep(result), waveStep + 1.0f / reach + 1e-6f);
+            }
+        }
+    }
 }
 
 TEST_F(Track, MaterialWithoutMarginsLosesNoFrameAndCanBeAClip)
