@@ -29,6 +29,10 @@ Input openInput(const std::string& path)
     AVFormatContext* context = nullptr;
     CodecSession::check(avformat_open_input(&context, urlFor(path).c_str(), nullptr, nullptr));
     Input input(context);
+    // Below this the library found no mark of the container, only bytes that might pass for a raw
+    // stream of some codec: text, for one, passes for AMR.
+    if (context->probe_score < AVPROBE_SCORE_EXTENSION)
+        throw CodecError(AVERROR_INVALIDDATA);
     CodecSession::check(avformat_find_stream_info(context, nullptr));
     return input;
 }
