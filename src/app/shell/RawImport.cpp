@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -97,6 +98,8 @@ QStringList chooseRawFiles()
 {
     if (!choiceAt(defaults().intForKey(formatKey, defaultFormat)))
         defaults().setValue(formatKey, defaultFormat);
+    // The fields then show what the import takes.
+    bringRawImportSettingsInRange();
 
     const DialogOver<QFileDialog> panel(frontWindow(), localized("Import Raw Data"), startingFolder());
     panel->setFileMode(QFileDialog::ExistingFiles);
@@ -148,6 +151,19 @@ RawImportSettings rawImportSettings()
         .channels = std::clamp(channelIndex, 0, maximumChannels - 1) + 1,
         .headerBytes = qint64(within(defaults().floatForKey(headerKey), 0, 0, maximumHeaderBytes)),
     };
+}
+
+void bringRawImportSettingsInRange()
+{
+    const RawImportSettings settings = rawImportSettings();
+    const std::pair<const char*, QVariant> values[] = {
+        {rateKey, settings.sampleRate},
+        {channelsKey, settings.channels - 1},
+        {headerKey, settings.headerBytes},
+    };
+    for (const auto& [key, value] : values)
+        if (defaults().value(key).isValid() && !(defaults().floatForKey(key) == value.toDouble()))
+            defaults().setValue(key, value);
 }
 
 void importRawFiles(const QStringList& paths)

@@ -28,6 +28,8 @@ struct RawImportSettings {
     qint64 headerBytes;
 };
 RawImportSettings rawImportSettings();
+/// Stores the settings that lie outside those ranges as they are brought within them, for the dialog.
+void bringRawImportSettingsInRange();
 
 /// Asks whether the person means raw data, and then for the files and how they are coded, and starts
 /// importing each into a document of its own.

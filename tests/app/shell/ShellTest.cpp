@@ -172,6 +172,11 @@ TEST_F(Importing, SettingsOutsideTheDialogsRangesAreBroughtWithinThem)
         EXPECT_EQ(settings.channels, expectedChannels) << channels;
         EXPECT_EQ(settings.sampleRate, expectedRate) << rate;
         EXPECT_EQ(settings.headerBytes, expectedHeader) << header;
+        // As the dialog shows them.
+        bringRawImportSettingsInRange();
+        EXPECT_EQ(defaults().intForKey("ZVImportRawChannels", 0), expectedChannels - 1) << channels;
+        EXPECT_EQ(defaults().floatForKey("ZVImportRawSampleRate"), expectedRate) << rate;
+        EXPECT_EQ(defaults().floatForKey("ZVImportRawHeaderSize"), double(expectedHeader)) << header;
     }
 
     // The widest reads a file of 64-channel frames.
