@@ -274,6 +274,15 @@ void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* forma
     // A file read again is shown whole again.
     wasEmpty_ = true;
     fitWhenFirstShown();
+    if (contents.statedFrames > 0) {
+        // Else a cut download would look whole.
+        const auto seconds = [this](Frame frames) {
+            return QString::number(double(frames) / rate(), 'f', 2);
+        };
+        ZVErrorPresenter::showMessage(
+            localized("The file ended early."),
+            localized("file ended early", seconds(length()), seconds(contents.statedFrames)), mainWindow());
+    }
 }
 
 void ZVSoundDocument::fitWhenFirstShown()

@@ -51,3 +51,11 @@ std::optional<PacketLayout> PacketLayout::of(const DKStreamDescription& format, 
         return std::nullopt;
     }
 }
+
+Frame PacketLayout::statedFrames(qint64 bytes) const
+{
+    constexpr qint64 placeholders = 0x7F00'0000;
+    if (bytes <= 0 || bytes >= placeholders || bytesPerPacket <= 0)
+        return -1;
+    return bytes / bytesPerPacket * framesPerPacket;
+}

@@ -19,4 +19,8 @@ struct PacketLayout {
     /// make no sense, or if there is no decoder for them.
     static std::optional<PacketLayout> of(const DKStreamDescription& format,
                                           CodecID codec = codec::linearPCM);
+
+    /// The frames in so many bytes that a header states; -1 for none, or for the length near 2 or 4 GiB
+    /// that a program writing to a pipe, which cannot go back, leaves in place of one.
+    Frame statedFrames(qint64 bytes) const;
 };

@@ -185,12 +185,20 @@ SoundFile ZVAIFFReader::readSoundFromFile(const QString& path, ZVProcessing& tas
     auto layout = PacketLayout::of(coding.layout, coding.codec);
     if (!layout)
         unsupported();
+    Frame statedFrames = -1;
     if (common.frames > 0) {
         const qint64 packets = (common.frames + layout->framesPerPacket - 1) / layout->framesPerPacket;
-        dataBytes = std::min(dataBytes, coding.codec == codec::ima4 ? common.frames * layout->bytesPerPacket
-                                                                    : packets * layout->bytesPerPacket);
+        const qint64 statedBytes = coding.codec == codec::ima4 ? common.frames * layout->bytesPerPacket
+                                                               : packets * layout->bytesPerPacket;
+        dataBytes = std::min(dataBytes, statedBytes);
+        if (layout->statedFrames(statedBytes) >= 0)
+            statedFrames =
+                coding.codec == codec::ima4 ? common.frames * layout->framesPerPacket : common.frames;
     }
     auto source = std::make_shared<ZVFileReader>(file, std::move(*layout), dataStart, dataBytes);
     const int bytesPerSample = std::min(::bytesPerSample(source->format().sampleType), 4);
-    return {readIntoTracks(*source, aiff::prepareTracks(common.channels), bytesPerSample, task), metadata};
+    SoundFile read{readIntoTracks(*source, aiff::prepareTracks(common.channels), bytesPerSample, task),
+                   metadata};
+    read.statedFrames = statedBeyond(statedFrames, read.tracks);
+    return read;
 }

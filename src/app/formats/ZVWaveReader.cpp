@@ -293,6 +293,11 @@ SoundFile ZVWaveReader::readSoundFromFile(const QString& path, ZVProcessing& tas
     if (!dataChunk)
         notWave();
     qint64 dataBytes = dataChunk->length;
+    // An RF64 file states its length in 64 bits, so any length is meant.
+    const Frame statedFrames = rf64DataSize && *rf64DataSize < quint64(1) << 62
+                                   ? qint64(*rf64DataSize) / layout.bytesPerPacket * layout.framesPerPacket
+                               : rf64DataSize ? -1
+                                              : layout.statedFrames(dataChunk->statedLength);
     if (rf64DataSize) {
         dataBytes = qint64(std::min<quint64>(*rf64DataSize, quint64(stream.GetEOF() - dataChunk->start)));
     } else if (dataBytes == 0) {
@@ -306,7 +311,9 @@ SoundFile ZVWaveReader::readSoundFromFile(const QString& path, ZVProcessing& tas
     auto source = std::make_shared<ZVFileReader>(file, std::move(layout), dataChunk->start, dataBytes);
     const DKStreamDescription decoded = source->format();
     const int bytesPerSample = std::min(::bytesPerSample(decoded.sampleType), 4);
-    return {readIntoTracks(*source, wave::prepareTracks(format.channelMap, format.channels), bytesPerSample,
-                           task),
-            metadata};
+    SoundFile read{readIntoTracks(*source, wave::prepareTracks(format.channelMap, format.channels),
+                                  bytesPerSample, task),
+                   metadata};
+    read.statedFrames = statedBeyond(statedFrames, read.tracks);
+    return read;
 }

@@ -18,6 +18,10 @@
 #include <QFormLayout>
 #include <QGridLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 namespace {
 
 constexpr auto dontAskKey = "ZVDontAskRawImport";
@@ -26,6 +30,12 @@ constexpr auto rateKey = "ZVImportRawSampleRate";
 constexpr auto headerKey = "ZVImportRawHeaderSize";
 constexpr auto channelsKey = "ZVImportRawChannels";
 constexpr int defaultFormat = 5;
+
+// The ranges of the dialog's fields, which a hand-edited settings file may leave.
+constexpr double minimumRate = 1;
+constexpr double maximumRate = 1'000'000;
+constexpr int maximumChannels = 64;
+constexpr double maximumHeaderBytes = 1e12;
 
 struct Choice {
     int index;
@@ -69,17 +79,18 @@ QWidget* makeAccessory()
     form->addRow(localized("Format:"), coding);
 
     form->addRow(localized("Sample Rate:"),
-                 new NumberField(values, rateKey, {.minimum = 1, .maximum = 1'000'000, .unit = "Hz"},
+                 new NumberField(values, rateKey,
+                                 {.minimum = minimumRate, .maximum = maximumRate, .unit = "Hz"},
                                  localized("Sample Rate")));
     form->addRow(localized("Channels:"), new NumberField(values, channelsKey,
                                                          {.minimum = 1,
-                                                          .maximum = 64,
+                                                          .maximum = maximumChannels,
                                                           .toShown = [](double index) { return index + 1; },
                                                           .toStored = [](double count) { return count - 1; }},
                                                          localized("Channels")));
-    form->addRow(
-        localized("Header Size:"),
-        new NumberField(values, headerKey, {.maximum = 1e12, .unit = "bytes"}, localized("Header Size")));
+    form->addRow(localized("Header Size:"),
+                 new NumberField(values, headerKey, {.maximum = maximumHeaderBytes, .unit = "bytes"},
+                                 localized("Header Size")));
     return accessory;
 }
 
@@ -87,6 +98,8 @@ QStringList chooseRawFiles()
 {
     if (!choiceAt(defaults().intForKey(formatKey, defaultFormat)))
         defaults().setValue(formatKey, defaultFormat);
+    // The fields then show what the import takes.
+    bringRawImportSettingsInRange();
 
     const DialogOver<QFileDialog> panel(frontWindow(), localized("Import Raw Data"), startingFolder());
     panel->setFileMode(QFileDialog::ExistingFiles);
@@ -125,11 +138,38 @@ const char* rawFormatTitle(int index)
     return choice ? choice->title : "";
 }
 
+RawImportSettings rawImportSettings()
+{
+    const auto within = [](double number, double fallback, double lowest, double highest) {
+        return std::isnan(number) ? fallback : std::clamp(number, lowest, highest);
+    };
+    const int channelIndex = defaults().intForKey(channelsKey, 1);
+    // Beyond the range of an int, which a header of a large file may pass.
+    return {
+        .formatIndex = defaults().intForKey(formatKey, defaultFormat),
+        .sampleRate = within(defaults().floatForKey(rateKey, 44100), 44100, minimumRate, maximumRate),
+        .channels = std::clamp(channelIndex, 0, maximumChannels - 1) + 1,
+        .headerBytes = qint64(within(defaults().floatForKey(headerKey), 0, 0, maximumHeaderBytes)),
+    };
+}
+
+void bringRawImportSettingsInRange()
+{
+    const RawImportSettings settings = rawImportSettings();
+    const std::pair<const char*, QVariant> values[] = {
+        {rateKey, settings.sampleRate},
+        {channelsKey, settings.channels - 1},
+        {headerKey, settings.headerBytes},
+    };
+    for (const auto& [key, value] : values)
+        if (defaults().value(key).isValid() && !(defaults().floatForKey(key) == value.toDouble()))
+            defaults().setValue(key, value);
+}
+
 void importRawFiles(const QStringList& paths)
 {
-    const auto format =
-        rawFormat(defaults().intForKey(formatKey, defaultFormat), defaults().floatForKey(rateKey, 44100),
-                  defaults().intForKey(channelsKey, 1) + 1);
+    const RawImportSettings settings = rawImportSettings();
+    const auto format = rawFormat(settings.formatIndex, settings.sampleRate, settings.channels);
     if (!format)
         throw ZVError(localized("no converter"));
     const ZVDocumentType* type = ZVDocumentController::sharedInstance().defaultType();
@@ -137,8 +177,7 @@ void importRawFiles(const QStringList& paths)
         return;
 
     const ZVSoundQuality quality{float(format->format.sampleRate), 4, format->format.channelsPerFrame};
-    // Beyond the range of an int, which a header of a large file may pass.
-    const auto headerBytes = qint64(defaults().floatForKey(headerKey));
+    const qint64 headerBytes = settings.headerBytes;
     for (const QString& path : paths) {
         auto source = ZVFileReader::readFromFile(path, format->format, headerBytes, format->codec);
         type->documentFromSource(std::move(source), quality, QFileInfo(path).completeBaseName());

@@ -20,6 +20,17 @@ std::optional<RawFormat> rawFormat(int index, double sampleRate, int channels);
 /// A key of the string table.
 const char* rawFormatTitle(int index);
 
+/// The import's settings as stored, brought within the ranges that the dialog allows.
+struct RawImportSettings {
+    int formatIndex;
+    double sampleRate;
+    int channels;
+    qint64 headerBytes;
+};
+RawImportSettings rawImportSettings();
+/// Stores the settings that lie outside those ranges as they are brought within them, for the dialog.
+void bringRawImportSettingsInRange();
+
 /// Asks whether the person means raw data, and then for the files and how they are coded, and starts
 /// importing each into a document of its own.
 void importRawData();

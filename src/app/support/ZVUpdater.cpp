@@ -4,6 +4,7 @@
 #include "app/support/UpdatePackage.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/core/ZVError.h"
 #include "framework/tasks/ZVTaskController.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/Bundle.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -322,6 +324,7 @@ void ZVUpdater::downloadWithInfo(const QVariantMap& info, Progress progress, Com
         if (info.contains("localProductURL"))
             address = QUrl(info.value("localProductURL").toString());
     }
+    announcedSize_ = std::max<qint64>(totalSize_, 0);
     if (totalSize_ <= 0)
         totalSize_ = guessedDownloadSize;
 
@@ -331,10 +334,33 @@ void ZVUpdater::downloadWithInfo(const QVariantMap& info, Progress progress, Com
     if (QByteArray::fromBase64(info.value("productSignature").toByteArray()).size() != 64)
         return doneChecking(failure(localized("The update is not signed.")), updateResult::failure);
 
+    // The archive goes to disk as it arrives, whatever the server sends.
+    auto archive =
+        std::make_shared<QTemporaryFile>(folderOfType(StandardFolder::caches) + "/Korvane-XXXXXX.zip");
+    QDir().mkpath(folderOfType(StandardFolder::caches));
+    if (!archive->open())
+        return doneChecking(failure(localized("The update could not be stored: %@", archive->errorString())),
+                            updateResult::failure);
+
     userCancelled_ = false;
     downloading_ = true;
     QNetworkReply* reply = fetch(address);
+    // Bytes wait in the network's buffers, not in ours, while the disk catches up.
+    reply->setReadBufferSize(qint64(1) << 20);
     session_ = reply;
+    auto refusal = std::make_shared<QString>();
+    const auto take = [this, reply, archive, refusal] {
+        const QByteArray block = reply->read(reply->bytesAvailable());
+        if (block.isEmpty() || !refusal->isEmpty())
+            return;
+        if (announcedSize_ > 0 && archive->size() + block.size() > announcedSize_)
+            *refusal = localized("The update is larger than was announced.");
+        else if (archive->write(block) != block.size())
+            *refusal = localized("The update could not be stored: %@", archive->errorString());
+        if (!refusal->isEmpty())
+            reply->abort();
+    };
+    connect(reply, &QNetworkReply::readyRead, this, take);
     auto* received = new qint64(0);
     connect(reply, &QNetworkReply::downloadProgress, this,
             [received](qint64 bytes, qint64) { *received = bytes; });
@@ -351,7 +377,8 @@ void ZVUpdater::downloadWithInfo(const QVariantMap& info, Progress progress, Com
         }
     });
     timer->start(100);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, archive, refusal, take] {
+        take();
         reply->deleteLater();
         session_ = nullptr;
         downloading_ = false;
@@ -360,12 +387,16 @@ void ZVUpdater::downloadWithInfo(const QVariantMap& info, Progress progress, Com
             setStatus("Cancelled by user");
             return doneChecking({{"error", localized("Cancelled by user")}}, updateResult::cancelled);
         }
-        if (!replySucceeded(*reply)) {
-            const QString error = replyError(*reply);
+        if (!refusal->isEmpty() || !replySucceeded(*reply)) {
+            const QString error = refusal->isEmpty() ? replyError(*reply) : *refusal;
             defaults().setValue(setting::lastCheckStatus, error);
             return doneChecking(failure(error), updateResult::failure);
         }
-        downloadedArchive(reply->readAll());
+        if (!archive->flush())
+            return doneChecking(
+                failure(localized("The update could not be stored: %@", archive->errorString())),
+                updateResult::failure);
+        downloadedArchive(archive);
     });
 }
 
@@ -377,25 +408,29 @@ bool ZVUpdater::showProgress(qint64 received)
     return progress_(text, float(double(received) / double(totalSize_)));
 }
 
-void ZVUpdater::downloadedArchive(const QByteArray& data)
+void ZVUpdater::downloadedArchive(std::shared_ptr<QTemporaryFile> archive)
 {
     const QByteArray signature = QByteArray::fromBase64(parameters_.value("productSignature").toByteArray());
-    if (data.size() <= 10)
+    if (archive->size() <= 10)
         return doneChecking(failure(localized("The update is damaged.")), updateResult::failure);
-    if (!verifyUpdateSignature(data, signature, SupportServices::current().updatePublicKey))
-        return doneChecking(
-            failure(localized("The update does not carry our signature, so it was not unpacked.")),
-            updateResult::failure);
-    setStatus("New version available");
 
     const QVariantMap info = parameters_;
     const SupportServices services = SupportServices::current();
     const QString caches = folderOfType(StandardFolder::caches);
-    async([this, data, info, services, caches] {
+    async([this, archive, signature, info, services, caches] {
         QVariantMap result = info;
         int code = updateResult::newVersion;
         QString folder;
         try {
+            // Mapped, the archive is read from the disk as it is judged, and takes no memory of its own.
+            uchar* mapped = archive->map(0, archive->size());
+            if (!mapped)
+                throw ZVError(localized("The update is damaged."));
+            const QByteArray data =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(archive->size()));
+            if (!verifyUpdateSignature(data, signature, services.updatePublicKey))
+                throw ZVError(localized("The update does not carry our signature, so it was not unpacked."));
+            inMainAsync(this, [this] { setStatus("New version available"); });
             folder = makePrivateFolder(caches, "Update");
             const QString path = unpackUpdate(data, folder);
             checkUnpackedBundle(path, services.identifier, info.value("bundleVersion").toString(),

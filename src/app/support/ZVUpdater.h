@@ -5,8 +5,10 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class QNetworkReply;
+class QTemporaryFile;
 class QTimer;
 class QWidget;
 
@@ -78,7 +80,8 @@ public:
 private:
     ZVUpdater();
     void downloadedVersionInfo(const QByteArray& data);
-    void downloadedArchive(const QByteArray& data);
+    /// Judges and unpacks the archive that the download wrote.
+    void downloadedArchive(std::shared_ptr<QTemporaryFile> archive);
     /// `asked` is false when no server was asked, so that no check is recorded.
     void doneChecking(const QVariantMap& info, int result, bool asked = true);
     void saveDate();
@@ -88,6 +91,8 @@ private:
 
     QVariantMap parameters_;
     qint64 totalSize_ = 0;
+    /// The size that the release announced, beyond which nothing more is taken; 0 when it named none.
+    qint64 announcedSize_ = 0;
     bool checking_ = false;
     bool downloading_ = false;
     bool userCancelled_ = false;

@@ -205,6 +205,7 @@ void CStream::SetChunkLength(qint64 length)
     ChunkList& list = currentList();
     Chunk& chunk = list.open.value();
     chunk.length = std::min(length < 0 ? toTheEnd : length, GetEOF() - chunk.start);
+    chunk.statedLength = length < 0 ? chunk.length : length;
     list.next = chunk.end() + paddingAfter(chunk.length);
 }
 

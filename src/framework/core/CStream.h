@@ -52,6 +52,8 @@ public:
         /// Where the body begins, and its length, clipped to the stream.
         qint64 start = 0;
         qint64 length = 0;
+        /// What the header says, which may reach past the end of a damaged stream.
+        qint64 statedLength = 0;
 
         qint64 end() const { return start + length; }
     };

@@ -43,6 +43,9 @@ public:
     /// The channels that the file holds, where the blocks hold fewer (mixed from them); 0 otherwise.
     /// Known once the last block is read.
     virtual int FileChannels() const { return 0; }
+    /// The frames that the file's header states, which a damaged file may hold fewer of; -1 when it
+    /// states none.
+    virtual Frame StatedFrames() const { return -1; }
 };
 
 /// Writes one file. Its steps are called in the order in which they stand.

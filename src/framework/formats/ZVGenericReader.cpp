@@ -52,5 +52,8 @@ SoundFile ZVGenericReader::readSoundFromFile(const QString& path, ZVProcessing& 
     const auto decoder = plug_.CreateSoundDecoder(file);
     const auto source = std::make_shared<DecoderSource>(*decoder);
     auto sound = SoundData::fromSource(source, ZVSoundQuality::qualityWithFormat(source->format()), task);
-    return {{ZVTrack::trackForSound(std::move(sound))}, decoder->FinishReadTrack(), decoder->FileChannels()};
+    SoundFile read{
+        {ZVTrack::trackForSound(std::move(sound))}, decoder->FinishReadTrack(), decoder->FileChannels()};
+    read.statedFrames = statedBeyond(decoder->StatedFrames(), read.tracks);
+    return read;
 }

@@ -12,7 +12,13 @@ struct SoundFile {
     /// The channels that the file holds, where the reader knows them, which its tracks may keep fewer of
     /// (having mixed them); 0 when the tracks tell.
     int fileChannels = 0;
+    /// Where the file ends before the length that its header states, that length in frames; -1 where it
+    /// holds all it states, or states nothing.
+    Frame statedFrames = -1;
 };
+
+/// The frames that a header states, when the tracks hold fewer; else -1.
+Frame statedBeyond(Frame stated, const Tracks& tracks);
 
 /// Reads one file, on any thread.
 class ZVSoundFormatReader {

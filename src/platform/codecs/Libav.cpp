@@ -192,6 +192,13 @@ Input openInput(const std::string& path)
         CodecSession::check(avformat_open_input(&context, urlFor(path).c_str(), nullptr, nullptr));
     }
     Input input(context);
+    // Below this the library found no mark of the container, only bytes that might pass for a raw
+    // stream of some codec: text, for one, passes for AMR. A short stream that the name agrees with is
+    // taken, though.
+    const char* extensions = context->iformat ? context->iformat->extensions : nullptr;
+    if (context->probe_score < AVPROBE_SCORE_EXTENSION
+        && !(extensions && av_match_ext(path.c_str(), extensions)))
+        throw CodecError(AVERROR_INVALIDDATA);
     CodecSession::check(avformat_find_stream_info(context, nullptr));
     return input;
 }

@@ -40,6 +40,7 @@ using Packet = std::unique_ptr<AVPacket, FreePacket>;
 /// Keeps the library from writing to the terminal; any thread, any number of times.
 void silenceLibrary();
 
+/// Throws for a file whose container the library only guessed from its bytes.
 Input openInput(const std::string& path);
 bool isVideo(const AVStream& stream);
 

@@ -84,6 +84,7 @@ FORWARD(avcodec, void, av_packet_rescale_ts, (AVPacket * pkt, AVRational tb_src,
         (pkt, tb_src, tb_dst))
 FORWARD(avcodec, void, av_packet_unref, (AVPacket * pkt), (pkt))
 FORWARD(avutil, const AVPixFmtDescriptor*, av_pix_fmt_desc_get, (enum AVPixelFormat pix_fmt), (pix_fmt))
+FORWARD(avformat, int, av_match_ext, (const char* filename, const char* extensions), (filename, extensions))
 FORWARD(avformat, int, av_read_frame, (AVFormatContext * s, AVPacket* pkt), (s, pkt))
 FORWARD(avutil, int64_t, av_rescale_q, (int64_t a, AVRational bq, AVRational cq), (a, bq, cq))
 FORWARD(avutil, int64_t, av_rescale_q_rnd, (int64_t a, AVRational bq, AVRational cq, enum AVRounding rnd),

@@ -179,6 +179,8 @@ public:
         return {block_, length_ > 0 ? double(position_) / double(length_) : 1};
     }
 
+    Frame StatedFrames() const override { return promisedFrames_ > 0 ? Frame(promisedFrames_) : -1; }
+
     Metadata FinishReadTrack() override
     {
         Metadata metadata;

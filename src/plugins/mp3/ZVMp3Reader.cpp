@@ -1,11 +1,13 @@
 #include "plugins/mp3/ZVMp3Reader.h"
 
+#include "framework/core/CFile.h"
 #include "framework/core/Strings.h"
 #include "framework/model/SoundData.h"
 #include "plugins/mp3/Mp3Tags.h"
 #include "plugins/shared/PluginTools.h"
 
 #include <QFileInfo>
+#include <QtEndian>
 
 namespace {
 
@@ -22,6 +24,57 @@ std::optional<double> progressIn(const QString& report)
     const double played = frames.value(0).toDouble(), remaining = frames.value(1).toDouble();
     return frames.size() == 2 && played + remaining > 0 ? std::optional(played / (played + remaining))
                                                         : std::nullopt;
+}
+
+quint32 bigEndianAt(QByteArrayView bytes, qsizetype at)
+{
+    return at < 0 || at + 4 > bytes.size() ? 0 : qFromBigEndian<quint32>(bytes.data() + at);
+}
+
+/// The frames that the Xing, Info or VBRI header of the stream's first frame states; -1 without one.
+/// The bytes begin with the first frame.
+Frame framesInInfoFrame(QByteArrayView frame)
+{
+    const quint32 header = bigEndianAt(frame, 0);
+    if ((header & 0xFFE0'0000) != 0xFFE0'0000)
+        return -1;
+    const quint32 version = header >> 19 & 3;
+    const quint32 layer = header >> 17 & 3;
+    const bool mono = (header >> 6 & 3) == 3;
+    if (version == 1 || layer == 0)
+        return -1;
+    const bool first = version == 3;
+    const Frame samplesPerFrame = layer == 3 ? 384 : layer == 2 || first ? 1152 : 576;
+    // The side information of layer III comes first, and its size depends on the version and channels.
+    const qsizetype xing = 4 + (first ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (frame.size() >= xing + 12 && (frame.sliced(xing, 4) == "Xing" || frame.sliced(xing, 4) == "Info")
+        && (bigEndianAt(frame, xing + 4) & 1))
+        return Frame(bigEndianAt(frame, xing + 8)) * samplesPerFrame;
+    if (frame.size() >= 36 + 18 && frame.sliced(36, 4) == "VBRI")
+        return Frame(bigEndianAt(frame, 36 + 14)) * samplesPerFrame;
+    return -1;
+}
+
+/// What decoding may leave out of the samples that the first frame states: the encoder's delay and
+/// padding, and a frame or two that mpg123 skips.
+constexpr Frame statedMargin = 4 * 1152;
+
+/// The samples that the stream's first frame says it holds; -1 where it says nothing.
+Frame statedFrames(const QString& path)
+{
+    const CFile file(path);
+    QByteArray head(10, '\0');
+    qint64 start = 0;
+    // A leading ID3 tag of any size, with the footer that version 4 may add.
+    if (file.ReadBlockUpTo(head.data(), 0, 10) == 10 && head.startsWith("ID3")) {
+        qint64 size = 0;
+        for (int index = 6; index < 10; ++index)
+            size = size << 7 | (quint8(head[index]) & 0x7F);
+        start = 10 + size + ((quint8(head[5]) & 0x10) ? 10 : 0);
+    }
+    QByteArray frame(4096, '\0');
+    frame.resize(file.ReadBlockUpTo(frame.data(), start, frame.size()));
+    return framesInInfoFrame(frame);
 }
 
 class Mp3Source final : public ZVAudioSource {
@@ -134,5 +187,10 @@ SoundFile ZVMp3Reader::readSoundFromFile(const QString& path, ZVProcessing& task
             QString::number(int(metadata.value(meta::filesize).toDouble() / (seconds * 125)));
     }
     metadata[meta::bitdepth] = 16;
-    return {{ZVTrack::trackForSound(ZVSound::soundWithData(std::move(sound)))}, metadata};
+    const Frame stated = statedFrames(path);
+    const Frame held = sound.length();
+    SoundFile read{{ZVTrack::trackForSound(ZVSound::soundWithData(std::move(sound)))}, metadata};
+    if (stated > held + statedMargin)
+        read.statedFrames = stated;
+    return read;
 }

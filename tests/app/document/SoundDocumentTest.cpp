@@ -256,6 +256,28 @@ TEST_F(SoundDocument, AFullDiskForTemporaryFilesIsNamedWhenAFileCannotBeRead)
     ASSERT_TRUE(eventually([&] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
 
+TEST_F(SoundDocument, AFileThatEndsEarlySaysHowMuchOfItWasRead)
+{
+    loadBuiltInFormats();
+    const QString path = folder.filePath("cut.wav");
+    const auto tracks = documentWith({Samples(44100, 0.25f)}).tracks();
+    ZVSoundFormatManager::sharedInstance().formatForExtension("wav")->writeTracks(readable(tracks), path, {},
+                                                                                  ZVProcessing::none());
+    const QByteArray whole = contentsOf(path);
+    writeFile(path, whole.left(whole.size() / 2));
+
+    AlertAnswerer answerer;
+    ZVSoundDocument::openFile(path);
+    ASSERT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
+    EXPECT_EQ(answerer.alerts().front().message, localized("The file ended early."));
+    EXPECT_EQ(answerer.alerts().front().description, localized("file ended early", "0.50", "1.00"));
+    const auto* opened =
+        dynamic_cast<ZVSoundDocument*>(ZVDocumentController::sharedInstance().documentForFile(path));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->isReady());
+    EXPECT_EQ(answerer.alerts().front().window, opened->mainWindow());
+}
+
 TEST_F(SoundDocument, UntitledTracksAskBeforeClosingButAnEmptyNewDocumentDoesNot)
 {
     EXPECT_TRUE(documentWith({Samples(10, 0.5f)}).isDocumentEdited());

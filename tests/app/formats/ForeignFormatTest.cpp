@@ -164,6 +164,29 @@ dsd.save()
     }
 }
 
+TEST(ForeignFormat, TextThatMerelyPassesForARawStreamIsNoSound)
+{
+    const auto& manager = builtInFormats();
+    const QTemporaryDir folder;
+    // The media library takes these for raw AMR-NB, which decodes without a fault into 4 s of hiss.
+    for (const QByteArray line : {"$ ls -la /usr/share\n", "$ make && make test\n"})
+        for (const char* extension : {"m4a", "aac", "au", "wv", "mov", "tta", "mp4"}) {
+            const QString path = folder.filePath(QString("notes.") + extension);
+            writeFile(path, line.repeated(200));
+            EXPECT_THROW(manager.readFile(path, ZVProcessing::none()), ZVError) << line.data() << extension;
+        }
+    // A raw stream of a codec with a frame mark of its own is still taken, and one too short for the
+    // library to be sure of it where its name agrees.
+    const QString adts = folder.filePath("made.aac");
+    makeWith("ffmpeg", ffmpegTone(1) + " -c:a aac -f adts OUT", adts);
+    const auto opened = manager.readFile(adts, ZVProcessing::none());
+    EXPECT_NEAR(double(opened.contents.tracks.at(0)->sound().length()), 44100, 2048);
+    const QString ac3 = folder.filePath("short.ac3");
+    makeWith("ffmpeg", "-f lavfi -i sine=r=48000:d=0.1 -c:a ac3 OUT", ac3);
+    EXPECT_NEAR(double(manager.readFile(ac3, ZVProcessing::none()).contents.tracks.at(0)->sound().length()),
+                4800, 1536);
+}
+
 TEST(ForeignFormat, EachIsKnownByItsMarkAndItsName)
 {
     const auto& manager = builtInFormats();

@@ -1,4 +1,5 @@
 #include "OutsideTools.h"
+#include "app/formats/BuiltInFormats.h"
 #include "app/formats/ImaAdpcm.h"
 #include "app/formats/SaveSettings.h"
 #include "app/formats/ZVWaveFormat.h"
@@ -6,6 +7,7 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVid3Converter.h"
+#include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVSoundReader.h"
 #include "support/Files.h"
 #include "support/FullDisk.h"
@@ -471,6 +473,37 @@ TEST(WaveFormat, ACancelOrAFullDiskLeavesTheOldFile)
     }
     EXPECT_EQ(contentsOf(path), "old contents");
     EXPECT_EQ(namesIn(folder.dir.path()), QStringList{"kept.wav"});
+}
+
+TEST(WaveFormat, ACutFileTellsTheLengthThatItsHeaderStates)
+{
+    loadBuiltInFormats();
+    const Folder folder;
+    for (const char* name : {"cut.wav", "cut.aif", "cut.aifc"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder.path(name);
+        makeWith("sox", "-n -r 44100 -c 2 -b 16 OUT synth 1 sine 440", path);
+        const QByteArray whole = contentsOf(path);
+        EXPECT_EQ(
+            ZVSoundFormatManager::sharedInstance().readFile(path, ZVProcessing::none()).contents.statedFrames,
+            -1);
+        writeFile(path, whole.left(whole.size() * 4 / 10));
+        // What sox reads in the header of the cut file.
+        const Frame stated = outputOf("soxi", {"-s", path}).trimmed().toLongLong();
+        ASSERT_EQ(stated, 44100);
+        const SoundFile cut =
+            ZVSoundFormatManager::sharedInstance().readFile(path, ZVProcessing::none()).contents;
+        EXPECT_EQ(cut.statedFrames, stated);
+        EXPECT_NEAR(double(cut.tracks.at(0)->sound().length()), 44100 * 0.4, 50);
+    }
+
+    // A program that writes to a pipe cannot go back to write the length, and leaves one of some 2 GiB.
+    const QString piped = folder.path("piped.wav");
+    writeFile(piped, outputOf("sox", {"-n", "-r", "44100", "-c", "2", "-t", "wav", "-", "synth", "1", "sine",
+                                      "440"}));
+    const SoundFile read = readWave(piped);
+    EXPECT_EQ(read.tracks.at(0)->sound().length(), 44100);
+    EXPECT_EQ(read.statedFrames, -1);
 }
 
 TEST(WaveFormat, DamagedFilesAreRefusedOrReadAsFarAsTheyGo)

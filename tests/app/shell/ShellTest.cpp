@@ -150,6 +150,48 @@ TEST_F(Importing, RawDataIsReadAsTheSettingsSay)
         defaults().remove(key);
 }
 
+TEST_F(Importing, SettingsOutsideTheDialogsRangesAreBroughtWithinThem)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double channels, rate, header;
+        int expectedChannels;
+        double expectedRate;
+        qint64 expectedHeader;
+    } cases[] = {
+        {2147483646, 1e30, nan, 64, 1e6, 0},
+        {-7, nan, -5, 1, 44100, 0},
+        {nan, 0, 1e30, 2, 1, 1'000'000'000'000},
+        {3, 8000, 16, 4, 8000, 16},
+    };
+    for (const auto& [channels, rate, header, expectedChannels, expectedRate, expectedHeader] : cases) {
+        defaults().setValue("ZVImportRawChannels", channels);
+        defaults().setValue("ZVImportRawSampleRate", rate);
+        defaults().setValue("ZVImportRawHeaderSize", header);
+        const RawImportSettings settings = rawImportSettings();
+        EXPECT_EQ(settings.channels, expectedChannels) << channels;
+        EXPECT_EQ(settings.sampleRate, expectedRate) << rate;
+        EXPECT_EQ(settings.headerBytes, expectedHeader) << header;
+        // As the dialog shows them.
+        bringRawImportSettingsInRange();
+        EXPECT_EQ(defaults().intForKey("ZVImportRawChannels", 0), expectedChannels - 1) << channels;
+        EXPECT_EQ(defaults().floatForKey("ZVImportRawSampleRate"), expectedRate) << rate;
+        EXPECT_EQ(defaults().floatForKey("ZVImportRawHeaderSize"), double(expectedHeader)) << header;
+    }
+
+    // The widest reads a file of 64-channel frames.
+    defaults().setValue("ZVImportRawChannels", 2147483646);
+    defaults().setValue("ZVImportRawHeaderSize", nan);
+    importRawFiles({write("wide.raw", QByteArray(64 * 4 * 3, 0))});
+    ASSERT_EQ(imported.size(), 1U);
+    EXPECT_EQ(imported[0].quality.channels, 64);
+    EXPECT_EQ(pullAll(*imported[0].source).size(), 64U);
+    defaults().setValue("ZVImportRawHeaderSize", 1e30);
+    EXPECT_THROW(importRawFiles({write("short.raw", QByteArray(8, 0))}), ZVError);
+    for (const char* key : {"ZVImportRawHeaderSize", "ZVImportRawChannels", "ZVImportRawSampleRate"})
+        defaults().remove(key);
+}
+
 TEST(JoinFiles, PastedFilesGoAtTheEndByNameAndDroppedOnesWhereTheyFallByNumber)
 {
     loadBuiltInFormats();

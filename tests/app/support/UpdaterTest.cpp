@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <sodium.h>
@@ -105,16 +107,18 @@ protected:
     void TearDown() override { SupportServices::setCurrent(saved); }
 
     /// Announces build 100 and serves this archive, signed with this signature.
-    void announce(const QByteArray& archive, const QByteArray& signature, int announcedBuild = 100)
+    void announce(const QByteArray& archive, const QByteArray& signature, int announcedBuild = 100,
+                  std::optional<qsizetype> announcedSize = {})
     {
         server.serve("/update.zip", {200, archive});
+        const qsizetype size = announcedSize.value_or(archive.size());
         const QVariantMap info{{"productVersion", "1.0." + QString::number(announcedBuild)},
                                {"bundleVersion", QString::number(announcedBuild)},
                                {"productReleaseNotes", "Better."},
-                               {"fileSize", archive.size()},
+                               {"fileSize", size},
                                {"productURL", server.url("/update.zip").toString()},
                                {"localProductURL", server.url("/update.zip").toString()},
-                               {"localFileSize", archive.size()},
+                               {"localFileSize", size},
                                {"productSignature", QString::fromLatin1(signature.toBase64())}};
         server.serve("/info.plist", {200, serializePropertyList(info), "application/xml"});
     }
@@ -233,6 +237,37 @@ TEST_F(Updating, DoubtfulUpdatesChangeNothing)
     announce(older, keys.sign(older), 98);
     EXPECT_EQ(check().second, updateResult::noNewVersion);
     EXPECT_EQ(terminations, 0);
+}
+
+TEST_F(Updating, TakesNoMoreThanTheAnnouncedSize)
+{
+    const QByteArray good = newBuild(100);
+    QByteArray padded = good;
+    padded.append(QByteArray(24 << 20, 'x'));
+    const struct {
+        const char* what;
+        QByteArray archive;
+        qsizetype announced;
+    } cases[] = {
+        {"one byte beyond", good, good.size() - 1},
+        {"24 MB served for 1,000 bytes", padded, 1000},
+    };
+    for (const auto& [what, archive, announced] : cases) {
+        SCOPED_TRACE(what);
+        announce(archive, keys.sign(archive), 100, announced);
+        const auto [info, found] = check();
+        ASSERT_EQ(found, updateResult::newVersion);
+        const auto [result, code] = download(info);
+        EXPECT_EQ(code, updateResult::failure);
+        EXPECT_EQ(result.value("message"), localized("The update is larger than was announced."));
+        EXPECT_EQ(installedBuild(), "99");
+    }
+    // Announced as it is, the same archive is taken.
+    announce(good, keys.sign(good));
+    EXPECT_EQ(download(check().first).second, updateResult::newVersion);
+    // The archive goes once it has been unpacked.
+    EXPECT_TRUE(eventually(
+        [] { return QDir(folderOfType(StandardFolder::caches)).entryList({"Korvane-*.zip"}).isEmpty(); }));
 }
 
 TEST_F(Updating, RefusesWhatTheServerDidNotServe)

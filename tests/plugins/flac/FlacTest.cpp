@@ -158,6 +158,24 @@ TEST(FlacFormat, ATruncatedFileOpensButAChangeOfLayoutInsideFails)
     }
 }
 
+TEST(FlacFormat, ACutFileTellsTheLengthThatItsStreamInfoStates)
+{
+    QTemporaryDir folder;
+    const QString wave = folder.filePath("tone.wav");
+    const QString path = folder.filePath("cut.flac");
+    ASSERT_EQ(run("sox", {"-n", "-r", "8000", "-c", "1", wave, "synth", "202", "sine", "440"}).status, 0);
+    ASSERT_EQ(run("flac", {"--silent", "-o", path, wave}).status, 0);
+    EXPECT_EQ(open(flacFormat(), path).statedFrames, -1);
+    // Past the stream info, the seek table and the padding of 8 KiB, a few frames.
+    writeFile(path, contentsOf(path).left(40000));
+    const Frame stated = run("metaflac", {"--show-total-samples", path}).output.trimmed().toLongLong();
+    ASSERT_EQ(stated, 202 * 8000);
+    const SoundFile cut = open(flacFormat(), path);
+    EXPECT_EQ(cut.statedFrames, stated);
+    EXPECT_GT(cut.tracks.at(0)->sound().length(), 0);
+    EXPECT_LT(cut.tracks.at(0)->sound().length(), 5 * 8000);
+}
+
 TEST(FlacFormat, ReadsEveryChannelOfAWiderFile)
 {
     QTemporaryDir folder;

@@ -294,6 +294,52 @@ TEST(ZVMp3Format, ATruncatedFileOpensAndAFailingDecoderFailsTheOpening)
     }
 }
 
+TEST(ZVMp3Format, ACutFileTellsTheLengthThatItsFirstFrameStates)
+{
+    QTemporaryDir folder;
+    const QString wave = folder.filePath("tone.wav");
+    ASSERT_EQ(run("sox", {"-n", "-r", "44100", "-c", "2", wave, "synth", "2", "sine", "440"}).status, 0);
+    const auto seconds = [](const QString& path) {
+        return run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
+            .output.trimmed()
+            .toDouble();
+    };
+
+    // A stream with a Xing header, cut to a third; and whole, for which nothing is said.
+    const QString xing = folder.filePath("xing.mp3");
+    ASSERT_EQ(run("lame", {"--quiet", "-V", "2", wave, xing}).status, 0);
+    EXPECT_EQ(open(mp3Format(), xing).statedFrames, -1);
+    const double stated = seconds(xing);
+    writeFile(xing, contentsOf(xing).left(contentsOf(xing).size() / 3));
+    const SoundFile cut = open(mp3Format(), xing);
+    EXPECT_NEAR(double(cut.statedFrames), stated * 44100, 3000);
+    EXPECT_LT(cut.tracks.at(0)->sound().length(), 44100);
+
+    // A first frame of VBRI, as another encoder writes it, that counts 8,498 frames: 222 s, where 2 s are.
+    const QString plain = folder.filePath("plain.mp3");
+    ASSERT_EQ(run("lame", {"--quiet", "-t", "-b", "128", wave, plain}).status, 0);
+    QByteArray stream = contentsOf(plain);
+    QByteArray info = stream.left(4);
+    info[2] = char(info[2] & ~0x02);
+    info += QByteArray(32, '\0') + "VBRI";
+    // Version, delay, quality, bytes, frames, and an empty table of contents.
+    const auto big = [](quint32 value, int bytes) {
+        QByteArray field(bytes, '\0');
+        for (int index = 0; index < bytes; ++index)
+            field[bytes - 1 - index] = char(value >> (8 * index));
+        return field;
+    };
+    info += big(1, 2) + big(1105, 2) + big(75, 2) + big(8498 * 417, 4) + big(8498, 4) + big(0, 2) + big(1, 2)
+            + big(2, 2) + big(1, 2);
+    info.resize(417, '\0');
+    const QString vbri = folder.filePath("vbri.mp3");
+    writeFile(vbri, info + stream);
+    ASSERT_NEAR(seconds(vbri), 222, 0.1);
+    const SoundFile damaged = open(mp3Format(), vbri);
+    EXPECT_EQ(damaged.statedFrames, 8498 * 1152);
+    EXPECT_NEAR(double(damaged.tracks.at(0)->sound().length()), 2 * 44100, 4000);
+}
+
 TEST(ZVMp3Format, ATagThatClaimsMoreThanTheFileIsNotRewrittenInPlace)
 {
     QTemporaryDir folder;
