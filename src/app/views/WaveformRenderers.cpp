@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr auto useGpuKey = "ZVUseMetal";
-
 QColor colorOf(const float (&rgba)[4], bool premultiplied)
 {
     const float alpha = rgba[3];
@@ -419,7 +417,12 @@ void prepareGpuDrawing()
 
 bool gpuDrawingAvailable()
 {
-    if (!defaults().boolForKey(useGpuKey, true) || gpuFailed)
+    return defaults().boolForKey(useGpuKey, true) && gpuDrawingPossible();
+}
+
+bool gpuDrawingPossible()
+{
+    if (gpuFailed)
         return false;
     if (!gpuWorks)
         gpuWorks = (graphicsProcessorPresent() || softwareOpenGLWanted()) && probeContext();
