@@ -86,7 +86,8 @@ void main()
     if (laneSelected && selectionActive == 0 && showInsertion == 1 && (px == selStart || px == selStart + 1))
         color = over(color, insertion);
 
-    // The column's extent, joined to its neighbours so that the line is unbroken.
+    // The column's extent, reaching its neighbours' nearest values as the line with its width does, so
+    // that the line is unbroken.
     int first = px * oversampling;
     float lowest = 1.0;
     float highest = -1.0;
@@ -99,8 +100,6 @@ void main()
     } else {
         for (int i = -1; i <= oversampling; ++i) {
             float value = valueAt(lane, first + i);
-            if (i == -1 || i == oversampling)
-                value = mix(valueAt(lane, first + (i < 0 ? 0 : oversampling - 1)), value, 0.5);
             lowest = min(lowest, value);
             highest = max(highest, value);
         }

@@ -126,27 +126,21 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
     }
 
     if (zoom >= 2) {
-        // Several frames to a point: each column is a bar over what the line would cover in it,
-        // joined half-way to its neighbours, as on the graphics path.
+        // Several frames to a point: each column is a bar over what the line, with its width, would
+        // cover in it, as on the graphics path. The line runs on to the next column's first value
+        // within this column, and its stroke reaches back to the last value of the column before: a
+        // bar that stopped half-way to them would leave a notch at every crest of a tone of a few
+        // points a period.
         const auto perColumn = std::max<std::size_t>(1, std::size_t(perPoint));
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (std::size_t first = 0; first < count; first += perColumn) {
             const std::size_t last = std::min(count, first + perColumn) - 1;
             double lowest = clamped(first);
             double highest = lowest;
-            for (std::size_t i = first; i <= last; ++i) {
+            for (std::size_t i = first > 0 ? first - 1 : first; i <= std::min(count - 1, last + 1); ++i) {
                 lowest = std::min(lowest, clamped(i));
                 highest = std::max(highest, clamped(i));
             }
-            const auto join = [&](std::size_t inside, std::size_t outside) {
-                const double middle = (clamped(inside) + clamped(outside)) / 2;
-                lowest = std::min(lowest, middle);
-                highest = std::max(highest, middle);
-            };
-            if (first > 0)
-                join(first, first - 1);
-            if (last + 1 < count)
-                join(last, last + 1);
             const double x = double(first) / perPoint;
             painter.fillRect(QRectF(x, top + half * (1 - highest) - 0.6, 1, half * (highest - lowest) + 1.2),
                              ink);
