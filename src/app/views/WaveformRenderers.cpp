@@ -126,18 +126,25 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
     }
 
     if (zoom >= 2) {
-        // Several frames to a point: each column is a bar over what the line, with its width, would
-        // cover in it, as on the graphics path. The line runs on to the next column's first value
-        // within this column, and its stroke reaches back to the last value of the column before: a
-        // bar that stopped half-way to them would leave a notch at every crest of a tone of a few
-        // points a period.
+        // Several frames to a point: each column is a bar over what the line through the values, with
+        // its width of 1.2, would cover in it, as on the graphics path. A bar over the column's own
+        // values alone, or joined half-way to its neighbours, leaves a notch at the centre line in
+        // every column around a crest of a tone of a few points a period, where the line crosses.
         const auto perColumn = std::max<std::size_t>(1, std::size_t(perPoint));
+        const double reach = 0.6 * perPoint;
+        const auto lineAt = [&](double place) {
+            place = std::clamp(place, 0.0, double(count - 1));
+            const auto below = std::size_t(place);
+            const double part = place - double(below);
+            return part > 0 ? clamped(below) * (1 - part) + clamped(below + 1) * part : clamped(below);
+        };
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (std::size_t first = 0; first < count; first += perColumn) {
-            const std::size_t last = std::min(count, first + perColumn) - 1;
-            double lowest = clamped(first);
-            double highest = lowest;
-            for (std::size_t i = first > 0 ? first - 1 : first; i <= std::min(count - 1, last + 1); ++i) {
+            const double from = double(first) - reach;
+            const double to = double(first + perColumn) + reach;
+            double lowest = std::min(lineAt(from), lineAt(to));
+            double highest = std::max(lineAt(from), lineAt(to));
+            for (auto i = std::size_t(std::max(0.0, std::ceil(from))); double(i) <= to && i < count; ++i) {
                 lowest = std::min(lowest, clamped(i));
                 highest = std::max(highest, clamped(i));
             }
