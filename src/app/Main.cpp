@@ -42,7 +42,7 @@ int main(int argc, char** argv)
                      &ZVKorvaneApplication::terminate);
     QObject::connect(&delegate, &ZVKorvaneApplication::terminated, [] { QCoreApplication::exit(); });
     // After the objects that it uses were made, so that it runs before they are destroyed. What is unsaved
-    // is kept as on a signal, with the temporary files.
+    // is kept as on a signal, and the temporary files with it when some could not be kept whole.
     std::atexit([] {
         if (running)
             keepTempFiles = std::exchange(running, nullptr)->keepUnsavedWork();

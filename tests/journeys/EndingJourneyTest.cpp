@@ -5,8 +5,11 @@
 #include "framework/core/CTempFile.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/TempFilesFolder.h"
+#include "framework/ui/ZVKorvaneController.h"
 #include "journeys/Journey.h"
 #include "platform/system/StandardFolders.h"
+#include "support/Files.h"
+#include "support/SmallVolume.h"
 
 #include <QDataStream>
 #include <QTemporaryDir>
@@ -61,6 +64,15 @@ QString selectAcrossBothChannels(const QString& window)
     return between;
 }
 
+/// The run cut out.
+void cutAcrossBothChannels(const QString& window)
+{
+    selectAcrossBothChannels(window);
+    const QByteArray before = stillScreen();
+    key(window, "ctrl+x");
+    ASSERT_TRUE(screenChangesFrom(before));
+}
+
 void openAndSignal(Program& program, int number, const std::function<void(const QString&)>& before = {})
 {
     QString window;
@@ -71,6 +83,29 @@ void openAndSignal(Program& program, int number, const std::function<void(const 
         before(window);
     ::kill(pid_t(program.process().processId()), number);
     ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
+}
+
+/// Sound > Record into the sound, which the panel does a moment after it has slid down; returns once the
+/// take has grown for a while.
+void startRecordingInto(const QString& window)
+{
+    const QByteArray before = stillScreen();
+    key(window, "ctrl+shift+r");
+    ASSERT_TRUE(screenChangesFrom(before));
+    const QByteArray waiting = stillScreen();
+    ASSERT_TRUE(eventually([&] { return screen() != waiting; }));
+    const QByteArray recording = screen();
+    ASSERT_TRUE(eventually([&] { return screen() != recording; }));
+}
+
+QString keptIn(const QString& folder, const QString& name)
+{
+    return QDir(folder).filePath("Recovered " + name + ".wav");
+}
+
+QString fallbackFolder()
+{
+    return folderOfType(StandardFolder::state) + "/Recovered";
 }
 
 } // namespace
@@ -100,13 +135,7 @@ TEST(EndingJourney, ASignalKeepsAnEditedSoundForTheNextStartToRecover)
     const Planes original = planesFromFFmpeg(sound);
     // Held in memory, where nothing else would outlast the program.
     Program program(sound);
-    openAndSignal(program, SIGTERM, [](const QString& window) {
-        // The run cut out.
-        selectAcrossBothChannels(window);
-        const QByteArray before = stillScreen();
-        key(window, "ctrl+x");
-        ASSERT_TRUE(screenChangesFrom(before));
-    });
+    openAndSignal(program, SIGTERM, cutAcrossBothChannels);
 
     // Ended by the signal, as its sender expects.
     EXPECT_EQ(program.process().exitStatus(), QProcess::CrashExit);
@@ -233,4 +262,115 @@ TEST(EndingJourney, ASignalEndsAnUntouchedSessionWhileASelectionIsDragged)
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
     EXPECT_THAT(leftOvers(), testing::IsEmpty());
+}
+
+TEST(EndingJourney, ASignalKeepsATakeRecordingIntoAnOpenSoundForTheNextStartToRecover)
+{
+    const QTemporaryDir folder;
+    const QString sound = sweepIn(folder);
+    const QString kept = keptIn(tempFilesFolder(), "Recording");
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(testing::Message() << "signal " << number);
+        QFile::remove(kept);
+        Program program(sound);
+        openAndSignal(program, number, startRecordingInto);
+        // The take was unsaved work, so the program kept it rather than quit.
+        EXPECT_EQ(program.process().exitStatus(), QProcess::CrashExit);
+        ASSERT_TRUE(QFileInfo::exists(kept)) << leftOvers().join(", ").toStdString();
+        EXPECT_EQ(probeStream(kept, "codec_name"), "pcm_f32le");
+        EXPECT_GT(framesBySox(kept), 0);
+        // Kept whole, it needs no raw pieces beside it, nor the hint to them.
+        const RecoveredWork found = CTempFile::CleanTempFiles();
+        ASSERT_EQ(found.sounds.size(), 1);
+        // The Trash numbers names that it holds already.
+        EXPECT_TRUE(QFileInfo(found.sounds.front()).fileName().startsWith("Recovered Recording.wav"));
+        EXPECT_FALSE(found.rawPieces);
+        EXPECT_THAT(leftOvers(), testing::IsEmpty());
+    }
+}
+
+TEST(EndingJourney, QuitWhileATakeRecordsIntoAnOpenSoundAsksAndSavesTheTake)
+{
+    const QTemporaryDir folder;
+    const QString sound = sweepIn(folder);
+    const qint64 frames = framesBySox(sound);
+    Program program(sound);
+    const QString window = openedWindow("sweep.wav");
+    stillScreen();
+    startRecordingInto(window);
+
+    key(window, "ctrl+q");
+    // The question, over the recording's panel; the program waits for the answer.
+    QString question;
+    ASSERT_TRUE(eventually([&] {
+        return !(question = xdotool({"search", "--onlyvisible", "--name", "^Korvane Vell$"})).isEmpty();
+    }));
+    EXPECT_EQ(program.process().state(), QProcess::Running);
+    ASSERT_TRUE(activated(question.section('\n', 0, 0)));
+    key(question.section('\n', 0, 0), "Return");
+    ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    // The take went into the sound at its start, and the sound into its file.
+    EXPECT_GT(framesBySox(sound), frames);
+    EXPECT_THAT(leftOvers(), testing::IsEmpty());
+}
+
+TEST(EndingJourney, ASignalKeepsTheEditsElsewhereWhenTheDiskOfTheTemporaryFilesIsFull)
+{
+    const SmallVolume volume(4096);
+    if (!volume.mounted())
+        GTEST_SKIP() << "No right to mount a file system here";
+    const QTemporaryDir folder;
+    const QString sound = sweepIn(folder);
+    const ScopedSetting there(setting::tempFilesVolumeUUID, volume.identifier());
+    ASSERT_TRUE(tempFilesFolder().startsWith(volume.path()));
+    QDir(fallbackFolder()).removeRecursively();
+
+    Program program(sound);
+    openAndSignal(program, SIGTERM, [&](const QString& window) {
+        cutAcrossBothChannels(window);
+        volume.fill();
+    });
+    EXPECT_EQ(program.process().exitStatus(), QProcess::CrashExit);
+    const QString kept = keptIn(fallbackFolder(), "sweep");
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    EXPECT_EQ(probeStream(kept, "codec_name"), "pcm_f32le");
+    EXPECT_LT(framesBySox(kept), 2 * 44100 - 4410);
+    EXPECT_FALSE(QFileInfo::exists(keptIn(tempFilesFolder(), "sweep")));
+    const qint64 size = QFileInfo(kept).size();
+
+    // The next start says which sound it kept, and where it is now.
+    const RecoveredWork found = CTempFile::CleanTempFiles();
+    ASSERT_EQ(found.sounds.size(), 1);
+    EXPECT_EQ(QFileInfo(found.sounds.front()).size(), size);
+    const QString told = ZVKorvaneController::crashRecoveryDescription(found);
+    EXPECT_TRUE(told.contains("Recovered sweep.wav")) << told.toStdString();
+    EXPECT_TRUE(told.contains(QFileInfo(found.sounds.front()).absolutePath())) << told.toStdString();
+    EXPECT_FALSE(told.contains("Import Raw Data")) << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+TEST(EndingJourney, ASignalNotesWhatItCouldKeepNowhere)
+{
+    const SmallVolume volume(4096);
+    const QString state = folderOfType(StandardFolder::state);
+    const SmallVolume fallback(256, state);
+    if (!volume.mounted() || !fallback.mounted())
+        GTEST_SKIP() << "No right to mount a file system here";
+    const QTemporaryDir folder;
+    const QString sound = sweepIn(folder);
+    const ScopedSetting there(setting::tempFilesVolumeUUID, volume.identifier());
+
+    Program program(sound);
+    openAndSignal(program, SIGTERM, [&](const QString& window) {
+        cutAcrossBothChannels(window);
+        volume.fill();
+        fallback.fill();
+    });
+    EXPECT_EQ(program.process().exitStatus(), QProcess::CrashExit);
+    EXPECT_FALSE(QFileInfo::exists(keptIn(fallbackFolder(), "sweep")));
+    // Noted in the settings, which the next start reads.
+    const UserDefaults stored(UserDefaults::ownDomain);
+    EXPECT_EQ(stored.value("ZVUnkeptWork").toStringList(), QStringList{"sweep"});
 }

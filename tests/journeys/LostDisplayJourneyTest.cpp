@@ -102,3 +102,27 @@ TEST(LostDisplayJourney, AnEditedSoundIsKeptForTheNextStartWhenTheDisplayServerD
         EXPECT_THAT(leftOvers(), testing::IsEmpty()) << edited;
     }
 }
+
+TEST(LostDisplayJourney, ATakeRecordingIntoAnOpenSoundIsKeptWhenTheDisplayServerDies)
+{
+    const QTemporaryDir folder;
+    const QString sound = folder.filePath("sweep.wav");
+    outputOf("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", sound, "synth", "2", "sine", "200-3000"});
+    const QString kept = QDir(tempFilesFolder()).filePath("Recovered Recording.wav");
+    OwnDisplay display;
+    Program program(sound);
+    QString window;
+    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("sweep.wav")).isEmpty(); }));
+    const QByteArray before = stillScreen();
+    xdotool({"windowfocus", "--sync", window, "key", "--clearmodifiers", "ctrl+shift+r"});
+    ASSERT_TRUE(screenChangesFrom(before));
+    // The clock runs once the take grows.
+    const QByteArray waiting = stillScreen();
+    ASSERT_TRUE(eventually([&] { return screen() != waiting; }));
+
+    display.end();
+    ASSERT_TRUE(eventually([&] { return program.process().state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    EXPECT_EQ(probeStream(kept, "codec_name"), "pcm_f32le");
+    EXPECT_TRUE(CTempFile::CleanTempFiles());
+}

@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr auto saveToFormat = "ZVSaveToFormat";
@@ -42,6 +44,35 @@ QStringList ZVSoundDocument::lossesOverFile(const QString& path, const ZVSoundFo
     return {localized("channels mixed", QString::number(widerFile_.channels))};
 }
 
+std::optional<ZVSoundDocument::FileStamp> ZVSoundDocument::FileStamp::of(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileStamp{.size = qint64(status.st_size),
+                     .modified = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+void ZVSoundDocument::confirmReplacing(const std::function<void()>& write, const Completion& completion)
+{
+    // A file that is gone loses nothing when it is written anew.
+    const auto now = FileStamp::of(filePath());
+    if (!fileStamp_ || !now || *now == *fileStamp_)
+        return write();
+    const AlertInfo question{
+        .mainMessage = localized("The file has been changed by another program since it was opened. "
+                                 "Replace it?"),
+        .secondaryMessage = localized("Replacing it loses the changes that the other program made."),
+        .mainButton = localized("Replace"),
+        .secondaryButton = localized("Cancel"),
+    };
+    ZVErrorPresenter::showInfo(question, mainWindow(), [=](AlertButton answer) {
+        if (answer != AlertButton::Main)
+            return completion(false);
+        write();
+    });
+}
+
 void ZVSoundDocument::confirmLosses(const QStringList& losses, const std::function<void()>& write,
                                     const Completion& completion)
 {
@@ -69,8 +100,13 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
     if (operation == SaveOperation::Save) {
         QStringList losses = format_ ? format_->losses(snapshots(tracks_), metadata) : QStringList();
         losses += lossesOverFile(filePath(), format_);
-        return confirmLosses(
-            losses, [=, this] { write(filePath(), operation, format_, metadata, completion); }, completion);
+        return confirmReplacing(
+            [=, this] {
+                confirmLosses(
+                    losses, [=, this] { write(filePath(), operation, format_, metadata, completion); },
+                    completion);
+            },
+            completion);
     }
 
     const ZVSoundFormat* format = format_;
@@ -190,6 +226,7 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
                 setMetadata(adopted);
                 format_ = format;
                 setFilePath(path);
+                fileStamp_ = FileStamp::of(path);
                 undo_.markSaved(*checkpoint);
                 // New documents start in the format of the last save as that wrote its file.
                 if (operation == SaveOperation::SaveAs)

@@ -151,7 +151,7 @@ void ZVDocument::requestClose(const Completion& completion)
         showWindows();
         return report(completion, false);
     }
-    if (!closed_ && window_ && isDocumentEdited())
+    if (!closed_ && window_ && (isDocumentEdited() || holdsRunningTake()))
         return askToSave(completion);
     close();
     report(completion, true);
@@ -168,12 +168,14 @@ void ZVDocument::askToSave(const Completion& completion)
     };
     asking_ = true;
     showWindows();
-    ZVErrorPresenter::showInfo(question, window_.get(), [=, this](AlertButton answer) {
+    ZVErrorPresenter::showInfo(question, questionWindow(), [=, this](AlertButton answer) {
         asking_ = false;
         if (answer == AlertButton::Main) {
             // The person may have gone on editing during the save, so the question may be due again.
-            saveDocument(SaveOperation::Save, [=, this](bool saved) {
-                saved ? requestClose(completion) : report(completion, false);
+            keepRunningTake([=, this] {
+                saveDocument(SaveOperation::Save, [=, this](bool saved) {
+                    saved ? requestClose(completion) : report(completion, false);
+                });
             });
             return;
         }

@@ -32,6 +32,8 @@ public:
     void setUntitledName(const QString& name);
 
     virtual bool isDocumentEdited() const = 0;
+    /// A recording into the document that runs, or waits to be kept: unsaved work that is not yet in it.
+    virtual bool holdsRunningTake() const { return false; }
 
     /// None until the document has something to show.
     QMainWindow* mainWindow() const { return window_.get(); }
@@ -67,6 +69,12 @@ private:
 
     /// Stops playing, cancels the document's tasks and waits for them.
     virtual void prepareToClose() {}
+
+    /// Ends a running recording into the document, keeping its take, and calls `then` once the take is
+    /// in the document, or has become a document of its own.
+    virtual void keepRunningTake(const std::function<void()>& then) { then(); }
+    /// Where the question before closing goes: over what the person works in.
+    virtual QWidget* questionWindow() const { return window_.get(); }
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

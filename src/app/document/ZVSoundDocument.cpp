@@ -3,6 +3,7 @@
 #include "app/document/ZVDocumentController.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/core/TempFilesFolder.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/playback/MixTracks.h"
 #include "framework/playback/ZVLocalStreamer.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
+
+#include <cerrno>
 
 namespace {
 
@@ -187,6 +190,8 @@ void ZVSoundDocument::read(const QString& path, bool reverting)
     auto task = std::make_shared<ZVFileTaskController>(path);
     task->setNotificationType(notificationType::fileOperation);
     auto contents = std::make_shared<std::optional<ZVSoundFormatManager::Opened>>();
+    // Before reading, so that a change made meanwhile counts as one since the file was opened.
+    auto stamp = std::make_shared<std::optional<FileStamp>>(FileStamp::of(path));
     // Closing waits for the reader, which may not have asked for access yet when the person closes.
     ++*readers_;
     if (reverting) {
@@ -212,12 +217,18 @@ void ZVSoundDocument::read(const QString& path, bool reverting)
                 *contents = std::move(opened);
             } catch (const std::exception& failure) {
                 qCInfo(ZVLogger).noquote() << "Error opening file:" << failure.what();
-                ZVErrorPresenter::showMessage(localized("An error occured while reading the file."),
-                                              ZVError::from(failure).message());
+                const ZVError reason = ZVError::from(failure);
+                // Reading writes only the sound's temporary files, and the person can choose their disk.
+                if (reason.code() == ENOSPC || reason.code() == EDQUOT)
+                    ZVErrorPresenter::showMessage(localized("The disk for temporary files is full."),
+                                                  localized("Temp files disk full", tempFilesVolumeName()));
+                else
+                    ZVErrorPresenter::showMessage(localized("An error occured while reading the file."),
+                                                  reason.message());
                 throw Cancelled();
             }
         },
-        [self = QPointer(this), path, contents, reverting](TaskOutcome outcome) {
+        [self = QPointer(this), path, contents, stamp, reverting](TaskOutcome outcome) {
             if (!self || self->isClosed())
                 return;
             if (reverting) {
@@ -231,6 +242,7 @@ void ZVSoundDocument::read(const QString& path, bool reverting)
                 for (const TrackPtr& track : Tracks(self->tracks_))
                     self->takeOutTrack(track);
             }
+            self->fileStamp_ = *stamp;
             self->finishRead(path, (*contents)->format, std::move((*contents)->contents));
         });
 }
@@ -531,6 +543,24 @@ bool ZVSoundDocument::isDocumentEdited() const
     if (createdEmpty_ && filePath().isEmpty() && length() == 0)
         return false;
     return undo_.isEdited();
+}
+
+Tracks ZVSoundDocument::stopRunningTake()
+{
+    return holdsRunningTake() ? runningTake_.stop() : Tracks();
+}
+
+void ZVSoundDocument::keepRunningTake(const std::function<void()>& then)
+{
+    if (!holdsRunningTake())
+        return then();
+    runningTake_.keep(then);
+}
+
+QWidget* ZVSoundDocument::questionWindow() const
+{
+    QWidget* panel = holdsRunningTake() ? runningTake_.panel() : nullptr;
+    return panel ? panel : mainWindow();
 }
 
 void ZVSoundDocument::runTask(const QString& name, TaskWork work, TaskCompletion completion)

@@ -108,6 +108,20 @@ public:
     QWidget* window() const override { return mainWindow(); }
 
     bool isDocumentEdited() const override;
+
+    /// What the recording into this document offers of a take that is not in it yet.
+    struct RunningTake {
+        std::function<bool()> held;
+        std::function<void(std::function<void()>)> keep;
+        /// Stops the recording and gives its tracks as they were recorded.
+        std::function<Tracks()> stop;
+        /// The recording's panel, over the window.
+        std::function<QWidget*()> panel;
+    };
+    void setRunningTake(RunningTake take) { runningTake_ = std::move(take); }
+    bool holdsRunningTake() const override { return runningTake_.held && runningTake_.held(); }
+    /// For an ending without a quit: the take so far, which is then no longer recorded.
+    Tracks stopRunningTake();
     /// While the file is written, or read again to revert: the commands that change the document are
     /// disabled then, since a save must mark saved what it wrote, and the tracks that an edit would change
     /// are about to be replaced by those read.
@@ -211,6 +225,8 @@ private:
     bool mayCopySamples(const ZVSoundFormat* format, bool reencode) const;
     /// What a save into that path loses besides what its format cannot hold: the channels of the file read.
     QStringList lossesOverFile(const QString& path, const ZVSoundFormat* format, bool reencode = false) const;
+    /// Asks before a save writes over a file that another program has changed since.
+    void confirmReplacing(const std::function<void()>& write, const Completion& completion);
     /// Writes at once when nothing is lost, or when the person says yes to the losses.
     void confirmLosses(const QStringList& losses, const std::function<void()>& write,
                        const Completion& completion);
@@ -218,6 +234,8 @@ private:
     void write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,
                const Metadata& metadata, const Completion& completion, bool reencode = false);
     void prepareToClose() override;
+    void keepRunningTake(const std::function<void()>& then) override;
+    QWidget* questionWindow() const override;
 
     // Editing and the clipboard
     using TrackEditWork = std::function<void(const TrackPtr&, const ZVSoundSelection&, ZVProcessing&)>;
@@ -272,6 +290,15 @@ private:
         QString path;
         int channels = 0;
     } widerFile_;
+    /// The file as it was read or last written, to tell when another program has changed it since.
+    struct FileStamp {
+        qint64 size = -1;
+        qint64 modified = 0;
+        static std::optional<FileStamp> of(const QString& path);
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::optional<FileStamp> fileStamp_;
+    RunningTake runningTake_;
     bool ready_ = false;
     bool createdEmpty_ = false;
     /// No sound has been shown whole in the window yet, or the sound became empty since.

@@ -252,7 +252,8 @@ namespace mp4Tags {
 
 QByteArray itemList(const Metadata& original)
 {
-    const Metadata metadata = carried::withCommentsInKeys(carried::withPicturesFromComments(original));
+    const Metadata metadata = carried::withTotalsAndPublisherJoined(
+        carried::withCommentsInKeys(carried::withPicturesFromComments(original)));
     QStringList written;
     const auto valuesOf = [&](const char* key) {
         QStringList values{metadata.value(key).toString()};

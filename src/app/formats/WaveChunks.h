@@ -31,7 +31,7 @@ inline constexpr std::int64_t rf64Threshold = std::int64_t(1) << 32;
 struct InfoItem {
     ChunkID id;
     const char* key;
-    /// Also read, never written.
+    /// Also read, never written; what `id` says wins over it.
     ChunkID alias = {};
 };
 
@@ -43,9 +43,10 @@ inline constexpr std::array<InfoItem, 13> infoItems{{
     {"ICMT", meta::comment},
     {"ICOP", meta::copyright},
     {"ICRD", meta::year},
-    {"ITRK", meta::track},
+    // ffmpeg's names for the track and the album
+    {"ITRK", meta::track, "IPRT"},
     {"GENR", meta::genre, "IGNR"},
-    {"IALB", meta::album},
+    {"IALB", meta::album, "IPRD"},
     {"ILYR", meta::lyrics},
     {"AART", meta::albumArtist},
     {"IURL", meta::podcastURL, "PODC"},

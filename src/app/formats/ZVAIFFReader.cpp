@@ -6,7 +6,9 @@
 #include "app/formats/MarkerChunks.h"
 #include "app/formats/ZVFileReader.h"
 #include "framework/core/CFile.h"
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Strings.h"
+#include "framework/core/TextCoding.h"
 #include "framework/core/ZVid3Converter.h"
 #include "framework/formats/ZVSoundFormat.h"
 
@@ -49,6 +51,29 @@ Common readCommon(CStream& stream, bool compressed)
     if (common.channels < 1 || common.channels > maximalChannels || !(common.rate >= 1 && common.rate < 1e9))
         unsupported();
     return common;
+}
+
+/// The text chunks that other programs write, where the tag gave no value of its own.
+void readTextChunks(CStream& stream, Metadata& metadata)
+{
+    constexpr std::pair<ChunkID, const char*> texts[] = {
+        {"NAME", meta::title}, {"AUTH", meta::artist}, {"(c) ", meta::copyright}, {"ANNO", meta::comment}};
+    for (const auto& [id, key] : texts) {
+        if (metadata.contains(key))
+            continue;
+        // Each further annotation travels beside the first.
+        for (auto chunk = stream.OpenFirstChunk(id); chunk; chunk = stream.OpenNextChunk(id)) {
+            QByteArray bytes = stream.ReadData(chunk->length);
+            bytes.truncate(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
+            const QString text = decodeText(bytes).trimmed();
+            if (text.isEmpty())
+                continue;
+            if (!metadata.contains(key))
+                metadata.insert(key, text);
+            else if (key == meta::comment)
+                carried::add(metadata, carried::nameOf(key), text);
+        }
+    }
 }
 
 struct Coding {
@@ -138,6 +163,7 @@ SoundFile ZVAIFFReader::readSoundFromFile(const QString& path, ZVProcessing& tas
         stream.OpenChunkList();
     }
     setMarkers(metadata, markerChunks::ReadFromStream(stream).markers);
+    readTextChunks(stream, metadata);
 
     const Common common = readCommon(stream, formType == ChunkID("AIFC"));
     const Coding coding = codingOf(common);

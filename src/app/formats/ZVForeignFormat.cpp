@@ -1,6 +1,7 @@
 #include "app/formats/ZVForeignFormat.h"
 
 #include "app/formats/MediaSource.h"
+#include "app/formats/MediaTags.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 
@@ -30,7 +31,7 @@ public:
             throw ZVError(localized("QuickTime cannot open file"));
         }
         const MediaDescription& description = reader->description();
-        Metadata metadata;
+        Metadata metadata = mediaTags::read(path);
         mediaSource::describe(description, {}, {}, metadata);
         // A lossless codec keeps its depth; the others, and DSD's single bits, are taken as of 16 bits, as
         // a save in another format would write them.

@@ -1,5 +1,6 @@
 #include "app/formats/ZVWMAFormat.h"
 
+#include "app/formats/MediaTags.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 #include "framework/formats/ToolFormats.h"
@@ -70,9 +71,10 @@ public:
         if (const int status = decoder.wait(); status != 0)
             throw ZVError(localized("FFMpeg error") + " " + reasonIn(decoder.errorText(), path));
 
-        Metadata metadata{{meta::bitdepth, 16},
-                          {meta::codec, localized(stream.codec)},
-                          {wmaCodecKey, stream.codec == "wmav1" ? 1 : 2}};
+        Metadata metadata = mediaTags::read(path);
+        metadata.insert({{meta::bitdepth, 16},
+                         {meta::codec, localized(stream.codec)},
+                         {wmaCodecKey, stream.codec == "wmav1" ? 1 : 2}});
         if (stream.kilobits > 0)
             metadata.insert(meta::bitrate, stream.kilobits);
         return {{ZVTrack::trackForSound(std::move(sound))}, metadata};

@@ -78,15 +78,23 @@ Metadata readInfo(CStream& stream)
     const auto list = openList(stream, "INFO", "info");
     if (!list)
         return metadata;
+    // The first item of each key counts, and one of our names before one of the others.
+    QStringList fromOtherNames;
     stream.OpenChunkList();
     while (const auto item = stream.OpenChunk()) {
         for (const auto& info : wave::infoItems) {
-            const bool matches = lowerCase(item->id) == lowerCase(info.id)
-                                 || (info.alias != ChunkID() && lowerCase(item->id) == lowerCase(info.alias));
-            if (matches && !metadata.contains(info.key)) {
+            const bool ours = lowerCase(item->id) == lowerCase(info.id);
+            const bool other = info.alias != ChunkID() && lowerCase(item->id) == lowerCase(info.alias);
+            if ((ours || other)
+                && (!metadata.contains(info.key) || (ours && fromOtherNames.contains(info.key)))) {
                 const QString text = decodeText(stream.ReadData(item->length).split('\0').value(0));
-                if (!text.isEmpty())
-                    metadata.insert(info.key, text);
+                if (text.isEmpty())
+                    continue;
+                metadata.insert(info.key, text);
+                if (ours)
+                    fromOtherNames.removeAll(info.key);
+                else
+                    fromOtherNames += info.key;
             }
         }
     }

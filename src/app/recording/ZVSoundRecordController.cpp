@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <cmath>
@@ -95,6 +96,26 @@ ZVSoundRecordController::ZVSoundRecordController(ZVSoundDocument& document, QWid
     connect(&timer_, &QTimer::timeout, this, [this] { updateDisplay(); });
     connect(&recorder_, &ZVSoundRecorder::failed, this,
             [this](const QString& reason) { showFailure(reason); });
+    // Closing the document, quitting and the endings without a quit ask about the take, or keep it.
+    document.setRunningTake({
+        .held = [self = QPointer(this)] { return self && self->holdsTake(); },
+        .keep = [self = QPointer(this)](
+                    const std::function<void()>& then) { self ? self->end(true, then) : then(); },
+        .stop =
+            [self = QPointer(this)] {
+                if (!self)
+                    return Tracks();
+                self->stopRecording();
+                return self->recorder_.tracks();
+            },
+        .panel = [self =
+                      QPointer(this)] { return self ? static_cast<QWidget*>(self->panel_.data()) : nullptr; },
+    });
+}
+
+bool ZVSoundRecordController::holdsTake() const
+{
+    return panel_ && recorder_.currentLength() > 0;
 }
 
 ZVSoundRecordController::~ZVSoundRecordController()
@@ -446,7 +467,7 @@ void ZVSoundRecordController::stopRecording()
     timer_.stop();
 }
 
-void ZVSoundRecordController::end(bool keep)
+void ZVSoundRecordController::end(bool keep, const std::function<void()>& landed)
 {
     stopRecording();
     if (auto* source = recorder_.recorder())
@@ -462,7 +483,7 @@ void ZVSoundRecordController::end(bool keep)
         }
     }
     if (keep) {
-        guarded([&] { keepSound(); });
+        guarded([&] { keepSound(landed); });
         // Once the new track is in place, the play head goes to where it ends.
         if (newTrack_)
             movePlayHead(offset_ + recorder_.unadjustedLength() - extraLength_);
@@ -472,8 +493,12 @@ void ZVSoundRecordController::end(bool keep)
     emit finished(keep);
 }
 
-void ZVSoundRecordController::keepSound()
+void ZVSoundRecordController::keepSound(const std::function<void()>& landed)
 {
+    auto land = qScopeGuard([&] {
+        if (landed)
+            landed();
+    });
     const SoundPtr recorded = recorder_.sound();
     if (!recorded || recorded->length() == 0)
         return;
@@ -491,8 +516,10 @@ void ZVSoundRecordController::keepSound()
     std::vector<ZVMarker> markers = markers_;
     for (auto& marker : markers)
         marker.shiftBy(-extraLength_);
-    if (!newTrack_)
-        return copySound(sound, markers);
+    if (!newTrack_) {
+        land.dismiss();
+        return copySound(sound, markers, landed);
+    }
 
     const TrackPtr track = ZVTrack::trackForSound(sound);
     track->setOffset(offset_);
@@ -509,7 +536,8 @@ void ZVSoundRecordController::keepSound()
     document_.markers().addMarkers(markers);
 }
 
-void ZVSoundRecordController::copySound(const SoundPtr& sound, const std::vector<ZVMarker>& markers)
+void ZVSoundRecordController::copySound(const SoundPtr& sound, const std::vector<ZVMarker>& markers,
+                                        const std::function<void()>& landed)
 {
     const TrackPtr track = document_.currentTrack();
     const ZVSoundSelection range = track->sound().selection();
@@ -524,6 +552,10 @@ void ZVSoundRecordController::copySound(const SoundPtr& sound, const std::vector
             *done = true;
         },
         [=, &document](TaskOutcome) {
+            const auto land = qScopeGuard([&] {
+                if (landed)
+                    landed();
+            });
             if (!*done) {
                 // The take is never lost: it becomes a document of its own.
                 ZVSoundDocument::show(

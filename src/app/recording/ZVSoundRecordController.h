@@ -68,9 +68,13 @@ private:
     void updateDisplay();
     void movePlayHead(Frame frame);
     void stopRecording();
-    void end(bool keep);
-    void keepSound();
-    void copySound(const SoundPtr& sound, const std::vector<ZVMarker>& markers);
+    /// `landed` runs once a kept take is in the document, or has become a document of its own.
+    void end(bool keep, const std::function<void()>& landed = {});
+    void keepSound(const std::function<void()>& landed);
+    void copySound(const SoundPtr& sound, const std::vector<ZVMarker>& markers,
+                   const std::function<void()>& landed);
+    /// A take, recording or waiting in the panel, that is in the document only once it is kept.
+    bool holdsTake() const;
     void showFailure(const QString& reason);
     QDialog* makePanel();
 

@@ -62,8 +62,8 @@ QString pathForArgument(const QString& argument)
 void cleanTempFiles()
 {
     async([] {
-        if (CTempFile::CleanTempFiles())
-            inMainAsync(ZVKorvaneController::crashRecoveryMessage);
+        if (RecoveredWork found = CTempFile::CleanTempFiles())
+            inMainAsync([found] { ZVKorvaneController::crashRecoveryMessage(found); });
     });
 }
 
@@ -94,25 +94,43 @@ private:
     }
 };
 
-/// Each track of an edited document or of a recorder's take as a WAVE file of float samples, which loses
-/// nothing, beside the temporary files; the start after this one finds them there and offers them to the
-/// person.
-void keepForRecovery(const Tracks& tracks, const QString& title)
+/// Writes the sound as a WAVE file of float samples, which loses nothing, at the path that the folder
+/// gives; a failed write leaves nothing behind.
+bool writeForRecovery(const ReadableTrackPtr& track, const std::function<QString()>& path)
 {
     const ZVSoundFormat* wave = ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
     if (!wave)
-        return;
+        return false;
     const Metadata lossless{{meta::codecID, codec::linearPCM}, {meta::bitdepth, 32}};
+    QString target;
+    try {
+        target = path();
+        wave->writer()->writeTracks({track}, target, lossless, ZVProcessing::none());
+        return true;
+    } catch (const std::exception& error) {
+        qCWarning(ZVLogger) << "Could not keep for recovery:" << target << error.what();
+        if (!target.isEmpty())
+            QFile::remove(target);
+        return false;
+    }
+}
+
+/// Each track of an edited document or of a take as a WAVE file beside the temporary files, or where
+/// their disk has no room, in the fallback folder; the start after this one finds them there and offers
+/// them to the person. No alert: the program is to end now. Answers the names of the tracks that could be
+/// kept nowhere.
+QStringList keepForRecovery(const Tracks& tracks, const QString& title)
+{
+    QStringList unkept;
     for (std::size_t index = 0; index < tracks.size(); ++index) {
         const QString name = tracks.size() == 1 ? title : QStringLiteral("%1 (%2)").arg(title).arg(index + 1);
-        // No alert: the program is to end now. One track that cannot be written leaves the others.
-        try {
-            wave->writer()->writeTracks({tracks[index]->snapshot()}, pathForRecoveredSound(name), lossless,
-                                        ZVProcessing::none());
-        } catch (const std::exception& error) {
-            qCWarning(ZVLogger) << "Could not keep for recovery:" << name << error.what();
-        }
+        const ReadableTrackPtr track = tracks[index]->snapshot();
+        if (!writeForRecovery(track, [&] { return pathForRecoveredSound(name); })
+            && !writeForRecovery(track,
+                                 [&] { return pathForRecoveredSound(name, recoveryFallbackFolder()); }))
+            unkept << name;
     }
+    return unkept;
 }
 
 } // namespace
@@ -223,8 +241,7 @@ void ZVKorvaneApplication::terminateIfIdle()
 void ZVKorvaneApplication::holdUpLogout(QSessionManager& session)
 {
     defaults().synchronize();
-    if (std::ranges::any_of(documentController().documents(), &ZVDocument::isDocumentEdited)
-        && session.allowsInteraction()) {
+    if (holdsUnsavedWork() && session.allowsInteraction()) {
         session.cancel();
         terminate();
     }
@@ -280,9 +297,7 @@ void ZVKorvaneApplication::terminateOutsideModalLoops()
 
 void ZVKorvaneApplication::endOnSignal(int number)
 {
-    const auto& documents = documentController().documents();
-    const bool unsaved =
-        std::ranges::any_of(documents, &ZVDocument::isDocumentEdited) || recorderHoldsUnsavedTake();
+    const bool unsaved = holdsUnsavedWork();
     // With nothing to lose this is Quit, which then asks nothing and waits for no one. Should something
     // still hold it after a while, or a second signal come, the program ends at once.
     if (!unsaved && !std::exchange(signalled_, true)) {
@@ -294,7 +309,7 @@ void ZVKorvaneApplication::endOnSignal(int number)
     // The writing below may serve events, and with them a further signal.
     if (std::exchange(keepingForRecovery_, true))
         return;
-    // Nothing is kept, so nothing is left for the next start either.
+    // Unless something could be kept nowhere whole, the next start needs no pieces.
     if (!keepUnsavedWork())
         CTempFile::DestroyTempFiles();
     // Ended by the signal, as the sender expects, and without the exit's cleaning, so that the temporary
@@ -304,20 +319,38 @@ void ZVKorvaneApplication::endOnSignal(int number)
     std::_Exit(128 + number);
 }
 
+bool ZVKorvaneApplication::holdsUnsavedWork()
+{
+    return std::ranges::any_of(documentController().documents(),
+                               [](const ZVDocument* document) {
+                                   return document->isDocumentEdited() || document->holdsRunningTake();
+                               })
+           || recorderHoldsUnsavedTake();
+}
+
 bool ZVKorvaneApplication::keepUnsavedWork()
 {
-    const auto& documents = documentController().documents();
-    const bool unsaved =
-        std::ranges::any_of(documents, &ZVDocument::isDocumentEdited) || recorderHoldsUnsavedTake();
+    if (!holdsUnsavedWork())
+        return false;
     ZVTaskController::cancelAll();
-    for (ZVDocument* document : documents)
-        if (const auto* sound = qobject_cast<ZVSoundDocument*>(document);
-            sound && document->isDocumentEdited())
-            keepForRecovery(sound->tracks(), QFileInfo(document->displayName()).completeBaseName());
+    QStringList unkept;
+    for (ZVDocument* document : documentController().documents()) {
+        auto* sound = qobject_cast<ZVSoundDocument*>(document);
+        if (!sound)
+            continue;
+        if (document->isDocumentEdited())
+            unkept += keepForRecovery(sound->tracks(), QFileInfo(document->displayName()).completeBaseName());
+        // A take that is still recording into the document is not in its tracks yet.
+        if (const Tracks take = sound->stopRunningTake(); !take.empty())
+            unkept += keepForRecovery(take, localized("Recording"));
+    }
     for (const Tracks& take : unsavedTakes())
-        keepForRecovery(take, localized("Recording"));
+        unkept += keepForRecovery(take, localized("Recording"));
+    if (!unkept.isEmpty())
+        noteUnkeptWork(unkept);
     defaults().synchronize();
-    return unsaved;
+    // What was kept whole needs no pieces beside it; what was not may be found in them.
+    return !unkept.isEmpty();
 }
 
 std::shared_ptr<ZVTrack> ZVKorvaneApplication::frontTrack() const

@@ -30,10 +30,12 @@ public:
     void createMenuItem(MenuPlace place, const Command& command) override;
     QMenu* createSubmenu(MenuPlace place, const QString& title) override;
 
-    /// Writes each edited sound and unsaved take where the next start offers it for recovery, and says
-    /// whether there was any, in which case the temporary files must stay too. For an ending without a
-    /// quit.
+    /// Writes each edited sound and unsaved take, a take still recording into a document too, where the
+    /// next start offers it for recovery, and says whether some could be kept nowhere, in which case the
+    /// temporary files must stay too. For an ending without a quit.
     bool keepUnsavedWork();
+    /// An edited document, a take recording into one, or a take in a recorder.
+    static bool holdsUnsavedWork();
 
 signals:
     /// All work has ended and the settings are on disk.

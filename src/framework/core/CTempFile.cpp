@@ -6,6 +6,7 @@
 #include "platform/system/DesktopServices.h"
 #include "platform/system/Log.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/UserDefaults.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +20,9 @@ namespace {
 
 constexpr auto recoveredPrefix = "Recovered ";
 constexpr auto recoveredSuffix = ".wav";
+constexpr auto fallbackName = "/Recovered";
+/// The names of unsaved work that the last run could keep nowhere.
+constexpr auto unkeptWorkKey = "ZVUnkeptWork";
 
 struct Registry {
     std::mutex mutex;
@@ -92,23 +96,36 @@ void createScratchFolder()
     registry().scratchLock = lockPath(registry().scratchFolder, LOCK_EX | LOCK_NB);
 }
 
-/// Answers whether something of worth went to the Trash.
-bool clearAway(const QFileInfo& leftOver)
+/// Notes what of worth went to the Trash, or stays where it is.
+void clearAway(const QFileInfo& leftOver, RecoveredWork& found)
 {
     if (leftOver.isDir()) {
         QDir(leftOver.filePath()).removeRecursively();
-        return false;
+        return;
     }
     if (leftOver.size() == 0) {
         QFile::remove(leftOver.filePath());
-        return false;
+        return;
     }
 
-    if (moveToTrash(leftOver.filePath()))
-        return true;
+    const bool sound = leftOver.fileName().startsWith(recoveredPrefix);
+    QString trashed;
+    if (moveToTrash(leftOver.filePath(), &trashed)) {
+        if (sound)
+            found.sounds.append(trashed);
+        else
+            found.rawPieces = true;
+        return;
+    }
     // It may be all that is left of a recording, so it stays.
     qCWarning(ZVLogger) << "Could not move to the Trash:" << leftOver.filePath();
-    return false;
+    if (sound)
+        found.sounds.append(leftOver.filePath());
+}
+
+QString recoveredPattern()
+{
+    return recoveredPrefix + QString("*") + recoveredSuffix;
 }
 
 } // namespace
@@ -130,20 +147,25 @@ CTempFile::~CTempFile()
         QFile::remove(path());
 }
 
-bool CTempFile::CleanTempFiles()
+RecoveredWork CTempFile::CleanTempFiles()
 {
-    bool recovered = false;
+    RecoveredWork found;
     for (const QString& folder : existingTempFilesFolders()) {
         const Descriptor folderLock = lockPath(folder, LOCK_EX);
         removeFoldersOfKilledSaves(folder);
         const auto kinds = QDir::Files | QDir::Dirs | QDir::NoSymLinks;
-        for (const QFileInfo& entry : QDir(folder).entryInfoList(
-                 {"Temp_Korv_*.korvanetemp", "Scratch-*", recoveredPrefix + QString("*") + recoveredSuffix},
-                 kinds))
+        for (const QFileInfo& entry :
+             QDir(folder).entryInfoList({"Temp_Korv_*.korvanetemp", "Scratch-*", recoveredPattern()}, kinds))
             if (const Descriptor unused = lockPath(entry.filePath(), LOCK_SH | LOCK_NB))
-                recovered |= clearAway(entry);
+                clearAway(entry, found);
     }
-    return recovered;
+    const QString fallback = folderOfType(StandardFolder::state, false) + fallbackName;
+    for (const QFileInfo& entry : QDir(fallback).entryInfoList({recoveredPattern()}, QDir::Files))
+        clearAway(entry, found);
+    found.lost = defaults().value(unkeptWorkKey).toStringList();
+    if (!found.lost.isEmpty())
+        defaults().remove(unkeptWorkKey);
+    return found;
 }
 
 void CTempFile::DestroyTempFiles()
@@ -208,10 +230,27 @@ QString pathForUniqueTemporaryFile(const QString& file)
 
 QString pathForRecoveredSound(const QString& name)
 {
-    const QString folder = tempFilesFolder();
+    return pathForRecoveredSound(name, tempFilesFolder());
+}
+
+QString pathForRecoveredSound(const QString& name, const QString& folder)
+{
     const QString base = folder + '/' + recoveredPrefix + QString(name).replace('/', '-').replace(':', '-');
     QString candidate = base + recoveredSuffix;
     for (int counter = 2; isThere(candidate); ++counter)
         candidate = QStringLiteral("%1 %2%3").arg(base).arg(counter).arg(recoveredSuffix);
     return candidate;
+}
+
+QString recoveryFallbackFolder()
+{
+    const QString folder = folderOfType(StandardFolder::state) + fallbackName;
+    if (!QDir().mkpath(folder))
+        throw ZVError::errorWithCode(errno);
+    return folder;
+}
+
+void noteUnkeptWork(const QStringList& names)
+{
+    defaults().setValue(unkeptWorkKey, defaults().value(unkeptWorkKey).toStringList() + names);
 }

@@ -6,6 +6,20 @@
 
 namespace carried {
 
+namespace {
+
+/// In place, since a file may hold many thousands of them.
+void appendTo(Metadata& metadata, const char* key, const QVariant& value)
+{
+    QVariant& entry = metadata[key];
+    if (entry.typeId() == QMetaType::QVariantList)
+        static_cast<QVariantList*>(entry.data())->append(value);
+    else
+        entry = entry.toList() << value;
+}
+
+} // namespace
+
 const char* nameOf(const char* key)
 {
     const auto found =
@@ -26,6 +40,9 @@ QString keyFor(const QString& name)
 
 QString keyIn(const Metadata& metadata, const QString& name)
 {
+    // Most names come as they stand, and a file may hold many thousands.
+    if (const QString exact = keyFor(name); metadata.contains(exact))
+        return exact;
     const QLatin1String start(prefix);
     for (auto entry = metadata.lowerBound(start); entry != metadata.end() && entry.key().startsWith(start);
          ++entry)
@@ -37,13 +54,12 @@ QString keyIn(const Metadata& metadata, const QString& name)
 void add(Metadata& metadata, const QString& name, const QString& value)
 {
     QVariant& entry = metadata[keyFor(name)];
-    if (!entry.isValid()) {
+    if (!entry.isValid())
         entry = value;
-        return;
-    }
-    QStringList list = entry.toStringList();
-    list.append(value);
-    entry = list;
+    else if (entry.typeId() == QMetaType::QStringList)
+        static_cast<QStringList*>(entry.data())->append(value);
+    else
+        entry = entry.toStringList() << value;
 }
 
 QStringList values(const Metadata& metadata, const QString& name)
@@ -83,6 +99,41 @@ Metadata withCommentsInKeys(Metadata metadata)
     return metadata;
 }
 
+Metadata withTotalsAndPublisherJoined(Metadata metadata)
+{
+    // Where the number is a key of ours, or a comment, and where its total is.
+    const auto joinTotal = [&](const QString& numberKey, const char* totalName) {
+        const QString totalKey = keyIn(metadata, totalName);
+        const QString total = metadata.value(totalKey).toStringList().value(0).trimmed();
+        const QVariant number = metadata.value(numberKey);
+        QStringList numbers = number.toStringList();
+        if (total.isEmpty() || numbers.isEmpty() || numbers[0].isEmpty() || numbers[0].contains('/'))
+            return;
+        numbers[0] += "/" + total;
+        metadata[numberKey] = numbers.size() == 1 ? QVariant(numbers[0]) : QVariant(numbers);
+        metadata.remove(totalKey);
+    };
+    joinTotal(meta::track, "TRACKTOTAL");
+    if (const QString disc = keyIn(metadata, discNumber); !disc.isEmpty())
+        joinTotal(disc, "DISCTOTAL");
+
+    const QString organization = keyIn(metadata, "ORGANIZATION");
+    if (organization.isEmpty())
+        return metadata;
+    QStringList publishers =
+        QStringList{metadata.value(meta::publisher).toString()} + values(metadata, nameOf(meta::publisher));
+    for (const QString& value : metadata.take(organization).toStringList()) {
+        if (publishers.contains(value))
+            continue;
+        if (metadata.value(meta::publisher).toString().isEmpty())
+            metadata[meta::publisher] = value;
+        else
+            add(metadata, nameOf(meta::publisher), value);
+        publishers += value;
+    }
+    return metadata;
+}
+
 std::vector<Picture> otherPictures(const Metadata& metadata)
 {
     std::vector<Picture> pictures;
@@ -99,12 +150,11 @@ void addOtherPicture(Metadata& metadata, const Picture& picture)
 {
     if (picture.data.isEmpty())
         return;
-    QVariantList list = metadata.value(otherPicturesKey).toList();
-    list.append(QVariantMap{{"data", picture.data},
-                            {"mimeType", picture.mimeType},
-                            {"kind", picture.kind},
-                            {"description", picture.description}});
-    metadata[otherPicturesKey] = list;
+    appendTo(metadata, otherPicturesKey,
+             QVariantMap{{"data", picture.data},
+                         {"mimeType", picture.mimeType},
+                         {"kind", picture.kind},
+                         {"description", picture.description}});
 }
 
 std::vector<Frame> id3Frames(const Metadata& metadata)
@@ -120,9 +170,8 @@ std::vector<Frame> id3Frames(const Metadata& metadata)
 
 void addID3Frame(Metadata& metadata, const Frame& frame)
 {
-    QVariantList list = metadata.value(id3FramesKey).toList();
-    list.append(QVariantMap{{"version", frame.version}, {"id", frame.id}, {"body", frame.body}});
-    metadata[id3FramesKey] = list;
+    appendTo(metadata, id3FramesKey,
+             QVariantMap{{"version", frame.version}, {"id", frame.id}, {"body", frame.body}});
 }
 
 QByteArrayList mp4Items(const Metadata& metadata)
@@ -136,9 +185,7 @@ QByteArrayList mp4Items(const Metadata& metadata)
 
 void addMp4Item(Metadata& metadata, const QByteArray& item)
 {
-    QVariantList list = metadata.value(mp4ItemsKey).toList();
-    list.append(item);
-    metadata[mp4ItemsKey] = list;
+    appendTo(metadata, mp4ItemsKey, item);
 }
 
 QString mp4ItemName(const QByteArray& item)

@@ -108,4 +108,9 @@ std::vector<std::pair<QString, QString>> comments(const Metadata& metadata);
 /// name of a key that is empty becomes that key's value; further values stay comments.
 Metadata withCommentsInKeys(Metadata metadata);
 
+/// For formats whose numbers hold their totals and that name no organization apart from the publisher:
+/// TRACKTOTAL and DISCTOTAL join a track and a disc number that hold none as "n/N", and ORGANIZATION's
+/// values join the publisher's.
+Metadata withTotalsAndPublisherJoined(Metadata metadata);
+
 } // namespace carried

@@ -90,3 +90,19 @@ QStringList existingTempFilesFolders()
     folders.removeIf([](const QString& folder) { return !isOwnFolder(folder); });
     return folders;
 }
+
+QString tempFilesVolumeName()
+{
+    QString folder;
+    try {
+        folder = tempFilesFolder();
+    } catch (const ZVError&) {
+        folder = tempFilesVolume();
+    }
+    const auto volume = volumeOf(folder);
+    if (!volume)
+        return folder;
+    return volume->name.isEmpty() || volume->name == volume->path
+               ? volume->path
+               : QStringLiteral("%1 (%2)").arg(volume->name, volume->path);
+}

@@ -14,3 +14,6 @@ QString tempFilesFolder();
 
 /// The folders in which an earlier run may have left files.
 QStringList existingTempFilesFolders();
+
+/// The volume of the temporary files as the person knows it: its name, and where it is mounted.
+QString tempFilesVolumeName();

@@ -528,7 +528,8 @@ void readCommentFrames(Metadata& metadata, const Cid3Header& tag)
 QByteArray ZVid3Converter::dataFromTags(const Metadata& metadata, int version)
 {
     Cid3Header tag{.version = version == 2 || version == 4 ? version : 3};
-    const Metadata tags = carried::withCommentsInKeys(carried::withPicturesFromComments(metadata));
+    const Metadata tags = carried::withTotalsAndPublisherJoined(
+        carried::withCommentsInKeys(carried::withPicturesFromComments(metadata)));
     for (const FrameKind& kind : frameKinds)
         if (const QByteArray body = writeFrame(kind, tags, tag.version); !body.isEmpty())
             tag.frames.push_back({kind.id(tag.version), body});
@@ -623,9 +624,15 @@ void ZVid3Converter::extractMetadata(Metadata& metadata, const Cid3Header& tag)
                     && std::find(kind.ids.begin(), kind.ids.end(), frame.id) != kind.ids.end())
                     if (const auto picture = pictureIn(FieldReader(frame.body), tag.version))
                         carried::addOtherPicture(metadata, *picture);
-        if (best.value.typeId() == QMetaType::QStringList) {
-            // The first of several values is the key's; the rest travel beside it.
+        const bool text = kind.content == Content::text && bestFrame;
+        if (best.value.typeId() == QMetaType::QStringList || text) {
+            // The first of several values is the key's; the rest travel beside it. Some writers give
+            // each value a frame of its own.
             QStringList values = best.value.toStringList();
+            if (text)
+                for (const Cid3Tag& frame : tag.frames)
+                    if (&frame != bestFrame && frame.id == bestFrame->id)
+                        values += FieldReader(frame.body).takeStrings();
             metadata[kind.key] = values.takeFirst();
             const char* name = carried::nameOf(kind.key);
             for (const QString& value : values)

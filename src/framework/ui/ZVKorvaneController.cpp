@@ -6,6 +6,8 @@
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/system/UserDefaults.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -63,12 +65,28 @@ void ZVKorvaneController::showAlert(const QString& text)
     ZVErrorPresenter::showMessage(localized("Korvane Tarn Alert"), text);
 }
 
-void ZVKorvaneController::crashRecoveryMessage()
+QString ZVKorvaneController::crashRecoveryDescription(const RecoveredWork& found)
 {
-    ZVErrorPresenter::showMessage(
-        localized("Crash recovery"),
-        localized("One or several temporary files were recovered and placed into your trash bin. You may be "
-                  "able to recover some of their content with the 'Import Raw Data' function."));
+    QStringList parts;
+    if (!found.sounds.isEmpty()) {
+        QStringList sounds;
+        for (const QString& path : found.sounds)
+            sounds << localized("Recovered sound in folder", QFileInfo(path).fileName(),
+                                QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        parts << localized("Recovered sounds", sounds.join('\n'));
+    }
+    if (found.rawPieces)
+        parts << localized(
+            "One or several temporary files were recovered and placed into your trash bin. You "
+            "may be able to recover some of their content with the 'Import Raw Data' function.");
+    if (!found.lost.isEmpty())
+        parts << localized("Unkept work", found.lost.join(", "));
+    return parts.join("\n\n");
+}
+
+void ZVKorvaneController::crashRecoveryMessage(const RecoveredWork& found)
+{
+    ZVErrorPresenter::showMessage(localized("Crash recovery"), crashRecoveryDescription(found));
 }
 
 void ZVKorvaneController::setCurrentStreamer(std::shared_ptr<ZVStreamer> streamer)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/CTempFile.h"
 #include "framework/ui/Commands.h"
 
 #include <QColor>
@@ -71,7 +72,10 @@ public:
 
     /// Any thread.
     static void showAlert(const QString& text);
-    static void crashRecoveryMessage();
+    /// Tells what the start found of an earlier run's unsaved work: each sound kept and where it is, the
+    /// hint to Import Raw Data for raw pieces, and what could be kept nowhere.
+    static void crashRecoveryMessage(const RecoveredWork& found);
+    static QString crashRecoveryDescription(const RecoveredWork& found);
 
     const std::shared_ptr<ZVStreamer>& currentStreamer() const { return currentStreamer_; }
     void setCurrentStreamer(std::shared_ptr<ZVStreamer> streamer);

@@ -2,12 +2,29 @@
 
 #include "platform/codecs/CodecSession.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <mutex>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace libav {
 
 namespace {
+
+struct Atom {
+    std::int64_t start;
+    std::int64_t body;
+    std::int64_t end;
+};
 
 /// Paths are taken as files, whatever characters they hold.
 std::string urlFor(const std::string& path)
@@ -15,7 +32,135 @@ std::string urlFor(const std::string& path)
     return "file:" + path;
 }
 
+/// Where the name of the tag list of an MPEG-4 file's movie stands (its user data holds metadata, and
+/// that the list), found by the atoms' headers alone; none for a file of another kind.
+std::optional<std::int64_t> itemListName(int file, std::int64_t fileBytes)
+{
+    // The atoms of that name within [start, end).
+    const auto find = [&](std::int64_t start, std::int64_t end, const char* name) -> std::optional<Atom> {
+        for (std::int64_t position = start; end - position >= 8;) {
+            std::array<unsigned char, 16> header{};
+            const auto read = pread(file, header.data(), header.size(), position);
+            if (read < 8)
+                return std::nullopt;
+            std::uint64_t size = AV_RB32(header.data());
+            std::int64_t headerBytes = 8;
+            if (size == 1) {
+                if (read < 16)
+                    return std::nullopt;
+                size = AV_RB64(header.data() + 8);
+                headerBytes = 16;
+            } else if (size == 0) {
+                size = std::uint64_t(end - position);
+            }
+            if (size < std::uint64_t(headerBytes) || size > std::uint64_t(end - position))
+                return std::nullopt;
+            if (std::memcmp(header.data() + 4, name, 4) == 0)
+                return Atom{position, position + headerBytes, position + std::int64_t(size)};
+            position += std::int64_t(size);
+        }
+        return std::nullopt;
+    };
+    const auto movie = find(0, fileBytes, "moov");
+    const auto userData = movie ? find(movie->body, movie->end, "udta") : std::nullopt;
+    const auto metadata = userData ? find(userData->body, userData->end, "meta") : std::nullopt;
+    // A full box: a version and flags come first.
+    const auto list = metadata ? find(metadata->body + 4, metadata->end, "ilst") : std::nullopt;
+    if (!list)
+        return std::nullopt;
+    return list->start + 4;
+}
+
+/// A file that libavformat reads through us, with four bytes read as "free".
+struct MaskedFile {
+    int descriptor = -1;
+    std::int64_t size = 0;
+    std::int64_t position = 0;
+    std::int64_t masked = 0;
+
+    static int read(void* opaque, std::uint8_t* bytes, int count)
+    {
+        auto& file = *static_cast<MaskedFile*>(opaque);
+        const auto read =
+            TEMP_FAILURE_RETRY(pread(file.descriptor, bytes, std::size_t(count), file.position));
+        if (read < 0)
+            return AVERROR(errno);
+        if (read == 0)
+            return AVERROR_EOF;
+        for (std::int64_t index = 0; index < 4; ++index)
+            if (const std::int64_t at = file.masked + index - file.position; at >= 0 && at < read)
+                bytes[at] = std::uint8_t("free"[index]);
+        file.position += read;
+        return int(read);
+    }
+
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence)
+    {
+        auto& file = *static_cast<MaskedFile*>(opaque);
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: return file.size;
+        case SEEK_SET: break;
+        case SEEK_CUR: offset += file.position; break;
+        case SEEK_END: offset += file.size; break;
+        default: return AVERROR(EINVAL);
+        }
+        if (offset < 0)
+            return AVERROR(EINVAL);
+        return file.position = offset;
+    }
+};
+
+constexpr int maskedBufferBytes = 65536;
+
+/// None where the file has no tag list, or cannot be opened here (the library then says why).
+AVIOContext* maskedInput(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status {};
+    const auto name =
+        fstat(descriptor, &status) == 0 ? itemListName(descriptor, status.st_size) : std::nullopt;
+    if (!name) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    auto* file = new MaskedFile{descriptor, status.st_size, 0, *name};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(maskedBufferBytes));
+    AVIOContext* io = buffer ? avio_alloc_context(buffer, maskedBufferBytes, 0, file, MaskedFile::read,
+                                                  nullptr, MaskedFile::seek)
+                             : nullptr;
+    if (!io) {
+        av_free(buffer);
+        ::close(descriptor);
+        delete file;
+        throw std::bad_alloc();
+    }
+    return io;
+}
+
 } // namespace
+
+void FreeInput::operator()(AVFormatContext* context) const
+{
+    const bool ours = context->flags & AVFMT_FLAG_CUSTOM_IO;
+    AVIOContext* io = context->pb;
+    avformat_close_input(&context);
+    if (ours)
+        freeMaskedIO(io);
+}
+
+void freeMaskedIO(AVIOContext* io)
+{
+    if (!io)
+        return;
+    auto* file = static_cast<MaskedFile*>(io->opaque);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+    if (file)
+        ::close(file->descriptor);
+    delete file;
+}
 
 void silenceLibrary()
 {
@@ -27,7 +172,25 @@ Input openInput(const std::string& path)
 {
     silenceLibrary();
     AVFormatContext* context = nullptr;
-    CodecSession::check(avformat_open_input(&context, urlFor(path).c_str(), nullptr, nullptr));
+    // The library files each tag with a search through those it has, which grows with the square of their
+    // count; the tags of these files are read apart, so it is spared the list of them.
+    if (auto masked = maskedInput(path)) {
+        context = avformat_alloc_context();
+        if (!context) {
+            freeMaskedIO(masked);
+            throw std::bad_alloc();
+        }
+        context->pb = masked;
+        context->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // On failure the library frees the context, though not what reads for it.
+        if (const int status = avformat_open_input(&context, urlFor(path).c_str(), nullptr, nullptr);
+            status < 0) {
+            freeMaskedIO(masked);
+            CodecSession::check(status);
+        }
+    } else {
+        CodecSession::check(avformat_open_input(&context, urlFor(path).c_str(), nullptr, nullptr));
+    }
     Input input(context);
     CodecSession::check(avformat_find_stream_info(context, nullptr));
     return input;

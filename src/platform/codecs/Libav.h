@@ -15,9 +15,11 @@ extern "C" {
 
 namespace libav {
 
+/// Also frees what reads for an input that the library does not read itself.
 struct FreeInput {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const;
 };
+void freeMaskedIO(AVIOContext* io);
 using Input = std::unique_ptr<AVFormatContext, FreeInput>;
 
 struct FreeOutput {

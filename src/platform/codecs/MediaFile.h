@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// A position with a name, in frames of the sound.
@@ -171,6 +172,17 @@ struct MediaPicture {
 /// The picture that a movie's video shows a third of the way through; empty for a file without video,
 /// or with pictures of a kind that is not read here. Throws nothing.
 MediaPicture stillOfMovie(const std::string& path);
+
+/// The tags of a file as libavformat reads them.
+struct MediaTags {
+    /// The container's, then those of its main audio stream, by name and value, in their order.
+    std::vector<std::pair<std::string, std::string>> texts;
+    /// The bytes of the first picture attached to the file; empty for none.
+    std::vector<std::byte> picture;
+};
+
+/// Throws nothing: a file that cannot be read has no tags.
+MediaTags tagsOfMedia(const std::string& path);
 
 /// Whether the codec of our four characters can be encoded by this system's libavcodec.
 bool canEncodeMedia(CodecID codec);

@@ -191,6 +191,32 @@ std::vector<MediaChapter> MediaReader::chaptersAt(double rate) const
     return chapters;
 }
 
+MediaTags tagsOfMedia(const std::string& path)
+{
+    MediaTags tags;
+    try {
+        const Input input = openInput(path);
+        const auto add = [&](const AVDictionary* dictionary) {
+            for (const AVDictionaryEntry* entry = nullptr;
+                 (entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX));)
+                tags.texts.emplace_back(entry->key, entry->value);
+        };
+        add(input->metadata);
+        if (const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+            audio >= 0)
+            add(input->streams[audio]->metadata);
+        for (unsigned index = 0; index < input->nb_streams && tags.picture.empty(); ++index)
+            if (const AVStream& stream = *input->streams[index];
+                stream.disposition & AV_DISPOSITION_ATTACHED_PIC && stream.attached_pic.size > 0) {
+                const auto* bytes = reinterpret_cast<const std::byte*>(stream.attached_pic.data);
+                tags.picture.assign(bytes, bytes + stream.attached_pic.size);
+            }
+    } catch (const CodecError&) {
+        return {};
+    }
+    return tags;
+}
+
 MediaReader::~MediaReader() = default;
 
 void MediaReader::trim(Frame priming, Frame length)

@@ -70,6 +70,9 @@ FORWARD(avutil, void, av_frame_unref, (AVFrame * frame), (frame))
 FORWARD(avutil, enum AVSampleFormat, av_get_packed_sample_fmt, (enum AVSampleFormat sample_fmt), (sample_fmt))
 FORWARD(avformat, int, av_interleaved_write_frame, (AVFormatContext * s, AVPacket* pkt), (s, pkt))
 FORWARD(avutil, void, av_log_set_level, (int level), (level))
+FORWARD(avutil, void, av_free, (void* ptr), (ptr))
+FORWARD(avutil, void, av_freep, (void* ptr), (ptr))
+FORWARD(avutil, void*, av_malloc, (size_t size), (size))
 FORWARD(avutil, void*, av_mallocz, (size_t size), (size))
 FORWARD(avcodec, int, av_new_packet, (AVPacket * pkt, int size), (pkt, size))
 FORWARD(avcodec, AVPacket*, av_packet_alloc, (), ())
@@ -114,6 +117,7 @@ FORWARD(avformat, int, avformat_alloc_output_context2,
         (AVFormatContext * *ctx, const AVOutputFormat* oformat, const char* format_name,
          const char* filename),
         (ctx, oformat, format_name, filename))
+FORWARD(avformat, AVFormatContext*, avformat_alloc_context, (), ())
 FORWARD(avformat, void, avformat_close_input, (AVFormatContext * *s), (s))
 FORWARD(avformat, int, avformat_find_stream_info, (AVFormatContext * ic, AVDictionary** options),
         (ic, options))
@@ -123,7 +127,14 @@ FORWARD(avformat, int, avformat_open_input,
         (AVFormatContext * *ps, const char* url, const AVInputFormat* fmt, AVDictionary** options),
         (ps, url, fmt, options))
 FORWARD(avformat, int, avformat_write_header, (AVFormatContext * s, AVDictionary** options), (s, options))
+FORWARD(avformat, AVIOContext*, avio_alloc_context,
+        (unsigned char* buffer, int buffer_size, int write_flag, void* opaque,
+         int (*read_packet)(void* opaque, uint8_t* buf, int buf_size),
+         int (*write_packet)(void* opaque, uint8_t* buf, int buf_size),
+         int64_t (*seek)(void* opaque, int64_t offset, int whence)),
+        (buffer, buffer_size, write_flag, opaque, read_packet, write_packet, seek))
 FORWARD(avformat, int, avio_closep, (AVIOContext * *s), (s))
+FORWARD(avformat, void, avio_context_free, (AVIOContext * *s), (s))
 FORWARD(avformat, int, avio_open, (AVIOContext * *s, const char* url, int flags), (s, url, flags))
 FORWARD(avformat, int64_t, avio_seek, (AVIOContext * s, int64_t offset, int whence), (s, offset, whence))
 FORWARD(avformat, int64_t, avio_size, (AVIOContext * s), (s))

@@ -14,8 +14,8 @@ bool isNetworked(const QStorageInfo& storage)
 
 bool keepsFiles(const QStorageInfo& storage)
 {
-    static const QByteArrayList pseudoTypes{"tmpfs",    "devtmpfs", "ramfs",
-                                            "squashfs", "efivarfs", "hugetlbfs"};
+    // A file system held in memory keeps files as well as a disk does, while the system runs.
+    static const QByteArrayList pseudoTypes{"devtmpfs", "squashfs", "efivarfs", "hugetlbfs"};
     return storage.isReady() && storage.bytesTotal() > 0 && !pseudoTypes.contains(storage.fileSystemType())
            && QFileInfo(storage.rootPath()).isDir();
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-/// A mounted file system that keeps files on a disk, here or on the network.
+/// A mounted file system that keeps files, on a disk here or on the network, or in memory.
 struct MountedVolume {
     QString path;
     QString name;
@@ -22,7 +22,7 @@ struct MountedVolume {
     QString identifier() const { return uuid.isEmpty() ? "ZVFakeUUID:" + path : uuid; }
 };
 
-/// In the system's order, without pseudo file systems and those held in memory.
+/// In the system's order, without pseudo file systems.
 std::vector<MountedVolume> mountedVolumes();
 
 /// The volume that holds an existing file or folder.

@@ -4,6 +4,7 @@
 #include "framework/core/CarriedTags.h"
 #include "framework/core/Cid3Header.h"
 #include "framework/core/Id3Genres.h"
+#include "framework/core/ZVError.h"
 #include "framework/core/ZVid3Converter.h"
 #include "platform/system/UserDefaults.h"
 
@@ -99,6 +100,22 @@ int id3v2Version(const QString& tagVersion)
 {
     const QStringList parts = tagVersion.split('.');
     return parts.value(0) == "id3v2" ? std::clamp(parts.value(1).toInt(), 2, 4) : 0;
+}
+
+void replaceHead(CStream& file, qint64 oldBytes, const QByteArray& head)
+{
+    constexpr qint64 pieceBytes = 512'000;
+    const qint64 shift = head.size() - oldBytes;
+    QByteArray piece(pieceBytes, '\0');
+    // From the end, so that each piece is read before anything is written over it.
+    for (qint64 position = file.GetEOF(); position > oldBytes;) {
+        const qint64 count = std::min(pieceBytes, position - oldBytes);
+        position -= count;
+        if (file.ReadBlockUpTo(piece.data(), position, count) != count)
+            throw ZVError::errorWithCode(EIO);
+        file.WriteBlock(piece.constData(), position + shift, count);
+    }
+    file.WriteBlock(head.constData(), 0, head.size());
 }
 
 QByteArray id3v1Block(const Metadata& metadata)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/CStream.h"
 #include "framework/core/Metadata.h"
 #include "framework/core/SettingKeys.h"
 
@@ -41,6 +42,9 @@ Metadata readTags(const QString& path, TagLayout* layout = nullptr);
 QString tagVersionFor(const Metadata& metadata);
 /// The minor version of ID3v2 to write, or 0 for ID3v1 only.
 int id3v2Version(const QString& tagVersion);
+
+/// Puts `head` in place of the file's first `oldBytes` bytes, no more than it, moving what follows them.
+void replaceHead(CStream& file, qint64 oldBytes, const QByteArray& head);
 
 /// A whole ID3v1.1 block: texts cut to their fields, the track as a number, the genre by its number.
 QByteArray id3v1Block(const Metadata& metadata);

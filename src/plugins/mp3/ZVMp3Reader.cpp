@@ -59,7 +59,8 @@ std::unique_ptr<ChildProcess> ZVMp3Reader::readingTask(const QString& path, bool
 {
     ChildProcess::Options options{
         .program = pluginTool("mpg123", "The tool mpg123 was not found."),
-        .arguments = {"--verbose", "--no-control", "--float", "-s", path},
+        // The tags are read apart; the tool's own reading of them grows with the square of their count.
+        .arguments = {"--verbose", "--no-control", "--float", "-s", "--skip-id3v2", path},
         .pipeInput = pipeInput,
         .pipeOutput = true,
         .whileWaiting = std::move(whileWaiting),

@@ -120,12 +120,15 @@ void ZVMp3Writer::finishFile()
         QByteArray head(Cid3Header::headerBytes, '\0');
         head.resize(file.ReadBlockUpTo(head.data(), 0, head.size()));
         const qint64 room = std::min(Cid3Header::TagSize(head), file.GetEOF());
-        // Where lame left too little room, its own block stays.
         if (room >= id3v2_.size()) {
             QByteArray block = id3v2_ + QByteArray(room - id3v2_.size(), '\0');
             block.replace(6, 4, head.mid(6, 4));
             block[5] = char(block[5] & ~0x10);
             file.WriteBlock(block.constData(), 0, block.size());
+        } else {
+            // lame pads its block by some 128 KB at the most, which a large cover passes: the audio then
+            // moves back to make room.
+            mp3::replaceHead(file, room, id3v2_);
         }
     }
     if (mp3::id3v2Version(mp3::tagVersionFor(settings_)) == 0) {

@@ -347,6 +347,49 @@ TEST_F(SoundDocument, AFileRemovedWhileOpenLosesNothingAndIsSavedAgain)
     }
 }
 
+TEST_F(SoundDocument, SavingOverAFileThatAnotherProgramReplacedAsksFirst)
+{
+    loadBuiltInFormats();
+    const QString path = folder.filePath("tone.wav");
+    const QString download = folder.filePath("download.wav");
+    outputOf("sox", {"-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", "1", "sine", "440"});
+    outputOf("sox", {"-n", "-r", "44100", "-c", "1", "-b", "16", download, "synth", "3", "sine", "880"});
+    ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    const auto save = [&] {
+        std::optional<bool> saved;
+        document.saveDocument(ZVDocument::SaveOperation::Save, [&](bool succeeded) { saved = succeeded; });
+        EXPECT_TRUE(eventually([&] { return saved.has_value(); }));
+        return saved.value_or(false);
+    };
+    const auto cut = [&] {
+        document.currentTrack()->sound().setSelection({0, 4410});
+        ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+        ASSERT_TRUE(finished(document, "Delete"));
+    };
+    cut();
+    // The download finishes over the file, as a browser or a sync tool puts it in place.
+    ASSERT_TRUE(QFile::remove(path) && QFile::rename(download, path));
+    const QByteArray theirs = contentsOf(path);
+
+    AlertAnswerer answerer({localized("Cancel"), localized("Replace")});
+    EXPECT_FALSE(save());
+    ASSERT_EQ(answerer.alerts().size(), 1u);
+    EXPECT_EQ(answerer.alerts().front().message,
+              localized("The file has been changed by another program since it was opened. Replace it?"));
+    EXPECT_EQ(contentsOf(path), theirs);
+    EXPECT_TRUE(document.isDocumentEdited());
+
+    EXPECT_TRUE(save());
+    EXPECT_EQ(answerer.alerts().size(), 2u);
+    EXPECT_EQ(framesBySox(path), 44100 - 4410);
+    // What this save wrote is the file as the document knows it.
+    cut();
+    EXPECT_TRUE(save());
+    EXPECT_EQ(answerer.alerts().size(), 2u);
+    EXPECT_EQ(framesBySox(path), 44100 - 2 * 4410);
+}
+
 TEST_F(SoundDocument, ChannelsBeyondTwoAreMixedWithoutClippingAndSavingOverTheFileAsks)
 {
     const ScopedSetting checking("ZVCheckFaithfulness", true);
@@ -446,11 +489,12 @@ TEST_F(SoundDocument, ASaveOfTagsThatMustWriteTheMixOverAWiderFileAsksFirst)
     bytes.replace(0, 4, "cafe");
     writeFile(path, bytes);
 
-    AlertAnswerer answerer({localized("No"), localized("Yes")});
+    // Changed by another program, as far as the document can tell, which asks about that first.
+    AlertAnswerer answerer({localized("Replace"), localized("No"), localized("Replace"), localized("Yes")});
     EXPECT_FALSE(saveAndWait(document, ZVDocument::SaveOperation::Save));
-    ASSERT_EQ(answerer.alerts().size(), 1u);
-    EXPECT_EQ(answerer.alerts().front().message, localized("Unfaithful representation proceed"));
-    EXPECT_TRUE(answerer.alerts().front().description.contains("6"));
+    ASSERT_EQ(answerer.alerts().size(), 2u);
+    EXPECT_EQ(answerer.alerts().back().message, localized("Unfaithful representation proceed"));
+    EXPECT_TRUE(answerer.alerts().back().description.contains("6"));
     EXPECT_EQ(contentsOf(path), bytes);
 
     EXPECT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::Save));

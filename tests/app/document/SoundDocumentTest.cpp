@@ -7,6 +7,7 @@
 #include "platform/system/Threads.h"
 #include "support/AlertAnswerer.h"
 #include "support/Files.h"
+#include "support/SmallVolume.h"
 
 #include <QtEndian>
 
@@ -231,6 +232,28 @@ TEST_F(SoundDocument, UnreadableFileSaysWhyAndCloses)
     EXPECT_EQ(answerer.alerts().front().message, localized("An error occured while reading the file."));
     EXPECT_TRUE(answerer.alerts().front().description.contains("No such file"))
         << answerer.alerts().front().description.toStdString();
+}
+
+TEST_F(SoundDocument, AFullDiskForTemporaryFilesIsNamedWhenAFileCannotBeRead)
+{
+    const SmallVolume volume(256);
+    if (!volume.mounted())
+        GTEST_SKIP() << "No right to mount a file system here";
+    loadBuiltInFormats();
+    const QString path = folder.filePath("long.wav");
+    outputOf("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "5", "sine", "440"});
+    const ScopedSetting onDisk(setting::maxRAMUsage, 0);
+    const ScopedSetting there(setting::tempFilesVolumeUUID, volume.identifier());
+    volume.fill();
+
+    AlertAnswerer answerer;
+    ZVSoundDocument::openFile(path);
+    ASSERT_TRUE(eventually([&] { return !answerer.alerts().empty(); }));
+    EXPECT_EQ(answerer.alerts().front().message, localized("The disk for temporary files is full."));
+    const QString description = answerer.alerts().front().description;
+    EXPECT_TRUE(description.contains(volume.path())) << description.toStdString();
+    EXPECT_TRUE(description.contains("Preferences, Temp Files")) << description.toStdString();
+    ASSERT_TRUE(eventually([&] { return ZVDocumentController::sharedInstance().documents().empty(); }));
 }
 
 TEST_F(SoundDocument, UntitledTracksAskBeforeClosingButAnEmptyNewDocumentDoesNot)

@@ -1,9 +1,11 @@
 #include "OutsideTools.h"
+#include "app/formats/AIFFChunks.h"
 #include "app/formats/ExtendedFloat.h"
 #include "app/formats/MarkerChunks.h"
 #include "app/formats/ZVAIFFFormat.h"
 #include "framework/core/CFile.h"
 #include "framework/core/Strings.h"
+#include "framework/core/ZVid3Converter.h"
 #include "platform/codecs/Codecs.h"
 #include "support/Files.h"
 #include "support/Testing.h"
@@ -120,6 +122,38 @@ TEST(AIFFFormat, AnyTagIsSavedAndNoneWhenTheSettingsSaySo)
     writeAIFF({trackOf({ramp(10, 0.01f)}, 44100, 2)}, path,
               {{meta::composer, "Writer"}, {meta::saveMetadata, false}});
     EXPECT_FALSE(contentsOf(path).contains("ID3 "));
+}
+
+TEST(AIFFFormat, ReadsTheTextChunksOfOtherProgramsWhereTheTagSaysNothing)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("ffmpeg.aiff");
+    makeWith("ffmpeg",
+             "-f lavfi -i aevalsrc=0:s=8000:d=0.01 -metadata title=Song -metadata author=Someone -metadata "
+             "copyright=Us -metadata comment=Note OUT",
+             path);
+    const Metadata tags = readAIFF(path).metadata;
+    EXPECT_EQ(tags.value(meta::title), "Song");
+    EXPECT_EQ(tags.value(meta::artist), "Someone");
+    EXPECT_EQ(tags.value(meta::copyright), "Us");
+    EXPECT_EQ(tags.value(meta::comment), "Note");
+
+    // A second annotation travels beside the first, and the tag's own values win.
+    QByteArray bytes = contentsOf(path);
+    const QByteArray more = QByteArray("ANNO\0\0\0\x05Later", 13) + '\0';
+    bytes.insert(12, more);
+    CIOHandle tag;
+    aiff::prepareStream(tag);
+    tag.StartWriteChunk("ID3 ");
+    tag.WriteData(ZVid3Converter::dataFromTags({{meta::title, "Tagged"}}));
+    tag.FinishWriteChunk();
+    bytes += tag.GetDatas();
+    qToBigEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+    writeFile(path, bytes);
+    const Metadata both = readAIFF(path).metadata;
+    EXPECT_EQ(both.value(meta::title), "Tagged");
+    EXPECT_EQ(both.value(meta::comment), "Later");
+    EXPECT_EQ(both.value("ZVVorbisComment-COMMENT"), "Note");
 }
 
 TEST(AIFFFormat, LongMarkerNamesAndColoursSurvive)

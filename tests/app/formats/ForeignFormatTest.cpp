@@ -114,6 +114,56 @@ TEST(ForeignFormat, SoundsThatOnlyTheMediaCodecsDecodeOpenAsFFmpegDecodesThem)
     }
 }
 
+TEST(ForeignFormat, TagsAreReadAsTheMediaLibraryReadsThem)
+{
+    const auto& manager = builtInFormats();
+    const QTemporaryDir folder;
+    const QString cover = folder.filePath("cover.png");
+    writeFile(cover, pngImage(Qt::darkCyan));
+    // APEv2 tags as WavPack and Musepack files hold them, and ID3 in a DSD stream file.
+    const QString wave = folder.filePath("for musepack.wav");
+    makeWith("ffmpeg", QString("%1 OUT").arg(ffmpegTone(1)), wave);
+    makeWith("ffmpeg", QString("%1 OUT").arg(ffmpegTone(1)), folder.filePath("a.wv"));
+    ASSERT_EQ(outputOf("mpcenc", {"--silent", "--overwrite", wave, folder.filePath("a.mpc")}), QByteArray());
+    writeFile(folder.filePath("a.dsf"), dsfFile(4));
+    outputOf("/usr/bin/python3",
+             {"-c", R"(import sys
+from mutagen.apev2 import APEv2, APEValue, BINARY
+from mutagen.dsf import DSF
+from mutagen.id3 import TIT2, TPE1, TPE2, TALB, TRCK, TPOS, TDRC, TXXX, APIC
+cover = open(sys.argv[1], 'rb').read()
+for path in sys.argv[2:4]:
+    tags = APEv2()
+    for name, value in [('Title', 'Song'), ('Artist', 'Someone'), ('Album Artist', 'Band'), ('Album', 'Album'),
+                        ('Year', '2001'), ('Track', '3/12'), ('Disc', '1/2'), ('Mood', 'calm')]:
+        tags[name] = value
+    tags['Cover Art (Front)'] = APEValue(b'cover.png\0' + cover, BINARY)
+    tags.save(path)
+dsd = DSD = DSF(sys.argv[4])
+dsd.add_tags()
+for frame in [TIT2(3, 'Song'), TPE1(3, 'Someone'), TPE2(3, 'Band'), TALB(3, 'Album'), TDRC(3, '2001'),
+              TRCK(3, '3/12'), TPOS(3, '1/2'), TXXX(3, 'MOOD', 'calm'), APIC(3, 'image/png', 3, '', cover)]:
+    dsd.tags.add(frame)
+dsd.save()
+)",
+              cover, folder.filePath("a.wv"), folder.filePath("a.mpc"), folder.filePath("a.dsf")});
+    for (const char* name : {"a.wv", "a.mpc", "a.dsf"}) {
+        Metadata metadata = manager.readFile(folder.filePath(name), ZVProcessing::none()).contents.metadata;
+        for (const char* key : {meta::codec, meta::bitdepth, meta::bitrate})
+            metadata.remove(key);
+        EXPECT_EQ(metadata, (Metadata{{meta::title, "Song"},
+                                      {meta::artist, "Someone"},
+                                      {meta::albumArtist, "Band"},
+                                      {meta::album, "Album"},
+                                      {meta::year, "2001"},
+                                      {meta::track, "3/12"},
+                                      {"ZVVorbisComment-DISCNUMBER", "1/2"},
+                                      {"ZVVorbisComment-MOOD", "calm"},
+                                      {meta::artwork, pngImage(Qt::darkCyan)}}))
+            << name;
+    }
+}
+
 TEST(ForeignFormat, EachIsKnownByItsMarkAndItsName)
 {
     const auto& manager = builtInFormats();

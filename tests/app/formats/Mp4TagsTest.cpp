@@ -103,3 +103,16 @@ TEST(AVFormat, GenresOfTheID3ListGoByNumberAndOthersByName)
     EXPECT_TRUE(named.contains("\xA9gen") && !named.contains("gnre"));
     EXPECT_EQ(mp4Tags::parseItemList(named).value(meta::genre), "Trip Ostinato");
 }
+
+TEST(AVFormat, TotalsJoinTheirNumbersAndTheOrganizationThePublisher)
+{
+    const Metadata read =
+        mp4Tags::parseItemList(mp4Tags::itemList({{meta::track, "3"},
+                                                  {"ZVVorbisComment-TRACKTOTAL", "12"},
+                                                  {"ZVVorbisComment-DISCNUMBER", "1"},
+                                                  {"ZVVorbisComment-DISCTOTAL", "2"},
+                                                  {"ZVVorbisComment-ORGANIZATION", "Label"}}));
+    EXPECT_EQ(read, (Metadata{{meta::track, "3 / 12"},
+                              {"ZVVorbisComment-DISCNUMBER", "1 / 2"},
+                              {meta::publisher, "Label"}}));
+}

@@ -42,6 +42,35 @@ TEST(WMAFormat, SavesWhatFFmpegDecodesAndOpensFilesWhoseTagsLookLikeErrors)
     EXPECT_EQ(file.metadata.value(meta::bitdepth), 16);
 }
 
+TEST(WMAFormat, ReadsTheTagsOfWindowsMedia)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("tagged.wma");
+    makeWith("ffmpeg", QString("%1 OUT").arg(ffmpegTone(1)), path);
+    outputOf("/usr/bin/python3", {"-c", R"(import sys
+from mutagen.asf import ASF
+tags = ASF(sys.argv[1])
+for name, value in [('Title', 'Song'), ('Author', 'Someone'), ('WM/AlbumTitle', 'Album'), ('WM/AlbumArtist', 'Band'),
+                    ('WM/Year', '2001'), ('WM/TrackNumber', '3'), ('WM/PartOfSet', '1/2'), ('WM/Mood', 'calm')]:
+    tags[name] = [value]
+tags.save()
+)",
+                                  path});
+    const Metadata metadata = format.reader()->readSoundFromFile(path, ZVProcessing::none()).metadata;
+    for (const auto& [key, value] :
+         std::initializer_list<std::pair<const char*, const char*>>{{meta::title, "Song"},
+                                                                    {meta::artist, "Someone"},
+                                                                    {meta::album, "Album"},
+                                                                    {meta::albumArtist, "Band"},
+                                                                    {meta::year, "2001"},
+                                                                    {meta::track, "3"},
+                                                                    {"ZVVorbisComment-DISCNUMBER", "1/2"},
+                                                                    {"ZVVorbisComment-MOOD", "calm"}})
+        EXPECT_EQ(metadata.value(key).toString(), value) << key;
+    // The encoder that made the file is not the one that a save uses.
+    EXPECT_FALSE(metadata.contains("ZVVorbisComment-ENCODER"));
+}
+
 TEST(WMAFormat, WiderLayoutsComeInAsStereoAndFailuresAreReported)
 {
     const QTemporaryDir folder;

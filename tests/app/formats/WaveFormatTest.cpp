@@ -307,6 +307,47 @@ TEST(WaveFormat, FindsTagsWhereOtherProgramsPutThemAndNamesUnlabelledCuePoints)
     EXPECT_EQ(inside.value(meta::composer), "Writer");
 }
 
+TEST(WaveFormat, ReadsTheInfoNamesOfOtherProgramsAfterOurOwn)
+{
+    const Folder folder;
+    const QString path = folder.path("ffmpeg.wav");
+    makeWith(
+        "ffmpeg",
+        "-f lavfi -i aevalsrc=0:s=8000:d=0.01 -metadata album=Album -metadata track=7 -metadata title=Song "
+        "-c:a pcm_s16le OUT",
+        path);
+    const Metadata tags = readWave(path).metadata;
+    EXPECT_EQ(tags.value(meta::album), "Album");
+    EXPECT_EQ(tags.value(meta::track), "7");
+    EXPECT_EQ(tags.value(meta::title), "Song");
+
+    // Whichever comes first, our own names win.
+    const QByteArray sound = contentsOf(path).left(contentsOf(path).indexOf("LIST"));
+    const auto withInfo = [&](std::initializer_list<std::pair<ChunkID, const char*>> items) {
+        CIOHandle info;
+        info.SetChunkType(CStream::ChunkType::littleEndian32);
+        info.StartWriteChunk("LIST");
+        info.WriteData("INFO");
+        for (const auto& [id, text] : items) {
+            info.StartWriteChunk(id);
+            info.WriteData(QByteArray(text) + '\0');
+            info.FinishWriteChunk();
+        }
+        info.FinishWriteChunk();
+        QByteArray bytes =
+            sound + info.GetDatas() + contentsOf(path).sliced(contentsOf(path).indexOf("data"));
+        qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+        writeFile(folder.path("made.wav"), bytes);
+        return readWave(folder.path("made.wav")).metadata;
+    };
+    for (const auto& made :
+         {withInfo({{"IPRD", "Theirs"}, {"IALB", "Ours"}, {"IPRT", "2"}, {"ITRK", "3"}}),
+          withInfo({{"IALB", "Ours"}, {"IPRD", "Theirs"}, {"ITRK", "3"}, {"IPRT", "2"}})}) {
+        EXPECT_EQ(made.value(meta::album), "Ours");
+        EXPECT_EQ(made.value(meta::track), "3");
+    }
+}
+
 TEST(WaveFormat, TracksTakeSpeakerPositions)
 {
     const auto mono = [](int type) { return typed(trackOf({{0.1f, 0.2f}}, 44100, 2), type); };

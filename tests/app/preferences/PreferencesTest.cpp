@@ -17,6 +17,7 @@
 #include "platform/system/UserDefaults.h"
 #include "support/AlertAnswerer.h"
 #include "support/HttpServer.h"
+#include "support/SmallVolume.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 #include "support/Typing.h"
@@ -60,6 +61,17 @@ TEST(TempFilesPane, SizesAndRows)
     EXPECT_TRUE(all[0].bold && !all[2].bold);
     EXPECT_TRUE(all[3].network);
     EXPECT_TRUE(all[4].unavailable);
+}
+
+TEST(TempFilesPane, ListsAVolumeHeldInMemory)
+{
+    const SmallVolume volume(1024);
+    if (!volume.mounted())
+        GTEST_SKIP() << "No right to mount a file system here";
+    QStringList rows;
+    for (const auto& row : ZVTempFilesPrefsPanel::buildVolumesList(mountedVolumes(), true))
+        rows << row.uuid;
+    EXPECT_TRUE(rows.contains(volume.identifier())) << rows.join(", ").toStdString();
 }
 
 TEST(TempFilesPane, ChoosesOnlyWhileShownAndNeverAReadOnlyVolume)

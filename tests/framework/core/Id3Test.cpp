@@ -148,6 +148,53 @@ t.save(path, v2_version=%1))")
     }
 }
 
+TEST(Id3, TotalsJoinTheirNumbersAndTheOrganizationThePublisher)
+{
+    const QTemporaryDir folder;
+    const struct {
+        Metadata metadata;
+        QString frames;
+    } cases[] = {
+        {{{meta::track, "3"},
+          {"ZVVorbisComment-TRACKTOTAL", "12"},
+          {"ZVVorbisComment-DISCNUMBER", "1"},
+          {"ZVVorbisComment-DISCTOTAL", "2"},
+          {"ZVVorbisComment-ORGANIZATION", "Label"}},
+         "TPOS=1/2 TPUB=Label TRCK=3/12"},
+        // A number that holds its total keeps it, and a publisher stays first.
+        {{{meta::track, "3/10"},
+          {"ZVVorbisComment-TRACKTOTAL", "12"},
+          {meta::publisher, "Press"},
+          {"ZVVorbisComment-ORGANIZATION", QStringList{"Press", "Label"}}},
+         "TPUB=Press+Label TRCK=3/10 TXXX:TRACKTOTAL=12"},
+        // Without a number, the total stays as it came.
+        {{{"ZVVorbisComment-TRACKTOTAL", "12"}}, "TXXX:TRACKTOTAL=12"},
+    };
+    for (const auto& [metadata, frames] : cases) {
+        writeFile(folder.filePath("tag"), ZVid3Converter::dataFromTags(metadata, 3));
+        EXPECT_EQ(mutagen(R"(t = ID3(path)
+print(*sorted(f'{k}={"+".join(map(str, v.text))}' for k, v in t.items() if k != 'PRIV:com.Brindlecor.Korvane'),
+      end=''))",
+                          folder.filePath("tag")),
+                  frames);
+    }
+}
+
+TEST(Id3, ValuesInFramesOfTheirOwnAreAllRead)
+{
+    // Two artists, each in a frame of its own, and a year in both of the frames that writers use.
+    const QByteArray tag = QByteArray::fromHex("494433 0300 00 0000003f"
+                                               "54504531 00000006 0000 00 4669727374"
+                                               "54504531 00000007 0000 00 5365636f6e64"
+                                               "54594552 00000005 0000 00 31393939"
+                                               "54445243 00000005 0000 00 32303030");
+    const Metadata read = ZVid3Converter::tagsFromRawData(tag);
+    EXPECT_EQ(read.value(meta::artist), "First");
+    EXPECT_EQ(read.value("ZVVorbisComment-ARTIST"), "Second");
+    EXPECT_EQ(read.value(meta::year), "1999");
+    EXPECT_FALSE(read.contains("ZVVorbisComment-DATE"));
+}
+
 TEST(Id3, ReadsTheRarerLayouts)
 {
     const struct {

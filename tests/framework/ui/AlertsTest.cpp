@@ -137,3 +137,27 @@ TEST(Appearance, DarkColoursComeFirstInTheDark)
     QApplication::setPalette(light);
     defaults().removeAll();
 }
+
+TEST(Alerts, TheRecoveryMessageNamesWhatWasKeptAndPointsToImportRawDataOnlyForPieces)
+{
+    const QString hint = "'Import Raw Data'";
+    const struct {
+        RecoveredWork found;
+        QStringList told;
+        bool raw;
+    } cases[] = {
+        {{.sounds = {"/home/a/Trash/files/Recovered sweep.wav", "/home/a/.local/state/Recovered take.wav"}},
+         {"Recovered sweep.wav, in /home/a/Trash/files", "Recovered take.wav, in /home/a/.local/state"},
+         false},
+        {{.rawPieces = true}, {}, true},
+        {{.sounds = {"/t/Recovered x.wav"}, .rawPieces = true, .lost = {"song", "Recording"}},
+         {"Recovered x.wav, in /t", "song, Recording"},
+         true},
+    };
+    for (const auto& [found, told, raw] : cases) {
+        const QString description = ZVKorvaneController::crashRecoveryDescription(found);
+        for (const QString& part : told)
+            EXPECT_TRUE(description.contains(part)) << description.toStdString();
+        EXPECT_EQ(description.contains(hint), raw) << description.toStdString();
+    }
+}

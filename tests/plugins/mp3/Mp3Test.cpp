@@ -70,6 +70,34 @@ TEST(ZVMp3Format, MarkersTagsAndCoverSurvive)
     EXPECT_TRUE(report.contains(QString("picture %1").arg(pngImage().size()))) << report.toStdString();
 }
 
+TEST(ZVMp3Format, TagsLargerThanTheEncodersPaddingSurviveASave)
+{
+    // Noise, which PNG cannot squeeze: some 500 KB, far past the 128 KB that lame pads its own tag by.
+    QImage noise(410, 410, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, seed = seed * 1664525 + 1013904223);
+    QByteArray cover;
+    QBuffer buffer(&cover);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    ASSERT_GT(cover.size(), 500'000);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cover.mp3");
+    const Metadata metadata{{meta::title, "Large"}, {meta::artist, "Someone"}, {meta::artwork, cover}};
+    save(mp3Format(), toneOf(88'200), path, metadata);
+
+    const QString report = mutagenReport(path);
+    EXPECT_TRUE(report.contains("tit2=Large")) << report.toStdString();
+    EXPECT_TRUE(report.contains("tpe1=Someone")) << report.toStdString();
+    EXPECT_TRUE(report.contains(QString("picture %1").arg(cover.size()))) << report.toStdString();
+    const auto opened = open(mp3Format(), path);
+    EXPECT_EQ(opened.metadata.value(meta::artwork), cover);
+    EXPECT_EQ(opened.tracks.at(0)->sound().length(), 88'200);
+}
+
 TEST(ZVMp3Format, TheSavePanelNamesTagsThatAVersion1TagCannotHold)
 {
     const struct {
