@@ -180,7 +180,7 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
                 *checkpoint = undo_.checkpoint();
                 // The file holds the effects rendered as they were, and they may have changed since.
                 const bool effects = std::ranges::any_of(
-                    *tracks, [](const ReadableTrackPtr& track) { return !track->effects().empty(); });
+                    *tracks, [](const ReadableTrackPtr& track) { return anyInUse(track->effects()); });
                 onlyMetadata = sameFile && undo_.onlyMetadata() && !effects;
             });
             work.setTaskName(localized("Export to format: %@", format->localizedFormatName()));

@@ -87,7 +87,7 @@ QStringList ZVSoundFormat::cannotRepresentEnvelopesForTracks(const ReadableTrack
 
 QStringList ZVSoundFormat::cannotRepresentEffectsForTracks(const ReadableTracks& tracks)
 {
-    return reasonIf(std::ranges::any_of(tracks, [](const auto& track) { return !track->effects().empty(); }),
+    return reasonIf(std::ranges::any_of(tracks, [](const auto& track) { return anyInUse(track->effects()); }),
                     "effects lost");
 }
 
