@@ -1,6 +1,7 @@
 #include "app/formats/ZVWaveFormat.h"
 
 #include "app/formats/SaveSettings.h"
+#include "app/formats/TagRewriting.h"
 #include "app/formats/ZVAIFFFormatController.h"
 #include "app/formats/ZVWaveReader.h"
 #include "app/formats/ZVWaveWriter.h"
@@ -55,4 +56,11 @@ bool ZVWaveFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&
     metadata[meta::waveCodecID] = settings.value(saveSettings::formatID, 0);
     saveSettings::intoMetadata(settings, metadata);
     return true;
+}
+
+bool ZVWaveFormat::copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
+                                    ZVProcessing& task) const
+{
+    const auto settings = saveSettings::Effective::from(extractWaveSettingsFromMetadata(metadata));
+    return tagRewriting::copyWave(file, copy, saveSettings::savedMetadata(metadata, settings), task);
 }

@@ -37,6 +37,8 @@ struct FormatChunk {
     int blockAlign = 0;
     int bits = 0;
     std::uint32_t channelMap = 0;
+    /// Of each sample's bits, those that count, where the extensible form says so; else all.
+    int validBits = 0;
 };
 
 /// Adds what is not there yet.
@@ -157,7 +159,7 @@ FormatChunk readFormat(CStream& stream)
     format.bits = stream.Read<quint16>();
     if (format.tag == wave::tag::extensible && chunk->length >= 18 && stream.Read<quint16>() >= 22
         && chunk->length >= 40) {
-        stream.Read<quint16>();
+        format.validBits = stream.Read<quint16>();
         format.channelMap = stream.Read<quint32>();
         format.tag = stream.Read<quint16>();
     }
@@ -201,7 +203,11 @@ PacketLayout dataLayout(const FormatChunk& format, Metadata& metadata)
     const CodecID shown = format.tag == ieeeFloat ? codec::named("fl32") : codec;
     metadata.insert(meta::codec, ZVSoundFormat::stringForFormat(shown));
     metadata.insert(meta::codecID, codec);
-    metadata.insert(meta::bitdepth, codec == codec::linearPCM ? format.bits : 16);
+    const bool fewerValid = format.tag == pcm && format.validBits > 0 && format.validBits < format.bits;
+    metadata.insert(meta::bitdepth,
+                    codec == codec::linearPCM ? (fewerValid ? format.validBits : format.bits) : 16);
+    if (format.tag == pcm && format.bits > 24)
+        metadata.insert(meta::integerBits, format.bits);
     auto packets = PacketLayout::of(layout, codec);
     if (!packets)
         unsupported();

@@ -63,6 +63,19 @@ QStringList ZVSoundFormat::losses(const ReadableTracks& tracks, const Metadata& 
     return reasons;
 }
 
+QStringList ZVSoundFormat::rewriteLosses(const ReadableTracks&, const Metadata& metadata) const
+{
+    QStringList losses;
+    if (const int bits = metadata.value(meta::integerBits).toInt(); bits > 0)
+        losses << localized("lowest bits rounded", QString::number(bits));
+    return losses;
+}
+
+void ZVSoundFormat::forgetRewritten(const ReadableTracks&, Metadata& metadata) const
+{
+    metadata.remove(meta::integerBits);
+}
+
 QString ZVSoundFormat::stringForFormat(CodecID codec)
 {
     const CodecID characters = qToBigEndian(codec);
