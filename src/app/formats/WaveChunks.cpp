@@ -3,6 +3,7 @@
 #include "framework/core/CMark.h"
 
 #include <bit>
+#include <cmath>
 
 namespace wave {
 
@@ -70,6 +71,11 @@ std::vector<TrackLayout> prepareTracks(std::uint32_t channelMap, int channels)
         if (isSet(bit))
             layouts.push_back({1, type, channelOf(bit), channelOf(bit)});
     return layouts;
+}
+
+QString layoutKey(int tag, int channels, double rate, int bits)
+{
+    return QString("%1 %2 %3 %4").arg(tag).arg(channels).arg(std::lround(rate)).arg(bits);
 }
 
 void writeCuePoints(CStream& stream, const Markers& markers, double factor)

@@ -54,6 +54,9 @@ inline constexpr std::array<InfoItem, 13> infoItems{{
     {"ISRC", meta::isrc},
 }};
 
+/// What the chunks that we keep unread speak of: the samples' format tag, channels, rate and bits.
+QString layoutKey(int tag, int channels, double rate, int bits);
+
 /// "cue " and "LIST" "adtl" for the markers, if there are any; positions are scaled by `factor`.
 void writeCuePoints(CStream& stream, const Markers& markers, double factor);
 /// "LIST" "INFO" with the texts of the metadata, even when it has none.

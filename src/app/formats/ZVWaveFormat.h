@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/formats/ChunkedFormat.h"
+#include "app/formats/SaveSettings.h"
 
 /// WAVE and RF64 files.
 class ZVWaveFormat final : public ChunkedFormat {
@@ -20,7 +21,12 @@ public:
     Settings extractWaveSettingsFromMetadata(const Metadata& metadata) const;
     bool settingsForMetadata(Metadata& metadata, const ZVSoundQuality& quality) const override;
 
+    /// What a save with these settings writes of samples of that rate and channels, as
+    /// `wave::layoutKey` gives it.
+    static QString layoutOf(const saveSettings::Effective& settings, int channels, double rate);
+
 protected:
+    bool keepsChunks(const ReadableTracks& tracks, const Metadata& metadata) const override;
     bool copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
                           ZVProcessing& task) const override;
 };

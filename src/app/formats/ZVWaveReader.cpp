@@ -7,6 +7,7 @@
 #include "app/formats/ZVFileReader.h"
 #include "framework/core/CFile.h"
 #include "framework/core/CMark.h"
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVid3Converter.h"
 #include "framework/formats/ZVSoundFormat.h"
@@ -214,6 +215,33 @@ PacketLayout dataLayout(const FormatChunk& format, Metadata& metadata)
     return std::move(*packets);
 }
 
+/// The chunks of the open container that we neither read nor write ourselves, as they are.
+std::vector<carried::Chunk> otherChunks(CStream& stream)
+{
+    // Padding too says nothing.
+    constexpr ChunkID ours[] = {"fmt ", "fact", "data", "ds64", "cue ", "ID3 ",
+                                "id3 ", "JUNK", "junk", "PAD ", "FLLR"};
+    // Beyond this a chunk is only named.
+    constexpr qint64 largest = 16 << 20;
+    std::vector<carried::Chunk> chunks;
+    stream.RewindChunkList();
+    while (const auto chunk = stream.OpenChunk()) {
+        if (std::ranges::find(ours, chunk->id) != std::end(ours))
+            continue;
+        if ((chunk->id == ChunkID("LIST") || chunk->id == ChunkID("list")) && chunk->length >= 4) {
+            const auto form = stream.Read<ChunkID>();
+            if (form == ChunkID("INFO") || form == ChunkID("info") || form == ChunkID("adtl"))
+                continue;
+            stream.SetMarker(chunk->start);
+        }
+        const quint32 code = qToBigEndian(chunk->id.code);
+        const QByteArray id(reinterpret_cast<const char*>(&code), 4);
+        const bool held = chunk->length <= largest;
+        chunks.push_back({id, held ? stream.ReadData(chunk->length) : QByteArray(), held});
+    }
+    return chunks;
+}
+
 /// Whether the tag at the start of the file is a chunk, or else where the chunks begin after it.
 qint64 readLeadingTag(CStream& stream, Metadata& metadata)
 {
@@ -294,6 +322,8 @@ SoundFile ZVWaveReader::readSoundFromFile(const QString& path, ZVProcessing& tas
         return decoded;
     }
     PacketLayout layout = dataLayout(format, metadata);
+    carried::setWaveChunks(metadata, {wave::layoutKey(format.tag, format.channels, format.rate, format.bits),
+                                      otherChunks(stream)});
 
     const auto dataChunk = stream.OpenFirstChunk("data");
     if (!dataChunk)

@@ -3,7 +3,10 @@
 #include "app/formats/WaveChunks.h"
 #include "app/formats/ZVWaveFormat.h"
 #include "framework/core/CMark.h"
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Strings.h"
+
+#include <QtEndian>
 
 #include <bit>
 #include <cmath>
@@ -202,6 +205,17 @@ void ZVWaveWriter::startWriteData(Frame, const DKStreamDescription& blocks)
         theFramePos_ = stream.GetMarker();
         stream << quint32(0);
         stream.FinishWriteChunk();
+    }
+    // What the file that the sound came from held besides, where it still speaks of these samples.
+    if (const carried::Chunks kept = carried::waveChunks(metadata_);
+        kept.layout == ZVWaveFormat::layoutOf(settings_, channels, inputRate_)) {
+        for (const carried::Chunk& chunk : kept.chunks) {
+            if (!chunk.held)
+                continue;
+            stream.StartWriteChunk(ChunkID(qFromBigEndian<quint32>(chunk.id.constData())));
+            stream.WriteData(chunk.body);
+            stream.FinishWriteChunk();
+        }
     }
     wave::writeCuePoints(stream, markersIn(metadata_), factor_);
     wave::writeInfo(stream, metadata_);

@@ -75,6 +75,8 @@ public:
     static QString stringForFormat(CodecID codec);
 
 protected:
+    /// Whether a save with these settings writes the WAVE chunks that the metadata carries.
+    virtual bool keepsChunks(const ReadableTracks&, const Metadata&) const { return false; }
     /// The work of `setMetadata`; no file is at `copy` yet.
     virtual bool copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
                                   ZVProcessing& task) const;

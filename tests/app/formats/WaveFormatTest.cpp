@@ -1,4 +1,5 @@
 #include "OutsideTools.h"
+#include "app/formats/BuiltInFormats.h"
 #include "app/formats/ImaAdpcm.h"
 #include "app/formats/SaveSettings.h"
 #include "app/formats/ZVWaveFormat.h"
@@ -6,6 +7,7 @@
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVid3Converter.h"
+#include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVSoundReader.h"
 #include "support/Files.h"
 #include "support/FullDisk.h"
@@ -432,6 +434,47 @@ TEST(WaveFormat, AOneTrackSoundKeepsTheSpeakersAndTheDepthThatItsFileGave)
         EXPECT_EQ(readWave(path).metadata.value(meta::bitdepth).toInt(), validBits);
         expectSameChannels(planesOfTracks(readWave(path).tracks), planesFromFFmpeg(path), 0);
     }
+}
+
+TEST(WaveFormat, ChunksOfOtherProgramsStayWhileTheSamplesKeepTheirLayout)
+{
+    const Folder folder;
+    const QString path = folder.path("broadcast.wav");
+    makeWith("ffmpeg",
+             "-f lavfi -i aevalsrc=0.5*sin(440*2*PI*t)|0.2:s=48000:d=0.1 -c:a pcm_s24le -write_bext 1 "
+             "-metadata time_reference=172800000 OUT",
+             path);
+    // And one that no tool of ours writes, after the sound, where other programs put theirs.
+    QByteArray bytes = contentsOf(path);
+    bytes.append(QByteArray("iXML\x04\0\0\0<a/>", 12));
+    qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+    writeFile(path, bytes);
+    const SoundFile file = readWave(path);
+    const ReadableTracks tracks(file.tracks.begin(), file.tracks.end());
+    const QString lost = localized("chunks lost", "bext, iXML");
+
+    const QString saved = folder.path("saved.wav");
+    EXPECT_THAT(format.rewriteLosses(tracks, file.metadata), testing::IsEmpty());
+    writeWave(file.tracks, saved, file.metadata);
+    EXPECT_EQ(chunkBody(contentsOf(saved), "bext"), chunkBody(bytes, "bext"));
+    EXPECT_EQ(chunkBody(contentsOf(saved), "iXML"), "<a/>");
+    EXPECT_EQ(probeTag(saved, "time_reference"), "172800000");
+
+    // Another depth, rate or format: the chunks no longer speak of the samples.
+    Metadata deeper = file.metadata;
+    deeper[meta::bitdepth] = 16;
+    Metadata resampled = file.metadata;
+    resampled[meta::resample] = true;
+    loadBuiltInFormats();
+    const auto* aiff = ZVSoundFormatManager::sharedInstance().formatForExtension("aif");
+    for (const auto& [other, metadata] : {std::pair{static_cast<const ZVSoundFormat*>(&format), deeper},
+                                          {&format, resampled},
+                                          {aiff, file.metadata}}) {
+        EXPECT_EQ(other->rewriteLosses(tracks, metadata), QStringList{lost});
+    }
+    writeWave(file.tracks, saved, deeper);
+    EXPECT_EQ(chunkBody(contentsOf(saved), "bext"), "");
+    EXPECT_EQ(chunkBody(contentsOf(saved), "iXML"), "");
 }
 
 TEST(WaveFormat, SettingsComeFromTheMetadata)
