@@ -221,8 +221,9 @@ std::vector<carried::Chunk> otherChunks(CStream& stream)
     // Padding too says nothing.
     constexpr ChunkID ours[] = {"fmt ", "fact", "data", "ds64", "cue ", "ID3 ",
                                 "id3 ", "JUNK", "junk", "PAD ", "FLLR"};
-    // Beyond this a chunk is only named.
+    // Beyond this a chunk, or all of them together, is only named.
     constexpr qint64 largest = 16 << 20;
+    qint64 room = 4 * largest;
     std::vector<carried::Chunk> chunks;
     stream.RewindChunkList();
     while (const auto chunk = stream.OpenChunk()) {
@@ -236,7 +237,8 @@ std::vector<carried::Chunk> otherChunks(CStream& stream)
         }
         const quint32 code = qToBigEndian(chunk->id.code);
         const QByteArray id(reinterpret_cast<const char*>(&code), 4);
-        const bool held = chunk->length <= largest;
+        const bool held = chunk->length <= std::min(largest, room);
+        room -= held ? chunk->length : 0;
         chunks.push_back({id, held ? stream.ReadData(chunk->length) : QByteArray(), held});
     }
     return chunks;
