@@ -30,8 +30,9 @@ ReadableTracks snapshots(const Tracks& tracks)
 
 bool ZVSoundDocument::mayCopySamples(const ZVSoundFormat* format, bool reencode) const
 {
+    // Only the file as it was read or last written holds the document's samples.
     return !reencode && format && format == format_ && !filePath().isEmpty()
-           && format->properties().canEditMetadata;
+           && format->properties().canEditMetadata && fileStamp_ && FileStamp::of(filePath()) == fileStamp_;
 }
 
 bool ZVSoundDocument::copiesSamples(const ZVSoundFormat* format, bool reencode) const

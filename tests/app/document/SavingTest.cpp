@@ -390,6 +390,33 @@ TEST_F(SoundDocument, SavingOverAFileThatAnotherProgramReplacedAsksFirst)
     EXPECT_EQ(framesBySox(path), 44100 - 2 * 4410);
 }
 
+TEST_F(SoundDocument, AFileThatAnotherProgramChangedGivesNoSamplesToASaveOfTags)
+{
+    const Samples theirs(1000, 0.125f);
+    const QByteArray other(reinterpret_cast<const char*>(theirs.data()), qsizetype(theirs.size() * 4));
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Save");
+        const QString path = fileWith({0.5f, 0.25f});
+        ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+        ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+        // Only a tag changed, which a save would otherwise put beside a copy of the file's samples.
+        Metadata tagged = document.metadata();
+        tagged[meta::title] = "Evening";
+        document.setUndoMetadata(tagged);
+        writeFile(path, other);
+
+        const int before = FloatsFormat::metadataCopies;
+        AlertAnswerer answerer({localized("Replace")});
+        const QString target = saveAs ? folder.filePath("copy.floats") : path;
+        EXPECT_TRUE(saveAs ? saveAsInPanel(document, target)
+                           : saveAndWait(document, ZVDocument::SaveOperation::Save));
+        EXPECT_EQ(FloatsFormat::metadataCopies, before);
+        EXPECT_EQ(CFile(target).GetEOF(), 2 * 4);
+        EXPECT_FALSE(document.isDocumentEdited());
+        document.close();
+    }
+}
+
 TEST_F(SoundDocument, ChannelsBeyondTwoAreMixedWithoutClippingAndSavingOverTheFileAsks)
 {
     const ScopedSetting checking("ZVCheckFaithfulness", true);
