@@ -10,6 +10,7 @@ FragmentTree parentOf(const FragmentTree& left, const FragmentTree& right)
     node->height = std::max(left->height, right->height) + 1;
     node->length = left->length + right->length;
     node->peaks = left->peaks;
+    node->exactPeaks = left->exactPeaks && right->exactPeaks;
     for (qsizetype channel = 0; channel < node->peaks.size(); ++channel)
         node->peaks[channel] = std::max(node->peaks[channel], right->peaks[channel]);
     return node;
@@ -44,6 +45,7 @@ FragmentTree leafFor(ZVDataFragmentPointer pointer, int channels)
     node->length = pointer.length();
     for (int channel = 0; channel < channels; ++channel)
         node->peaks.append(pointer.peak(channel, 0, pointer.length()));
+    node->exactPeaks = pointer.summaryIsExact();
     node->pointer = std::move(pointer);
     return node;
 }

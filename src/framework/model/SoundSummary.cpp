@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -67,16 +68,56 @@ void SoundSummary::writeSummaryAt(Frame position, AudioBlock block)
     while (block.frames() > 0) {
         const AudioBlock part =
             block.first(std::min(block.frames(), framesPerPoint - position % framesPerPoint));
-        for (int channel = 0; channel < block.channels(); ++channel) {
-            const Peak peak = peakOf(part.channel(channel));
-            auto point = std::size_t(position / framesPerPoint);
-            for (Level& level : levels_[std::size_t(channel)]) {
-                level[point] = std::max(level[point], peak);
-                point /= fanOut;
-            }
-        }
+        for (int channel = 0; channel < block.channels(); ++channel)
+            raise(channel, position, peakOf(part.channel(channel)));
         position += part.frames();
         block = block.from(part.frames());
+    }
+}
+
+void SoundSummary::writeSummaryAt(Frame position, std::span<const std::byte> frames)
+{
+    const auto channels = std::ssize(levels_);
+    const auto sampleAt = [&](Frame index) {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, frames.data() + 2 * index, 2);
+        return std::abs(int(sample));
+    };
+    Frame count = std::ssize(frames) / 2 / channels;
+    if (const Frame end = position + count; end > capacity_)
+        reserve(std::max(end, 2 * capacity_));
+
+    for (Frame first = 0; count > 0;) {
+        const Frame part = std::min(count, framesPerPoint - position % framesPerPoint);
+        if (channels == 2) { // One pass for both, which vectorises.
+            int left = 0;
+            int right = 0;
+            for (Frame frame = first; frame < first + part; ++frame) {
+                left = std::max(left, sampleAt(2 * frame));
+                right = std::max(right, sampleAt(2 * frame + 1));
+            }
+            raise(0, position, Peak(left));
+            raise(1, position, Peak(right));
+        } else {
+            for (int channel = 0; channel < channels; ++channel) {
+                int peak = 0;
+                for (Frame frame = first; frame < first + part; ++frame)
+                    peak = std::max(peak, sampleAt(frame * channels + channel));
+                raise(channel, position, Peak(peak));
+            }
+        }
+        position += part;
+        first += part;
+        count -= part;
+    }
+}
+
+void SoundSummary::raise(int channel, Frame position, Peak peak)
+{
+    auto point = std::size_t(position / framesPerPoint);
+    for (Level& level : levels_[std::size_t(channel)]) {
+        level[point] = std::max(level[point], peak);
+        point /= fanOut;
     }
 }
 
