@@ -102,16 +102,16 @@ void readTree(const FragmentNode& node, std::span<std::byte> frames, Frame posit
     readTree(*node.right, frames.subspan(leftBytes), position + leftFrames - middle, bytesPerFrame);
 }
 
-void collectPeaks(const FragmentNode& node, Frame start, int channel, std::span<PeakQuery> queries)
-{
-    const Frame end = start + node.length;
-    const auto first = std::ranges::upper_bound(queries, start, {}, &PeakQuery::to);
-    queries = {first, std::ranges::lower_bound(first, queries.end(), end, {}, &PeakQuery::from)};
+namespace {
 
+/// `collectPeaks` for queries that all overlap the node, so that each node costs one search at most.
+void collectOverlapping(const FragmentNode& node, Frame start, int channel, std::span<PeakQuery> queries)
+{
     const SoundSummary::Peak peak = node.peaks[channel];
     if (queries.empty() || peak == 0)
         return;
 
+    const Frame end = start + node.length;
     if (queries.size() == 1 && queries[0].from <= start && queries[0].to >= end) {
         queries[0].peak = std::max(queries[0].peak, peak);
     } else if (node.pointer) {
@@ -123,7 +123,24 @@ void collectPeaks(const FragmentNode& node, Frame start, int channel, std::span<
             }
         }
     } else {
-        collectPeaks(*node.left, start, channel, queries);
-        collectPeaks(*node.right, start + node.left->length, channel, queries);
+        // Those that begin before the middle reach into the left, those that end after it into the
+        // right: a suffix, of which only the few that straddle the middle begin before it.
+        const Frame middle = start + node.left->length;
+        const auto split = std::ranges::lower_bound(queries, middle, {}, &PeakQuery::from);
+        auto right = split;
+        while (right != queries.begin() && std::prev(right)->to > middle)
+            --right;
+        collectOverlapping(*node.left, start, channel, {queries.begin(), split});
+        collectOverlapping(*node.right, middle, channel, {right, queries.end()});
     }
+}
+
+} // namespace
+
+void collectPeaks(const FragmentNode& node, Frame start, int channel, std::span<PeakQuery> queries)
+{
+    const auto first = std::ranges::upper_bound(queries, start, {}, &PeakQuery::to);
+    collectOverlapping(
+        node, start, channel,
+        {first, std::ranges::lower_bound(first, queries.end(), start + node.length, {}, &PeakQuery::from)});
 }
