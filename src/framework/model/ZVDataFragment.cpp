@@ -84,19 +84,22 @@ public:
 
 private:
     static constexpr std::size_t most = 8;
+    static constexpr int mostFillers = 3;
 
     bool hasRoom() const
     {
         return ready_.size() < most && double(bytesInMemory + bytesReady_ + hugePage) <= budgetBytes();
     }
 
+    /// Starts another worker, unless enough are at work: one touches memory more slowly than a reading
+    /// fills it.
     void fill()
     {
         {
             const std::scoped_lock lock(mutex_);
-            if (filling_ || !hasRoom())
+            if (fillers_ >= mostFillers || !hasRoom())
                 return;
-            filling_ = true;
+            ++fillers_;
         }
         async([this] {
             for (bool more = true; more;) {
@@ -106,7 +109,7 @@ private:
                 } catch (const ZVError&) {
                     // A fragment that needs the memory will say so.
                 }
-                if (block) {
+                if (block && madvise(block.get(), hugePage, MADV_POPULATE_WRITE) != 0) {
                     for (qint64 page = 0; page < hugePage; page += 4096)
                         static_cast<volatile std::byte*>(block.get())[page] = std::byte{};
                 }
@@ -117,7 +120,8 @@ private:
                     bytesReady_ += hugePage;
                     more = hasRoom();
                 }
-                filling_ = more;
+                if (!more)
+                    --fillers_;
             }
         });
     }
@@ -125,7 +129,7 @@ private:
     std::mutex mutex_;
     std::vector<Memory> ready_;
     qint64 bytesReady_ = 0;
-    bool filling_ = false;
+    int fillers_ = 0;
 };
 
 Memory allocateMemory(qint64 size)
