@@ -2,6 +2,7 @@
 
 #include "framework/model/ZVSoundSelection.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -77,8 +78,8 @@ void SoundSummary::writeSummaryAt(Frame position, AudioBlock block)
 
 void SoundSummary::writeSummaryAt(Frame position, std::span<const std::byte> frames)
 {
-    const auto channels = std::ssize(levels_);
-    const auto sampleAt = [&](Frame index) {
+    const auto channels = int(levels_.size());
+    const auto magnitudeAt = [&](Frame index) {
         std::int16_t sample = 0;
         std::memcpy(&sample, frames.data() + 2 * index, 2);
         return std::abs(int(sample));
@@ -87,22 +88,43 @@ void SoundSummary::writeSummaryAt(Frame position, std::span<const std::byte> fra
     if (const Frame end = position + count; end > capacity_)
         reserve(std::max(end, 2 * capacity_));
 
+    // Sixteen running extremes, each of one channel's samples when the channels divide them, in loops that
+    // vectorise; the most negative sample has the largest magnitude, one more than the most positive can.
+    constexpr int lanes = 16;
+    const bool inLanes = lanes % channels == 0;
     for (Frame first = 0; count > 0;) {
         const Frame part = std::min(count, framesPerPoint - position % framesPerPoint);
-        if (channels == 2) { // One pass for both, which vectorises.
-            int left = 0;
-            int right = 0;
-            for (Frame frame = first; frame < first + part; ++frame) {
-                left = std::max(left, sampleAt(2 * frame));
-                right = std::max(right, sampleAt(2 * frame + 1));
+        const Frame end = (first + part) * channels;
+        if (inLanes) {
+            std::array<std::int16_t, lanes> highest{};
+            std::array<std::int16_t, lanes> lowest{};
+            Frame sample = first * channels;
+            for (; sample + lanes <= end; sample += lanes) {
+                std::array<std::int16_t, lanes> samples;
+                std::memcpy(samples.data(), frames.data() + 2 * sample, sizeof samples);
+                for (std::size_t lane = 0; lane < lanes; ++lane) {
+                    highest[lane] = std::max(highest[lane], samples[lane]);
+                    lowest[lane] = std::min(lowest[lane], samples[lane]);
+                }
             }
-            raise(0, position, Peak(left));
-            raise(1, position, Peak(right));
+            std::array<int, lanes> peaks{};
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+                peaks[lane] = std::max(int(highest[lane]), -int(lowest[lane]));
+            for (; sample < end; ++sample) {
+                const auto lane = std::size_t(sample % channels);
+                peaks[lane] = std::max(peaks[lane], magnitudeAt(sample));
+            }
+            for (int channel = 0; channel < channels; ++channel) {
+                int peak = 0;
+                for (int lane = channel; lane < lanes; lane += channels)
+                    peak = std::max(peak, peaks[std::size_t(lane)]);
+                raise(channel, position, Peak(peak));
+            }
         } else {
             for (int channel = 0; channel < channels; ++channel) {
                 int peak = 0;
-                for (Frame frame = first; frame < first + part; ++frame)
-                    peak = std::max(peak, sampleAt(frame * channels + channel));
+                for (Frame sample = first * channels + channel; sample < end; sample += channels)
+                    peak = std::max(peak, magnitudeAt(sample));
                 raise(channel, position, Peak(peak));
             }
         }

@@ -140,7 +140,7 @@ TEST(Sound, RandomEditsUndosAndRedosAgreeWithPlainVectors)
 TEST(Sound, LongSoundsKeepSamplesAndSummaryInEveryQuality)
 {
     std::mt19937 random(1);
-    for (const auto& [bytes, channels] : {std::pair{2, 1}, {2, 2}, {2, 3}, {3, 5}, {4, 2}}) {
+    for (const auto& [bytes, channels] : {std::pair{2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 5}, {4, 2}}) {
         SCOPED_TRACE(testing::Message() << bytes << " bytes, " << channels << " channels");
         Planes planes;
         for (int channel = 0; channel < channels; ++channel)
