@@ -83,12 +83,13 @@ public:
     }
 
 private:
-    static constexpr std::size_t most = 8;
+    static constexpr qint64 most = 8;
     static constexpr int mostFillers = 3;
 
     bool hasRoom() const
     {
-        return ready_.size() < most && double(bytesInMemory + bytesReady_ + hugePage) <= budgetBytes();
+        return bytesReady_ < most * hugePage
+               && double(bytesInMemory + bytesReady_ + hugePage) <= budgetBytes();
     }
 
     /// Starts another worker, unless enough are at work: one touches memory more slowly than a reading
@@ -102,7 +103,16 @@ private:
             ++fillers_;
         }
         async([this] {
-            for (bool more = true; more;) {
+            for (;;) {
+                {
+                    // A block counts from before it is made, so that those being made never pass the room.
+                    const std::scoped_lock lock(mutex_);
+                    if (!hasRoom()) {
+                        --fillers_;
+                        return;
+                    }
+                    bytesReady_ += hugePage;
+                }
                 Memory block(nullptr, &std::free);
                 try {
                     block = hugePageMemory();
@@ -114,20 +124,19 @@ private:
                         static_cast<volatile std::byte*>(block.get())[page] = std::byte{};
                 }
                 const std::scoped_lock lock(mutex_);
-                more = block && hasRoom();
-                if (more) {
-                    ready_.push_back(std::move(block));
-                    bytesReady_ += hugePage;
-                    more = hasRoom();
-                }
-                if (!more)
+                if (!block) {
+                    bytesReady_ -= hugePage;
                     --fillers_;
+                    return;
+                }
+                ready_.push_back(std::move(block));
             }
         });
     }
 
     std::mutex mutex_;
     std::vector<Memory> ready_;
+    /// Of the blocks ready and those being made.
     qint64 bytesReady_ = 0;
     int fillers_ = 0;
 };
