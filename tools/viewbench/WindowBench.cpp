@@ -25,6 +25,7 @@
 #include "app/shell/NSApplicationKorv.h"
 #include "app/shell/StartupSettings.h"
 #include "app/shell/ZVKorvaneApplication.h"
+#include "app/support/ZVManualManager.h"
 #include "app/views/ZVSoundView.h"
 #include "app/views/ZVTrackView.h"
 #include "app/window/ZVSoundWindowController.h"
@@ -392,6 +393,9 @@ int main(int argc, char** argv)
     std::atexit(CTempFile::DestroyTempFiles);
     NSApplicationKorv application(argc, argv);
     setupDefaults();
+    // In a fresh home the first launch would open the manual, or say that nothing can show it, and
+    // the measures would wait on that message.
+    defaults().setValue(ZVManualManager::lastOpenedKey, 1);
     const Appearance appearance;
     const ZVKorvaneApplication delegate;
     return reportedRun([] { return run(QCoreApplication::arguments()); });

@@ -6,6 +6,7 @@
 #include "framework/model/ZVSoundReader.h"
 #include "framework/pipeline/ZVAmplifyEffect.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -56,6 +57,19 @@ private:
     bool evaluated_ = false;
 };
 
+/// The largest magnitude, leaving out what is not a number, as comparing each sample would. Without
+/// their signs floats order as their bits do, and the integer loop vectorises.
+float peakOf(std::span<const float> samples)
+{
+    constexpr std::uint32_t infinity = 0x7F800000;
+    std::uint32_t peak = 0;
+    for (const float sample : samples) {
+        const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(sample) & 0x7FFFFFFF;
+        peak = std::max(peak, magnitude > infinity ? 0 : magnitude);
+    }
+    return std::bit_cast<float>(peak);
+}
+
 bool refused(const ZVTrack& track)
 {
     return track.sound().quality().channels > 2;
@@ -83,6 +97,20 @@ std::vector<float> measureLevels(const SoundData& sound, const ZVSoundSelection&
                                  ZVProcessing& task)
 {
     const int channels = sound.quality().channels;
+    std::vector<float> levels(channels);
+    const auto finish = [&](const auto& level) {
+        for (int channel = 0; channel < channels; ++channel)
+            levels[channel] = std::max(level(channel), silentLevel);
+        return levels;
+    };
+    // The summaries answer for whole fragments; only the ends of the range need their samples read.
+    if (measure == LevelMeasure::Peak) {
+        if (const auto peaks = sound.exactPeaks(range.start(), range.end())) {
+            task.progress(1);
+            return finish([&](int channel) { return float((*peaks)[channel]) / SoundSummary::fullScale; });
+        }
+    }
+
     ZVSoundReader reader(sound, range.start(), range.end());
     const RunningSource running(reader);
     std::vector<float> peaks(channels, 0);
@@ -92,21 +120,18 @@ std::vector<float> measureLevels(const SoundData& sound, const ZVSoundSelection&
     while (const Frame frames = reader.retrieveData(buffer.block())) {
         task.progress(reader.approximatePos());
         for (int channel = 0; channel < channels; ++channel) {
-            for (const float sample : buffer.block().first(frames).channel(channel)) {
-                if (measure == LevelMeasure::Peak)
-                    peaks[channel] = std::max(peaks[channel], std::abs(sample));
-                else
+            const auto samples = buffer.block().first(frames).channel(channel);
+            if (measure == LevelMeasure::Peak) {
+                peaks[channel] = std::max(peaks[channel], peakOf(samples));
+            } else {
+                for (const float sample : samples)
                     powers[channel].add(sample);
             }
         }
     }
-
-    std::vector<float> levels(channels);
-    for (int channel = 0; channel < channels; ++channel) {
-        const float level = measure == LevelMeasure::Peak ? peaks[channel] : powers[channel].level();
-        levels[channel] = std::max(level, silentLevel);
-    }
-    return levels;
+    return finish([&](int channel) {
+        return measure == LevelMeasure::Peak ? peaks[channel] : powers[channel].level();
+    });
 }
 
 std::vector<float> normalizingFactors(const std::vector<float>& levels, float target, bool independently)

@@ -10,10 +10,12 @@ constexpr double maximalRate = 1e9;
 
 PacketLayout linearPackets(const DKStreamDescription& format)
 {
-    return {format, format.bytesPerFrame(), 1, [format](std::span<const std::byte> bytes, AudioBlock block) {
+    return {format, format.bytesPerFrame(), 1,
+            [format](std::span<const std::byte> bytes, AudioBlock block) {
                 decodeSamples(bytes, format, block);
                 return block.frames();
-            }};
+            },
+            true};
 }
 
 PacketLayout codedPackets(const CodecInfo& info, double rate, int channels)

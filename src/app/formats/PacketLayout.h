@@ -14,6 +14,8 @@ struct PacketLayout {
     Frame framesPerPacket = 1;
     /// Decodes whole packets into a block that has just the room for them, and returns the frames filled.
     std::function<Frame(std::span<const std::byte>, AudioBlock)> decode;
+    /// Linear PCM, whose packets are frames of `format` as they stand.
+    bool linear = false;
 
     /// The format's sample type and byte order count only for linear PCM. None if the rate or the channels
     /// make no sense, or if there is no decoder for them.

@@ -1,6 +1,7 @@
 #include "app/formats/TrackLayout.h"
 
 #include "app/formats/ZVBufferSource.h"
+#include "app/formats/ZVFileReader.h"
 #include "platform/system/Threads.h"
 
 #include <QScopeGuard>
@@ -52,12 +53,31 @@ Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& lay
         framesFor(source, std::clamp<Frame>(ringSamples / std::max(channels, 1), 256, ringFrames));
     // The rate as the sounds keep it, so that no track is resampled by the difference of a rounding.
     const float rate = float(format.sampleRate);
-    std::vector<std::unique_ptr<Consumer>> consumers;
-    for (const auto& layout : layouts)
-        consumers.push_back(std::make_unique<Consumer>(layout, rate, source.approximateFrames(), ring));
     const auto qualityOf = [&](std::size_t index) {
         return ZVSoundQuality{rate, bytesPerSample, layouts[index].channels};
     };
+    const auto trackOf = [&](std::size_t index, SoundData data) {
+        auto track = ZVTrack::trackForSound(std::move(data));
+        track->metadata().setValueWithoutUndo(trackKey::type, layouts[index].type);
+        return track;
+    };
+    // Samples that a file holds as the sound keeps them go straight into it, neither decoded nor coded
+    // again, nor passed between threads.
+    if (auto* file = dynamic_cast<ZVFileReader*>(&source);
+        file && layouts.size() == 1 && layouts[0].first == 0 && layouts[0].channels == format.channelsPerFrame
+        && (layouts[0].channels != 2 || layouts[0].second == 1)
+        && file->storesFramesOf(qualityOf(0).format())) {
+        SoundData data(qualityOf(0));
+        for (auto frames = file->retrieveStored(); !frames.empty(); frames = file->retrieveStored()) {
+            task.progress(source.approximatePos());
+            data.append(frames);
+        }
+        return {trackOf(0, std::move(data))};
+    }
+
+    std::vector<std::unique_ptr<Consumer>> consumers;
+    for (const auto& layout : layouts)
+        consumers.push_back(std::make_unique<Consumer>(layout, rate, source.approximateFrames(), ring));
     // The tracks fill on threads of their own only once a ring is full: a short sound, which the rings
     // hold whole, costs no thread per track, however many channels its file has.
     bool threaded = false;
@@ -117,10 +137,8 @@ Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& lay
     for (std::size_t index = 0; index < layouts.size(); ++index) {
         Consumer& consumer = *consumers[index];
         consumer.source->stopReading();
-        auto track = ZVTrack::trackForSound(
-            threaded ? consumer.sound.get() : SoundData::fromSource(consumer.source, qualityOf(index)));
-        track->metadata().setValueWithoutUndo(trackKey::type, layouts[index].type);
-        tracks.push_back(std::move(track));
+        tracks.push_back(trackOf(index, threaded ? consumer.sound.get()
+                                                 : SoundData::fromSource(consumer.source, qualityOf(index))));
     }
     return tracks;
 }

@@ -52,15 +52,35 @@ Frame ZVFileReader::retrieveData(AudioBlock block)
     return frames;
 }
 
-void ZVFileReader::decodeMore()
+bool ZVFileReader::storesFramesOf(const DKStreamDescription& format) const
+{
+    const DKStreamDescription& stored = layout_.format;
+    return layout_.linear && stored.sampleType == format.sampleType && stored.bigEndian == format.bigEndian
+           && stored.channelsPerFrame == format.channelsPerFrame;
+}
+
+std::span<const std::byte> ZVFileReader::retrieveStored()
+{
+    if (nextPacket_ == packets_)
+        return {};
+    readMore();
+    return bytes_;
+}
+
+void ZVFileReader::readMore()
 {
     const qint64 packets =
         std::clamp<qint64>(bytesPerRead / layout_.bytesPerPacket, 1, packets_ - nextPacket_);
     bytes_.resize(packets * layout_.bytesPerPacket);
     file_->ReadBlock(bytes_.data(), offset_ + nextPacket_ * layout_.bytesPerPacket, std::ssize(bytes_));
+    nextPacket_ += packets;
+}
 
+void ZVFileReader::decodeMore()
+{
+    readMore();
+    const auto packets = std::ssize(bytes_) / layout_.bytesPerPacket;
     const AudioBlock room =
         decoded_.reshape(layout_.format.channelsPerFrame, packets * layout_.framesPerPacket);
     undelivered_ = room.first(layout_.decode(bytes_, room));
-    nextPacket_ += packets;
 }

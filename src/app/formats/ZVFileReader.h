@@ -21,7 +21,14 @@ public:
     Frame approximateFrames() const override { return packets_ * layout_.framesPerPacket; }
     double approximatePos() const override { return packets_ ? double(nextPacket_) / double(packets_) : 1; }
 
+    /// Whether the file holds frames of this format as they stand, which `retrieveStored` then gives.
+    bool storesFramesOf(const DKStreamDescription& format) const;
+    /// The next of those frames, as many as one read takes; none at the end. Not mixed with `retrieveData`.
+    std::span<const std::byte> retrieveStored();
+
 private:
+    /// Reads the next packets, as many as one read takes.
+    void readMore();
     void decodeMore();
 
     const std::shared_ptr<const CStream> file_;

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr auto manualSubfolder = "KorvaneVell3";
-constexpr auto lastOpenedKey = "ZVLastOpened";
 constexpr double firstLaunchDelaySeconds = 5.0;
 
 QString manualName()

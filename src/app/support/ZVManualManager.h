@@ -17,6 +17,9 @@ class ZVManualManager final : public QObject {
     Q_OBJECT
 
 public:
+    /// The setting that is 0 until the first launch has been seen.
+    static constexpr auto lastOpenedKey = "ZVLastOpened";
+
     static ZVManualManager& sharedInstance();
 
     /// Opens the manual, offering to download it first when it is missing or older than needed.

@@ -10,6 +10,7 @@ FragmentTree parentOf(const FragmentTree& left, const FragmentTree& right)
     node->height = std::max(left->height, right->height) + 1;
     node->length = left->length + right->length;
     node->peaks = left->peaks;
+    node->exactPeaks = left->exactPeaks && right->exactPeaks;
     for (qsizetype channel = 0; channel < node->peaks.size(); ++channel)
         node->peaks[channel] = std::max(node->peaks[channel], right->peaks[channel]);
     return node;
@@ -44,6 +45,7 @@ FragmentTree leafFor(ZVDataFragmentPointer pointer, int channels)
     node->length = pointer.length();
     for (int channel = 0; channel < channels; ++channel)
         node->peaks.append(pointer.peak(channel, 0, pointer.length()));
+    node->exactPeaks = pointer.summaryIsExact();
     node->pointer = std::move(pointer);
     return node;
 }
@@ -100,16 +102,16 @@ void readTree(const FragmentNode& node, std::span<std::byte> frames, Frame posit
     readTree(*node.right, frames.subspan(leftBytes), position + leftFrames - middle, bytesPerFrame);
 }
 
-void collectPeaks(const FragmentNode& node, Frame start, int channel, std::span<PeakQuery> queries)
-{
-    const Frame end = start + node.length;
-    const auto first = std::ranges::upper_bound(queries, start, {}, &PeakQuery::to);
-    queries = {first, std::ranges::lower_bound(first, queries.end(), end, {}, &PeakQuery::from)};
+namespace {
 
+/// `collectPeaks` for queries that all overlap the node, so that each node costs one search at most.
+void collectOverlapping(const FragmentNode& node, Frame start, int channel, std::span<PeakQuery> queries)
+{
     const SoundSummary::Peak peak = node.peaks[channel];
     if (queries.empty() || peak == 0)
         return;
 
+    const Frame end = start + node.length;
     if (queries.size() == 1 && queries[0].from <= start && queries[0].to >= end) {
         queries[0].peak = std::max(queries[0].peak, peak);
     } else if (node.pointer) {
@@ -121,7 +123,24 @@ void collectPeaks(const FragmentNode& node, Frame start, int channel, std::span<
             }
         }
     } else {
-        collectPeaks(*node.left, start, channel, queries);
-        collectPeaks(*node.right, start + node.left->length, channel, queries);
+        // Those that begin before the middle reach into the left, those that end after it into the
+        // right: a suffix, of which only the few that straddle the middle begin before it.
+        const Frame middle = start + node.left->length;
+        const auto split = std::ranges::lower_bound(queries, middle, {}, &PeakQuery::from);
+        auto right = split;
+        while (right != queries.begin() && std::prev(right)->to > middle)
+            --right;
+        collectOverlapping(*node.left, start, channel, {queries.begin(), split});
+        collectOverlapping(*node.right, middle, channel, {right, queries.end()});
     }
+}
+
+} // namespace
+
+void collectPeaks(const FragmentNode& node, Frame start, int channel, std::span<PeakQuery> queries)
+{
+    const auto first = std::ranges::upper_bound(queries, start, {}, &PeakQuery::to);
+    collectOverlapping(
+        node, start, channel,
+        {first, std::ranges::lower_bound(first, queries.end(), start + node.length, {}, &PeakQuery::from)});
 }

@@ -17,6 +17,8 @@ struct FragmentNode {
     int height = 0;
     Frame length = 0;
     Peaks peaks;
+    /// Every leaf's summary was measured from its samples.
+    bool exactPeaks = true;
 };
 
 /// A range of frames whose peak is wanted.

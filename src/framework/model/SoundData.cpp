@@ -142,6 +142,21 @@ void SoundData::retrieveSummary(Frame from, Frame to, int channel, std::span<flo
     });
 }
 
+std::optional<Peaks> SoundData::exactPeaks(Frame from, Frame to) const
+{
+    // A summary point holds the peak rounded up to 16 bits, which is a shorter sample's own magnitude.
+    if (quality_.bytes > 2)
+        return std::nullopt;
+    // A slice measures the ends that it cuts through afresh.
+    const FragmentTree part = sliceTree(root_, from, to);
+    if (!part) {
+        Peaks silent(quality_.channels);
+        std::ranges::fill(silent, 0);
+        return silent;
+    }
+    return part->exactPeaks ? std::optional(part->peaks) : std::nullopt;
+}
+
 SoundData SoundData::slice(Frame from, Frame to) const
 {
     SoundData part(quality_);

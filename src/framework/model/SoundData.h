@@ -2,6 +2,7 @@
 
 #include "framework/core/ZVProcessing.h"
 #include "framework/model/SoundSummary.h"
+#include "framework/model/ZVDataFragmentPointer.h"
 #include "framework/model/ZVSoundQuality.h"
 #include "framework/pipeline/ZVAudioSource.h"
 
@@ -37,6 +38,11 @@ public:
     /// The channel's peaks, from 0 to 1, over equal slices of [from, to); 0 outside the sound.
     /// A peak may reach up to 511 frames beyond its slice. Touches no file.
     void retrieveSummary(Frame from, Frame to, int channel, std::span<float> peaks) const;
+
+    /// Each channel's largest magnitude over the frames [from, to), as the summaries hold it, where that
+    /// is exact: for samples of up to 16 bits whose summaries were measured from them. Reads no more than
+    /// the frames at the ends of the range that share a summary point with frames outside it.
+    std::optional<Peaks> exactPeaks(Frame from, Frame to) const;
 
     /// The frames [from, to), as far as they exist.
     SoundData slice(Frame from, Frame to) const;

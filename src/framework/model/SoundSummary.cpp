@@ -2,8 +2,10 @@
 
 #include "framework/model/ZVSoundSelection.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -67,16 +69,77 @@ void SoundSummary::writeSummaryAt(Frame position, AudioBlock block)
     while (block.frames() > 0) {
         const AudioBlock part =
             block.first(std::min(block.frames(), framesPerPoint - position % framesPerPoint));
-        for (int channel = 0; channel < block.channels(); ++channel) {
-            const Peak peak = peakOf(part.channel(channel));
-            auto point = std::size_t(position / framesPerPoint);
-            for (Level& level : levels_[std::size_t(channel)]) {
-                level[point] = std::max(level[point], peak);
-                point /= fanOut;
-            }
-        }
+        for (int channel = 0; channel < block.channels(); ++channel)
+            raise(channel, position, peakOf(part.channel(channel)));
         position += part.frames();
         block = block.from(part.frames());
+    }
+}
+
+void SoundSummary::writeSummaryAt(Frame position, std::span<const std::byte> frames)
+{
+    const auto channels = int(levels_.size());
+    const auto magnitudeAt = [&](Frame index) {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, frames.data() + 2 * index, 2);
+        return std::abs(int(sample));
+    };
+    Frame count = std::ssize(frames) / 2 / channels;
+    if (const Frame end = position + count; end > capacity_)
+        reserve(std::max(end, 2 * capacity_));
+
+    // Sixteen running extremes, each of one channel's samples when the channels divide them, in loops that
+    // vectorise; the most negative sample has the largest magnitude, one more than the most positive can.
+    constexpr int lanes = 16;
+    const bool inLanes = lanes % channels == 0;
+    for (Frame first = 0; count > 0;) {
+        const Frame part = std::min(count, framesPerPoint - position % framesPerPoint);
+        const Frame end = (first + part) * channels;
+        if (inLanes) {
+            std::array<std::int16_t, lanes> highest{};
+            std::array<std::int16_t, lanes> lowest{};
+            Frame sample = first * channels;
+            for (; sample + lanes <= end; sample += lanes) {
+                std::array<std::int16_t, lanes> samples;
+                std::memcpy(samples.data(), frames.data() + 2 * sample, sizeof samples);
+                for (std::size_t lane = 0; lane < lanes; ++lane) {
+                    highest[lane] = std::max(highest[lane], samples[lane]);
+                    lowest[lane] = std::min(lowest[lane], samples[lane]);
+                }
+            }
+            std::array<int, lanes> peaks{};
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+                peaks[lane] = std::max(int(highest[lane]), -int(lowest[lane]));
+            for (; sample < end; ++sample) {
+                const auto lane = std::size_t(sample % channels);
+                peaks[lane] = std::max(peaks[lane], magnitudeAt(sample));
+            }
+            for (int channel = 0; channel < channels; ++channel) {
+                int peak = 0;
+                for (int lane = channel; lane < lanes; lane += channels)
+                    peak = std::max(peak, peaks[std::size_t(lane)]);
+                raise(channel, position, Peak(peak));
+            }
+        } else {
+            for (int channel = 0; channel < channels; ++channel) {
+                int peak = 0;
+                for (Frame sample = first * channels + channel; sample < end; sample += channels)
+                    peak = std::max(peak, magnitudeAt(sample));
+                raise(channel, position, Peak(peak));
+            }
+        }
+        position += part;
+        first += part;
+        count -= part;
+    }
+}
+
+void SoundSummary::raise(int channel, Frame position, Peak peak)
+{
+    auto point = std::size_t(position / framesPerPoint);
+    for (Level& level : levels_[std::size_t(channel)]) {
+        level[point] = std::max(level[point], peak);
+        point /= fanOut;
     }
 }
 

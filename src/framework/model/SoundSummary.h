@@ -20,6 +20,8 @@ public:
 
     /// Raises the points that the block touches, growing if need be.
     void writeSummaryAt(Frame position, AudioBlock block);
+    /// The same for interleaved 16-bit samples in the machine's order, whose magnitudes are their peaks.
+    void writeSummaryAt(Frame position, std::span<const std::byte> frames);
 
     /// The peak of all points that the frames [from, to) touch; 0 beyond what was written.
     Peak peak(int channel, Frame from, Frame to) const;
@@ -28,6 +30,8 @@ private:
     using Level = std::vector<Peak>;
 
     void reserve(Frame frames);
+    /// Raises the point of `position` and those above it.
+    void raise(int channel, Frame position, Peak peak);
 
     /// For each channel, from fine to coarse.
     std::vector<std::vector<Level>> levels_;

@@ -26,25 +26,145 @@ std::atomic<qint64> bytesInMemory = 0;
 
 using Memory = std::unique_ptr<std::byte, decltype(&std::free)>;
 
+constexpr qint64 hugePage = ZVDataFragmentManager::largestFragment;
+
+double budgetBytes()
+{
+    return defaults().floatForKey(setting::maxRAMUsage, ZVDataFragmentManager::defaultMegabytes()) * megabyte;
+}
+
+Memory hugePageMemory()
+{
+    void* bytes = std::aligned_alloc(hugePage, hugePage);
+    if (!bytes)
+        throw ZVError::errorWithCode(ENOMEM);
+    madvise(bytes, hugePage, MADV_HUGEPAGE);
+    return {static_cast<std::byte*>(bytes), &std::free};
+}
+
+/// Blocks of a huge page whose memory the system has already handed over. The system zeroes, and under
+/// some hypervisors first maps, every page at its first touch, which costs as much as filling it with
+/// samples; so a worker touches a few blocks ahead of the fragments that take them, and blocks let go
+/// of are kept for the next ones. It keeps only what the budget of memory for sound leaves room for.
+class ReadyBlocks {
+public:
+    static ReadyBlocks& shared()
+    {
+        // Never destroyed: a worker may still be filling it while the program's statics go at exit.
+        static auto& blocks = *new ReadyBlocks;
+        return blocks;
+    }
+
+    /// Null when none is ready; then another is made ready for the next time.
+    Memory take()
+    {
+        Memory block(nullptr, &std::free);
+        {
+            const std::scoped_lock lock(mutex_);
+            if (!ready_.empty()) {
+                block = std::move(ready_.back());
+                ready_.pop_back();
+                bytesReady_ -= hugePage;
+            }
+        }
+        fill();
+        return block;
+    }
+
+    /// False when it keeps enough already, or the budget has no room for it.
+    bool keep(Memory& block)
+    {
+        const std::scoped_lock lock(mutex_);
+        if (!hasRoom())
+            return false;
+        ready_.push_back(std::move(block));
+        bytesReady_ += hugePage;
+        return true;
+    }
+
+private:
+    static constexpr qint64 most = 8;
+    static constexpr int mostFillers = 3;
+
+    bool hasRoom() const
+    {
+        return bytesReady_ < most * hugePage
+               && double(bytesInMemory + bytesReady_ + hugePage) <= budgetBytes();
+    }
+
+    /// Starts another worker, unless enough are at work: one touches memory more slowly than a reading
+    /// fills it.
+    void fill()
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (fillers_ >= mostFillers || !hasRoom())
+                return;
+            ++fillers_;
+        }
+        async([this] {
+            for (;;) {
+                {
+                    // A block counts from before it is made, so that those being made never pass the room.
+                    const std::scoped_lock lock(mutex_);
+                    if (!hasRoom()) {
+                        --fillers_;
+                        return;
+                    }
+                    bytesReady_ += hugePage;
+                }
+                Memory block(nullptr, &std::free);
+                try {
+                    block = hugePageMemory();
+                } catch (const ZVError&) {
+                    // A fragment that needs the memory will say so.
+                }
+                if (block && madvise(block.get(), hugePage, MADV_POPULATE_WRITE) != 0) {
+                    for (qint64 page = 0; page < hugePage; page += 4096)
+                        static_cast<volatile std::byte*>(block.get())[page] = std::byte{};
+                }
+                const std::scoped_lock lock(mutex_);
+                if (!block) {
+                    bytesReady_ -= hugePage;
+                    --fillers_;
+                    return;
+                }
+                ready_.push_back(std::move(block));
+            }
+        });
+    }
+
+    std::mutex mutex_;
+    std::vector<Memory> ready_;
+    /// Of the blocks ready and those being made.
+    qint64 bytesReady_ = 0;
+    int fillers_ = 0;
+};
+
 Memory allocateMemory(qint64 size)
 {
     // Most of the time that reading a long sound takes would otherwise go to faults of small pages.
-    constexpr qint64 hugePage = ZVDataFragmentManager::largestFragment;
-    const bool fillsHugePage = size > hugePage / 8 * 7 && size <= hugePage;
-    void* bytes = fillsHugePage ? std::aligned_alloc(hugePage, hugePage) : std::malloc(std::size_t(size));
+    if (size > hugePage / 8 * 7 && size <= hugePage) {
+        Memory ready = ReadyBlocks::shared().take();
+        return ready ? std::move(ready) : hugePageMemory();
+    }
+    void* bytes = std::malloc(std::size_t(size));
     if (!bytes)
         throw ZVError::errorWithCode(ENOMEM);
-    if (fillsHugePage)
-        madvise(bytes, hugePage, MADV_HUGEPAGE);
     return {static_cast<std::byte*>(bytes), &std::free};
 }
 
 /// Memory let go of on the main thread is freed on a worker: an hour of sound is some six hundred
 /// blocks, and handing them back to the system would hold up the window for tens of milliseconds.
-void release(Memory bytes)
+/// Blocks of a huge page are kept ready for new fragments, as far as there is room.
+void release(Memory bytes, qint64 size)
 {
     // Once the program is ending, whatever is left goes at once.
-    if (!bytes || !QCoreApplication::instance() || !isMainThread())
+    if (!bytes || !QCoreApplication::instance())
+        return;
+    if (size > hugePage / 8 * 7 && size <= hugePage && ReadyBlocks::shared().keep(bytes))
+        return;
+    if (!isMainThread())
         return;
     // Never destroyed: a worker may still be freeing while the program's statics go at exit.
     struct Pending {
@@ -77,7 +197,7 @@ public:
     ~ZVRAMDataFragment() override
     {
         bytesInMemory -= size_;
-        release(std::move(bytes_));
+        release(std::move(bytes_), size_);
     }
 
     void readData(std::span<std::byte> bytes, qint64 offset) const override
@@ -210,8 +330,7 @@ private:
 
 std::unique_ptr<ZVDataFragment> ZVDataFragmentManager::allocate(qint64 size)
 {
-    const double budget = defaults().floatForKey(setting::maxRAMUsage, defaultMegabytes()) * megabyte;
-    if (double(bytesInMemory + size) <= budget)
+    if (double(bytesInMemory + size) <= budgetBytes())
         return std::make_unique<ZVRAMDataFragment>(size);
     return std::make_unique<ZVDiskDataFragment>(size);
 }

@@ -25,12 +25,13 @@ void forEachDecoded(std::span<const std::byte> frames, const ZVSoundQuality& qua
 
 struct ZVDataFragmentPointer::Store {
     Store(const ZVSoundQuality& quality, std::unique_ptr<ZVDataFragment> fragment, Frame capacity,
-          SoundSummary summary, Frame used)
+          SoundSummary summary, Frame used, bool exactSummary)
         : quality(quality)
         , fragment(std::move(fragment))
         , capacity(capacity)
         , summary(std::move(summary))
         , used(used)
+        , exactSummary(exactSummary)
     {
     }
 
@@ -40,6 +41,9 @@ struct ZVDataFragmentPointer::Store {
     SoundSummary summary;
     /// The frames that some sound has claimed.
     std::atomic<Frame> used;
+    /// A summary handed over with finished files was measured by whoever wrote them, perhaps before
+    /// the samples were rounded.
+    const bool exactSummary;
 
     Frame framesIn(std::span<const std::byte> frames) const
     {
@@ -49,6 +53,8 @@ struct ZVDataFragmentPointer::Store {
     void write(std::span<const std::byte> frames, Frame position)
     {
         fragment->writeData(frames, position * quality.bytesPerFrame());
+        if (const auto format = quality.format(); format.sampleType == SampleType::Int16 && !format.bigEndian)
+            return summary.writeSummaryAt(position, frames);
         forEachDecoded(frames, quality, [&](AudioBlock block) {
             summary.writeSummaryAt(position, block);
             position += block.frames();
@@ -94,7 +100,7 @@ ZVDataFragmentPointer ZVDataFragmentPointer::allocate(const ZVSoundQuality& qual
     const Frame length = std::ssize(frames) / quality.bytesPerFrame();
     auto store =
         std::make_shared<Store>(quality, ZVDataFragmentManager::allocate(capacity * quality.bytesPerFrame()),
-                                capacity, SoundSummary(quality.channels, capacity), length);
+                                capacity, SoundSummary(quality.channels, capacity), length, true);
     store->write(frames, 0);
     return {std::move(store), 0, length};
 }
@@ -103,8 +109,8 @@ ZVDataFragmentPointer ZVDataFragmentPointer::adopt(const ZVSoundQuality& quality
                                                    std::unique_ptr<ZVDataFragment> fragment, Frame length,
                                                    SoundSummary summary)
 {
-    return {std::make_shared<Store>(quality, std::move(fragment), length, std::move(summary), length), 0,
-            length};
+    return {std::make_shared<Store>(quality, std::move(fragment), length, std::move(summary), length, false),
+            0, length};
 }
 
 Frame ZVDataFragmentPointer::capacity() const
@@ -144,6 +150,11 @@ SoundSummary::Peak ZVDataFragmentPointer::peak(int channel, Frame from, Frame to
     if (to > innerEnd())
         peak = std::max(peak, tail_[channel]);
     return peak;
+}
+
+bool ZVDataFragmentPointer::summaryIsExact() const
+{
+    return !store_ || store_->exactSummary;
 }
 
 ZVDataFragmentPointer ZVDataFragmentPointer::slice(Frame from, Frame to) const

@@ -34,6 +34,9 @@ public:
     /// Positions count from this pointer's first frame and lie within it.
     void readData(std::span<std::byte> frames, Frame position) const;
     SoundSummary::Peak peak(int channel, Frame from, Frame to) const;
+    /// Whether the summary was measured from the stored samples, so that for samples of up to 16 bits
+    /// `peak` is their own largest magnitude, not a bound. Silence is exact.
+    bool summaryIsExact() const;
     ZVDataFragmentPointer slice(Frame from, Frame to) const;
 
     /// This pointer followed by frames that fit its `room`; nothing if another sound used the room first.

@@ -134,12 +134,58 @@ void reverseEach(std::span<std::byte> bytes)
     }
 }
 
+// The commonest samples, 16 bits of one or two channels in the machine's order, take loops of their own,
+// compiled for wider vectors where the processor has them: the same operations, so the same samples.
+#if defined(__x86_64__) && !defined(__clang__)
+#define WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDER_VECTORS
+#endif
+
+using Int16 = WordCoder<std::int16_t, std::uint16_t, false>;
+
+bool isMachineInt16(const DKStreamDescription& layout, int channels)
+{
+    return layout.sampleType == SampleType::Int16 && !layout.bigEndian && (channels == 1 || channels == 2);
+}
+
+WIDER_VECTORS
+void decodeInt16(const std::byte* bytes, float* left, float* right, Frame frames)
+{
+    if (!right) {
+        for (Frame frame = 0; frame < frames; ++frame)
+            left[frame] = Int16::read(bytes + 2 * frame);
+        return;
+    }
+    for (Frame frame = 0; frame < frames; ++frame) {
+        left[frame] = Int16::read(bytes + 4 * frame);
+        right[frame] = Int16::read(bytes + 4 * frame + 2);
+    }
+}
+
+WIDER_VECTORS
+void encodeInt16(const float* left, const float* right, Frame frames, std::byte* bytes)
+{
+    if (!right) {
+        for (Frame frame = 0; frame < frames; ++frame)
+            Int16::write(left[frame], bytes + 2 * frame);
+        return;
+    }
+    for (Frame frame = 0; frame < frames; ++frame) {
+        Int16::write(left[frame], bytes + 4 * frame);
+        Int16::write(right[frame], bytes + 4 * frame + 2);
+    }
+}
+
 } // namespace
 
 void decodeSamples(std::span<const std::byte> bytes, const DKStreamDescription& layout, AudioBlock block)
 {
     assert(block.channels() == layout.channelsPerFrame);
     assert(Frame(bytes.size()) >= block.frames() * layout.bytesPerFrame());
+    if (isMachineInt16(layout, block.channels()))
+        return decodeInt16(bytes.data(), block.channel(0).data(),
+                           block.channels() == 2 ? block.channel(1).data() : nullptr, block.frames());
     withCoder(layout, [&]<typename Coder>(Coder) {
         forEachSample<Coder::size>(block, [data = bytes.data()](float& sample, Frame offset) {
             sample = Coder::read(data + offset);
@@ -151,6 +197,9 @@ void encodeSamples(AudioBlock block, const DKStreamDescription& layout, std::spa
 {
     assert(block.channels() == layout.channelsPerFrame);
     assert(Frame(bytes.size()) >= block.frames() * layout.bytesPerFrame());
+    if (isMachineInt16(layout, block.channels()))
+        return encodeInt16(block.channel(0).data(), block.channels() == 2 ? block.channel(1).data() : nullptr,
+                           block.frames(), bytes.data());
     withCoder(layout, [&]<typename Coder>(Coder) {
         forEachSample<Coder::size>(block, [data = bytes.data()](float sample, Frame offset) {
             Coder::write(sample, data + offset);

@@ -2,6 +2,8 @@
 #include "EffectFixture.h"
 #include "app/effects/Echo.h"
 #include "app/effects/Reverse.h"
+#include "framework/core/CTempFile.h"
+#include "platform/dsp/SampleCoding.h"
 
 #include <algorithm>
 
@@ -17,6 +19,31 @@ float peakOf(const Samples& samples)
 
 using Levels = EffectTest;
 
+/// Clicks in quiet noise, each channel its own, so that a peak taken from the wrong frames shows.
+Planes clicked(Frame frames, int channels, unsigned seed)
+{
+    Planes planes;
+    for (int channel = 0; channel < channels; ++channel) {
+        Samples samples = noise(frames, seed + unsigned(channel), 0.01f);
+        for (Frame at = 97 * (channel + 1); at < frames; at += 1531)
+            samples[std::size_t(at)] = float(at % 29 + 3) / 32;
+        planes.push_back(std::move(samples));
+    }
+    return planes;
+}
+
+std::vector<float> peaksOf(const Planes& planes, const ZVSoundSelection& range)
+{
+    std::vector<float> peaks;
+    for (const Samples& samples : planes) {
+        float peak = 0;
+        for (Frame frame = range.start(); frame < range.end(); ++frame)
+            peak = std::max(peak, std::abs(samples[std::size_t(frame)]));
+        peaks.push_back(std::max(peak, 1e-10f));
+    }
+    return peaks;
+}
+
 } // namespace
 
 TEST_F(Levels, PeaksNormaliseTogetherOrIndependently)
@@ -31,6 +58,50 @@ TEST_F(Levels, PeaksNormaliseTogetherOrIndependently)
         EXPECT_NEAR(peakOf(after[0]), 1.0, 1e-4) << independently;
         EXPECT_NEAR(peakOf(after[1]), independently ? 1.0 : 0.5, 1e-4) << independently;
     }
+}
+
+TEST(LevelMeasure, PeaksAreTheSamplesOwnWhereverTheRangeCuts)
+{
+    for (const int bytes : {1, 2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << bytes << " bytes");
+        // Pieces of other sounds, so that fragments begin and end inside summary points.
+        const SoundData whole = dataOf(clicked(900'000, 2, 5), 44100, bytes);
+        SoundData data = whole.slice(300'001, 700'000);
+        data.append(whole.slice(5, 333'333));
+        data.append(SoundData(whole.quality(), 1000));
+        data.append(whole.slice(123, 456));
+        const Planes planes = planesOf(data);
+        const Frame length = data.length();
+        for (const ZVSoundSelection range : {ZVSoundSelection(0, length),
+                                             {1, length - 1},
+                                             {98, 1628},
+                                             {99, 1627},
+                                             {399'999, 400'003},
+                                             {730'000, 731'000},
+                                             {5, 5}}) {
+            SCOPED_TRACE(testing::Message() << range.start() << " to " << range.end());
+            EXPECT_EQ(measureLevels(data, range, LevelMeasure::Peak, ZVProcessing::none()),
+                      peaksOf(planes, range));
+        }
+    }
+}
+
+TEST(LevelMeasure, PeaksOfAdoptedFilesAreMeasuredFromTheirSamples)
+{
+    // A recording's summary may come from its samples before they were rounded to 16 bits.
+    const Samples loud(5000, 1.5f);
+    std::vector<std::byte> bytes(loud.size() * 2);
+    const ZVSoundQuality quality{44100, 2, 1};
+    encodeSamples(AudioBlock(const_cast<float*>(loud.data()), 1, 5000, 5000), quality.format(), bytes);
+    std::vector<std::unique_ptr<CTempFile>> files;
+    files.push_back(std::make_unique<CTempFile>());
+    files.back()->WriteBlock(bytes.data(), 0, std::ssize(bytes));
+    SoundSummary summary(1);
+    summary.writeSummaryAt(0, AudioBlock(const_cast<float*>(loud.data()), 1, 5000, 5000));
+
+    const SoundData data = SoundData::fromFiles(quality, std::move(files), std::move(summary));
+    EXPECT_EQ(measureLevels(data, {0, 5000}, LevelMeasure::Peak, ZVProcessing::none()),
+              std::vector{32767.0f / 32768});
 }
 
 TEST_F(Levels, RootMeanSquareNormalisingMeasuresShortStretchesWhole)

@@ -47,6 +47,23 @@ void expectSummaryOf(const Planes& planes, const SoundData& data)
     }
 }
 
+/// Each column of [from, to) shows at least the peak of its frames, as the views ask for them, and nothing
+/// from further away than a summary point; also where columns are narrower than a frame.
+void expectColumnsOf(const Samples& samples, const SoundData& data, Frame from, Frame to, std::size_t columns)
+{
+    const double width = double(to - from) / double(columns);
+    const auto edge = [&](std::size_t index) {
+        return index == columns ? to : from + Frame(double(index) * width);
+    };
+    std::size_t index = 0;
+    for (const float peak : summaryOf(data, from, to, columns)) {
+        const Frame start = edge(index);
+        const Frame end = std::max(edge(++index), start + 1);
+        ASSERT_GE(peak, peakOf(samples, start, end)) << index;
+        ASSERT_LE(peak, peakOf(samples, start - 511, end + 511)) << index;
+    }
+}
+
 /// Quiet noise with a few clicks, so that a misplaced or stale peak shows.
 Samples clicks(Frame frames, std::mt19937& random)
 {
@@ -123,7 +140,7 @@ TEST(Sound, RandomEditsUndosAndRedosAgreeWithPlainVectors)
 TEST(Sound, LongSoundsKeepSamplesAndSummaryInEveryQuality)
 {
     std::mt19937 random(1);
-    for (const auto& [bytes, channels] : {std::pair{2, 1}, {3, 5}, {4, 2}}) {
+    for (const auto& [bytes, channels] : {std::pair{2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 5}, {4, 2}}) {
         SCOPED_TRACE(testing::Message() << bytes << " bytes, " << channels << " channels");
         Planes planes;
         for (int channel = 0; channel < channels; ++channel)
@@ -131,6 +148,30 @@ TEST(Sound, LongSoundsKeepSamplesAndSummaryInEveryQuality)
         const SoundData data = dataOf(planes, 44100, bytes);
         EXPECT_TRUE(planesOf(data) == planes);
         expectSummaryOf(planes, data);
+    }
+}
+
+TEST(Sound, ASoundOfManySmallPiecesKeepsItsSummaryAtEveryZoom)
+{
+    std::mt19937 random(11);
+    const Samples samples = clicks(400'000, random);
+    const SoundData whole = dataOf({samples}, 44100, 2);
+    const Samples stored = planesOf(whole)[0];
+    SoundData pieces(whole.quality());
+    Samples expected;
+    while (pieces.length() < 300'000) {
+        const Frame length = Frame(random() % 700) + 1;
+        const Frame from = Frame(random() % std::uint64_t(400'000 - length));
+        pieces.append(whole.slice(from, from + length));
+        expected.insert(expected.end(), stored.begin() + from, stored.begin() + from + length);
+    }
+    const Frame length = pieces.length();
+    for (const auto& [from, to, columns] : {std::tuple{Frame(0), length, std::size_t(1601)},
+                                            {0, length, 37},
+                                            {150'000, 150'300, 1601},
+                                            {length - 5000, length, 1000}}) {
+        SCOPED_TRACE(testing::Message() << columns << " columns from " << from << " to " << to);
+        expectColumnsOf(expected, pieces, from, to, columns);
     }
 }
 

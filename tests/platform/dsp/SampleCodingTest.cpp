@@ -65,6 +65,31 @@ TEST(SampleCoding, RoundsSaturatesAndInterleaves)
     EXPECT_EQ(encoded(ramp(6, 0, 1.0f / 128), {44100, 3, SampleType::Int8}), "000204010305");
 }
 
+TEST(SampleCoding, SixteenBitsInTheMachinesOrderAgreeWithTheOtherOrder)
+{
+    // Long enough for the widest vectors, with values that round, saturate and are no number.
+    Samples samples;
+    for (int copy = 0; copy < 20; ++copy)
+        samples.insert(samples.end(), {1, -7, INFINITY, NAN, 0.6f / 32768, -1.6f / 32768, 0.5f / 32768,
+                                       1.5f / 32768, -0.999f, float(copy) / 40});
+    for (const int channels : {1, 2, 4}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        auto swapped =
+            QByteArray::fromHex(encoded(samples, {44100, channels, SampleType::Int16, true}).toLatin1());
+        swapBuffer(std::as_writable_bytes(std::span(swapped)), 2);
+        EXPECT_EQ(encoded(samples, {44100, channels, SampleType::Int16}), QString(swapped.toHex()));
+
+        Samples little(samples.size());
+        Samples big(samples.size());
+        decodeSamples(std::as_bytes(std::span(swapped)), {44100, channels, SampleType::Int16},
+                      blockOver(little, channels));
+        swapBuffer(std::as_writable_bytes(std::span(swapped)), 2);
+        decodeSamples(std::as_bytes(std::span(swapped)), {44100, channels, SampleType::Int16, true},
+                      blockOver(big, channels));
+        EXPECT_EQ(little, big);
+    }
+}
+
 TEST(SampleCoding, Every16BitValueSurvivesDithering)
 {
     std::vector<std::int16_t> values(65536);
