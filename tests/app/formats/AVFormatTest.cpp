@@ -86,17 +86,31 @@ TEST(AVFormat, FilesOfOtherMakersAreAsLongAsFFmpegDecodesThem)
         const char* format;
         const char* name;
         const char* arguments;
+        // Items that mutagen adds afterwards.
+        const char* items = "";
     } cases[] = {
         // A variable bit rate, where a length reckoned from the rate falls short.
         {"AAC/ADTS-AudioFile", "vbr.aac", "-f lavfi -i sine=f=440:d=10 -ac 2 -c:a aac -q:a 2 -f adts OUT"},
         {"ZVAVFormat-ac3", "made.ac3", "-f lavfi -i sine=f=440:r=44100:d=3 -ac 2 -c:a ac3 OUT"},
         // Without an edit list nothing says where the priming or the padding lies.
         {"ZVAVFormat-m4a", "bare.m4a", "-f lavfi -i sine=f=440:d=3 -ac 2 -c:a aac -use_editlist 0 OUT"},
+        // The item of the encoder's priming, as another maker writes it, among tags.
+        {"ZVAVFormat-m4a", "gapless.m4a", "-f lavfi -i sine=f=440:d=3 -ac 2 -c:a aac -use_editlist 0 OUT",
+         "f['\\xa9nam'] = 'Gapless'; f['\\xa9ART'] = 'Band'\n"
+         "f['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(b' 00000000 00000400 000001C0 "
+         "0000000000020000')]\n"
+         "f['----:com.apple.iTunes:MOOD'] = [MP4FreeForm(b'calm')]\n"},
     };
-    for (const auto& [name, file, arguments] : cases) {
+    for (const auto& [name, file, arguments, items] : cases) {
         SCOPED_TRACE(testing::Message() << name << " " << file);
         const QString path = folder.path(file);
         makeWith("ffmpeg", arguments, path);
+        if (*items)
+            outputOf("/usr/bin/python3", {"-c",
+                                          QString("import sys\nfrom mutagen.mp4 import MP4, MP4FreeForm\n"
+                                                  "f = MP4(sys.argv[1])\n%1f.save()\n")
+                                              .arg(items),
+                                          path});
         const Planes theirs = planesFromFFmpeg(path);
         const SoundFile ours = readMedia(formatNamed(name), path);
         ASSERT_EQ(ours.tracks.size(), 1u) << file;
