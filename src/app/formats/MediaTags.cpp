@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 struct Name {
@@ -60,9 +62,17 @@ Metadata read(const QString& path)
 {
     const MediaTags tags = tagsOfMedia(QFileInfo(path).absoluteFilePath().toStdString());
     Metadata metadata;
+    // Windows Media's older track number counts from 0; the newer one, where the file has it, says the same.
+    std::optional<int> trackFromZero;
     for (const auto& [rawName, rawValue] : tags.texts) {
         const QString name = QString::fromStdString(rawName);
         const QString value = QString::fromStdString(rawValue).trimmed();
+        if (bool number = false; name.compare("WM/Track", Qt::CaseInsensitive) == 0) {
+            if (const int track = value.toInt(&number); number && track >= 0) {
+                trackFromZero = track;
+                continue;
+            }
+        }
         const QString letters = lettersOf(name);
         // The tool that made the file says nothing of the file that a save makes, and the picture
         // comes apart.
@@ -87,6 +97,8 @@ Metadata read(const QString& path)
                 carried::add(metadata, commentName, value);
         }
     }
+    if (trackFromZero && metadata.value(meta::track).toString().isEmpty())
+        metadata.insert(meta::track, QString::number(*trackFromZero + 1));
     if (!tags.picture.empty())
         metadata.insert(meta::artwork, QByteArray(reinterpret_cast<const char*>(tags.picture.data()),
                                                   qsizetype(tags.picture.size())));

@@ -397,7 +397,10 @@ Metadata parseItemList(const QByteArray& list)
     return metadata;
 }
 
-Metadata read(const QString& path)
+namespace {
+
+/// The file's item list, or nothing.
+QByteArray itemListIn(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -417,7 +420,35 @@ Metadata read(const QString& path)
     if (!meta || meta->end - meta->bodyStart < 4)
         return {};
     const auto ilst = child(bytes, meta->bodyStart + 4, meta->end, "ilst");
-    return ilst ? parseItemList(bytes.mid(ilst->start, ilst->end - ilst->start)) : Metadata{};
+    return ilst ? bytes.mid(ilst->start, ilst->end - ilst->start) : QByteArray();
+}
+
+} // namespace
+
+Metadata read(const QString& path)
+{
+    const QByteArray list = itemListIn(path);
+    return list.isEmpty() ? Metadata{} : parseItemList(list);
+}
+
+QByteArrayList encodingItems(const QString& path)
+{
+    const QByteArray list = itemListIn(path);
+    QByteArrayList items;
+    const auto ilst = atomAt(list, 0, list.size());
+    if (!ilst)
+        return items;
+    for (auto item = atomAt(list, ilst->bodyStart, ilst->end); item;
+         item = atomAt(list, item->end, ilst->end)) {
+        const auto name =
+            item->name == freeForm ? child(list, item->bodyStart, item->end, "name") : std::nullopt;
+        // A full box: a version and flags come before the name.
+        if (name && name->end - name->bodyStart >= 4
+            && carried::describesTheOldEncoding(
+                QString::fromUtf8(list.mid(name->bodyStart + 4, name->end - name->bodyStart - 4))))
+            items += list.mid(item->start, item->end - item->start);
+    }
+    return items;
 }
 
 void write(const QString& path, const Metadata& metadata)

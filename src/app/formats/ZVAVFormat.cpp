@@ -4,6 +4,7 @@
 #include "app/formats/Mp4Tags.h"
 #include "app/formats/ZVAVAssetReader.h"
 #include "app/formats/ZVAVAssetWriter.h"
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 #include "framework/ui/ZVEffectController.h"
@@ -318,6 +319,10 @@ bool ZVAVFormat::copyWithMetadata(const Metadata& metadata, const QString& file,
         QFile::remove(copy);
         return false;
     }
-    mp4Tags::write(copy, metadata);
+    // The packets are those of the file, and so is what describes their encoding.
+    Metadata tags = metadata;
+    for (const QByteArray& item : mp4Tags::encodingItems(file))
+        carried::addMp4Item(tags, item);
+    mp4Tags::write(copy, tags);
     return true;
 }

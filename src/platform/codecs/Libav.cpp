@@ -8,9 +8,12 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,51 +35,103 @@ std::string urlFor(const std::string& path)
     return "file:" + path;
 }
 
-/// Where the name of the tag list of an MPEG-4 file's movie stands (its user data holds metadata, and
-/// that the list), found by the atoms' headers alone; none for a file of another kind.
-std::optional<std::int64_t> itemListName(int file, std::int64_t fileBytes)
+/// The first atom of that name within [start, end) of the file, found by the atoms' headers alone.
+std::optional<Atom> findAtom(int file, std::int64_t start, std::int64_t end, const char* name)
 {
-    // The atoms of that name within [start, end).
-    const auto find = [&](std::int64_t start, std::int64_t end, const char* name) -> std::optional<Atom> {
-        for (std::int64_t position = start; end - position >= 8;) {
-            std::array<unsigned char, 16> header{};
-            const auto read = pread(file, header.data(), header.size(), position);
-            if (read < 8)
+    for (std::int64_t position = start; end - position >= 8;) {
+        std::array<unsigned char, 16> header{};
+        const auto read = pread(file, header.data(), header.size(), position);
+        if (read < 8)
+            return std::nullopt;
+        std::uint64_t size = AV_RB32(header.data());
+        std::int64_t headerBytes = 8;
+        if (size == 1) {
+            if (read < 16)
                 return std::nullopt;
-            std::uint64_t size = AV_RB32(header.data());
-            std::int64_t headerBytes = 8;
-            if (size == 1) {
-                if (read < 16)
-                    return std::nullopt;
-                size = AV_RB64(header.data() + 8);
-                headerBytes = 16;
-            } else if (size == 0) {
-                size = std::uint64_t(end - position);
-            }
-            if (size < std::uint64_t(headerBytes) || size > std::uint64_t(end - position))
-                return std::nullopt;
-            if (std::memcmp(header.data() + 4, name, 4) == 0)
-                return Atom{position, position + headerBytes, position + std::int64_t(size)};
-            position += std::int64_t(size);
+            size = AV_RB64(header.data() + 8);
+            headerBytes = 16;
+        } else if (size == 0) {
+            size = std::uint64_t(end - position);
         }
-        return std::nullopt;
-    };
-    const auto movie = find(0, fileBytes, "moov");
-    const auto userData = movie ? find(movie->body, movie->end, "udta") : std::nullopt;
-    const auto metadata = userData ? find(userData->body, userData->end, "meta") : std::nullopt;
-    // A full box: a version and flags come first.
-    const auto list = metadata ? find(metadata->body + 4, metadata->end, "ilst") : std::nullopt;
-    if (!list)
-        return std::nullopt;
-    return list->start + 4;
+        if (size < std::uint64_t(headerBytes) || size > std::uint64_t(end - position))
+            return std::nullopt;
+        if (std::memcmp(header.data() + 4, name, 4) == 0)
+            return Atom{position, position + headerBytes, position + std::int64_t(size)};
+        position += std::int64_t(size);
+    }
+    return std::nullopt;
 }
 
-/// A file that libavformat reads through us, with four bytes read as "free".
+/// The last free-form item of the list that gives the encoder's priming, which the library skips on
+/// decoding.
+std::optional<Atom> primingItem(int file, const Atom& list)
+{
+    std::optional<Atom> found;
+    for (auto item = findAtom(file, list.body, list.end, "----"); item;
+         item = findAtom(file, item->end, list.end, "----")) {
+        // A full box: a version and flags come before the name's letters.
+        constexpr std::string_view primingName = "itunsmpb";
+        const auto name = findAtom(file, item->body, item->end, "name");
+        if (!name || name->end - name->body != 4 + std::int64_t(primingName.size()))
+            continue;
+        std::string letters(primingName.size(), '\0');
+        if (pread(file, letters.data(), letters.size(), name->body + 4) != std::int64_t(letters.size()))
+            continue;
+        std::ranges::transform(letters, letters.begin(),
+                               [](char letter) { return char(std::tolower(letter)); });
+        if (letters == primingName)
+            found = item;
+    }
+    return found;
+}
+
+/// Bytes that libavformat reads in place of the file's own.
+struct Overlay {
+    std::int64_t start = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+/// The tag list of an MPEG-4 file's movie (its user data holds metadata, and that the list) turned to
+/// free space, but for the item that gives the priming; none for a file of another kind.
+std::optional<Overlay> itemListHidden(int file, std::int64_t fileBytes)
+{
+    const auto movie = findAtom(file, 0, fileBytes, "moov");
+    const auto userData = movie ? findAtom(file, movie->body, movie->end, "udta") : std::nullopt;
+    const auto metadata = userData ? findAtom(file, userData->body, userData->end, "meta") : std::nullopt;
+    // A full box: a version and flags come first.
+    const auto list = metadata ? findAtom(file, metadata->body + 4, metadata->end, "ilst") : std::nullopt;
+    if (!list)
+        return std::nullopt;
+    const auto priming = primingItem(file, *list);
+    if (!priming)
+        return Overlay{list->start + 4, {'f', 'r', 'e', 'e'}};
+
+    // The list keeps that item alone, and free space fills the rest of its room.
+    constexpr std::int64_t headerBytes = 8;
+    constexpr std::int64_t largestItem = 65536;
+    const std::int64_t itemBytes = priming->end - priming->start;
+    const std::int64_t kept = headerBytes + itemBytes;
+    const std::int64_t rest = list->end - list->start - kept;
+    // A list with little else is quick to read as it stands.
+    if (itemBytes > largestItem || rest < headerBytes || rest > std::int64_t(UINT32_MAX))
+        return std::nullopt;
+    Overlay overlay{list->start, std::vector<std::uint8_t>(std::size_t(kept + headerBytes))};
+    std::uint8_t* bytes = overlay.bytes.data();
+    AV_WB32(bytes, std::uint32_t(kept));
+    std::memcpy(bytes + 4, "ilst", 4);
+    if (pread(file, bytes + headerBytes, std::size_t(itemBytes), priming->start) != itemBytes)
+        return std::nullopt;
+    AV_WB32(bytes + kept, std::uint32_t(rest));
+    std::memcpy(bytes + kept + 4, "free", 4);
+    return overlay;
+}
+
+/// A file that libavformat reads through us, with some of its bytes read otherwise.
 struct MaskedFile {
     int descriptor = -1;
     std::int64_t size = 0;
     std::int64_t position = 0;
-    std::int64_t masked = 0;
+    Overlay overlay;
 
     static int read(void* opaque, std::uint8_t* bytes, int count)
     {
@@ -87,9 +142,13 @@ struct MaskedFile {
             return AVERROR(errno);
         if (read == 0)
             return AVERROR_EOF;
-        for (std::int64_t index = 0; index < 4; ++index)
-            if (const std::int64_t at = file.masked + index - file.position; at >= 0 && at < read)
-                bytes[at] = std::uint8_t("free"[index]);
+        const Overlay& overlay = file.overlay;
+        const std::int64_t from = std::max(file.position, overlay.start);
+        const std::int64_t to =
+            std::min(file.position + read, overlay.start + std::int64_t(overlay.bytes.size()));
+        if (from < to)
+            std::memcpy(bytes + (from - file.position), overlay.bytes.data() + (from - overlay.start),
+                        std::size_t(to - from));
         file.position += read;
         return int(read);
     }
@@ -119,13 +178,13 @@ AVIOContext* maskedInput(const std::string& path)
     if (descriptor < 0)
         return nullptr;
     struct stat status {};
-    const auto name =
-        fstat(descriptor, &status) == 0 ? itemListName(descriptor, status.st_size) : std::nullopt;
-    if (!name) {
+    auto overlay =
+        fstat(descriptor, &status) == 0 ? itemListHidden(descriptor, status.st_size) : std::nullopt;
+    if (!overlay) {
         ::close(descriptor);
         return nullptr;
     }
-    auto* file = new MaskedFile{descriptor, status.st_size, 0, *name};
+    auto* file = new MaskedFile{descriptor, status.st_size, 0, std::move(*overlay)};
     auto* buffer = static_cast<unsigned char*>(av_malloc(maskedBufferBytes));
     AVIOContext* io = buffer ? avio_alloc_context(buffer, maskedBufferBytes, 0, file, MaskedFile::read,
                                                   nullptr, MaskedFile::seek)

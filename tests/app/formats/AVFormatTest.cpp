@@ -24,6 +24,20 @@ QByteArray packetsOf(const QString& path, const QString& streams)
                      "packet=pts,dts,duration,size,data_hash", "-show_data_hash", "MD5", "-of", "csv", path});
 }
 
+/// Has mutagen run the statements on the file's tags `f` and save them.
+void addItems(const QString& path, const QString& statements)
+{
+    outputOf("/usr/bin/python3", {"-c",
+                                  QString("import sys\nfrom mutagen.mp4 import MP4, MP4FreeForm\n"
+                                          "f = MP4(sys.argv[1])\n%1f.save()\n")
+                                      .arg(statements),
+                                  path});
+}
+
+/// The item of the encoder's priming, as another maker writes it.
+constexpr auto primingItem =
+    "f['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(b' 00000000 00000400 000001C0 0000000000020000')]\n";
+
 const std::pair<const char*, QString> sixteenTags[] = {
     {meta::title, "Titel é"},     {meta::artist, "Band"},     {meta::album, "Album"},
     {meta::albumArtist, "Many"},  {meta::composer, "Writer"}, {meta::conductor, "Leader"},
@@ -86,17 +100,25 @@ TEST(AVFormat, FilesOfOtherMakersAreAsLongAsFFmpegDecodesThem)
         const char* format;
         const char* name;
         const char* arguments;
+        // Items that mutagen adds afterwards.
+        QString items = {};
     } cases[] = {
         // A variable bit rate, where a length reckoned from the rate falls short.
         {"AAC/ADTS-AudioFile", "vbr.aac", "-f lavfi -i sine=f=440:d=10 -ac 2 -c:a aac -q:a 2 -f adts OUT"},
         {"ZVAVFormat-ac3", "made.ac3", "-f lavfi -i sine=f=440:r=44100:d=3 -ac 2 -c:a ac3 OUT"},
         // Without an edit list nothing says where the priming or the padding lies.
         {"ZVAVFormat-m4a", "bare.m4a", "-f lavfi -i sine=f=440:d=3 -ac 2 -c:a aac -use_editlist 0 OUT"},
+        // The item of the encoder's priming, as another maker writes it, among tags.
+        {"ZVAVFormat-m4a", "gapless.m4a", "-f lavfi -i sine=f=440:d=3 -ac 2 -c:a aac -use_editlist 0 OUT",
+         QString("f['\\xa9nam'] = 'Gapless'; f['\\xa9ART'] = 'Band'\n") + primingItem
+             + "f['----:com.apple.iTunes:MOOD'] = [MP4FreeForm(b'calm')]\n"},
     };
-    for (const auto& [name, file, arguments] : cases) {
+    for (const auto& [name, file, arguments, items] : cases) {
         SCOPED_TRACE(testing::Message() << name << " " << file);
         const QString path = folder.path(file);
         makeWith("ffmpeg", arguments, path);
+        if (!items.isEmpty())
+            addItems(path, items);
         const Planes theirs = planesFromFFmpeg(path);
         const SoundFile ours = readMedia(formatNamed(name), path);
         ASSERT_EQ(ours.tracks.size(), 1u) << file;
@@ -310,6 +332,16 @@ TEST(AVFormat, ATagsOnlySaveCopiesThePacketsAsTheyAre)
     const SoundFile reopened = readMedia(format, made);
     EXPECT_EQ(reopened.metadata.value(meta::conductor), "Leader");
     EXPECT_EQ(planesOf(*reopened.tracks.at(0)), planesOf(*file.tracks.at(0)));
+
+    // Where the encoder's priming ends still holds for the same packets.
+    makeWith("ffmpeg", "-f lavfi -i sine=f=440:d=2 -c:a aac -use_editlist 0 OUT", made);
+    addItems(made, primingItem);
+    const Planes theirs = planesFromFFmpeg(made);
+    SoundFile gapless = readMedia(format, made);
+    gapless.metadata[meta::title] = "New";
+    ASSERT_TRUE(format.setMetadata(gapless.metadata, made, made, ZVProcessing::none()));
+    EXPECT_EQ(planesFromFFmpeg(made).at(0).size(), theirs.at(0).size());
+    EXPECT_EQ(std::size_t(readMedia(format, made).tracks.at(0)->sound().length()), theirs.at(0).size());
 }
 
 TEST(AVFormat, LossesNameWhatTheContainerCannotHold)

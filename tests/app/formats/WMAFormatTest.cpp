@@ -1,5 +1,6 @@
 #include "OutsideTools.h"
 #include "app/formats/ZVWMAFormat.h"
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Strings.h"
 #include "support/Files.h"
 #include "support/Testing.h"
@@ -69,6 +70,33 @@ tags.save()
         EXPECT_EQ(metadata.value(key).toString(), value) << key;
     // The encoder that made the file is not the one that a save uses.
     EXPECT_FALSE(metadata.contains("ZVVorbisComment-ENCODER"));
+}
+
+TEST(WMAFormat, TheOlderTrackNumberCountsFromZero)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("tracks.wma");
+    const struct {
+        const char* items;
+        const char* track;
+    } cases[] = {
+        {"tags['WM/Track'] = [ASFDWordAttribute(4)]", "5"},
+        // Where both are there, they say the same.
+        {"tags['WM/Track'] = [ASFDWordAttribute(1)]; tags['WM/TrackNumber'] = [ASFDWordAttribute(2)]", "2"},
+    };
+    for (const auto& [items, track] : cases) {
+        makeWith("ffmpeg", QString("%1 OUT").arg(ffmpegTone(1)), path);
+        outputOf(
+            "/usr/bin/python3",
+            {"-c",
+             QString("import sys\nfrom mutagen.asf import ASF, ASFDWordAttribute\ntags = ASF(sys.argv[1])\n"
+                     "%1\ntags.save()\n")
+                 .arg(items),
+             path});
+        const Metadata metadata = format.reader()->readSoundFromFile(path, ZVProcessing::none()).metadata;
+        EXPECT_EQ(metadata.value(meta::track).toString(), track) << items;
+        EXPECT_EQ(carried::comments(metadata).size(), 0u) << items;
+    }
 }
 
 TEST(WMAFormat, WiderLayoutsComeInAsStereoAndFailuresAreReported)
