@@ -251,6 +251,11 @@ void ZVStreamSource::pushData(AudioBlock block)
     if (block.channels() == 0)
         return;
     const std::scoped_lock lock(bufferLock());
+    writeLocked(block);
+}
+
+void ZVStreamSource::writeLocked(AudioBlock block)
+{
     const Frame frames = block.frames();
     while (bufferSize_ - 3 * frames < availableLocked(playHead))
         extendBuffer();
@@ -400,7 +405,9 @@ void ZVStreamSource::pushData(ZVStreamer& streamer, AudioBlock block)
     const AudioBlock stereo = block.channels() == 1
                                   ? AudioBlock(block.channel(0).data(), 2, block.frames(), 0)
                                   : block.channelRange(0, 2);
-    lostFrames_ += stereo.frames() - inbox_.write(stereo);
+    const Frame taken = inbox_.write(stereo);
+    pushedFrames_ += taken;
+    lostFrames_ += stereo.frames() - taken;
 }
 
 void ZVStreamSource::startMoving()
@@ -415,6 +422,8 @@ void ZVStreamSource::stopMoving()
     if (endThread(mover_, [this] { inbox_.close(); })) {
         inbox_.flush();
         inbox_.open();
+        const std::scoped_lock lock(bufferLock());
+        movedFrames_ = pushedFrames_;
     }
 }
 
@@ -424,8 +433,11 @@ void ZVStreamSource::move(const std::stop_token& stop)
     AudioBuffer scratch(2, 4096);
     while (!stop.stop_requested()) {
         const Frame frames = inbox_.read(scratch.block(), DKRing::Wait::Yes);
-        if (frames > 0)
-            pushData(scratch.block().first(frames));
+        if (frames > 0) {
+            const std::scoped_lock lock(bufferLock());
+            writeLocked(scratch.block().first(frames));
+            movedFrames_ += frames;
+        }
         // Told here rather than where they are lost, since that may be a real-time thread.
         if (const auto lost = lostFrames_.exchange(0); lost > 0)
             qCInfo(ZVLogger).noquote() << QString("Stream inbox full: %1 frames lost").arg(lost);
@@ -462,7 +474,8 @@ void ZVStreamSource::icyEvent(ZVStreamer&, const QVariantMap& event, Frame after
         return;
     QVariantMap parsed = parseIcy(event.value("icy").toString());
     const std::scoped_lock lock(bufferLock());
-    parsed["location"] = qlonglong(afterSamples + receivedSamples_);
+    // Counted from the pushes, some of which may still be in the inbox.
+    parsed["location"] = qlonglong(afterSamples + receivedSamples_ + (pushedFrames_ - movedFrames_));
     icyEvents_.push_back(std::move(parsed));
 }
 

@@ -85,6 +85,8 @@ private:
     void startMoving();
     void stopMoving();
     void move(const std::stop_token& stop);
+    /// Adds the frames to the ring. With the lock.
+    void writeLocked(AudioBlock block);
     void extendBuffer();
     void emptyRing();
     void startPulling();
@@ -120,6 +122,9 @@ private:
     // From the streamer's thread to the mover's, which alone writes the ring while a streamer is set.
     DKAudioBuffer inbox_;
     std::atomic<std::int64_t> lostFrames_ = 0;
+    // What the inbox took, on the streamer's thread; and of that, under the lock, what reached the ring.
+    std::atomic<Frame> pushedFrames_ = 0;
+    Frame movedFrames_ = 0;
     std::jthread mover_;
 };
 

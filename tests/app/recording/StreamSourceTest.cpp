@@ -225,6 +225,19 @@ public:
     std::shared_ptr<TestStreamer> titles = std::make_shared<TestStreamer>();
 };
 
+/// Pushes silence to the streamer at about its pace, as a live stream does, until stopped.
+std::jthread pushingSilence(TestStreamer& streamer)
+{
+    return std::jthread([&streamer](const std::stop_token& stop) {
+        AudioBuffer silence(2, 1024);
+        silence.block().clear();
+        while (!stop.stop_requested()) {
+            streamer.push(silence.block());
+            std::this_thread::sleep_for(std::chrono::milliseconds(23));
+        }
+    });
+}
+
 } // namespace
 
 TEST(StreamSource, TellsATitleWhenTheRecordingReachesIt)
@@ -232,14 +245,7 @@ TEST(StreamSource, TellsATitleWhenTheRecordingReachesIt)
     TitledSource source;
     source.setInterRate(44100);
     QSignalSpy titles(&source, &ZVRecorderSource::icyData);
-    std::jthread pusher([&](std::stop_token stop) {
-        AudioBuffer silence(2, 1024);
-        silence.block().clear();
-        while (!stop.stop_requested()) {
-            source.titles->push(silence.block());
-            std::this_thread::sleep_for(std::chrono::milliseconds(23));
-        }
-    });
+    std::jthread pusher = pushingSilence(*source.titles);
     source.startStreaming();
     source.titles->title({{"icy", "StreamTitle='A';"}}, 4410);
     source.titles->title({{"other", "x"}}, 0);
@@ -252,6 +258,34 @@ TEST(StreamSource, TellsATitleWhenTheRecordingReachesIt)
     ASSERT_TRUE(eventually([&] { return titles.count() >= 1; }));
     EXPECT_EQ(titles.count(), 1);
     EXPECT_EQ(titles[0][0].toMap().value("streamtitle"), "A");
+    source.stopStreaming();
+    pusher = {};
+}
+
+// A title told right after a burst belongs after all of it, however far the source has got with moving
+// the burst on.
+TEST(StreamSource, ATitleKeepsItsPlaceBehindFramesStillOnTheirWay)
+{
+    TitledSource source;
+    source.setInterRate(44100);
+    QSignalSpy titles(&source, &ZVRecorderSource::icyData);
+    source.startStreaming();
+    AudioBuffer burst(2, 6000);
+    burst.block().clear();
+    source.titles->push(burst.block());
+    source.titles->title({{"icy", "StreamTitle='A';"}}, 0);
+    std::jthread pusher = pushingSilence(*source.titles);
+    Frame recorded = 0;
+    Frame recordedBeforeTheTitle = 0;
+    AudioBuffer buffer(2, 512);
+    while (recorded < 44100 && titles.isEmpty()) {
+        recordedBeforeTheTitle = recorded;
+        recorded += source.retrieveData(buffer.block());
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(titles.count(), 1);
+    EXPECT_EQ(titles[0][0].toMap().value("location").toLongLong(), 6000);
+    EXPECT_GE(recordedBeforeTheTitle, 5000);
     source.stopStreaming();
     pusher = {};
 }
