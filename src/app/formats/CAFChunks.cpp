@@ -303,8 +303,9 @@ Metadata readMetadata(const Bodies& bodies)
             if (name == names.end() || !(position >= 0 && position < 9e18))
                 continue;
             ZVMarker marker{Frame(position), name->second};
+            // An index past the known colours stays, to be written back as it came; it shows the first.
             if (colours.size() >= markerCount)
-                marker.colorIndex = std::clamp(colours[index], 0, ZVMarker::colorCount - 1);
+                marker.colorIndex = colours[index];
             markers.push_back(marker);
         }
         if (!markers.empty())

@@ -68,7 +68,7 @@ Markers shifted(Markers markers, Frame frames)
 ZVMarker defaultMarkerAt(Frame position)
 {
     return {position, defaults().stringForKey(setting::markerName),
-            std::clamp(defaults().intForKey(setting::markerColor), 0, ZVMarker::colorCount - 1)};
+            ZVMarker::shownColorIndex(defaults().intForKey(setting::markerColor))};
 }
 
 void saveMarker(const ZVMarker& marker)

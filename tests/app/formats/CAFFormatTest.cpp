@@ -96,6 +96,22 @@ TEST(CAFFormat, TagsAndMarkersTravelInTheirChunks)
     EXPECT_EQ(markersIn(file.metadata), markersIn(metadata));
 }
 
+TEST(CAFFormat, AMarkerOfAnUnknownColourComesBackAsItWasAndShowsTheFirstColour)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("coloured.caf");
+    Metadata metadata;
+    setMarkers(metadata, {{0, "Known", 2}, {1000, "Unknown", 9}});
+    writeCAF({trackOf({sine(3000, 440)})}, path, metadata);
+    EXPECT_EQ(bodyIn(path, "CLST").toHex(), "0000000202000900");
+
+    const Markers read = markersIn(readCAF(path).metadata);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].colorIndex, 2);
+    EXPECT_EQ(read[1].colorIndex, 9);
+    EXPECT_EQ(ZVMarker::shownColorIndex(read[1].colorIndex), 0);
+}
+
 TEST(CAFFormat, RetitlingAFileOfFFmpegKeepsItsPacketsAndDropsOnlyTheOldTags)
 {
     const QTemporaryDir folder;

@@ -167,4 +167,7 @@ TEST(MarkerList, NewMarkersCountOnFromTheLastEditedOne)
     EXPECT_EQ(list.markerAt(5), (ZVMarker{5, "Take 12b", 5}));
     saveMarker({0, "Cough", 1});
     EXPECT_EQ(defaultMarkerAt(0), (ZVMarker{0, "Cough", 1}));
+    // One edited in a colour that no marker has, as a file may give, is followed in the first colour.
+    saveMarker({0, "Hum", ZVMarker::colorCount + 3});
+    EXPECT_EQ(defaultMarkerAt(0).colorIndex, 0);
 }
