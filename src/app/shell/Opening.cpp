@@ -32,7 +32,7 @@ void collectSoundFiles(const QString& folder, QSet<QByteArray>& visited, QString
         const QFileInfo entry(path);
         if (entry.isDir())
             collectSoundFiles(entry.filePath(), visited, files);
-        else if (ZVDocumentController::sharedInstance().typeForFile(entry.filePath()))
+        else if (entry.isFile() && ZVDocumentController::sharedInstance().typeForFile(entry.filePath()))
             files.append(entry.filePath());
     }
 }

@@ -297,6 +297,8 @@ TEST(Opening, NamesThatAreNotUtf8AreFoundInFoldersAndDrops)
     ASSERT_EQ(::mkdir(place + "/\xe4lter", 0755), 0);
     for (const QByteArray& name : {QByteArray("/caf\xe9.wav"), QByteArray("/\xe4lter/b.wav")})
         writeFile(pathForBytes(place + name), "");
+    // Which a reader would wait on for ever.
+    ASSERT_EQ(::mkfifo(place + "/pipe.wav", 0600), 0);
     ZVDocumentController::sharedInstance().registerType(
         {.name = "Sound",
          .reads = [](const QString& path) { return path.endsWith(".wav"); },

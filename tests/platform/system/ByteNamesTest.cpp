@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -103,4 +104,30 @@ TEST(ByteNames, AFolderNamedInBytesListsAndHoldsItsFiles)
     ASSERT_TRUE(made.open(QIODevice::WriteOnly));
     made.close();
     EXPECT_EQ(::access((folderBytes + "/new.wav").constData(), F_OK), 0);
+}
+
+/// In a process that has made no stand-in yet, as each test has one of its own.
+TEST(ByteNames, TheStandInsOfAProcessThatWasKilledGoWithTheNextProcessToMakeOne)
+{
+    const BytesFolder folder;
+    const QByteArray file = makeByBytes(folder, "caf\xe9.wav", "contents");
+    // Ended as by SIGKILL, without its own cleaning.
+    const pid_t child = fork();
+    if (child == 0) {
+        QFile note(folder.filePath("note"));
+        if (note.open(QIODevice::WriteOnly))
+            note.write(QFile::encodeName(pathForBytes(file)));
+        note.close();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const QString killed = QFile::decodeName(contentsOf(folder.filePath("note")));
+    const QString killedFolder = QFileInfo(QFileInfo(killed).path()).path();
+    ASSERT_TRUE(killedFolder.startsWith(QDir::tempPath() + '/')) << killed.toStdString();
+    EXPECT_TRUE(QFileInfo(killedFolder).isDir());
+
+    const QString path = pathForBytes(file);
+    EXPECT_FALSE(QFileInfo(killedFolder).exists());
+    EXPECT_EQ(contentsOf(path), "contents");
 }
