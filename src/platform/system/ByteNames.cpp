@@ -53,6 +53,13 @@ int sequenceLength(const QByteArray& bytes, qsizetype at)
     return length;
 }
 
+/// Windows' characters for the bytes 0x80 to 0x9f, the replacement character where it has none.
+constexpr char16_t windowsLatin1[32] = {
+    u'€', u'\ufffd', u'‚',      u'ƒ', u'„',      u'…',      u'†', u'‡',      u'ˆ', u'‰', u'Š',
+    u'‹', u'Œ',      u'\ufffd', u'Ž', u'\ufffd', u'\ufffd', u'‘', u'’',      u'“', u'”', u'•',
+    u'–', u'—',      u'˜',      u'™', u'š',      u'›',      u'œ', u'\ufffd', u'ž', u'Ÿ',
+};
+
 QByteArray currentFolderBytes()
 {
     std::error_code failed;
@@ -73,6 +80,12 @@ QByteArray cleanAbsolute(const QByteArray& path)
         }
     }
     return '/' + parts.join('/');
+}
+
+bool ownedByUs(int folder)
+{
+    struct stat status {};
+    return fstat(folder, &status) == 0 && status.st_uid == geteuid() && S_ISDIR(status.st_mode);
 }
 
 /// The stand-ins of this process, by the bytes that they point at, in a folder that goes with the process.
@@ -98,9 +111,11 @@ struct StandIns {
     bool makeFolder()
     {
         const QString place = QDir::tempPath();
+        // Only our own, in a place where everyone may make folders.
         for (const QFileInfo& entry : QDir(place).entryInfoList({QString(folderPrefix) + '*'},
                                                                 QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
-            if (const Descriptor unused = lockPath(entry.filePath(), LOCK_EX | LOCK_NB)) {
+            if (const Descriptor unused = lockPath(entry.filePath(), LOCK_EX | LOCK_NB);
+                unused && ownedByUs(unused.get())) {
                 std::error_code ignored;
                 std::filesystem::remove_all(QFile::encodeName(entry.filePath()).constData(), ignored);
             }
@@ -196,9 +211,10 @@ QString readableName(const QByteArray& name)
             shown += QString::fromUtf8(name.mid(at, length));
             at += length;
         } else {
-            // Latin-1 is the likeliest coding of such a name; its control characters show nothing.
+            // Latin-1 is the likeliest coding of such a name, or Windows' own, which has letters and
+            // marks where Latin-1 has control characters that show nothing.
             const uchar byte = uchar(name[at++]);
-            shown += byte >= 0xa0 ? QChar(byte) : QChar::ReplacementCharacter;
+            shown += byte >= 0xa0 ? QChar(byte) : QChar(windowsLatin1[byte - 0x80]);
         }
     }
     return shown;

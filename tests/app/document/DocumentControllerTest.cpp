@@ -153,8 +153,8 @@ TEST_F(DocumentControllerTest, AFileIsOpenedOnceWhicheverPathLeadsToIt)
 TEST_F(DocumentControllerTest, FilesWhoseNamesAreNotUtf8AreOpenedApartAndRememberedByTheirBytes)
 {
     const QByteArray place = QFile::encodeName(folder.path());
-    const QString first = pathForBytes(place + "/\x85.wav");
-    const QString second = pathForBytes(place + "/\x86.wav");
+    const QString first = pathForBytes(place + "/\x81.wav");
+    const QString second = pathForBytes(place + "/\x8d.wav");
     writeFile(first, "");
     writeFile(second, "");
     controller.clearRecentFiles();
@@ -162,14 +162,14 @@ TEST_F(DocumentControllerTest, FilesWhoseNamesAreNotUtf8AreOpenedApartAndRemembe
     ZVDocument* document = controller.openDocument(first);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->mainWindow()->windowTitle(), QString::fromUtf8("\uFFFD.wav[*]"));
-    EXPECT_EQ(controller.openDocument(pathForBytes(place + "/\x85.wav")), document);
+    EXPECT_EQ(controller.openDocument(pathForBytes(place + "/\x81.wav")), document);
     EXPECT_NE(controller.openDocument(second), document) << "they only read alike";
     EXPECT_EQ(filesRead, 2);
 
     const QStringList stored = defaults().value("ZVRecentDocuments").toStringList();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_TRUE(stored[1].startsWith("file://" + folder.path())) << stored[1].toStdString();
-    EXPECT_EQ(bytesOfPath(controller.recentFiles().value(1)), place + "/\x85.wav");
+    EXPECT_EQ(bytesOfPath(controller.recentFiles().value(1)), place + "/\x81.wav");
 }
 
 TEST_F(DocumentControllerTest, TheEditedMarkFollowsTheDocument)

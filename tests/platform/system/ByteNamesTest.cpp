@@ -27,12 +27,15 @@ QByteArray makeByBytes(const BytesFolder& folder, const QByteArray& name, const 
 
 } // namespace
 
-TEST(ByteNames, NamesReadAsUtf8WhereTheyAreAndAsLatin1Elsewhere)
+TEST(ByteNames, NamesReadAsUtf8WhereTheyAreAndAsWindowsLatin1Elsewhere)
 {
     const std::pair<QByteArray, QString> cases[] = {
-        {"caf\xe9.wav", QString::fromUtf8("café.wav")}, {"caf\xc3\xa9.wav", QString::fromUtf8("café.wav")},
-        {"\xc3\xa9t\xe9", QString::fromUtf8("été")},    {"\x85 \x9f", QString::fromUtf8("\uFFFD \uFFFD")},
-        {"end\xc3", QString::fromUtf8("endÃ")},         {"\xed\xa0\x80", QString::fromUtf8("í\u00a0\uFFFD")},
+        {"caf\xe9.wav", QString::fromUtf8("café.wav")},
+        {"caf\xc3\xa9.wav", QString::fromUtf8("café.wav")},
+        {"\xc3\xa9t\xe9", QString::fromUtf8("été")},
+        {"Don\x92t \x96 \x81", QString::fromUtf8("Don’t – \uFFFD")},
+        {"end\xc3", QString::fromUtf8("endÃ")},
+        {"\xed\xa0\x80", QString::fromUtf8("í\u00a0€")},
         {"\xf0\x9f\x8e\xb5", QString::fromUtf8("🎵")},
     };
     for (const auto& [bytes, shown] : cases)
@@ -43,8 +46,8 @@ TEST(ByteNames, AFileNamedInBytesIsReadWrittenBesideAndKeptByItsBytes)
 {
     const BytesFolder folder;
     const QByteArray latin = makeByBytes(folder, "caf\xe9.wav", "first");
-    const QByteArray alike = makeByBytes(folder, "caf\x85.wav", "second");
-    const QByteArray other = makeByBytes(folder, "caf\x86.wav", "third");
+    const QByteArray alike = makeByBytes(folder, "caf\x81.wav", "second");
+    const QByteArray other = makeByBytes(folder, "caf\x8d.wav", "third");
 
     const QString path = pathForBytes(latin);
     EXPECT_EQ(contentsOf(path), "first");
