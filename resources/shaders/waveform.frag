@@ -40,6 +40,13 @@ float valueAt(int channel, int index)
     return clamp(texelFetch(values, texel, 0).r * magnification, -1.0, 1.0);
 }
 
+// The line through the values at a place between two of them.
+float lineAt(int channel, float place)
+{
+    int below = int(floor(place));
+    return mix(valueAt(channel, below), valueAt(channel, below + 1), place - float(below));
+}
+
 vec4 over(vec4 below, vec4 above)
 {
     return above + below * (1.0 - above.a);
@@ -86,7 +93,8 @@ void main()
     if (laneSelected && selectionActive == 0 && showInsertion == 1 && (px == selStart || px == selStart + 1))
         color = over(color, insertion);
 
-    // The column's extent, joined to its neighbours so that the line is unbroken.
+    // The column's extent: what the line through the values, 1.2 wide, covers in it, so that the line
+    // is unbroken.
     int first = px * oversampling;
     float lowest = 1.0;
     float highest = -1.0;
@@ -97,10 +105,14 @@ void main()
         lowest = -peak;
         highest = peak;
     } else {
-        for (int i = -1; i <= oversampling; ++i) {
-            float value = valueAt(lane, first + i);
-            if (i == -1 || i == oversampling)
-                value = mix(valueAt(lane, first + (i < 0 ? 0 : oversampling - 1)), value, 0.5);
+        float reach = 0.6 * float(oversampling);
+        float from = float(first) - reach;
+        float to = float(first + oversampling) + reach;
+        float ends[2] = float[2](lineAt(lane, from), lineAt(lane, to));
+        lowest = min(ends[0], ends[1]);
+        highest = max(ends[0], ends[1]);
+        for (int i = int(ceil(from)); float(i) <= to; ++i) {
+            float value = valueAt(lane, i);
             lowest = min(lowest, value);
             highest = max(highest, value);
         }

@@ -57,8 +57,18 @@ ZVTrackEffectsView::ZVTrackEffectsView(TrackPtr track, QWidget* waveform)
         if (showing_)
             return;
         const std::shared_ptr<TrackEffect> effect = effectAt(list_->row(item));
-        if (effect && effect->bypass() != (item->checkState() != Qt::Checked))
-            effect->setBypass(item->checkState() != Qt::Checked);
+        const bool bypass = item->checkState() != Qt::Checked;
+        if (!effect || effect->bypass() == bypass)
+            return;
+        // The change shows the list anew, which must not happen while the list is still in its click.
+        QMetaObject::invokeMethod(
+            this,
+            [this, effect, bypass] {
+                if (effect->bypass() != bypass)
+                    track_->setEffectBypass(effect, bypass,
+                                            localized(bypass ? "Bypass Effect" : "Use Effect"));
+            },
+            Qt::QueuedConnection);
     });
     connect(list_->model(), &QAbstractItemModel::rowsMoved, this, &ZVTrackEffectsView::reorderFromList,
             Qt::QueuedConnection);

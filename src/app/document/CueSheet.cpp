@@ -105,9 +105,8 @@ QString cueSheetText(const CueSheetHeader& header, Markers markers, double rate)
         if (left != 0)
             text += QStringLiteral("    REM OFFSET %1\n")
                         .arg(double(float(float(left) * 1000 / float(rate))), 0, 'f', 6);
-        const int color =
-            marker.colorIndex >= 0 && marker.colorIndex < ZVMarker::colorCount ? marker.colorIndex : 0;
-        text += QStringLiteral("    REM COLOR %1\n").arg(QLatin1String(colorNames[color]));
+        text += QStringLiteral("    REM COLOR %1\n")
+                    .arg(QLatin1String(colorNames[ZVMarker::shownColorIndex(marker.colorIndex)]));
     }
     return text;
 }

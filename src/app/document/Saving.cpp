@@ -31,18 +31,28 @@ ReadableTracks snapshots(const Tracks& tracks)
 
 bool ZVSoundDocument::mayCopySamples(const ZVSoundFormat* format, bool reencode) const
 {
+    // Only the file as it was read or last written holds the document's samples.
     return !reencode && format && format == format_ && !filePath().isEmpty()
-           && format->properties().canEditMetadata;
+           && format->properties().canEditMetadata && fileStamp_ && FileStamp::of(filePath()) == fileStamp_;
 }
 
-QStringList ZVSoundDocument::lossesOverFile(const QString& path, const ZVSoundFormat* format,
-                                            bool reencode) const
+bool ZVSoundDocument::copiesSamples(const ZVSoundFormat* format, bool reencode) const
 {
-    // A copy of the file with new tags keeps every channel.
-    if (widerFile_.channels == 0 || QFileInfo(path) != QFileInfo(widerFile_.path)
-        || (mayCopySamples(format, reencode) && undo_.onlyMetadata()))
+    // The file holds the effects rendered as they were, and they may have changed since.
+    return mayCopySamples(format, reencode) && undo_.onlyMetadata()
+           && std::ranges::none_of(tracks_, [](const TrackPtr& track) { return anyInUse(track->effects()); });
+}
+
+QStringList ZVSoundDocument::lossesOfSamples(const ZVSoundFormat* format, const Metadata& metadata,
+                                             bool reencode) const
+{
+    // A copy of the file with new tags keeps every channel and every sample as it was.
+    if (!format || copiesSamples(format, reencode))
         return {};
-    return {localized("channels mixed", QString::number(widerFile_.channels))};
+    QStringList losses;
+    if (widerFile_.channels > 0)
+        losses << localized("channels mixed", QString::number(widerFile_.channels));
+    return losses + format->rewriteLosses(snapshots(tracks_), metadata);
 }
 
 std::optional<ZVSoundDocument::FileStamp> ZVSoundDocument::FileStamp::of(const QString& path)
@@ -100,7 +110,7 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
 
     if (operation == SaveOperation::Save) {
         QStringList losses = format_ ? format_->losses(snapshots(tracks_), metadata) : QStringList();
-        losses += lossesOverFile(filePath(), format_);
+        losses += lossesOfSamples(format_, metadata);
         return confirmReplacing(
             [=, this] {
                 confirmLosses(
@@ -124,7 +134,10 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
     const auto choice = runSavePanel(
         mainWindow(), localized(operation == SaveOperation::SaveTo ? "Save a Copy" : "Save As"), metadata,
         format, snapshots(tracks_), filePath().isEmpty() ? QString() : folderOfPath(filePath()),
-        QFileInfo(name).completeBaseName(), [this] { return !isClosed(); });
+        QFileInfo(name).completeBaseName(), [this] { return !isClosed(); },
+        [this](const ZVSoundFormat& chosen, const Metadata& settings, bool reencode) {
+            return lossesOfSamples(&chosen, settings, reencode);
+        });
     if (!choice)
         return completion(false);
     if (!choice->format) {
@@ -134,14 +147,7 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
     }
     if (operation == SaveOperation::SaveTo)
         defaults().setValue(saveToFormat, choice->format->formatName());
-    // The panel asked about what the format loses; what the file held besides is asked here.
-    confirmLosses(
-        lossesOverFile(choice->path, choice->format, choice->settingsChosen),
-        [=, this] {
-            write(choice->path, operation, choice->format, choice->metadata, completion,
-                  choice->settingsChosen);
-        },
-        completion);
+    write(choice->path, operation, choice->format, choice->metadata, completion, choice->settingsChosen);
 }
 
 void ZVSoundDocument::write(const QString& path, SaveOperation operation, const ZVSoundFormat* format,
@@ -154,10 +160,10 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
     }
     const QString existing = filePath();
     const bool sameFile = mayCopySamples(format, reencode);
-    // Nobody was asked about the channels of the file, as its samples were to be copied: if they cannot
-    // be, the mix is not written over it before the person says so.
-    const bool mixUnasked = widerFile_.channels > 0 && QFileInfo(path) == QFileInfo(widerFile_.path)
-                            && lossesOverFile(path, format, reencode).isEmpty();
+    // Nobody was asked about what the file's samples lose, as they were to be copied: if they cannot be,
+    // nothing is written before the person says so.
+    const bool lossesUnasked = lossesOfSamples(format, metadata, reencode).isEmpty()
+                               && !lossesOfSamples(format, metadata, true).isEmpty();
     auto wroteSamples = std::make_shared<bool>(false);
     auto mustAsk = std::make_shared<bool>(false);
     auto checkpoint = std::make_shared<decltype(undo_.checkpoint())>();
@@ -169,7 +175,7 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
 
     ::runTask(
         localized("Write file '%@'", QFileInfo(path).fileName()), task,
-        [this, path, existing, format, metadata, sameFile, mixUnasked, tracks, checkpoint, wroteSamples,
+        [this, path, existing, format, metadata, sameFile, lossesUnasked, tracks, checkpoint, wroteSamples,
          mustAsk](ZVProcessing& work) {
             const AccessGuard access = access_.accessWithTask(work);
             // What is written is what is marked saved, as no edit can come between while the access is held.
@@ -179,10 +185,7 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
             inMain([&] {
                 *tracks = snapshots(tracks_);
                 *checkpoint = undo_.checkpoint();
-                // The file holds the effects rendered as they were, and they may have changed since.
-                const bool effects = std::ranges::any_of(
-                    *tracks, [](const ReadableTrackPtr& track) { return !track->effects().empty(); });
-                onlyMetadata = sameFile && undo_.onlyMetadata() && !effects;
+                onlyMetadata = sameFile && copiesSamples(format, false);
             });
             work.setTaskName(localized("Export to format: %@", format->localizedFormatName()));
             try {
@@ -193,7 +196,7 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
                     if (format->setMetadata(tags, existing, path, work))
                         return;
                 }
-                if (mixUnasked) {
+                if (lossesUnasked) {
                     *mustAsk = true;
                     return;
                 }
@@ -214,15 +217,18 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
             if (outcome == TaskOutcome::Completed && *mustAsk) {
                 emit editedChanged();
                 return confirmLosses(
-                    lossesOverFile(path, format, true),
+                    lossesOfSamples(format, metadata, true),
                     [=, this] { write(path, operation, format, metadata, completion, true); }, completion);
             }
             const bool succeeded = outcome == TaskOutcome::Completed;
             // The file now holds what the document does.
-            if (succeeded && *wroteSamples && QFileInfo(path) == QFileInfo(widerFile_.path))
+            if (succeeded && *wroteSamples
+                && (operation != SaveOperation::SaveTo || QFileInfo(path) == QFileInfo(widerFile_.path)))
                 widerFile_ = {};
             if (succeeded && operation != SaveOperation::SaveTo) {
                 Metadata adopted = metadata;
+                if (*wroteSamples)
+                    format->forgetRewritten(*tracks, adopted);
                 adopted[meta::filesize] = QFileInfo(path).size();
                 setMetadata(adopted);
                 format_ = format;

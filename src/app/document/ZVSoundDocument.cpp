@@ -258,6 +258,10 @@ void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* forma
     for (const TrackPtr& track : contents.tracks)
         addTrack(track);
     widerFile_ = contents.fileChannels > 0 ? WiderFile{path, contents.fileChannels} : WiderFile{};
+    notice_ = widerFile_.channels > 0
+                  ? localized("channels mixed on open", QString::number(widerFile_.channels))
+                  : QString();
+    emit noticeChanged();
     undo_.removeAllActions();
     if (!format_->properties().canWrite) {
         // Saving would need another format, so the file is not this document's any more; its name stays.

@@ -126,6 +126,9 @@ public:
     /// disabled then, since a save must mark saved what it wrote, and the tracks that an edit would change
     /// are about to be replaced by those read.
     bool isSavingNow() const { return savingNow_; }
+    /// What the person should know of the file as it was opened, for the window to show; empty for
+    /// nothing.
+    const QString& notice() const { return notice_; }
     /// Whether the tracks may be changed on the main thread, outside a task: not while a task holds the
     /// samples, since its result would be built on what they were, nor while the file is written or read
     /// again.
@@ -198,6 +201,7 @@ signals:
     /// The range that playing runs through, in document frames, and whether it loops.
     void playRangeChanged(Frame from, Frame to, bool loop);
     void markersChanged();
+    void noticeChanged();
     void beatsChanged(double bpm);
 
 private:
@@ -223,8 +227,13 @@ private:
     void performSave(SaveOperation operation, Completion completion) override;
     /// Whether a save in that format may copy the file's samples as they lie, writing only the tags.
     bool mayCopySamples(const ZVSoundFormat* format, bool reencode) const;
-    /// What a save into that path loses besides what its format cannot hold: the channels of the file read.
-    QStringList lossesOverFile(const QString& path, const ZVSoundFormat* format, bool reencode = false) const;
+    /// Whether that save copies the file's samples as they lie, as nothing audible changed since it was read.
+    bool copiesSamples(const ZVSoundFormat* format, bool reencode) const;
+    /// What a save in that format loses of the file read besides what the format cannot hold: the
+    /// channels mixed when it was opened, and whatever a write of its samples anew changes. Nothing when
+    /// the save copies the samples.
+    QStringList lossesOfSamples(const ZVSoundFormat* format, const Metadata& metadata,
+                                bool reencode = false) const;
     /// Asks before a save writes over a file that another program has changed since.
     void confirmReplacing(const std::function<void()>& write, const Completion& completion);
     /// Writes at once when nothing is lost, or when the person says yes to the losses.
@@ -299,6 +308,7 @@ private:
     };
     std::optional<FileStamp> fileStamp_;
     RunningTake runningTake_;
+    QString notice_;
     bool ready_ = false;
     bool createdEmpty_ = false;
     /// No sound has been shown whole in the window yet, or the sound became empty since.

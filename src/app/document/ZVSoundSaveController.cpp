@@ -37,13 +37,14 @@ QString filterFor(const ZVSoundFormat& format)
 std::optional<SaveChoice> runSavePanel(QWidget* parent, const QString& title, Metadata metadata,
                                        const ZVSoundFormat* format, ReadableTracks tracks,
                                        const QString& folder, const QString& baseName,
-                                       const std::function<bool()>& stillWanted)
+                                       const std::function<bool()>& stillWanted, MoreLosses moreLosses)
 {
     const DialogOver<QFileDialog> panel(parent, title);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
     auto* accessory = new ZVSoundSaveController(std::move(metadata), format, std::move(tracks));
     accessory->setParent(panel.get());
+    accessory->setMoreLosses(std::move(moreLosses));
     accessory->setSavePanel(panel.get());
     // Never the folder the program happened to start in.
     panel->setDirectory(folder.isEmpty() ? soundsFolder() : folder);
@@ -102,6 +103,8 @@ void ZVSoundSaveController::setFormat(const ZVSoundFormat* format)
     if (!format)
         return;
     warning_ = format->losses(tracks_, metadata_);
+    if (moreLosses_)
+        warning_ += moreLosses_(*format, metadata_, settingsChosen_);
     warningButton_->setVisible(!warning_.isEmpty());
     warningButton_->setToolTip(warningStringForWarnings(warning_));
     const auto formats = writableFormats();
@@ -119,6 +122,12 @@ void ZVSoundSaveController::setFormat(const ZVSoundFormat* format)
             field->setText(base + "." + format->defaultExtension());
         }
     }
+}
+
+void ZVSoundSaveController::setMoreLosses(MoreLosses moreLosses)
+{
+    moreLosses_ = std::move(moreLosses);
+    setFormat(format_);
 }
 
 void ZVSoundSaveController::setSavePanel(QFileDialog* panel)
@@ -169,8 +178,11 @@ void ZVSoundSaveController::settings()
 {
     if (format_
         && format_->settingsForMetadata(metadata_, tracks_.empty() ? ZVSoundQuality()
-                                                                   : tracks_.front()->sound().quality()))
+                                                                   : tracks_.front()->sound().quality())) {
         settingsChosen_ = true;
+        // What the format loses may follow its settings.
+        setFormat(format_);
+    }
 }
 
 void ZVSoundSaveController::showWarning() const

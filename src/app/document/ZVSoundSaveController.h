@@ -23,13 +23,18 @@ struct SaveChoice {
     bool settingsChosen = false;
 };
 
+/// What a save in a format with these settings loses besides what the format cannot hold; the flag says
+/// that the settings were chosen, so that the sound is encoded anew.
+using MoreLosses = std::function<QStringList(const ZVSoundFormat&, const Metadata&, bool)>;
+
 /// Runs the save panel with the format accessory until a name is confirmed, the losses included.
 /// `baseName` gets the format's extension; `folder` may be empty. None when the person cancelled or
 /// `stillWanted` no longer holds when the panel closes.
 std::optional<SaveChoice> runSavePanel(QWidget* parent, const QString& title, Metadata metadata,
                                        const ZVSoundFormat* format, ReadableTracks tracks,
                                        const QString& folder, const QString& baseName,
-                                       const std::function<bool()>& stillWanted = {});
+                                       const std::function<bool()>& stillWanted = {},
+                                       MoreLosses moreLosses = {});
 
 /// The part of every save panel that chooses the format: its pop-up, its settings, and a warning when
 /// the format would lose something of the tracks. It holds the format and the metadata that the save is
@@ -48,6 +53,8 @@ public:
     bool settingsChosen() const { return settingsChosen_; }
     /// What the format would lose; empty when it is faithful.
     const QStringList& warning() const { return warning_; }
+    /// Named in the warning with the format's own losses.
+    void setMoreLosses(MoreLosses moreLosses);
 
     /// Adds the accessory to a panel of Qt's own and keeps the panel's extension with the format.
     void setSavePanel(QFileDialog* panel);
@@ -74,5 +81,6 @@ private:
     Metadata metadata_;
     bool settingsChosen_ = false;
     ReadableTracks tracks_;
+    MoreLosses moreLosses_;
     QStringList warning_;
 };

@@ -1,6 +1,9 @@
 #include "app/formats/WaveChunks.h"
 
+#include "framework/core/CMark.h"
+
 #include <bit>
+#include <cmath>
 
 namespace wave {
 
@@ -68,6 +71,55 @@ std::vector<TrackLayout> prepareTracks(std::uint32_t channelMap, int channels)
         if (isSet(bit))
             layouts.push_back({1, type, channelOf(bit), channelOf(bit)});
     return layouts;
+}
+
+QString layoutKey(int tag, int channels, double rate, int bits)
+{
+    return QString("%1 %2 %3 %4").arg(tag).arg(channels).arg(std::lround(rate)).arg(bits);
+}
+
+void writeCuePoints(CStream& stream, const Markers& markers, double factor)
+{
+    if (markers.empty())
+        return;
+    stream.StartWriteChunk("cue ");
+    stream << quint32(markers.size());
+    for (quint32 id = 0; id < markers.size(); ++id) {
+        const auto position = quint32(Frame(factor * double(markers[id].position)));
+        stream << id << position << ChunkID("data") << quint32(0) << quint32(0) << position;
+    }
+    stream.FinishWriteChunk();
+
+    stream.StartWriteChunk("LIST");
+    stream << ChunkID("adtl");
+    stream.SetStringType(CStream::StringType::terminatedEven);
+    for (quint32 id = 0; id < markers.size(); ++id) {
+        stream.StartWriteChunk("labl");
+        stream << id << markers[id].name;
+        stream.FinishWriteChunk();
+        stream.StartWriteChunk("mcol");
+        stream << id << CMark::Item2Color(markers[id].colorIndex + 1);
+        stream.FinishWriteChunk();
+    }
+    stream.FinishWriteChunk();
+}
+
+void writeInfo(CStream& stream, const Metadata& metadata)
+{
+    stream.StartWriteChunk("LIST");
+    stream << ChunkID("INFO");
+    for (const auto& item : infoItems) {
+        const QString text = metadata.value(item.key).toString();
+        if (text.isEmpty())
+            continue;
+        // In UTF-8, as other programs read and write these texts, and as the reader takes them.
+        QByteArray bytes = text.toUtf8();
+        bytes.append(bytes.size() % 2 ? 1 : 2, '\0');
+        stream.StartWriteChunk(item.id);
+        stream.WriteData(bytes);
+        stream.FinishWriteChunk();
+    }
+    stream.FinishWriteChunk();
 }
 
 } // namespace wave

@@ -2,6 +2,7 @@
 
 #include "app/formats/TrackLayout.h"
 #include "framework/core/CStream.h"
+#include "framework/core/Metadata.h"
 #include "framework/core/MetadataKeys.h"
 
 #include <array>
@@ -52,6 +53,14 @@ inline constexpr std::array<InfoItem, 13> infoItems{{
     {"IURL", meta::podcastURL, "PODC"},
     {"ISRC", meta::isrc},
 }};
+
+/// What the chunks that we keep unread speak of: the samples' format tag, channels, rate and bits.
+QString layoutKey(int tag, int channels, double rate, int bits);
+
+/// "cue " and "LIST" "adtl" for the markers, if there are any; positions are scaled by `factor`.
+void writeCuePoints(CStream& stream, const Markers& markers, double factor);
+/// "LIST" "INFO" with the texts of the metadata, even when it has none.
+void writeInfo(CStream& stream, const Metadata& metadata);
 
 /// The tracks of a file's channels by its speaker mask (0 without one). Mask bits beyond the channels
 /// are ignored, so the layout addresses only channels that exist.

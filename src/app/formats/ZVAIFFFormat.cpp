@@ -1,6 +1,7 @@
 #include "app/formats/ZVAIFFFormat.h"
 
 #include "app/formats/SaveSettings.h"
+#include "app/formats/TagRewriting.h"
 #include "app/formats/ZVAIFFFormatController.h"
 #include "app/formats/ZVAIFFReader.h"
 #include "app/formats/ZVAIFFWriter.h"
@@ -55,4 +56,11 @@ bool ZVAIFFFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&
     metadata[meta::codecID] = settings.value(saveSettings::formatID, codec::linearPCM);
     saveSettings::intoMetadata(settings, metadata);
     return true;
+}
+
+bool ZVAIFFFormat::copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
+                                    ZVProcessing& task) const
+{
+    const auto settings = saveSettings::Effective::from(extractAIFFSettingsFromMetadata(metadata));
+    return tagRewriting::copyAiff(file, copy, saveSettings::savedMetadata(metadata, settings), task);
 }

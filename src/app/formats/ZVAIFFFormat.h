@@ -10,6 +10,7 @@ public:
     QString formatName() const override { return "AIFF"; }
     QStringList validExtensions() const override { return {"aif", "aifc", "aiff", "cdda"}; }
     Signature checkSignature(const QByteArray& head) const override;
+    Properties properties() const override { return {.hasSettings = true, .canEditMetadata = true}; }
 
     std::unique_ptr<ZVSoundFormatReader> reader() const override;
     std::unique_ptr<ZVSoundFormatWriter> writer() const override;
@@ -17,6 +18,10 @@ public:
     /// The settings of a save, with the keys of `saveSettings`; linear PCM has no "formatID".
     Settings extractAIFFSettingsFromMetadata(const Metadata& metadata) const;
     bool settingsForMetadata(Metadata& metadata, const ZVSoundQuality& quality) const override;
+
+protected:
+    bool copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
+                          ZVProcessing& task) const override;
 
 private:
     bool mixesTracks(const Metadata& metadata) const override;

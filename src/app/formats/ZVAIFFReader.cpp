@@ -131,6 +131,8 @@ void describe(const Common& common, const Coding& coding, Metadata& metadata)
     // A codec's files often give no depth, and a save should not fall to 8 bits for that.
     const bool coded = coding.codec != codec::linearPCM;
     metadata.insert(meta::bitdepth, coded && bits <= 8 ? 16 : bits);
+    if (!coded && !floats && bits > 24)
+        metadata.insert(meta::integerBits, bits);
 }
 
 } // namespace

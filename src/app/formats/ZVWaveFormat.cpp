@@ -1,9 +1,12 @@
 #include "app/formats/ZVWaveFormat.h"
 
 #include "app/formats/SaveSettings.h"
+#include "app/formats/TagRewriting.h"
+#include "app/formats/WaveChunks.h"
 #include "app/formats/ZVAIFFFormatController.h"
 #include "app/formats/ZVWaveReader.h"
 #include "app/formats/ZVWaveWriter.h"
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Strings.h"
 
 namespace {
@@ -55,4 +58,33 @@ bool ZVWaveFormat::settingsForMetadata(Metadata& metadata, const ZVSoundQuality&
     metadata[meta::waveCodecID] = settings.value(saveSettings::formatID, 0);
     saveSettings::intoMetadata(settings, metadata);
     return true;
+}
+
+bool ZVWaveFormat::copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
+                                    ZVProcessing& task) const
+{
+    const auto settings = saveSettings::Effective::from(extractWaveSettingsFromMetadata(metadata));
+    return tagRewriting::copyWave(file, copy, saveSettings::savedMetadata(metadata, settings), task);
+}
+
+QString ZVWaveFormat::layoutOf(const saveSettings::Effective& settings, int channels, double rate)
+{
+    if (!settings.isLinear())
+        return wave::layoutKey(settings.codec == codec::aLaw ? wave::tag::aLaw : wave::tag::muLaw, channels,
+                               settings.outputRate(rate), 8);
+    const SampleType type = settings.sampleType(false);
+    return wave::layoutKey(type == SampleType::Float32 ? wave::tag::ieeeFloat : wave::tag::pcm, channels,
+                           settings.outputRate(rate), 8 * bytesPerSample(type));
+}
+
+bool ZVWaveFormat::keepsChunks(const ReadableTracks& tracks, const Metadata& metadata) const
+{
+    if (tracks.empty())
+        return false;
+    int channels = 0;
+    for (const auto& track : tracks)
+        channels += track->sound().quality().channels;
+    const auto settings = saveSettings::Effective::from(extractWaveSettingsFromMetadata(metadata));
+    return carried::waveChunks(metadata).layout
+           == layoutOf(settings, channels, tracks.front()->sound().format().sampleRate);
 }

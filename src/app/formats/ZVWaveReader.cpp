@@ -7,6 +7,7 @@
 #include "app/formats/ZVFileReader.h"
 #include "framework/core/CFile.h"
 #include "framework/core/CMark.h"
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVid3Converter.h"
 #include "framework/formats/ZVSoundFormat.h"
@@ -37,6 +38,8 @@ struct FormatChunk {
     int blockAlign = 0;
     int bits = 0;
     std::uint32_t channelMap = 0;
+    /// Of each sample's bits, those that count, where the extensible form says so; else all.
+    int validBits = 0;
 };
 
 /// Adds what is not there yet.
@@ -157,7 +160,7 @@ FormatChunk readFormat(CStream& stream)
     format.bits = stream.Read<quint16>();
     if (format.tag == wave::tag::extensible && chunk->length >= 18 && stream.Read<quint16>() >= 22
         && chunk->length >= 40) {
-        stream.Read<quint16>();
+        format.validBits = stream.Read<quint16>();
         format.channelMap = stream.Read<quint32>();
         format.tag = stream.Read<quint16>();
     }
@@ -201,11 +204,44 @@ PacketLayout dataLayout(const FormatChunk& format, Metadata& metadata)
     const CodecID shown = format.tag == ieeeFloat ? codec::named("fl32") : codec;
     metadata.insert(meta::codec, ZVSoundFormat::stringForFormat(shown));
     metadata.insert(meta::codecID, codec);
-    metadata.insert(meta::bitdepth, codec == codec::linearPCM ? format.bits : 16);
+    const bool fewerValid = format.tag == pcm && format.validBits > 0 && format.validBits < format.bits;
+    metadata.insert(meta::bitdepth,
+                    codec == codec::linearPCM ? (fewerValid ? format.validBits : format.bits) : 16);
+    if (format.tag == pcm && format.bits > 24)
+        metadata.insert(meta::integerBits, format.bits);
     auto packets = PacketLayout::of(layout, codec);
     if (!packets)
         unsupported();
     return std::move(*packets);
+}
+
+/// The chunks of the open container that we neither read nor write ourselves, as they are.
+std::vector<carried::Chunk> otherChunks(CStream& stream)
+{
+    // Padding too says nothing.
+    constexpr ChunkID ours[] = {"fmt ", "fact", "data", "ds64", "cue ", "ID3 ",
+                                "id3 ", "JUNK", "junk", "PAD ", "FLLR"};
+    // Beyond this a chunk, or all of them together, is only named.
+    constexpr qint64 largest = 16 << 20;
+    qint64 room = 4 * largest;
+    std::vector<carried::Chunk> chunks;
+    stream.RewindChunkList();
+    while (const auto chunk = stream.OpenChunk()) {
+        if (std::ranges::find(ours, chunk->id) != std::end(ours))
+            continue;
+        if ((chunk->id == ChunkID("LIST") || chunk->id == ChunkID("list")) && chunk->length >= 4) {
+            const auto form = stream.Read<ChunkID>();
+            if (form == ChunkID("INFO") || form == ChunkID("info") || form == ChunkID("adtl"))
+                continue;
+            stream.SetMarker(chunk->start);
+        }
+        const quint32 code = qToBigEndian(chunk->id.code);
+        const QByteArray id(reinterpret_cast<const char*>(&code), 4);
+        const bool held = chunk->length <= std::min(largest, room);
+        room -= held ? chunk->length : 0;
+        chunks.push_back({id, held ? stream.ReadData(chunk->length) : QByteArray(), held});
+    }
+    return chunks;
 }
 
 /// Whether the tag at the start of the file is a chunk, or else where the chunks begin after it.
@@ -288,6 +324,8 @@ SoundFile ZVWaveReader::readSoundFromFile(const QString& path, ZVProcessing& tas
         return decoded;
     }
     PacketLayout layout = dataLayout(format, metadata);
+    carried::setWaveChunks(metadata, {wave::layoutKey(format.tag, format.channels, format.rate, format.bits),
+                                      otherChunks(stream)});
 
     const auto dataChunk = stream.OpenFirstChunk("data");
     if (!dataChunk)

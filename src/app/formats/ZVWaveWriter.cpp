@@ -3,8 +3,12 @@
 #include "app/formats/WaveChunks.h"
 #include "app/formats/ZVWaveFormat.h"
 #include "framework/core/CMark.h"
+#include "framework/core/CarriedTags.h"
 #include "framework/core/Strings.h"
 
+#include <QtEndian>
+
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -136,7 +140,13 @@ SourcePtr ZVWaveWriter::sourceForTracks(const ReadableTracks& tracks, const Meta
     useSettings(settingsFor(format(), metadata));
 
     if (tracks.size() == 1) {
-        channelMap_ = 0;
+        // The speakers of a file that said which its channels are for, while the sound still has them.
+        const auto mask = metadata.value(meta::channelMask).toUInt();
+        const int channels = tracks.front()->sound().quality().channels;
+        // One or two channels are where the plain form puts them.
+        channelMap_ = channels <= 2                     ? (channels == 1 ? 0x4 : 0x3)
+                      : std::popcount(mask) == channels ? mask
+                                                        : 0;
         return channelsOfTracks(tracks);
     }
     SpeakerPlacement placement = placeTracks(tracks);
@@ -183,74 +193,45 @@ void ZVWaveWriter::startWriteData(Frame, const DKStreamDescription& blocks)
         bytesPerSample = 1;
     }
     const int channels = blocks.channelsPerFrame;
-    extended_ = channels > 2;
+    const auto bits = quint16(bytesPerSample * 8);
+    // A sound of 12 or 20 bits keeps its depth in the extensible form, as the field only it has.
+    const int depth = metadata_.value(meta::bitdepth).toInt();
+    const auto validBits = quint16(tag == wave::tag::pcm && depth > bits - 8 && depth < bits ? depth : bits);
+    extended_ = channels > 2 || validBits != bits;
     const auto rate = quint32(std::lround(blocks.sampleRate));
     const auto blockAlign = quint16(channels * bytesPerSample);
-    const auto bits = quint16(bytesPerSample * 8);
     stream.StartWriteChunk("fmt ");
     stream << quint16(extended_ ? wave::tag::extensible : tag) << quint16(channels) << rate
            << quint32(rate * blockAlign) << blockAlign << bits;
     if (extended_) {
-        stream << quint16(22) << bits << channelMap_ << quint16(tag);
+        stream << quint16(22) << validBits << channelMap_ << quint16(tag);
         stream.WriteData(wave::subFormatTail.data(), wave::subFormatTail.size());
+    } else if (tag != wave::tag::pcm) {
+        // Every format but integer PCM has the size of its extension, none here, and a frame count.
+        stream << quint16(0);
     }
     stream.FinishWriteChunk();
-    if (extended_) {
+    theFramePos_ = 0;
+    if (extended_ || tag != wave::tag::pcm) {
         stream.StartWriteChunk("fact");
         theFramePos_ = stream.GetMarker();
         stream << quint32(0);
         stream.FinishWriteChunk();
     }
-    writeCuePoints();
-    writeMetadata();
+    // What the file that the sound came from held besides, where it still speaks of these samples.
+    if (const carried::Chunks kept = carried::waveChunks(metadata_);
+        kept.layout == ZVWaveFormat::layoutOf(settings_, channels, inputRate_)) {
+        for (const carried::Chunk& chunk : kept.chunks) {
+            if (!chunk.held)
+                continue;
+            stream.StartWriteChunk(ChunkID(qFromBigEndian<quint32>(chunk.id.constData())));
+            stream.WriteData(chunk.body);
+            stream.FinishWriteChunk();
+        }
+    }
+    wave::writeCuePoints(stream, markersIn(metadata_), factor_);
+    wave::writeInfo(stream, metadata_);
     stream.StartWriteChunk("data");
-}
-
-void ZVWaveWriter::writeCuePoints()
-{
-    const Markers markers = markersIn(metadata_);
-    if (markers.empty())
-        return;
-    CStream& stream = *file_;
-    stream.StartWriteChunk("cue ");
-    stream << quint32(markers.size());
-    for (quint32 id = 0; id < markers.size(); ++id) {
-        const auto position = quint32(Frame(factor_ * double(markers[id].position)));
-        stream << id << position << ChunkID("data") << quint32(0) << quint32(0) << position;
-    }
-    stream.FinishWriteChunk();
-
-    stream.StartWriteChunk("LIST");
-    stream << ChunkID("adtl");
-    stream.SetStringType(CStream::StringType::terminatedEven);
-    for (quint32 id = 0; id < markers.size(); ++id) {
-        stream.StartWriteChunk("labl");
-        stream << id << markers[id].name;
-        stream.FinishWriteChunk();
-        stream.StartWriteChunk("mcol");
-        stream << id << CMark::Item2Color(markers[id].colorIndex + 1);
-        stream.FinishWriteChunk();
-    }
-    stream.FinishWriteChunk();
-}
-
-void ZVWaveWriter::writeMetadata()
-{
-    CStream& stream = *file_;
-    stream.StartWriteChunk("LIST");
-    stream << ChunkID("INFO");
-    for (const auto& item : wave::infoItems) {
-        const QString text = metadata_.value(item.key).toString();
-        if (text.isEmpty())
-            continue;
-        // In UTF-8, as other programs read and write these texts, and as the reader takes them.
-        QByteArray bytes = text.toUtf8();
-        bytes.append(bytes.size() % 2 ? 1 : 2, '\0');
-        stream.StartWriteChunk(item.id);
-        stream.WriteData(bytes);
-        stream.FinishWriteChunk();
-    }
-    stream.FinishWriteChunk();
 }
 
 void ZVWaveWriter::endWriteData()
@@ -269,7 +250,7 @@ void ZVWaveWriter::endWriteData()
         stream << ChunkID("RF64") << quint32(0xFFFFFFFF);
         stream.SetMarker(dataStart - 4);
         stream << quint32(0xFFFFFFFF);
-        if (extended_) {
+        if (theFramePos_ != 0) {
             stream.SetMarker(theFramePos_);
             stream << quint32(0xFFFFFFFF);
         }
@@ -277,7 +258,7 @@ void ZVWaveWriter::endWriteData()
         stream << ChunkID("ds64") << quint32(28) << quint64(containerEnd - 8) << quint64(dataEnd - dataStart)
                << quint64(totalPackets());
         stream.SetMarker(length);
-    } else if (extended_) {
+    } else if (theFramePos_ != 0) {
         stream.SetMarker(theFramePos_);
         stream << quint32(totalPackets());
         stream.SetMarker(length);

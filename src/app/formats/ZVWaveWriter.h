@@ -20,9 +20,6 @@ private:
     void endWriteData() override;
     void endWrite() noexcept override;
 
-    void writeCuePoints();
-    void writeMetadata();
-
     qint64 rf64Threshold_;
     Metadata metadata_;
     double inputRate_ = 0;

@@ -1,5 +1,6 @@
 #include "app/preferences/AdvancedPrefsPanel.h"
 
+#include "app/views/WaveformRenderers.h"
 #include "app/widgets/PanelForm.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/Bindings.h"
@@ -21,6 +22,15 @@ QString prefOf(const QVariantMap& row)
     return row.value("pref").toString();
 }
 
+/// Why this machine cannot do what a switch turns on, if it cannot: such a switch shows off and cannot
+/// be changed, whatever is stored.
+QString whyUnavailable(const QString& key)
+{
+    if (key == useGpuKey && !gpuDrawingPossible())
+        return localized("No graphics processor");
+    return {};
+}
+
 } // namespace
 
 ZVAdvancedPrefsPanel::ZVAdvancedPrefsPanel()
@@ -38,8 +48,16 @@ QWidget* ZVAdvancedPrefsPanel::valueControl(const QVariantMap& row)
     if (row.value("type").toString() != "Number") {
         auto* box = new QCheckBox;
         box->setAccessibleName(name);
-        bindControl(box, BoundValues::userDefaults(), key);
         layout->addWidget(box);
+        if (const QString reason = whyUnavailable(key); !reason.isEmpty()) {
+            box->setEnabled(false);
+            box->setToolTip(reason);
+            auto* label = new QLabel(reason);
+            label->setEnabled(false);
+            layout->addWidget(label, 1);
+        } else {
+            bindControl(box, BoundValues::userDefaults(), key);
+        }
         return holder;
     }
     auto* field = new QDoubleSpinBox;

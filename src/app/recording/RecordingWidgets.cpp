@@ -5,9 +5,9 @@
 #include "app/views/ZVMarkerPopover.h"
 #include "framework/core/Strings.h"
 
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,27 +48,36 @@ QLabel* makeTimeLabel(double scale)
 
 RecordingMeters::RecordingMeters(const std::function<void(bool left)>& resetPeak, QWidget* parent)
     : QWidget(parent)
+    , rows_(new QGridLayout(this))
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // One grid for both sides, so that their bars start and end together whatever the labels say.
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setColumnStretch(1, 1);
     const char* sides[] = {"Left", "Right"};
     for (int side = 0; side < 2; ++side) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(localized(sides[side])));
+        rows_->addWidget(new QLabel(localized(sides[side])), side, 0);
         meters_[side] = new QProgressBar;
         meters_[side]->setRange(0, 1000);
         meters_[side]->setTextVisible(false);
         meters_[side]->setAccessibleName(localized(sides[side]));
-        row->addWidget(meters_[side], 1);
-        peaks_[side] = new QPushButton(ZVSoundRecordController::labelForValue(0));
+        rows_->addWidget(meters_[side], side, 1);
+        peaks_[side] = new QPushButton;
+        // As wide as the widest peak it may show, so that a new peak moves nothing.
+        peaks_[side]->setText(QStringLiteral("-888 dB"));
+        peaks_[side]->setMinimumWidth(peaks_[side]->sizeHint().width());
+        peaks_[side]->setText(ZVSoundRecordController::labelForValue(0));
         peaks_[side]->setToolTip(localized("The highest level since the last reset; press to reset it"));
         peaks_[side]->setAccessibleName(localized("Peak"));
         peaks_[side]->setFocusPolicy(Qt::NoFocus);
         connect(peaks_[side], &QPushButton::clicked, this, [resetPeak, side] { resetPeak(side == 0); });
-        row->addWidget(peaks_[side]);
-        column->addLayout(row);
-        rows_[side] = row;
+        rows_->addWidget(peaks_[side], side, 2);
     }
+}
+
+void RecordingMeters::addToRow(bool left, QWidget* widget)
+{
+    const int row = left ? 0 : 1;
+    rows_->addWidget(widget, row, ++lastColumns_[row]);
 }
 
 void RecordingMeters::showLevels(const ZVRecorderSource* source, std::span<const float, 2> heldPeaks)
@@ -96,7 +105,7 @@ RecordingVolumes::RecordingVolumes(RecordingMeters* meters, std::function<ZVReco
                 side == 0 ? input->setLeftVolume(float(value) / 100)
                           : input->setRightVolume(float(value) / 100);
         });
-        meters->row(side == 0)->addWidget(slider);
+        meters->addToRow(side == 0, slider);
     }
     locked_ = new QCheckBox(localized("Move both volumes together"));
     connect(locked_, &QCheckBox::toggled, this, [this, toggleLocked = std::move(toggleLocked)](bool locked) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-class QBoxLayout;
+class QGridLayout;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -32,13 +32,15 @@ class RecordingMeters final : public QWidget {
 public:
     explicit RecordingMeters(const std::function<void(bool left)>& resetPeak, QWidget* parent = nullptr);
 
-    /// Where a side's row takes more controls.
-    QBoxLayout* row(bool left) const { return rows_[left ? 0 : 1]; }
+    /// Puts a control at the end of a side's row; those of both rows line up as columns.
+    void addToRow(bool left, QWidget* widget);
+    QProgressBar* meter(bool left) const { return meters_[left ? 0 : 1]; }
     /// Shows the source's levels and clip lights with the held peaks; none shows silence.
     void showLevels(const ZVRecorderSource* source, std::span<const float, 2> heldPeaks);
 
 private:
-    QBoxLayout* rows_[2] = {};
+    QGridLayout* rows_;
+    int lastColumns_[2] = {2, 2};
     QProgressBar* meters_[2] = {};
     QPushButton* peaks_[2] = {};
 };

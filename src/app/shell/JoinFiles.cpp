@@ -14,6 +14,7 @@
 #include "platform/system/UserDefaults.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -286,7 +288,15 @@ private:
 
 void showJoinFiles()
 {
-    static JoinFilesWindow* window = new JoinFilesWindow;
+    static JoinFilesWindow* window = [] {
+        auto* made = new JoinFilesWindow;
+        // In the middle of the screen the person works on, whole, rather than wherever the window
+        // manager finds room, which may run past the screen's edge.
+        const QWidget* front = QApplication::activeWindow();
+        if (const QScreen* screen = front ? front->screen() : QGuiApplication::primaryScreen())
+            made->move(screen->availableGeometry().center() - made->rect().center());
+        return made;
+    }();
     if (!window->isVisible())
         window->clear();
     window->show();

@@ -73,7 +73,7 @@ QString ZVManualManager::shippedManual()
     return resourcePath("manual/manual.pdf");
 }
 
-void ZVManualManager::showHelp()
+void ZVManualManager::showHelp(Opening opening)
 {
     if (downloading_) {
         ZVErrorPresenter::showMessage(localized("The manual is currently being downloaded."));
@@ -82,7 +82,8 @@ void ZVManualManager::showHelp()
     const QVariantMap current = scanForManual();
     const QString required = SupportServices::current().requiredManualVersion;
     if (SupportServices::current().manualsURL.isEmpty()) {
-        launchManualAt(current.contains("path") ? current.value("path").toString() : shippedManual());
+        launchManualAt(current.contains("path") ? current.value("path").toString() : shippedManual(),
+                       opening);
         return;
     }
     if (current.contains("path")) {
@@ -91,13 +92,13 @@ void ZVManualManager::showHelp()
                                             localized("Explanation outdated manual")))
             installManual();
         else
-            launchManualAt(current.value("path").toString());
+            launchManualAt(current.value("path").toString(), opening);
         return;
     }
     if (ZVErrorPresenter::doContinue(localized("Download manual?"), localized("Explanation download")))
         installManual();
     else
-        launchManualAt(shippedManual());
+        launchManualAt(shippedManual(), opening);
 }
 
 bool ZVManualManager::showHelpOnFirstLaunch(QObject* context)
@@ -105,7 +106,7 @@ bool ZVManualManager::showHelpOnFirstLaunch(QObject* context)
     if (defaults().intForKey(lastOpenedKey) != 0)
         return false;
     defaults().setValue(lastOpenedKey, 1);
-    inMainAfter(firstLaunchDelaySeconds, context, [this] { showHelp(); });
+    inMainAfter(firstLaunchDelaySeconds, context, [this] { showHelp(Opening::unasked); });
     return true;
 }
 
@@ -348,7 +349,7 @@ void openOnDesktop(const QString& path, const std::function<void()>& failed)
 
 } // namespace
 
-void ZVManualManager::launchManualAt(const QString& path)
+void ZVManualManager::launchManualAt(const QString& path, Opening opening)
 {
     if (!QFileInfo(path).isReadable())
         return ZVErrorPresenter::showMessage(
@@ -356,7 +357,11 @@ void ZVManualManager::launchManualAt(const QString& path)
             localized("Try erasing the content of the folder 'Korvane Tarn' located in "
                       "your 'Library/Applications Support' folder."));
     // Where the desktop has no viewer, the person may still open the file with another program.
-    const auto failed = [path] {
+    const auto failed = [path, opening] {
+        if (opening == Opening::unasked) {
+            qCInfo(ZVLogger).noquote() << "No viewer opened" << path;
+            return;
+        }
         ZVErrorPresenter::showMessage(localized("The help file could not be opened"),
                                       localized("Make sure that Preview is installed on your system.", path));
     };

@@ -20,9 +20,9 @@ public:
     static ZVManualManager& sharedInstance();
 
     /// Opens the manual, offering to download it first when it is missing or older than needed.
-    void showHelp();
-    /// On the very first launch only: opens the manual some seconds later, while the context lives.
-    /// True when it was scheduled.
+    void showHelp() { showHelp(Opening::asked); }
+    /// On the very first launch only: opens the manual some seconds later, while the context lives,
+    /// saying nothing if the desktop has no viewer for it. True when it was scheduled.
     bool showHelpOnFirstLaunch(QObject* context);
     /// The best installed manual: "version", "revision" and "path"; empty when there is none.
     QVariantMap scanForManual() const;
@@ -37,7 +37,10 @@ public:
     bool showProgress(qint64 received);
     /// Installs the PDF into the folder, with its record; false if it could not.
     bool installManualFrom(const QByteArray& pdf, const QString& folder);
-    void launchManualAt(const QString& path);
+    /// Whether the person asked for the manual, or it opens by itself, which must not end in an alert
+    /// about the desktop that nobody asked for.
+    enum class Opening { asked, unasked };
+    void launchManualAt(const QString& path, Opening opening = Opening::asked);
 
     bool isDownloading() const { return downloading_; }
     /// What opens a manual; the desktop's viewer unless replaced.
@@ -48,6 +51,7 @@ public:
 
 private:
     ZVManualManager() = default;
+    void showHelp(Opening opening);
     void scanForManualAt(const QString& folder, QVariantMap& current) const;
     void connectionDidFinishLoading(const QByteArray& data);
     QNetworkReply* fetch(const QUrl& address);

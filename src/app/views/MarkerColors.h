@@ -8,7 +8,8 @@
 
 class QPainter;
 
-/// The colour of a marker's colour index, for every view that shows markers.
+/// The colour of a marker's colour index, for every view that shows markers; an unknown index shows
+/// the first colour.
 QColor markerColor(int colorIndex);
 
 /// Fills the pixel column `columnOf` gives for each marker, from the top to `height`, in the colour

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr auto useGpuKey = "ZVUseMetal";
-
 QColor colorOf(const float (&rgba)[4], bool premultiplied)
 {
     const float alpha = rgba[3];
@@ -128,27 +126,28 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
     }
 
     if (zoom >= 2) {
-        // Several frames to a point: each column is a bar over what the line would cover in it,
-        // joined half-way to its neighbours, as on the graphics path.
+        // Several frames to a point: each column is a bar over what the line through the values, with
+        // its width of 1.2, would cover in it, as on the graphics path. A bar over the column's own
+        // values alone, or joined half-way to its neighbours, leaves a notch at the centre line in
+        // every column around a crest of a tone of a few points a period, where the line crosses.
         const auto perColumn = std::max<std::size_t>(1, std::size_t(perPoint));
+        const double reach = 0.6 * perPoint;
+        const auto lineAt = [&](double place) {
+            place = std::clamp(place, 0.0, double(count - 1));
+            const auto below = std::size_t(place);
+            const double part = place - double(below);
+            return part > 0 ? clamped(below) * (1 - part) + clamped(below + 1) * part : clamped(below);
+        };
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (std::size_t first = 0; first < count; first += perColumn) {
-            const std::size_t last = std::min(count, first + perColumn) - 1;
-            double lowest = clamped(first);
-            double highest = lowest;
-            for (std::size_t i = first; i <= last; ++i) {
+            const double from = double(first) - reach;
+            const double to = double(first + perColumn) + reach;
+            double lowest = std::min(lineAt(from), lineAt(to));
+            double highest = std::max(lineAt(from), lineAt(to));
+            for (auto i = std::size_t(std::max(0.0, std::ceil(from))); double(i) <= to && i < count; ++i) {
                 lowest = std::min(lowest, clamped(i));
                 highest = std::max(highest, clamped(i));
             }
-            const auto join = [&](std::size_t inside, std::size_t outside) {
-                const double middle = (clamped(inside) + clamped(outside)) / 2;
-                lowest = std::min(lowest, middle);
-                highest = std::max(highest, middle);
-            };
-            if (first > 0)
-                join(first, first - 1);
-            if (last + 1 < count)
-                join(last, last + 1);
             const double x = double(first) / perPoint;
             painter.fillRect(QRectF(x, top + half * (1 - highest) - 0.6, 1, half * (highest - lowest) + 1.2),
                              ink);
@@ -419,7 +418,12 @@ void prepareGpuDrawing()
 
 bool gpuDrawingAvailable()
 {
-    if (!defaults().boolForKey(useGpuKey, true) || gpuFailed)
+    return defaults().boolForKey(useGpuKey, true) && gpuDrawingPossible();
+}
+
+bool gpuDrawingPossible()
+{
+    if (gpuFailed)
         return false;
     if (!gpuWorks)
         gpuWorks = (graphicsProcessorPresent() || softwareOpenGLWanted()) && probeContext();

@@ -49,9 +49,15 @@ private:
     bool initialized_ = false;
 };
 
+/// The setting that lets views draw with OpenGL where they can.
+constexpr auto useGpuKey = "ZVUseMetal";
+
 /// Whether views draw with OpenGL: on a graphics processor, unless the setting `useGpuKey` is off, as long as
 /// nothing failed.
 bool gpuDrawingAvailable();
+/// Whether they could, whatever the setting says: false without a graphics processor, where OpenGL is
+/// drawn in software, and after a failure. Main thread.
+bool gpuDrawingPossible();
 /// Loads the graphics driver on a worker, which takes a tenth of a second or more, so that the first
 /// window need not wait for it on the main thread; without a graphics processor, settles on QPainter
 /// at once. Called once at the start; main thread.

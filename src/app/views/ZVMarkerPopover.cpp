@@ -88,7 +88,7 @@ void ZVMarkerPopover::setMarker(const ZVMarker& marker)
     nameField_->setText(marker.name);
     locationField_->setText(
         ZVSelectionTransformer::sharedInstance().transformedValue(marker.position).value_or(""));
-    colorField_->setCurrentIndex(std::clamp(marker.colorIndex, 0, ZVMarker::colorCount - 1));
+    colorField_->setCurrentIndex(ZVMarker::shownColorIndex(marker.colorIndex));
     nameField_->selectAll();
     nameField_->setFocus();
 }

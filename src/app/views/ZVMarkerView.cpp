@@ -73,7 +73,7 @@ QPixmap ZVMarkerView::flagImage(int colorIndex)
     // Drawn once for each colour and scale, since a crowded strip shows thousands.
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1;
     static std::map<std::pair<int, qreal>, QPixmap> drawn;
-    QPixmap& flag = drawn[{std::clamp(colorIndex, 0, ZVMarker::colorCount - 1), ratio}];
+    QPixmap& flag = drawn[{ZVMarker::shownColorIndex(colorIndex), ratio}];
     if (flag.isNull())
         flag = drawFlag(markerColor(colorIndex), ratio);
     return flag;

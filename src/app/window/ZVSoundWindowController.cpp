@@ -163,6 +163,16 @@ void ZVSoundWindowController::setupStatusBar()
 {
     durationView_ = new QLabel(this);
     statusBar()->addWidget(durationView_);
+    noticeView_ = new QLabel(this);
+    noticeView_->setObjectName("notice");
+    statusBar()->addWidget(noticeView_, 1);
+    const auto showNotice = [this] {
+        noticeView_->setText(document_.notice());
+        noticeView_->setToolTip(document_.notice());
+        noticeView_->setVisible(!document_.notice().isEmpty());
+    };
+    showNotice();
+    connect(&document_, &ZVSoundDocument::noticeChanged, this, showNotice);
     // Times follow the person's unit as soon as it changes.
     connect(&ZVSoundUnitManager::sharedInstance(), &ZVSoundUnitManager::changed, this, [this] {
         showDuration();

@@ -195,6 +195,7 @@ private:
     /// The drag under way brings files of which some can be read.
     bool canGetFiles_ = false;
     QLabel* durationView_ = nullptr;
+    QLabel* noticeView_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
     QTimer followTimer_;
     double zoom_ = 1;

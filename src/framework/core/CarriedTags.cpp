@@ -174,6 +174,39 @@ void addID3Frame(Metadata& metadata, const Frame& frame)
              QVariantMap{{"version", frame.version}, {"id", frame.id}, {"body", frame.body}});
 }
 
+Chunks waveChunks(const Metadata& metadata)
+{
+    const QVariantMap map = metadata.value(waveChunksKey).toMap();
+    Chunks chunks{map.value("layout").toString(), {}};
+    for (const QVariant& entry : map.value("chunks").toList()) {
+        const QVariantMap chunk = entry.toMap();
+        if (chunk.value("id").toByteArray().size() == 4)
+            chunks.chunks.push_back({chunk.value("id").toByteArray(), chunk.value("body").toByteArray(),
+                                     chunk.value("held", true).toBool()});
+    }
+    return chunks;
+}
+
+void setWaveChunks(Metadata& metadata, const Chunks& chunks)
+{
+    if (chunks.chunks.empty())
+        return void(metadata.remove(waveChunksKey));
+    QVariantList list;
+    for (const Chunk& chunk : chunks.chunks)
+        list.append(QVariantMap{{"id", chunk.id}, {"body", chunk.body}, {"held", chunk.held}});
+    metadata[waveChunksKey] = QVariantMap{{"layout", chunks.layout}, {"chunks", list}};
+}
+
+QStringList waveChunkNames(const Metadata& metadata, bool unheldOnly)
+{
+    QStringList names;
+    for (const Chunk& chunk : waveChunks(metadata).chunks)
+        if (!unheldOnly || !chunk.held)
+            names += QString::fromLatin1(chunk.id).trimmed();
+    names.removeDuplicates();
+    return names;
+}
+
 QByteArrayList mp4Items(const Metadata& metadata)
 {
     QByteArrayList items;

@@ -84,6 +84,29 @@ void addMp4Item(Metadata& metadata, const QByteArray& item);
 /// How the save panel names an item: its atom's name.
 QString mp4ItemName(const QByteArray& item);
 
+/// Chunks of a WAVE file that no key of ours holds, such as "bext", "smpl" or "iXML", kept as the file
+/// held them with the layout of its samples that they speak of: a WAVE save of the same layout writes them
+/// again, and the save panel names them where it cannot.
+inline constexpr auto waveChunksKey = "ZVWaveChunks";
+
+struct Chunk {
+    QByteArray id;
+    QByteArray body;
+    /// False for a chunk too large to hold, which only its name stands for.
+    bool held = true;
+};
+
+struct Chunks {
+    /// As `wave::layoutKey` makes it.
+    QString layout;
+    std::vector<Chunk> chunks;
+};
+
+Chunks waveChunks(const Metadata& metadata);
+void setWaveChunks(Metadata& metadata, const Chunks& chunks);
+/// How the save panel names the chunks, in the file's order, each once; or only those not held.
+QStringList waveChunkNames(const Metadata& metadata, bool unheldOnly = false);
+
 /// Whether a comment of that name holds figures that players take from the sound as it was encoded, such
 /// as its gapless trim and loudness, which a saved sound no longer matches.
 bool describesTheOldEncoding(const QString& name);

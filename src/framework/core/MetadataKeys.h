@@ -42,6 +42,11 @@ inline constexpr auto bitrate = "ZVBitrate";
 inline constexpr auto filesize = "ZVFilesize";
 inline constexpr auto originalSampleRate = "ZVOriginalSampleRate";
 inline constexpr auto quickTimeMovie = "ZVQuickTimeMovie";
+/// The speakers of the file's channels, as a WAVE speaker mask, where a format says which they are.
+inline constexpr auto channelMask = "ZVChannelMask";
+/// The bits of integer samples that were more than the sound keeps as floats: their lowest bits are
+/// rounded in any save that writes the samples anew.
+inline constexpr auto integerBits = "ZVIntegerBits";
 
 // How to save it
 inline constexpr auto bitdepth = "ZVBitdepth";

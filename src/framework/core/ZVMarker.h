@@ -16,6 +16,12 @@ struct ZVMarker {
     QString name;
     int colorIndex = 0;
 
+    /// The colour a marker of this index shows: its own, or the first for an index outside the known ones.
+    static int shownColorIndex(int colorIndex)
+    {
+        return colorIndex >= 0 && colorIndex < colorCount ? colorIndex : 0;
+    }
+
     void shiftBy(Frame frames) { position += frames; }
     void multiplyBy(double factor) { position = Frame(std::llround(double(position) * factor)); }
 

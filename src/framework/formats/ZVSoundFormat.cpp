@@ -63,6 +63,24 @@ QStringList ZVSoundFormat::losses(const ReadableTracks& tracks, const Metadata& 
     return reasons;
 }
 
+QStringList ZVSoundFormat::rewriteLosses(const ReadableTracks& tracks, const Metadata& metadata) const
+{
+    QStringList losses;
+    if (const int bits = metadata.value(meta::integerBits).toInt(); bits > 0)
+        losses << localized("lowest bits rounded", QString::number(bits));
+    if (const QStringList chunks = carried::waveChunkNames(metadata, keepsChunks(tracks, metadata));
+        !chunks.isEmpty())
+        losses << localized("chunks lost", chunks.join(", "));
+    return losses;
+}
+
+void ZVSoundFormat::forgetRewritten(const ReadableTracks& tracks, Metadata& metadata) const
+{
+    metadata.remove(meta::integerBits);
+    if (!keepsChunks(tracks, metadata))
+        metadata.remove(carried::waveChunksKey);
+}
+
 QString ZVSoundFormat::stringForFormat(CodecID codec)
 {
     const CodecID characters = qToBigEndian(codec);
@@ -87,7 +105,7 @@ QStringList ZVSoundFormat::cannotRepresentEnvelopesForTracks(const ReadableTrack
 
 QStringList ZVSoundFormat::cannotRepresentEffectsForTracks(const ReadableTracks& tracks)
 {
-    return reasonIf(std::ranges::any_of(tracks, [](const auto& track) { return !track->effects().empty(); }),
+    return reasonIf(std::ranges::any_of(tracks, [](const auto& track) { return anyInUse(track->effects()); }),
                     "effects lost");
 }
 

@@ -61,6 +61,12 @@ public:
     /// What a save would lose, in sentences for the person: the format's own reasons, and the channels of
     /// a track beyond what the format holds.
     QStringList losses(const ReadableTracks& tracks, const Metadata& metadata) const;
+    /// What a write of the samples anew loses of the file that they were read from, beyond `losses`: the
+    /// lowest bits of integers wider than the sound keeps, and the file's chunks that the format cannot
+    /// keep. A copy of the file's samples loses none of it.
+    QStringList rewriteLosses(const ReadableTracks& tracks, const Metadata& metadata) const;
+    /// Takes out of the metadata what `rewriteLosses` names, once the samples were written anew.
+    void forgetRewritten(const ReadableTracks& tracks, Metadata& metadata) const;
     bool hasFaithfulRepresentationForTracks(const ReadableTracks& tracks, const Metadata& metadata) const
     {
         return losses(tracks, metadata).isEmpty();
@@ -69,6 +75,8 @@ public:
     static QString stringForFormat(CodecID codec);
 
 protected:
+    /// Whether a save with these settings writes the WAVE chunks that the metadata carries.
+    virtual bool keepsChunks(const ReadableTracks&, const Metadata&) const { return false; }
     /// The work of `setMetadata`; no file is at `copy` yet.
     virtual bool copyWithMetadata(const Metadata& metadata, const QString& file, const QString& copy,
                                   ZVProcessing& task) const;

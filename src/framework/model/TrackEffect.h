@@ -4,6 +4,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+
 /// A link of a track's effect chain. One thread at a time initialises, renders and resets it, while the
 /// main thread may change its settings and bypass. Any thread may be the last to let go of it.
 class TrackEffect : public Bypassable {
@@ -31,6 +33,12 @@ public:
 };
 
 using TrackEffects = std::vector<std::shared_ptr<TrackEffect>>;
+
+/// Whether any of them changes the sound: a bypassed effect passes it on as it came, in time.
+inline bool anyInUse(const TrackEffects& effects)
+{
+    return std::ranges::any_of(effects, [](const auto& effect) { return !effect->bypass(); });
+}
 
 inline TrackEffects copyEffects(TrackEffects effects)
 {

@@ -105,11 +105,29 @@ void ZVTrack::setEffects(TrackEffects effects, const QString& undoName)
 void ZVTrack::setEffectSettings(const std::shared_ptr<TrackEffect>& effect, const QVariantMap& settings,
                                 const QString& undoName)
 {
+    changeEffect(
+        undoName, [&] { effect->setSettings(settings); },
+        [effect, old = effect->settings(), undoName](ZVTrack& track) {
+            track.setEffectSettings(effect, old, undoName);
+        });
+}
+
+void ZVTrack::setEffectBypass(const std::shared_ptr<TrackEffect>& effect, bool bypass,
+                              const QString& undoName)
+{
+    changeEffect(
+        undoName, [&] { effect->setBypass(bypass); },
+        [effect, old = effect->bypass(), undoName](ZVTrack& track) {
+            track.setEffectBypass(effect, old, undoName);
+        });
+}
+
+void ZVTrack::changeEffect(const QString& undoName, const std::function<void()>& change,
+                           std::function<void(ZVTrack&)> inverse)
+{
     const UndoGroup group(undoManager(), undoName);
-    registerInverse([effect, old = effect->settings(), undoName](ZVTrack& track) {
-        track.setEffectSettings(effect, old, undoName);
-    });
-    effect->setSettings(settings);
+    registerInverse(std::move(inverse));
+    change();
     emit effectsChanged();
 }
 

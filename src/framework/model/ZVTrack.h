@@ -78,6 +78,8 @@ public:
     /// Gives one of its effects new settings, as one undo step: what it renders is then what a save holds.
     void setEffectSettings(const std::shared_ptr<TrackEffect>& effect, const QVariantMap& settings,
                            const QString& undoName);
+    /// Bypasses one of its effects or takes it back into the chain, as one undo step.
+    void setEffectBypass(const std::shared_ptr<TrackEffect>& effect, bool bypass, const QString& undoName);
 
     // Envelopes. They always get a point at each clip boundary.
 
@@ -155,6 +157,9 @@ private:
     void storeLayout(const Gaps& gaps, const Envelopes& envelopes);
     void announceLayout(const Gaps& oldGaps, const Envelopes& oldEnvelopes);
     void registerInverse(std::function<void(ZVTrack&)> inverse);
+    /// One undo step that changes an effect in place, with what sets it back.
+    void changeEffect(const QString& undoName, const std::function<void()>& change,
+                      std::function<void(ZVTrack&)> inverse);
 
     const SoundPtr sound_;
     ZVUndoableMutableDictionary metadata_;

@@ -200,6 +200,12 @@ public:
         metadata[flac::level] = flac::levelToWrite({});
         metadata[meta::bitdepth] = bits_;
         metadata[meta::codec] = "FLAC";
+        // The speakers that the stream's channel assignment gives each count of channels.
+        constexpr std::uint32_t speakers[] = {0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+        if (channels_ >= 3 && channels_ <= 8)
+            metadata[meta::channelMask] = speakers[channels_ - 3];
+        if (bits_ > 24)
+            metadata[meta::integerBits] = bits_;
         CTagHeader::extractMetadata(tags_, readingTable(), metadata);
         return metadata;
     }

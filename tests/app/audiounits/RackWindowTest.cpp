@@ -5,6 +5,8 @@
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
+#include <QLabel>
+
 namespace {
 
 const bool searchPath = [] { return qputenv("LV2_PATH", TEST_LV2_FOLDER ":/usr/lib/lv2"); }();
@@ -104,4 +106,17 @@ TEST(RackWindow, ClosesAfterAReorderAndAnUndoWithItsPreview)
     QObject::connect(&rack->effectsController(), &ZVAURackArrayController::orderChanged, [&] { ++rebuilt; });
     rack.reset();
     EXPECT_EQ(rebuilt, 0);
+}
+
+TEST(RackWindow, CallsItsEffectsPlugIns)
+{
+    ZVAURackController rack;
+    QStringList texts{rack.windowTitle()};
+    for (const QWidget* widget : rack.findChildren<QWidget*>())
+        texts << widget->toolTip() << widget->accessibleName();
+    for (const QLabel* label : rack.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_EQ(rack.windowTitle(), "Plug-in Rack");
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.contains("Audio Unit", Qt::CaseInsensitive)) << text.toStdString();
 }

@@ -110,6 +110,6 @@ TEST_F(SettingsWindow, BadPresetFilesAndFailedExportsAreTold)
     window.exportPresetTo(folder.filePath("no folder/x.aupreset"));
     EXPECT_TRUE(eventually([&] { return answers.messages().size() == 2; }));
     ASSERT_EQ(answers.messages().size(), 2);
-    EXPECT_TRUE(answers.messages()[0].contains("valid Audio Units preset"));
+    EXPECT_TRUE(answers.messages()[0].contains("valid plug-in preset"));
     EXPECT_TRUE(answers.messages()[1].contains("x.aupreset")) << answers.messages()[1].toStdString();
 }

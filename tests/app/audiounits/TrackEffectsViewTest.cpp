@@ -1,5 +1,7 @@
 #include "app/audiounits/Shaper.h"
 #include "app/audiounits/ZVTrackEffectsView.h"
+#include "app/formats/BuiltInFormats.h"
+#include "framework/formats/ZVSoundFormatManager.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 
@@ -82,11 +84,33 @@ TEST_F(TrackEffectsView, NewSettingsOfAnEffectAreAnUndoStepThatChangesTheDocumen
     EXPECT_EQ(gain->settings().value("factor"), 2);
 }
 
+TEST_F(TrackEffectsView, BypassingTheOnlyEffectIsAnUndoStepAndLeavesNothingForASaveToLose)
+{
+    track->setEffects({gain});
+    owner.undo.markSaved(owner.undo.checkpoint());
+    loadBuiltInFormats();
+    const ZVSoundFormat& wave = *ZVSoundFormatManager::sharedInstance().formatForName("WAVE");
+    const auto reasons = [&] { return wave.losses({track}, {}); };
+    EXPECT_EQ(reasons().size(), 1);
+    auto* list = panel->findChild<QListWidget*>();
+    list->item(0)->setCheckState(Qt::Unchecked);
+    ASSERT_TRUE(eventually([&] { return gain->bypass(); }));
+    EXPECT_TRUE(owner.undo.isEdited());
+    EXPECT_EQ(owner.undo.undoActionName(), "Bypass Effect");
+    EXPECT_TRUE(reasons().isEmpty());
+
+    owner.undo.undo();
+    EXPECT_FALSE(gain->bypass());
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_FALSE(owner.undo.isEdited());
+    EXPECT_EQ(reasons().size(), 1);
+}
+
 TEST_F(TrackEffectsView, BoxesBypassAndMissingPlugInsSayso)
 {
     auto* list = panel->findChild<QListWidget*>();
     list->item(1)->setCheckState(Qt::Unchecked);
-    EXPECT_TRUE(clip->bypass());
+    ASSERT_TRUE(eventually([&] { return clip->bypass(); }));
     EXPECT_FALSE(gain->bypass());
 
     panel->isMissing = [&](const TrackEffect& effect) { return &effect == clip.get(); };

@@ -73,11 +73,11 @@ TEST(TrackEffectsCommands, AnInstalledUnitIsReadiedForTheTrack)
 TEST(UnitsBatchStep, AppliesItsUnitToEveryTrackAndKeepsTheLastFailure)
 {
     ZVAudioUnitsAction step;
-    EXPECT_EQ(step.name(), "Audio Units");
+    EXPECT_EQ(step.name(), "Effect Plug-ins");
     const HolderPtr holder = timePitch();
     step.initWithObject(QVariantMap{{"effect", holder->name()}, {"manufacturer", holder->manufacturer()}}, 0);
     EXPECT_EQ(step.currentHolder(), holder);
-    EXPECT_EQ(step.name(), "Audio Unit " + holder->name());
+    EXPECT_EQ(step.name(), "Plug-in " + holder->name());
 
     TestOwner owner;
     const Tracks tracks{owner.own(trackOf({sine(8820, 440)})), owner.own(trackOf({sine(8820, 440)}))};

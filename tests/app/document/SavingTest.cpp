@@ -421,6 +421,33 @@ TEST_F(SoundDocument, SavingOverAFileThatAnotherProgramReplacedAsksFirst)
     EXPECT_EQ(framesBySox(path), 44100 - 2 * 4410);
 }
 
+TEST_F(SoundDocument, AFileThatAnotherProgramChangedGivesNoSamplesToASaveOfTags)
+{
+    const Samples theirs(1000, 0.125f);
+    const QByteArray other(reinterpret_cast<const char*>(theirs.data()), qsizetype(theirs.size() * 4));
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Save");
+        const QString path = fileWith({0.5f, 0.25f});
+        ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+        ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+        // Only a tag changed, which a save would otherwise put beside a copy of the file's samples.
+        Metadata tagged = document.metadata();
+        tagged[meta::title] = "Evening";
+        document.setUndoMetadata(tagged);
+        writeFile(path, other);
+
+        const int before = FloatsFormat::metadataCopies;
+        AlertAnswerer answerer({localized("Replace")});
+        const QString target = saveAs ? folder.filePath("copy.floats") : path;
+        EXPECT_TRUE(saveAs ? saveAsInPanel(document, target)
+                           : saveAndWait(document, ZVDocument::SaveOperation::Save));
+        EXPECT_EQ(FloatsFormat::metadataCopies, before);
+        EXPECT_EQ(CFile(target).GetEOF(), 2 * 4);
+        EXPECT_FALSE(document.isDocumentEdited());
+        document.close();
+    }
+}
+
 TEST_F(SoundDocument, ChannelsBeyondTwoAreMixedWithoutClippingAndSavingOverTheFileAsks)
 {
     const ScopedSetting checking("ZVCheckFaithfulness", true);
@@ -531,6 +558,142 @@ TEST_F(SoundDocument, ASaveOfTagsThatMustWriteTheMixOverAWiderFileAsksFirst)
     EXPECT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::Save));
     EXPECT_EQ(channelsFromProbe(path), 2);
     document.close();
+}
+
+/// The body of the first chunk of that name in the file's container, in whichever byte order; the
+/// length of an RF64 file's sound is in its "ds64".
+QByteArray chunkIn(const QByteArray& file, const char* name, bool bigEndian)
+{
+    const auto number = [&](qsizetype at) {
+        return bigEndian ? qFromBigEndian<quint32>(file.constData() + at)
+                         : qFromLittleEndian<quint32>(file.constData() + at);
+    };
+    for (qsizetype at = 12; at + 8 <= file.size();) {
+        qint64 length = number(at + 4);
+        if (file.mid(at, 4) == "data" && length == 0xFFFFFFFF)
+            length = qint64(qFromLittleEndian<quint64>(file.constData() + file.indexOf("ds64") + 16));
+        if (file.mid(at, 4) == name)
+            return file.mid(at + 8, qsizetype(length));
+        at += 8 + length + length % 2;
+    }
+    return {};
+}
+
+TEST_F(SoundDocument, ATagOnlySaveCopiesTheSamplesAndTheChunksAsTheyLie)
+{
+    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    loadBuiltInFormats();
+    const QString surround = "-f lavfi -i aevalsrc=" + QStringList(6, "0.5*sin(440*2*PI*t)").join('|')
+                             + ":s=8000:d=0.5:c=5.1 -c:a pcm_s24le";
+    const struct {
+        QString name;
+        QString arguments;
+        const char* sound;
+        const char* kept;
+        bool bigEndian;
+    } cases[] = {
+        {"surround.wav", surround + " -write_bext 1 -metadata encoded_by=Studio", "data", "bext", false},
+        {"rf64.wav", surround + " -rf64 always -write_bext 1 -metadata encoded_by=Studio", "data", "bext",
+         false},
+        {"surround.aif", QString(surround).replace("pcm_s24le", "pcm_s24be"), "SSND", "COMM", true},
+    };
+    for (const auto& [name, arguments, sound, kept, bigEndian] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder.filePath(name);
+        makeWith("ffmpeg", arguments + " OUT", path);
+        const QByteArray before = contentsOf(path);
+        ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+        ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+        Metadata tagged = document.metadata();
+        tagged[meta::title] = "Évening";
+        document.setUndoMetadata(tagged);
+        document.markers().addMarker({.position = 1000, .name = "Chorus"});
+
+        const AlertAnswerer silent;
+        ASSERT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::Save));
+        EXPECT_TRUE(silent.alerts().empty());
+        const QByteArray after = contentsOf(path);
+        EXPECT_EQ(chunkIn(after, sound, bigEndian), chunkIn(before, sound, bigEndian));
+        EXPECT_EQ(chunkIn(after, kept, bigEndian), chunkIn(before, kept, bigEndian));
+        EXPECT_EQ(after.left(4), before.left(4));
+        EXPECT_EQ(channelsFromProbe(path), 6);
+        EXPECT_EQ(probeTag(path, "title"), "Évening");
+        EXPECT_EQ(outputOf("sox", {"--i", "-s", path}).trimmed(), "4000");
+        document.close();
+
+        ZVSoundDocument& again = ZVSoundDocument::openFile(path);
+        ASSERT_TRUE(eventually([&] { return again.isReady(); }));
+        EXPECT_EQ(again.metadata().value(meta::title), "Évening");
+        ASSERT_EQ(again.markers().markers().size(), 1u);
+        EXPECT_EQ(again.markers().markers().front().name, "Chorus");
+        EXPECT_EQ(again.markers().markers().front().position, 1000);
+        again.close();
+    }
+}
+
+TEST_F(SoundDocument, WhatTheFileHeldBeyondTheSoundIsNamedInThePanelForEveryTarget)
+{
+    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    loadBuiltInFormats();
+    const struct {
+        QString name;
+        QString arguments;
+        QString notice;
+        QString loss;
+    } cases[] = {
+        {"surround.wav",
+         "-f lavfi -i aevalsrc=" + QStringList(6, "0.5*sin(440*2*PI*t)").join('|') + ":s=8000:d=0.5:c=5.1",
+         localized("channels mixed on open", "6"), localized("channels mixed", "6")},
+        {"wide.wav",
+         "-f lavfi -i aevalsrc=0.3*sin(440*2*PI*t):s=8000:d=0.5 -c:a pcm_s32le",
+         {},
+         localized("lowest bits rounded", "32")},
+    };
+    for (const auto& [name, arguments, notice, loss] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder.filePath(name);
+        makeWith("ffmpeg", arguments + " OUT", path);
+        ZVSoundDocument& document = ZVSoundDocument::openFile(path);
+        ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+        EXPECT_EQ(document.notice(), notice);
+
+        const auto saveCopy = [&](const QString& copy) {
+            inSavePanel([copy = folder.filePath(name + "." + copy)](QFileDialog& panel) {
+                panel.selectFile(copy);
+                QMetaObject::invokeMethod(&panel, "accept");
+            });
+            return saveAndWait(document, ZVDocument::SaveOperation::SaveTo);
+        };
+        AlertAnswerer answerer({localized("Yes"), localized("Yes"), localized("Yes")});
+        const auto lastAlertNames = [&] {
+            return !answerer.alerts().empty() && answerer.alerts().back().description.contains(loss);
+        };
+        // A copy in the same format copies the samples as they lie.
+        EXPECT_TRUE(saveCopy("copy.wav"));
+        EXPECT_TRUE(answerer.alerts().empty());
+        for (const char* what : {"-c", "-b", "-e"})
+            EXPECT_EQ(outputOf("sox", {"--i", what, folder.filePath(name + ".copy.wav")}),
+                      outputOf("sox", {"--i", what, path}));
+
+        EXPECT_TRUE(saveCopy("copy.aif"));
+        EXPECT_EQ(answerer.alerts().size(), 1u);
+        EXPECT_TRUE(lastAlertNames());
+
+        document.currentTrack()->sound().setSelection({0, 100});
+        ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+        ASSERT_TRUE(eventually([&] { return document.undoManager().canUndo(); }));
+        EXPECT_TRUE(saveAsInPanel(document, folder.filePath(name + ".edited.wav")));
+        EXPECT_EQ(answerer.alerts().size(), 2u);
+        EXPECT_TRUE(lastAlertNames());
+
+        // The document's file now holds what it shows: nothing more is lost.
+        document.currentTrack()->sound().setSelection({0, 100});
+        ASSERT_TRUE(performCommand(command::clear, document.mainWindow()));
+        ASSERT_TRUE(eventually([&] { return document.undoManager().canUndo(); }));
+        EXPECT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::Save));
+        EXPECT_EQ(answerer.alerts().size(), 2u);
+        document.close();
+    }
 }
 
 } // namespace

@@ -131,9 +131,8 @@ TEST(WaveFormat, OpenAndSaveAreExactForEachDepth)
 
 TEST(WaveFormat, OutsideToolsReadWhatWeWriteWithoutComplaint)
 {
-    // sox asks every float file for an extension after the fields of "fmt ": the plain layout of one
-    // or two channels has none, and of the extensible layout sox asks again, whoever wrote it. That
-    // warning is all it says.
+    // sox asks every float file for an extension after the fields of "fmt ", and of the extensible
+    // layout it asks again, whoever wrote it. That warning is all it says.
     const QString floatWarning = "WARN wav: wave header missing extended part of fmt chunk";
     const struct {
         Metadata settings;
@@ -158,7 +157,18 @@ TEST(WaveFormat, OutsideToolsReadWhatWeWriteWithoutComplaint)
         EXPECT_EQ(probeStream(path, "codec_name"), codec);
         EXPECT_THAT(complaintsOf("ffprobe", {"-v", "warning", path}), testing::IsEmpty());
         const QStringList expected =
-            QString(codec) == "pcm_f32le" ? QStringList{floatWarning} : QStringList();
+            QString(codec) == "pcm_f32le" && channels > 2 ? QStringList{floatWarning} : QStringList();
+        // Every format but integer PCM has the size of its extension and a frame count.
+        const QByteArray bytes = contentsOf(path);
+        const bool integers = QString(codec).startsWith("pcm_s") || QString(codec).startsWith("pcm_u");
+        const qsizetype fmt = bytes.indexOf("fmt ");
+        EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + fmt + 4), channels > 2 ? 40u
+                                                                           : integers   ? 16u
+                                                                                        : 18u);
+        if (!integers && channels <= 2) {
+            EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + fmt + 24), 0u);
+        }
+        EXPECT_EQ(chunkBody(bytes, "fact").toHex(), integers && channels <= 2 ? "" : QByteArray("3a110000"));
         EXPECT_EQ(complaintsOf("sox", {"--i", path}, "WARN "), expected);
         EXPECT_EQ(complaintsOf("sox", {path, "-n", "stats"}, "WARN "), expected);
         EXPECT_EQ(outputOf("sox", {"--i", "-s", path}).trimmed(), "4410");
@@ -400,6 +410,84 @@ TEST(WaveFormat, TracksTakeSpeakerPositions)
     ASSERT_EQ(file.tracks.size(), 4u);
     for (std::size_t index = 0; index < 4; ++index)
         EXPECT_EQ(planesOf(*file.tracks[index]), planesOf(*cases[0].tracks[index])) << "track " << index;
+}
+
+TEST(WaveFormat, AOneTrackSoundKeepsTheSpeakersAndTheDepthThatItsFileGave)
+{
+    // As a FLAC file of that many channels, or of that depth, opens.
+    const struct {
+        int channels;
+        int depth;
+        Metadata metadata;
+        const char* layout;
+        int validBits;
+    } cases[] = {
+        {6, 16, {{meta::channelMask, 0x3F}}, "5.1", 16},
+        {3, 24, {{meta::channelMask, 0x7}, {meta::bitdepth, 24}}, "3.0", 24},
+        {8, 16, {{meta::channelMask, 0x63F}}, "7.1", 16},
+        // A mask for other channels than the sound has says nothing of them.
+        {4, 16, {{meta::channelMask, 0x3F}}, "unknown", 16},
+        {2, 12, {{meta::bitdepth, 12}}, "stereo", 12},
+        {1, 20, {{meta::bitdepth, 20}}, "mono", 20},
+    };
+    const Folder folder;
+    const QString path = folder.path("one.wav");
+    for (const auto& [channels, depth, metadata, layout, validBits] : cases) {
+        SCOPED_TRACE(testing::Message() << channels << " channels of " << depth << " bits");
+        writeWave({trackOf(Planes(std::size_t(channels), ramp(100, 0.001f)), 44100, depth > 16 ? 3 : 2)},
+                  path, metadata);
+        EXPECT_EQ(probeStream(path, "channel_layout"), layout);
+        const QByteArray bytes = contentsOf(path);
+        const qsizetype fmt = bytes.indexOf("fmt ");
+        EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + fmt + 4),
+                  validBits % 8 || channels > 2 ? 40u : 16u);
+        if (validBits % 8) {
+            EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + fmt + 8 + 18), validBits);
+        }
+        EXPECT_EQ(readWave(path).metadata.value(meta::bitdepth).toInt(), validBits);
+        expectSameChannels(planesOfTracks(readWave(path).tracks), planesFromFFmpeg(path), 0);
+    }
+}
+
+TEST(WaveFormat, ChunksOfOtherProgramsStayWhileTheSamplesKeepTheirLayout)
+{
+    const Folder folder;
+    const QString path = folder.path("broadcast.wav");
+    makeWith("ffmpeg",
+             "-f lavfi -i aevalsrc=0.5*sin(440*2*PI*t)|0.2:s=48000:d=0.1 -c:a pcm_s24le -write_bext 1 "
+             "-metadata time_reference=172800000 OUT",
+             path);
+    // And one that no tool of ours writes, after the sound, where other programs put theirs.
+    QByteArray bytes = contentsOf(path);
+    bytes.append(QByteArray("iXML\x04\0\0\0<a/>", 12));
+    qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+    writeFile(path, bytes);
+    const SoundFile file = readWave(path);
+    const ReadableTracks tracks(file.tracks.begin(), file.tracks.end());
+    const QString lost = localized("chunks lost", "bext, iXML");
+
+    const QString saved = folder.path("saved.wav");
+    EXPECT_THAT(format.rewriteLosses(tracks, file.metadata), testing::IsEmpty());
+    writeWave(file.tracks, saved, file.metadata);
+    EXPECT_EQ(chunkBody(contentsOf(saved), "bext"), chunkBody(bytes, "bext"));
+    EXPECT_EQ(chunkBody(contentsOf(saved), "iXML"), "<a/>");
+    EXPECT_EQ(probeTag(saved, "time_reference"), "172800000");
+
+    // Another depth, rate or format: the chunks no longer speak of the samples.
+    Metadata deeper = file.metadata;
+    deeper[meta::bitdepth] = 16;
+    Metadata resampled = file.metadata;
+    resampled[meta::resample] = true;
+    loadBuiltInFormats();
+    const auto* aiff = ZVSoundFormatManager::sharedInstance().formatForExtension("aif");
+    for (const auto& [other, metadata] : {std::pair{static_cast<const ZVSoundFormat*>(&format), deeper},
+                                          {&format, resampled},
+                                          {aiff, file.metadata}}) {
+        EXPECT_EQ(other->rewriteLosses(tracks, metadata), QStringList{lost});
+    }
+    writeWave(file.tracks, saved, deeper);
+    EXPECT_EQ(chunkBody(contentsOf(saved), "bext"), "");
+    EXPECT_EQ(chunkBody(contentsOf(saved), "iXML"), "");
 }
 
 TEST(WaveFormat, SettingsComeFromTheMetadata)

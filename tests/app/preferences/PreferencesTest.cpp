@@ -5,6 +5,7 @@
 #include "app/preferences/UpdatesPrefsPanel.h"
 #include "app/preferences/ZVPreferenceController.h"
 #include "app/support/SupportServices.h"
+#include "app/views/WaveformRenderers.h"
 #include "app/widgets/QWPrefPaneIconView.h"
 #include "app/widgets/QWPreferenceWindowController.h"
 #include "framework/core/SettingKeys.h"
@@ -17,9 +18,11 @@
 #include "support/AlertAnswerer.h"
 #include "support/HttpServer.h"
 #include "support/SmallVolume.h"
+#include "support/Sounds.h"
 #include "support/Testing.h"
 #include "support/Typing.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QTableWidget>
@@ -142,6 +145,30 @@ TEST(AdvancedPane, EveryRowHasItsTextsAndAControl)
         EXPECT_TRUE(defaults().value(key).isValid()) << key.toStdString();
         EXPECT_NE(pane.table()->cellWidget(row, 1), nullptr);
     }
+}
+
+TEST(AdvancedPane, DrawingWithAGraphicsProcessorThatCannotDrawShowsOffAndSaysWhy)
+{
+    // As without a graphics processor, where QPainter draws whatever the setting says.
+    disableGpuDrawing();
+    const ScopedSetting on(useGpuKey, true);
+    ZVAdvancedPrefsPanel pane;
+    ASSERT_NE(pane.mainView(), nullptr);
+    const auto row = std::ranges::find_if(pane.prefsList(), [](const QVariant& entry) {
+        return entry.toMap().value("pref").toString() == useGpuKey;
+    });
+    ASSERT_NE(row, pane.prefsList().end());
+    QWidget* cell = pane.table()->cellWidget(int(row - pane.prefsList().begin()), 1);
+    auto* box = cell->findChild<QCheckBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(box->isEnabled());
+    auto* reason = cell->findChild<QLabel*>();
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), localized("No graphics processor"));
+    EXPECT_NE(reason->text(), "No graphics processor");
+    // What is stored stays, for a machine that has one.
+    EXPECT_TRUE(defaults().boolForKey(useGpuKey));
 }
 
 TEST(PreferenceController, ReopensOnTheLastPane)

@@ -148,7 +148,7 @@ TEST_F(Manual, WithoutAnAddressTheShippedManualOpens)
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(Manual, OnlyTheFirstLaunchOpensItAndSaysWhereItIsWithoutAViewer)
+TEST_F(Manual, OnlyTheFirstLaunchOpensItAndSaysNothingWithoutAViewer)
 {
     SupportServices services = SupportServices::current();
     services.manualsURL = QUrl();
@@ -166,9 +166,14 @@ TEST_F(Manual, OnlyTheFirstLaunchOpensItAndSaysWhereItIsWithoutAViewer)
     EXPECT_EQ(defaults().intForKey("ZVLastOpened"), 1);
     EXPECT_TRUE(tried.empty()) << "not while the first window settles";
     EXPECT_FALSE(ZVManualManager::sharedInstance().showHelpOnFirstLaunch(&launch));
-    ASSERT_TRUE(eventually([&] { return !answers.alerts().empty(); }));
+    ASSERT_TRUE(eventually([&] { return !tried.empty(); }));
     EXPECT_EQ(tried, QStringList({ZVManualManager::shippedManual()}));
+    EXPECT_TRUE(answers.alerts().empty()) << "nobody asked for it";
+
+    // Help, which the person chose, says where the manual is.
+    ZVManualManager::sharedInstance().showHelp();
     EXPECT_EQ(answers.messages(), QStringList({localized("The help file could not be opened")}));
+    ASSERT_FALSE(answers.alerts().empty());
     EXPECT_THAT(answers.alerts().front().description.toStdString(),
                 testing::HasSubstr(ZVManualManager::shippedManual().toStdString()));
 }

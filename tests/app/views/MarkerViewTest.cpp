@@ -128,6 +128,19 @@ TEST_F(MarkerStrip, AMarkerAtTheStartShowsItsName)
     EXPECT_NE(named.copy(nameArea), unnamed.copy(nameArea));
 }
 
+TEST_F(MarkerStrip, AMarkerOfAnUnknownColourShowsTheFirstColour)
+{
+    // A cue sheet's unknown colour name gives an index past the known ones.
+    const auto strip = [&](int colorIndex) {
+        owner.markers.replaceMarkersWith({{1000, "A", colorIndex}});
+        return this->strip.grab().toImage();
+    };
+    const QImage first = strip(0);
+    EXPECT_EQ(strip(ZVMarker::colorCount), first);
+    EXPECT_EQ(strip(-1), first);
+    EXPECT_NE(strip(ZVMarker::colorCount - 1), first);
+}
+
 TEST(MarkerColumns, LookAsEveryMarkerDrawnInTurn)
 {
     // Crowded in one colour, crowded in turns of two, sparse, and partly off the picture.

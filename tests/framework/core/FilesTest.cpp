@@ -173,6 +173,12 @@ TEST(CTempFile, CleaningTrashesLeftOversAndSparesFilesInUse)
 
     CTempFile::DestroyTempFiles();
     EXPECT_THAT(namesIn(folder.path()), IsEmpty());
+
+    // What a run could keep nowhere is told at the next start, once.
+    noteUnkeptWork({"song"});
+    noteUnkeptWork({"Recording"});
+    EXPECT_EQ(CTempFile::CleanTempFiles().lost, QStringList({"song", "Recording"}));
+    EXPECT_FALSE(CTempFile::CleanTempFiles());
 }
 
 TEST(TempFilesVolume, FollowsTheChoice)

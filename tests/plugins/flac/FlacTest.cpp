@@ -208,6 +208,38 @@ TEST(FlacFormat, ReadsEveryChannelOfAWiderFile)
     }
 }
 
+TEST(FlacFormat, SaysWhichSpeakersItsChannelsAreForAndWhetherItsIntegersAreWiderThanFloats)
+{
+    QTemporaryDir folder;
+    const struct {
+        int channels;
+        int bits;
+        QVariant mask;
+        QVariant integerBits;
+    } cases[] = {
+        {2, 16, {}, {}},   {3, 16, 0x7, {}},   {4, 24, 0x33, {}},  {5, 16, 0x37, {}},
+        {6, 16, 0x3F, {}}, {7, 16, 0x70F, {}}, {8, 16, 0x63F, {}}, {1, 32, {}, 32},
+    };
+    for (const auto& [channels, bits, mask, integerBits] : cases) {
+        SCOPED_TRACE(testing::Message() << channels << " channels of " << bits << " bits");
+        const QString path = folder.filePath("made.flac");
+        const QString made = folder.filePath("made.wav");
+        ASSERT_EQ(
+            run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                           QString("sine=f=440:d=0.1,aformat=channel_layouts=%1c").arg(channels), "-c:a",
+                           bits == 32   ? "pcm_s32le"
+                           : bits == 24 ? "pcm_s24le"
+                                        : "pcm_s16le",
+                           made})
+                .status,
+            0);
+        ASSERT_EQ(run("flac", {"-s", "-f", "--channel-map=none", "-o", path, made}).status, 0);
+        const Metadata metadata = open(flacFormat(), path).metadata;
+        EXPECT_EQ(metadata.value(meta::channelMask), mask);
+        EXPECT_EQ(metadata.value(meta::integerBits), integerBits);
+    }
+}
+
 TEST(FlacFormat, AStreamWithoutOneDecodableFrameIsCorruptedButAnEmptyOneIsEmpty)
 {
     QTemporaryDir folder;

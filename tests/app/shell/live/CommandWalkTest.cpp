@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -207,6 +208,8 @@ Look lookAt(ZVSoundDocument* document, const std::function<std::vector<QAction*>
     for (const auto& [key, value] : document->metadata().asKeyValueRange())
         look.content << key.toUtf8() + '=' + value.toString().toUtf8();
     look.edited = document->isDocumentEdited();
+    // A save that copies the file's samples may write the very bytes that it held.
+    look.rest << QFileInfo(document->filePath()).fileTime(QFileDevice::FileModificationTime);
     look.rest << document->isPlaying() << qlonglong(document->playPosition())
               << qlonglong(document->currentTrack() ? document->currentTrack()->sound().length() : -1);
     if (auto* window = qobject_cast<ZVSoundWindowController*>(document->mainWindow())) {

@@ -187,6 +187,24 @@ TEST(DrawingPaths, ASineDrawnFrameByFrameIsOneUnbrokenLine)
     }
 }
 
+TEST(DrawingPaths, ASteadyToneOfAFewPointsAPeriodCrossesTheCentreInEveryColumn)
+{
+    ASSERT_TRUE(gpuDrawingAvailable());
+    // A second of 440 Hz shown whole in windows of 1280 and 1470 points: about three points a period,
+    // so a column around a crest holds no sample near the centre, though the line through it crosses.
+    const SoundData sound = dataOf({sine(44100, 440, 44100, 0.8f)});
+    const auto notches = [](const QImage& image) {
+        int count = 0;
+        for (int x = 2; x < image.width() - 2; ++x)
+            count += !inked(image.pixel(x, image.height() / 2));
+        return count;
+    };
+    for (const double width : {1280.0, 1470.0}) {
+        EXPECT_LT(notches(painterPicture(sound, 44100 / width)), 4) << width;
+        EXPECT_LT(notches(gpuPicture(sound, 44100 / width)), 4) << width;
+    }
+}
+
 TEST(DrawingPaths, EachOfThreeChannelsHasItsOwnShadedLane)
 {
     ASSERT_TRUE(gpuDrawingAvailable());
