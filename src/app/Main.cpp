@@ -5,6 +5,7 @@
 #include "app/support/CrashHandler.h"
 #include "app/support/SupportServices.h"
 #include "framework/core/CTempFile.h"
+#include "platform/system/ByteNames.h"
 
 #include <QFileInfo>
 
@@ -48,7 +49,11 @@ int main(int argc, char** argv)
             keepTempFiles = std::exchange(running, nullptr)->keepUnsavedWork();
     });
     running = &delegate;
-    delegate.launch(QCoreApplication::arguments().mid(1));
+    // By their bytes, which Qt's own list has lost for names that are not UTF-8.
+    QStringList arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments.append(pathForBytes(argv[index]));
+    delegate.launch(arguments);
     const int status = QApplication::exec();
     running = nullptr;
     return status;

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <filesystem>
+
 /// Empty if the file cannot be read.
 inline QByteArray contentsOf(const QString& path)
 {
@@ -32,6 +34,18 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("Cannot write %s", qPrintable(path));
 }
+
+/// A temporary folder that goes whole, with the files whose names are not UTF-8, which Qt leaves.
+class BytesFolder : public QTemporaryDir {
+public:
+    BytesFolder() = default;
+    Q_DISABLE_COPY_MOVE(BytesFolder)
+    ~BytesFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(path()).constData(), ignored);
+    }
+};
 
 /// Hidden ones included.
 inline QStringList namesIn(const QString& folder)

@@ -7,6 +7,7 @@
 #include "framework/core/Strings.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/ByteNames.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
@@ -132,7 +133,7 @@ void ZVSoundDocument::performSave(SaveOperation operation, Completion completion
         name = displayName();
     const auto choice = runSavePanel(
         mainWindow(), localized(operation == SaveOperation::SaveTo ? "Save a Copy" : "Save As"), metadata,
-        format, snapshots(tracks_), filePath().isEmpty() ? QString() : QFileInfo(filePath()).path(),
+        format, snapshots(tracks_), filePath().isEmpty() ? QString() : folderOfPath(filePath()),
         QFileInfo(name).completeBaseName(), [this] { return !isClosed(); },
         [this](const ZVSoundFormat& chosen, const Metadata& settings, bool reencode) {
             return lossesOfSamples(&chosen, settings, reencode);

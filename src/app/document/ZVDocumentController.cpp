@@ -2,6 +2,7 @@
 
 #include "framework/core/Strings.h"
 #include "framework/ui/Commands.h"
+#include "platform/system/ByteNames.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QFileInfo>
@@ -140,10 +141,10 @@ ZVDocument* ZVDocumentController::currentDocument() const
 
 ZVDocument* ZVDocumentController::documentForFile(const QString& path) const
 {
-    const QString file = QFileInfo(path).canonicalFilePath();
+    // By the bytes, as names that are not UTF-8 may read alike.
+    const QByteArray file = realBytesOfPath(path);
     return findDocument(documents_, [&](const auto* document) {
-        return !file.isEmpty() && !document->isClosed()
-               && QFileInfo(document->filePath()).canonicalFilePath() == file;
+        return !file.isEmpty() && !document->isClosed() && realBytesOfPath(document->filePath()) == file;
     });
 }
 
@@ -160,7 +161,10 @@ void ZVDocumentController::closeAllDocuments(const ZVDocument::Completion& compl
 
 QStringList ZVDocumentController::recentFiles() const
 {
-    return defaults().value(recentFilesKey).toStringList();
+    QStringList files = defaults().value(recentFilesKey).toStringList();
+    for (QString& file : files)
+        file = pathOfStoredForm(file);
+    return files;
 }
 
 void ZVDocumentController::clearRecentFiles()
@@ -170,8 +174,9 @@ void ZVDocumentController::clearRecentFiles()
 
 void ZVDocumentController::noteRecentFile(const QString& path)
 {
-    QStringList files = recentFiles();
-    files.removeAll(path);
-    files.prepend(path);
+    QStringList files = defaults().value(recentFilesKey).toStringList();
+    const QString stored = storedFormOfPath(path);
+    files.removeAll(stored);
+    files.prepend(stored);
     defaults().setValue(recentFilesKey, QVariant(files.mid(0, recentFilesKept)).toList());
 }

@@ -3,6 +3,7 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/shell/Opening.h"
 #include "framework/ui/CommandTable.h"
+#include "platform/system/ByteNames.h"
 
 #include <QActionGroup>
 #include <QDir>
@@ -30,7 +31,7 @@ QString titleAmong(const QStringList& paths, const QFileInfo& file)
 {
     const auto namesakes = std::ranges::count(paths, file.fileName(),
                                               [](const QString& path) { return QFileInfo(path).fileName(); });
-    return namesakes > 1 ? file.fileName() + " — " + file.path() : file.fileName();
+    return namesakes > 1 ? file.fileName() + " — " + folderOfPath(file.filePath()) : file.fileName();
 }
 
 } // namespace

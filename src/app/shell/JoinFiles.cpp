@@ -10,6 +10,7 @@
 #include "framework/tasks/RunTask.h"
 #include "framework/ui/FilePanels.h"
 #include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/ByteNames.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QAction>
@@ -168,7 +169,7 @@ private:
         if (data)
             for (const QUrl& url : data->urls())
                 if (url.isLocalFile())
-                    paths.append(url.toLocalFile());
+                    paths.append(pathForAddress(url));
         return paths;
     }
 

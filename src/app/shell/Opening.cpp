@@ -6,6 +6,7 @@
 #include "framework/ui/Commands.h"
 #include "framework/ui/DialogOver.h"
 #include "framework/ui/ZVErrorPresenter.h"
+#include "platform/system/ByteNames.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Threads.h"
@@ -20,18 +21,18 @@ namespace {
 
 constexpr const char* trackListTypes[] = {"application/x-track-list+plist", "com.apple.itunes.metadata"};
 
-void collectSoundFiles(const QString& folder, QSet<QString>& visited, QStringList& files)
+void collectSoundFiles(const QString& folder, QSet<QByteArray>& visited, QStringList& files)
 {
-    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    const QByteArray realFolder = realBytesOfPath(folder);
     if (realFolder.isEmpty() || visited.contains(realFolder))
         return;
     visited.insert(realFolder);
 
-    const auto everything = QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot;
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(everything)) {
+    for (const QString& path : entriesOfFolder(folder)) {
+        const QFileInfo entry(path);
         if (entry.isDir())
             collectSoundFiles(entry.filePath(), visited, files);
-        else if (ZVDocumentController::sharedInstance().typeForFile(entry.filePath()))
+        else if (entry.isFile() && ZVDocumentController::sharedInstance().typeForFile(entry.filePath()))
             files.append(entry.filePath());
     }
 }
@@ -138,7 +139,7 @@ void runOpenPanel()
 QString startingFolder()
 {
     for (const QString& file : ZVDocumentController::sharedInstance().recentFiles()) {
-        if (const QDir folder = QFileInfo(file).dir(); folder.exists())
+        if (const QDir folder(folderOfPath(file)); folder.exists())
             return folder.path();
     }
     return soundsFolder();
@@ -146,7 +147,7 @@ QString startingFolder()
 
 QStringList soundFilesIn(const QString& folder)
 {
-    QSet<QString> visited;
+    QSet<QByteArray> visited;
     QStringList files;
     collectSoundFiles(folder, visited, files);
     return files;
@@ -156,11 +157,9 @@ QStringList pathsIn(const QMimeData& data)
 {
     const QList<QUrl> tracks = trackLocationsIn(data);
     QStringList paths;
-    for (const QUrl& url : tracks.isEmpty() ? data.urls() : tracks) {
-        // Libraries name this machine as the host.
+    for (const QUrl& url : tracks.isEmpty() ? data.urls() : tracks)
         if (url.isLocalFile())
-            paths.append(url.host() == "localhost" ? url.path() : url.toLocalFile());
-    }
+            paths.append(pathForAddress(url));
     return paths;
 }
 

@@ -27,6 +27,7 @@
 #include "framework/ui/ZVConcreteTaskController.h"
 #include "framework/ui/ZVErrorPresenter.h"
 #include "platform/codecs/Codecs.h"
+#include "platform/system/ByteNames.h"
 #include "platform/system/Log.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
@@ -54,7 +55,7 @@ ZVDocumentController& documentController()
 /// Some launchers pass addresses.
 QString pathForArgument(const QString& argument)
 {
-    return QFileInfo(argument.startsWith("file://") ? QUrl(argument).toLocalFile() : argument)
+    return QFileInfo(argument.startsWith("file://") ? pathForAddress(QUrl(argument)) : argument)
         .absoluteFilePath();
 }
 

@@ -13,6 +13,7 @@
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/DialogOver.h"
+#include "platform/system/ByteNames.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/UserDefaults.h"
 
@@ -49,7 +50,7 @@ void exportDialog(ZVSoundDocument& document, const QString& title, const QString
         format = remembered;
     const auto choice =
         runSavePanel(document.window(), title, metadata, format, tracks,
-                     document.filePath().isEmpty() ? QString() : QFileInfo(document.filePath()).path(), name,
+                     document.filePath().isEmpty() ? QString() : folderOfPath(document.filePath()), name,
                      [&] { return !document.isClosed(); });
     if (!choice || !choice->format)
         return;
@@ -114,7 +115,7 @@ void ZVSoundWindowController::registerExportCommands()
             panel->setNameFilter(localized("Raw data (*.raw)"));
             panel->setDefaultSuffix("raw");
             panel->setDirectory(document_.filePath().isEmpty() ? soundsFolder()
-                                                               : QFileInfo(document_.filePath()).path());
+                                                               : folderOfPath(document_.filePath()));
             panel->selectFile(proposedName(document_, localized("Raw")) + ".raw");
             auto* order = new QComboBox(panel.get());
             order->addItem(localized("Little-endian"), 1);

@@ -14,6 +14,7 @@
 #include "framework/ui/DialogOver.h"
 #include "framework/ui/FilePanels.h"
 #include "framework/ui/ZVEffectController.h"
+#include "platform/system/ByteNames.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/UserDefaults.h"
 
@@ -77,7 +78,7 @@ void ZVSoundWindowController::registerMarkerFileCommands()
 {
     // Where the sound's file lies, for the panels; else the music folder.
     const auto soundFolder = [this] {
-        return document_.filePath().isEmpty() ? soundsFolder() : QFileInfo(document_.filePath()).path();
+        return document_.filePath().isEmpty() ? soundsFolder() : folderOfPath(document_.filePath());
     };
     const auto withMarkers = [this] { return document_.markers().count() > 0; };
     handleCommand(

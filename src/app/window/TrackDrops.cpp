@@ -11,6 +11,7 @@
 #include "app/widgets/SmallViews.h"
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/Strings.h"
+#include "platform/system/ByteNames.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -66,7 +67,7 @@ QStringList droppedFiles(const QMimeData* data)
     if (data && data->hasUrls())
         for (const QUrl& url : data->urls())
             if (url.isLocalFile())
-                paths << url.toLocalFile();
+                paths << pathForAddress(url);
     return paths;
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/core/TempFilesFolder.h"
 #include "framework/core/ZVError.h"
+#include "platform/system/ByteNames.h"
 #include "platform/system/Descriptor.h"
 
 #include <QDir>
@@ -23,8 +24,9 @@ void check(bool succeeded)
         throw ZVError::errorWithCode(errno);
 }
 
-/// Unlike a canonical path, this also follows a link to a file that does not exist yet.
-QString followLinks(const QString& start)
+/// Unlike a canonical path, this also follows a link to a file that does not exist yet. In bytes, which
+/// are all that some names are.
+std::filesystem::path followLinks(const QString& start)
 {
     constexpr int maximumLinks = 40;
     auto path = QFileInfo(start).filesystemAbsoluteFilePath();
@@ -32,21 +34,21 @@ QString followLinks(const QString& start)
         std::error_code notALink;
         const auto destination = std::filesystem::read_symlink(path, notALink);
         if (notALink)
-            return QFile::decodeName(path.c_str());
+            return path;
         path = path.parent_path() / destination;
     }
     throw ZVError::errorWithCode(ELOOP);
 }
 
 /// A rename would ask only the folder, and so replace a protected file, or a device.
-void checkReplaceable(const QString& target)
+void checkReplaceable(const QByteArray& target)
 {
-    const QFileInfo file(target);
-    if (!file.exists())
+    struct stat status {};
+    if (stat(target.constData(), &status) != 0)
         return;
-    if (!file.isFile())
-        throw ZVError::errorWithCode(file.isDir() ? EISDIR : EPERM);
-    check(access(QFile::encodeName(target).constData(), W_OK) == 0);
+    if (!S_ISREG(status.st_mode))
+        throw ZVError::errorWithCode(S_ISDIR(status.st_mode) ? EISDIR : EPERM);
+    check(access(target.constData(), W_OK) == 0);
 }
 
 QString uniqueNameFor(const QString& target)
@@ -159,10 +161,11 @@ std::pair<QString, Descriptor> makeLockedFolder(const QString& place, int note)
 } // namespace
 
 FileReplacement::FileReplacement(const QString& target)
-    : target_(followLinks(target))
 {
+    const auto followed = followLinks(target);
+    target_ = QByteArray(followed.c_str());
     checkReplaceable(target_);
-    const QString place = QFileInfo(target_).path();
+    const QString place = pathForBytes(followed.parent_path().c_str());
     removeRemnants(place);
     std::tie(notePath_, note_) = makeNote();
     std::tie(folder_, folderLock_) = makeLockedFolder(place, note_ ? note_.get() : -1);
@@ -179,16 +182,15 @@ FileReplacement::~FileReplacement()
 void FileReplacement::commit()
 {
     const QByteArray source = QFile::encodeName(path_);
-    const QByteArray target = QFile::encodeName(target_);
 
     const Descriptor file(open(source.constData(), O_RDONLY | O_CLOEXEC));
     check(bool(file));
-    copyPermissions(target.constData(), file.get());
+    copyPermissions(target_.constData(), file.get());
     check(fsync(file.get()) == 0 || errno == EINVAL);
-    check(rename(source.constData(), target.constData()) == 0);
+    check(rename(source.constData(), target_.constData()) == 0);
 
     const Descriptor folder(
-        open(QFile::encodeName(QFileInfo(target_).path()).constData(), O_RDONLY | O_CLOEXEC));
+        open(std::filesystem::path(target_.constData()).parent_path().c_str(), O_RDONLY | O_CLOEXEC));
     if (folder)
         fsync(folder.get());
 }

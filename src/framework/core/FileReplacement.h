@@ -24,7 +24,8 @@ public:
     void commit();
 
 private:
-    QString target_;
+    /// The file's own bytes, which its name in the program may stand in for.
+    QByteArray target_;
     QString folder_;
     /// Held while the private folder is in use, so that no other save takes it for a remnant.
     Descriptor folderLock_;

@@ -1,7 +1,10 @@
 #include "app/document/ZVDocumentController.h"
 
 #include "framework/ui/CommandTable.h"
+#include "platform/system/ByteNames.h"
+#include "platform/system/UserDefaults.h"
 #include "support/AlertAnswerer.h"
+#include "support/Files.h"
 #include "support/Testing.h"
 
 #include <QPointer>
@@ -74,7 +77,7 @@ protected:
     FakeDocument& untitled() { return *static_cast<FakeDocument*>(controller.makeUntitledDocument()); }
 
     ZVDocumentController& controller = ZVDocumentController::sharedInstance();
-    QTemporaryDir folder;
+    BytesFolder folder;
     int filesRead = 0;
 };
 
@@ -145,6 +148,28 @@ TEST_F(DocumentControllerTest, AFileIsOpenedOnceWhicheverPathLeadsToIt)
 
     EXPECT_EQ(controller.openDocument(touch("notes.txt")), nullptr);
     EXPECT_EQ(controller.documents().size(), 1);
+}
+
+TEST_F(DocumentControllerTest, FilesWhoseNamesAreNotUtf8AreOpenedApartAndRememberedByTheirBytes)
+{
+    const QByteArray place = QFile::encodeName(folder.path());
+    const QString first = pathForBytes(place + "/\x81.wav");
+    const QString second = pathForBytes(place + "/\x8d.wav");
+    writeFile(first, "");
+    writeFile(second, "");
+    controller.clearRecentFiles();
+
+    ZVDocument* document = controller.openDocument(first);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->mainWindow()->windowTitle(), QString::fromUtf8("\uFFFD.wav[*]"));
+    EXPECT_EQ(controller.openDocument(pathForBytes(place + "/\x81.wav")), document);
+    EXPECT_NE(controller.openDocument(second), document) << "they only read alike";
+    EXPECT_EQ(filesRead, 2);
+
+    const QStringList stored = defaults().value("ZVRecentDocuments").toStringList();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(stored[1].startsWith("file://" + folder.path())) << stored[1].toStdString();
+    EXPECT_EQ(bytesOfPath(controller.recentFiles().value(1)), place + "/\x81.wav");
 }
 
 TEST_F(DocumentControllerTest, TheEditedMarkFollowsTheDocument)

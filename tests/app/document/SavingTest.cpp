@@ -8,6 +8,7 @@
 #include "framework/tasks/TaskDisplay.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVConcreteTaskController.h"
+#include "platform/system/ByteNames.h"
 #include "platform/system/UserDefaults.h"
 #include "support/AlertAnswerer.h"
 #include "support/Files.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QtEndian>
+
+#include <filesystem>
 
 namespace {
 
@@ -198,6 +201,34 @@ TEST_F(SoundDocument, ATagAloneIsSavedWithoutWritingTheSamplesAgain)
                             ->readSoundFromFile(folder.filePath("in.floats"), ZVProcessing::none())
                             .tracks.at(0)),
               (Planes{{0.5f}}));
+}
+
+TEST_F(SoundDocument, AFileWhoseNameIsNotUtf8OpensShowsItsNameAndIsSavedOverByItsBytes)
+{
+    const QByteArray bytes = QFile::encodeName(folder.path()) + "/caf\xe9.wav";
+    ASSERT_EQ(::rename(QFile::encodeName(waveWith("made.wav")).constData(), bytes.constData()), 0);
+
+    ZVSoundDocument& document = ZVSoundDocument::openFile(pathForBytes(bytes));
+    ASSERT_TRUE(eventually([&] { return document.isReady(); }));
+    EXPECT_EQ(document.displayName(), QString::fromUtf8("café.wav"));
+    EXPECT_EQ(document.tracks().at(0)->sound().length(), 100);
+    Metadata tagged = document.metadata();
+    tagged[meta::title] = "Evening";
+    document.setUndoMetadata(tagged);
+    ASSERT_TRUE(saveAndWait(document, ZVDocument::SaveOperation::Save));
+
+    // Read by the outside tool under a plain name, once the folder is seen to hold only that file.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString()))
+        names.push_back(entry.path().filename());
+    EXPECT_THAT(names, testing::ElementsAre("caf\xe9.wav"));
+    const QString plain = folder.filePath("plain.wav");
+    ASSERT_EQ(::rename(bytes.constData(), QFile::encodeName(plain).constData()), 0);
+    EXPECT_EQ(
+        QString(outputOf("ffprobe", {"-v", "error", "-show_entries", "format_tags=title:stream=duration_ts",
+                                     "-of", "default=nw=1:nk=1", plain}))
+            .split('\n', Qt::SkipEmptyParts),
+        QStringList({"100", "Evening"}));
 }
 
 TEST_F(SoundDocument, ASaveGivenDuringAnEditWritesTheSamplesThatItMarksSaved)

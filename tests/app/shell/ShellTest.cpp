@@ -13,6 +13,7 @@
 #include "framework/formats/Plugins.h"
 #include "framework/pipeline/ZVAudioSource.h"
 #include "framework/ui/CommandTable.h"
+#include "platform/system/ByteNames.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
@@ -28,6 +29,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -285,6 +288,35 @@ TEST(Opening, FoldersAreVisitedOnceWhateverTheirLinksSay)
         file = QDir(folder.path()).relativeFilePath(file);
     EXPECT_THAT(files, testing::UnorderedElementsAre("inner/a.wav", "inner/deeper/b.wav"));
     ZVDocumentController::sharedInstance().registerType({.name = "Sound"});
+}
+
+TEST(Opening, NamesThatAreNotUtf8AreFoundInFoldersAndDrops)
+{
+    const BytesFolder folder;
+    const QByteArray place = QFile::encodeName(folder.path());
+    ASSERT_EQ(::mkdir(place + "/\xe4lter", 0755), 0);
+    for (const QByteArray& name : {QByteArray("/caf\xe9.wav"), QByteArray("/\xe4lter/b.wav")})
+        writeFile(pathForBytes(place + name), "");
+    // Which a reader would wait on for ever.
+    ASSERT_EQ(::mkfifo(place + "/pipe.wav", 0600), 0);
+    ZVDocumentController::sharedInstance().registerType(
+        {.name = "Sound",
+         .reads = [](const QString& path) { return path.endsWith(".wav"); },
+         .makeForFile = [](const QString&) { return std::unique_ptr<ZVDocument>(); }});
+
+    QList<QByteArray> found;
+    for (const QString& file : soundFilesIn(folder.path()))
+        found.append(bytesOfPath(file));
+    EXPECT_THAT(found, testing::UnorderedElementsAre(place + "/caf\xe9.wav", place + "/\xe4lter/b.wav"));
+    ZVDocumentController::sharedInstance().registerType({.name = "Sound"});
+
+    // A file manager's list of addresses, percent-encoded byte for byte.
+    QMimeData drag;
+    drag.setData("text/uri-list", "file://" + place.toPercentEncoding("/") + "/caf%E9.wav\r\n");
+    const QStringList dropped = pathsIn(drag);
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(bytesOfPath(dropped[0]), place + "/caf\xe9.wav");
+    EXPECT_TRUE(QFileInfo(dropped[0]).isFile());
 }
 
 TEST(Opening, AMusicLibrarysTracksAreTakenFromTheirLocations)

@@ -3,6 +3,7 @@
 #include "framework/core/FileReplacement.h"
 #include "framework/core/TempFilesFolder.h"
 #include "framework/core/ZVError.h"
+#include "platform/system/ByteNames.h"
 #include "support/FullDisk.h"
 #include "support/Testing.h"
 
@@ -57,6 +58,23 @@ TEST(FileReplacement, KeepsLinksAndPermissionsAndLeavesNothingBehind)
     }
     EXPECT_THROW(FileReplacement(folder.filePath("missing/a.wav")), ZVError);
     EXPECT_THROW(FileReplacement{folder.path()}, ZVError);
+}
+
+TEST(FileReplacement, ReplacesAFileWhoseNameIsNotUtf8ByItsBytes)
+{
+    const BytesFolder folder;
+    const QByteArray bytes = QFile::encodeName(folder.path()) + "/caf\xe9.wav";
+    writeFile(pathForBytes(bytes), "old");
+    {
+        FileReplacement replacement(pathForBytes(bytes));
+        EXPECT_TRUE(replacement.path().startsWith(folder.path() + '/')) << replacement.path().toStdString();
+        EXPECT_TRUE(replacement.path().endsWith(QString::fromUtf8("café.wav")));
+        writeFile(replacement.path(), "new");
+        replacement.commit();
+    }
+    EXPECT_EQ(contentsOf(pathForBytes(bytes)), "new");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(bytes.constData())));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()), {}), 1);
 }
 
 TEST(FileReplacement, RemovesWhatKilledSavesLeftAndSparesSavesUnderWay)
