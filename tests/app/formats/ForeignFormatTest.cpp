@@ -187,6 +187,21 @@ TEST(ForeignFormat, TextThatMerelyPassesForARawStreamIsNoSound)
                 4800, 1536);
 }
 
+TEST(ForeignFormat, ACutFileTellsTheLengthThatItsHeaderStates)
+{
+    const auto& manager = builtInFormats();
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("cut.wv");
+    makeWith("ffmpeg", ffmpegTone(3) + " OUT", path);
+    EXPECT_EQ(manager.readFile(path, ZVProcessing::none()).contents.statedFrames, -1);
+    writeFile(path, contentsOf(path).left(contentsOf(path).size() / 3));
+    const double stated = probeStream(path, "duration").toDouble();
+    ASSERT_NEAR(stated, 3, 0.01);
+    const SoundFile cut = manager.readFile(path, ZVProcessing::none()).contents;
+    EXPECT_NEAR(double(cut.statedFrames), stated * 44100, 1);
+    EXPECT_LT(cut.tracks.at(0)->sound().length(), 2 * 44100);
+}
+
 TEST(ForeignFormat, EachIsKnownByItsMarkAndItsName)
 {
     const auto& manager = builtInFormats();
