@@ -170,7 +170,7 @@ TEST(ForeignFormat, TextThatMerelyPassesForARawStreamIsNoSound)
     const QTemporaryDir folder;
     // The media library takes these for raw AMR-NB, which decodes without a fault into 4 s of hiss.
     for (const QByteArray line : {"$ ls -la /usr/share\n", "$ make && make test\n"})
-        for (const char* extension : {"m4a", "aac", "au", "wv", "mov", "tta", "mp4"}) {
+        for (const char* extension : {"m4a", "aac", "au", "wv", "mov", "tta", "mp4", "wma", "asf"}) {
             const QString path = folder.filePath(QString("notes.") + extension);
             writeFile(path, line.repeated(200));
             EXPECT_THROW(manager.readFile(path, ZVProcessing::none()), ZVError) << line.data() << extension;
