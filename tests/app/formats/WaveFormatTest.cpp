@@ -586,12 +586,28 @@ TEST(WaveFormat, ACancelOrAFullDiskLeavesTheOldFile)
     const auto track = trackOf({ramp(2'000'000, 0.001f), ramp(2'000'000, 0.002f)}, 44100, 2);
 
     struct CancelLater final : ZVProcessing {
-        bool cancelled() const override { return ++calls > 3; }
+        explicit CancelLater(int after)
+            : after(after)
+        {
+        }
+        bool cancelled() const override { return ++calls > after; }
+        int after;
         mutable int calls = 0;
-    } cancelling;
+    };
+    CancelLater cancelling(3);
     EXPECT_THROW(writeWave({track}, path, {}, cancelling), Cancelled);
     EXPECT_EQ(contentsOf(path), "old contents");
     EXPECT_EQ(namesIn(folder.dir.path()), QStringList{"kept.wav"});
+
+    // Nor is a cancelled copy with new tags taken for a file that cannot be copied, which a full save
+    // would then write instead.
+    const QString made = folder.path("made.wav");
+    writeWave({track}, made);
+    const QByteArray written = contentsOf(made);
+    CancelLater copying(1);
+    EXPECT_THROW(format.setMetadata({{meta::title, "New"}}, made, made, copying), Cancelled);
+    EXPECT_EQ(contentsOf(made), written);
+    QFile::remove(made);
 
     {
         const FullDisk full(1'000'000);
