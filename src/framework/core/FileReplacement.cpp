@@ -98,14 +98,6 @@ void removeRemnants(const QString& place)
             QDir(entry.filePath()).removeRecursively();
 }
 
-bool isSameFile(int file, const QByteArray& path)
-{
-    struct stat opened {};
-    struct stat named {};
-    return fstat(file, &opened) == 0 && lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
-           && opened.st_ino == named.st_ino;
-}
-
 constexpr auto notePrefix = "Save-";
 
 /// A note, locked, in the folder of temporary files; none where that folder cannot take one, which the

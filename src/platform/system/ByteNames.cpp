@@ -82,10 +82,17 @@ QByteArray cleanAbsolute(const QByteArray& path)
     return '/' + parts.join('/');
 }
 
-bool ownedByUs(int folder)
+/// Opened as itself, never through a link, which anyone may leave in the shared folder; and only if it is
+/// ours, a folder, and held by no process.
+Descriptor unheldFolderOfOurs(const QString& path)
 {
+    Descriptor folder(
+        open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    return fstat(folder, &status) == 0 && status.st_uid == geteuid() && S_ISDIR(status.st_mode);
+    if (!folder || fstat(folder.get(), &status) != 0 || status.st_uid != geteuid()
+        || TEMP_FAILURE_RETRY(flock(folder.get(), LOCK_EX | LOCK_NB)) != 0)
+        return {};
+    return folder;
 }
 
 /// The stand-ins of this process, by the bytes that they point at, in a folder that goes with the process.
@@ -110,21 +117,23 @@ struct StandIns {
 
     bool makeFolder()
     {
-        const QString place = QDir::tempPath();
-        // Only our own, in a place where everyone may make folders.
-        for (const QFileInfo& entry : QDir(place).entryInfoList({QString(folderPrefix) + '*'},
-                                                                QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
-            if (const Descriptor unused = lockPath(entry.filePath(), LOCK_EX | LOCK_NB);
-                unused && ownedByUs(unused.get())) {
-                std::error_code ignored;
-                std::filesystem::remove_all(QFile::encodeName(entry.filePath()).constData(), ignored);
+        removeStandInsOfEndedProcesses();
+        // Another process that clears away may take the folder for a dead one's before it is locked; then
+        // it is made again.
+        constexpr int attempts = 100;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            QByteArray path = QFile::encodeName(QDir::tempPath() + '/' + folderPrefix + "XXXXXX");
+            if (!mkdtemp(path.data()))
+                return false;
+            Descriptor made = lockPath(QFile::decodeName(path), LOCK_EX | LOCK_NB);
+            if (made && isSameFile(made.get(), path)) {
+                lock = std::move(made);
+                folder = QFile::decodeName(path);
+                return true;
             }
-        QByteArray path = QFile::encodeName(place + '/' + folderPrefix + "XXXXXX");
-        if (!mkdtemp(path.data()))
-            return false;
-        lock = lockPath(QFile::decodeName(path), LOCK_EX | LOCK_NB);
-        folder = QFile::decodeName(path);
-        return true;
+            rmdir(path.constData());
+        }
+        return false;
     }
 
     /// A link named as the file can be shown, alone in a folder of its own so that names never meet.
@@ -153,6 +162,17 @@ StandIns& standIns()
 }
 
 } // namespace
+
+void removeStandInsOfEndedProcesses()
+{
+    for (const QFileInfo& entry :
+         QDir(QDir::tempPath())
+             .entryInfoList({QString(folderPrefix) + '*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        if (const Descriptor unused = unheldFolderOfOurs(entry.filePath())) {
+            std::error_code ignored;
+            std::filesystem::remove_all(QFile::encodeName(entry.filePath()).constData(), ignored);
+        }
+}
 
 QString pathForBytes(const QByteArray& path)
 {

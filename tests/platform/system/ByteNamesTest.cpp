@@ -1,9 +1,11 @@
 #include "platform/system/ByteNames.h"
 
+#include "platform/system/Descriptor.h"
 #include "support/Files.h"
 #include "support/Testing.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -133,4 +135,35 @@ TEST(ByteNames, TheStandInsOfAProcessThatWasKilledGoWithTheNextProcessToMakeOne)
     const QString path = pathForBytes(file);
     EXPECT_FALSE(QFileInfo(killedFolder).exists());
     EXPECT_EQ(contentsOf(path), "contents");
+}
+
+TEST(ByteNames, AtTheStartOnlyTheStandInsOfEndedProcessesOfOursGo)
+{
+    const BytesFolder folder;
+    const QByteArray file = makeByBytes(folder, "caf\xe9.wav", "contents");
+    const pid_t child = fork();
+    if (child == 0) {
+        writeFile(folder.filePath("note"), QFile::encodeName(pathForBytes(file)));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const QString killed =
+        QFileInfo(QFileInfo(QFile::decodeName(contentsOf(folder.filePath("note")))).path()).path();
+    // Folders named alike that a running process holds, or that lead elsewhere, stay as they are.
+    const QString held = QDir::tempPath() + "/KorvaneVell-names-held" + QString::number(getpid());
+    const QString link = QDir::tempPath() + "/KorvaneVell-names-link" + QString::number(getpid());
+    ASSERT_TRUE(QDir().mkdir(held));
+    const Descriptor holding = lockPath(held, LOCK_EX);
+    ASSERT_TRUE(QFile::link(folder.path(), link));
+    const auto cleanUp = qScopeGuard([&] {
+        QDir().rmdir(held);
+        QFile::remove(link);
+    });
+
+    removeStandInsOfEndedProcesses();
+    EXPECT_FALSE(QFileInfo(killed).exists()) << killed.toStdString();
+    EXPECT_TRUE(QFileInfo(held).isDir());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contentsOf(pathForBytes(file)), "contents");
 }
