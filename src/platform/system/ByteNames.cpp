@@ -95,6 +95,25 @@ Descriptor unheldFolderOfOurs(const QString& path)
     return folder;
 }
 
+/// The links and the folders that hold them. Whatever else is there stays, as a file that a panel saved
+/// into such a folder: it is not ours to remove.
+void removeStandInsIn(const QString& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path folder(QFile::encodeName(path).constData());
+    for (const fs::directory_entry& place : fs::directory_iterator(folder, ignored)) {
+        if (!place.is_directory(ignored) || place.is_symlink(ignored))
+            continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(place.path(), ignored))
+            if (entry.is_symlink(ignored))
+                fs::remove(entry.path(), ignored);
+        // Only once it is empty, as for the folder itself.
+        fs::remove(place.path(), ignored);
+    }
+    fs::remove(folder, ignored);
+}
+
 /// The stand-ins of this process, by the bytes that they point at, in a folder that goes with the process.
 /// The folder is locked while the process lasts, so that the next to make one removes what a process that
 /// was killed left.
@@ -110,9 +129,8 @@ struct StandIns {
     Q_DISABLE_COPY_MOVE(StandIns)
     ~StandIns()
     {
-        std::error_code ignored;
         if (!folder.isEmpty())
-            std::filesystem::remove_all(QFile::encodeName(folder).constData(), ignored);
+            removeStandInsIn(folder);
     }
 
     bool makeFolder()
@@ -168,10 +186,8 @@ void removeStandInsOfEndedProcesses()
     for (const QFileInfo& entry :
          QDir(QDir::tempPath())
              .entryInfoList({QString(folderPrefix) + '*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
-        if (const Descriptor unused = unheldFolderOfOurs(entry.filePath())) {
-            std::error_code ignored;
-            std::filesystem::remove_all(QFile::encodeName(entry.filePath()).constData(), ignored);
-        }
+        if (const Descriptor unused = unheldFolderOfOurs(entry.filePath()))
+            removeStandInsIn(entry.filePath());
 }
 
 QString pathForBytes(const QByteArray& path)

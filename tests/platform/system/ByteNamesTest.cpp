@@ -143,13 +143,16 @@ TEST(ByteNames, AtTheStartOnlyTheStandInsOfEndedProcessesOfOursGo)
     const QByteArray file = makeByBytes(folder, "caf\xe9.wav", "contents");
     const pid_t child = fork();
     if (child == 0) {
-        writeFile(folder.filePath("note"), QFile::encodeName(pathForBytes(file)));
+        const QString standIn = pathForBytes(file);
+        writeFile(folder.filePath("note"), QFile::encodeName(standIn));
+        // As a panel that was led into the folder of the stand-in saves there.
+        writeFile(QFileInfo(standIn).path() + "/saved.wav", "saved");
         _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    const QString killed =
-        QFileInfo(QFileInfo(QFile::decodeName(contentsOf(folder.filePath("note")))).path()).path();
+    const QString standIn = QFile::decodeName(contentsOf(folder.filePath("note")));
+    const QString killed = QFileInfo(QFileInfo(standIn).path()).path();
     // Folders named alike that a running process holds, or that lead elsewhere, stay as they are.
     const QString held = QDir::tempPath() + "/KorvaneVell-names-held" + QString::number(getpid());
     const QString link = QDir::tempPath() + "/KorvaneVell-names-link" + QString::number(getpid());
@@ -159,10 +162,12 @@ TEST(ByteNames, AtTheStartOnlyTheStandInsOfEndedProcessesOfOursGo)
     const auto cleanUp = qScopeGuard([&] {
         QDir().rmdir(held);
         QFile::remove(link);
+        QDir(killed).removeRecursively();
     });
 
     removeStandInsOfEndedProcesses();
-    EXPECT_FALSE(QFileInfo(killed).exists()) << killed.toStdString();
+    EXPECT_FALSE(QFileInfo(standIn).isSymLink()) << standIn.toStdString();
+    EXPECT_EQ(contentsOf(QFileInfo(standIn).path() + "/saved.wav"), "saved");
     EXPECT_TRUE(QFileInfo(held).isDir());
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(contentsOf(pathForBytes(file)), "contents");
