@@ -192,7 +192,8 @@ void removeStandInsOfEndedProcesses()
 
 QString pathForBytes(const QByteArray& path)
 {
-    if (isUtf8(path))
+    // A relative name of text is taken from a current folder that text cannot name too.
+    if (isUtf8(path) && (path.startsWith('/') || isUtf8(currentFolderBytes())))
         return QFile::decodeName(path);
     const QByteArray absolute = cleanAbsolute(path);
     const qsizetype slash = absolute.lastIndexOf('/');

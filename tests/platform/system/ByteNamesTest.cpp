@@ -104,6 +104,13 @@ TEST(ByteNames, AFolderNamedInBytesListsAndHoldsItsFiles)
     EXPECT_EQ(pathForBytes(folderBytes + "/B.wav"), entries[1]);
     EXPECT_EQ(folderOfPath(entries[0]), folder);
 
+    // Named from within the folder, as on a command line there.
+    const QByteArray current = QFile::encodeName(QDir::currentPath());
+    ASSERT_EQ(::chdir(folderBytes.constData()), 0);
+    const QString relative = pathForBytes("B.wav");
+    ASSERT_EQ(::chdir(current.constData()), 0);
+    EXPECT_EQ(contentsOf(relative), "plain");
+
     // A file made beside one of them lands in the real folder.
     QFile made(folderOfPath(entries[0]) + "/new.wav");
     ASSERT_TRUE(made.open(QIODevice::WriteOnly));
