@@ -63,6 +63,7 @@ QString pathForArgument(const QString& argument)
 void cleanTempFiles()
 {
     async([] {
+        removeStandInsOfEndedProcesses();
         if (RecoveredWork found = CTempFile::CleanTempFiles())
             inMainAsync([found] { ZVKorvaneController::crashRecoveryMessage(found); });
     });

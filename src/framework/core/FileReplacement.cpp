@@ -98,14 +98,6 @@ void removeRemnants(const QString& place)
             QDir(entry.filePath()).removeRecursively();
 }
 
-bool isSameFile(int file, const QByteArray& path)
-{
-    struct stat opened {};
-    struct stat named {};
-    return fstat(file, &opened) == 0 && lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
-           && opened.st_ino == named.st_ino;
-}
-
 constexpr auto notePrefix = "Save-";
 
 /// A note, locked, in the folder of temporary files; none where that folder cannot take one, which the
@@ -139,9 +131,10 @@ std::pair<QString, Descriptor> makeLockedFolder(const QString& place, int note)
         QByteArray folder = QFile::encodeName(place + '/' + privateFolderPrefix);
         for (int index = 0; index < 6; ++index)
             folder += letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
+        // By the folder's own bytes, as a name given to it for this process goes with the process.
+        const QByteArray noted = bytesOfPath(QFile::decodeName(folder));
         if (note >= 0
-            && (ftruncate(note, 0) != 0
-                || pwrite(note, folder.constData(), folder.size(), 0) != folder.size()))
+            && (ftruncate(note, 0) != 0 || pwrite(note, noted.constData(), noted.size(), 0) != noted.size()))
             note = -1;
         if (mkdir(folder.constData(), 0700) != 0) {
             check(errno == EEXIST);
@@ -205,10 +198,10 @@ void removeFoldersOfKilledSaves(const QString& folder)
             continue;
         QFile file;
         if (file.open(note.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-            const QFileInfo named(QFile::decodeName(file.read(longestNote)));
+            const QByteArray noted = file.read(longestNote);
+            const QFileInfo named(noted.startsWith('/') ? pathForBytes(noted) : QString());
             // Only what a save of ours makes, and only once nobody holds it.
-            if (named.isAbsolute() && named.fileName().startsWith(privateFolderPrefix) && named.isDir()
-                && !named.isSymLink())
+            if (named.fileName().startsWith(privateFolderPrefix) && named.isDir() && !named.isSymLink())
                 if (const Descriptor unused = lockPath(named.filePath(), LOCK_EX | LOCK_NB))
                     QDir(named.filePath()).removeRecursively();
         }

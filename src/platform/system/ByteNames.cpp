@@ -82,10 +82,36 @@ QByteArray cleanAbsolute(const QByteArray& path)
     return '/' + parts.join('/');
 }
 
-bool ownedByUs(int folder)
+/// Opened as itself, never through a link, which anyone may leave in the shared folder; and only if it is
+/// ours, a folder, and held by no process.
+Descriptor unheldFolderOfOurs(const QString& path)
 {
+    Descriptor folder(
+        open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    return fstat(folder, &status) == 0 && status.st_uid == geteuid() && S_ISDIR(status.st_mode);
+    if (!folder || fstat(folder.get(), &status) != 0 || status.st_uid != geteuid()
+        || TEMP_FAILURE_RETRY(flock(folder.get(), LOCK_EX | LOCK_NB)) != 0)
+        return {};
+    return folder;
+}
+
+/// The links and the folders that hold them. Whatever else is there stays, as a file that a panel saved
+/// into such a folder: it is not ours to remove.
+void removeStandInsIn(const QString& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path folder(QFile::encodeName(path).constData());
+    for (const fs::directory_entry& place : fs::directory_iterator(folder, ignored)) {
+        if (!place.is_directory(ignored) || place.is_symlink(ignored))
+            continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(place.path(), ignored))
+            if (entry.is_symlink(ignored))
+                fs::remove(entry.path(), ignored);
+        // Only once it is empty, as for the folder itself.
+        fs::remove(place.path(), ignored);
+    }
+    fs::remove(folder, ignored);
 }
 
 /// The stand-ins of this process, by the bytes that they point at, in a folder that goes with the process.
@@ -103,28 +129,29 @@ struct StandIns {
     Q_DISABLE_COPY_MOVE(StandIns)
     ~StandIns()
     {
-        std::error_code ignored;
         if (!folder.isEmpty())
-            std::filesystem::remove_all(QFile::encodeName(folder).constData(), ignored);
+            removeStandInsIn(folder);
     }
 
     bool makeFolder()
     {
-        const QString place = QDir::tempPath();
-        // Only our own, in a place where everyone may make folders.
-        for (const QFileInfo& entry : QDir(place).entryInfoList({QString(folderPrefix) + '*'},
-                                                                QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
-            if (const Descriptor unused = lockPath(entry.filePath(), LOCK_EX | LOCK_NB);
-                unused && ownedByUs(unused.get())) {
-                std::error_code ignored;
-                std::filesystem::remove_all(QFile::encodeName(entry.filePath()).constData(), ignored);
+        removeStandInsOfEndedProcesses();
+        // Another process that clears away may take the folder for a dead one's before it is locked; then
+        // it is made again.
+        constexpr int attempts = 100;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            QByteArray path = QFile::encodeName(QDir::tempPath() + '/' + folderPrefix + "XXXXXX");
+            if (!mkdtemp(path.data()))
+                return false;
+            Descriptor made = lockPath(QFile::decodeName(path), LOCK_EX | LOCK_NB);
+            if (made && isSameFile(made.get(), path)) {
+                lock = std::move(made);
+                folder = QFile::decodeName(path);
+                return true;
             }
-        QByteArray path = QFile::encodeName(place + '/' + folderPrefix + "XXXXXX");
-        if (!mkdtemp(path.data()))
-            return false;
-        lock = lockPath(QFile::decodeName(path), LOCK_EX | LOCK_NB);
-        folder = QFile::decodeName(path);
-        return true;
+            rmdir(path.constData());
+        }
+        return false;
     }
 
     /// A link named as the file can be shown, alone in a folder of its own so that names never meet.
@@ -154,9 +181,19 @@ StandIns& standIns()
 
 } // namespace
 
+void removeStandInsOfEndedProcesses()
+{
+    for (const QFileInfo& entry :
+         QDir(QDir::tempPath())
+             .entryInfoList({QString(folderPrefix) + '*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        if (const Descriptor unused = unheldFolderOfOurs(entry.filePath()))
+            removeStandInsIn(entry.filePath());
+}
+
 QString pathForBytes(const QByteArray& path)
 {
-    if (isUtf8(path))
+    // A relative name of text is taken from a current folder that text cannot name too.
+    if (isUtf8(path) && (path.startsWith('/') || isUtf8(currentFolderBytes())))
         return QFile::decodeName(path);
     const QByteArray absolute = cleanAbsolute(path);
     const qsizetype slash = absolute.lastIndexOf('/');

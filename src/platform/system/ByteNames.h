@@ -12,6 +12,10 @@ class QUrl;
 // and points at the bytes, so that Qt, every reader and the tools open it unchanged. Whatever must reach
 // the file itself (the rename of a save, the list of recent files) asks for its bytes. Any thread.
 
+/// Removes the stand-ins that processes which ended without their own cleaning left; never those of a
+/// process that runs, nor anything of another user's.
+void removeStandInsOfEndedProcesses();
+
 /// A path for the file of these bytes: their text when they are UTF-8, else its stand-in; a relative one
 /// is taken from the current folder. Where no stand-in can be made, the text with replacement characters.
 QString pathForBytes(const QByteArray& path);

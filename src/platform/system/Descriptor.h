@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 /// Owns a file descriptor. A negative number is none.
@@ -44,4 +45,13 @@ inline Descriptor lockPath(const QString& path, int operation)
 {
     Descriptor file(open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     return file && TEMP_FAILURE_RETRY(flock(file.get(), operation)) == 0 ? std::move(file) : Descriptor();
+}
+
+/// Whether the path, itself and not what a link there leads to, is the file that is open.
+inline bool isSameFile(int file, const QByteArray& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return fstat(file, &opened) == 0 && lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
+           && opened.st_ino == named.st_ino;
 }

@@ -146,6 +146,33 @@ TEST(FileReplacement, TheNextStartRemovesWhatAKilledSaveLeftAndSparesOnlyThat)
     EXPECT_TRUE(after.contains(liveNote));
 }
 
+TEST(FileReplacement, TheNextStartRemovesWhatAKilledSaveLeftInAFolderWhoseNameIsNotUtf8)
+{
+    const BytesFolder folder;
+    const QByteArray place = QFile::encodeName(folder.path()) + "/\xe4lter";
+    ASSERT_EQ(::mkdir(place.constData(), 0755), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        auto* killed = new FileReplacement(pathForBytes(place + "/a.wav"));
+        writeFile(killed->path(), "half");
+        writeFile(folder.filePath("stand-in"), QFile::encodeName(QFileInfo(killed->path()).path()));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const auto entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(place.constData()), {});
+    };
+    ASSERT_EQ(entries(), 1);
+    // The names that the killed process gave went with it, as the next to give one removes them.
+    const QString standIn = QFile::decodeName(contentsOf(folder.filePath("stand-in")));
+    ASSERT_TRUE(standIn.startsWith(QDir::tempPath() + "/KorvaneVell-names-")) << standIn.toStdString();
+    ASSERT_TRUE(std::filesystem::remove(QFile::encodeName(QFileInfo(standIn).path()).constData()));
+
+    CTempFile::CleanTempFiles();
+    EXPECT_EQ(entries(), 0);
+}
+
 TEST(CTempFile, CleaningTrashesLeftOversAndSparesFilesInUse)
 {
     const QDir folder(tempFilesFolder());

@@ -1,9 +1,11 @@
 #include "platform/system/ByteNames.h"
 
+#include "platform/system/Descriptor.h"
 #include "support/Files.h"
 #include "support/Testing.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -102,6 +104,13 @@ TEST(ByteNames, AFolderNamedInBytesListsAndHoldsItsFiles)
     EXPECT_EQ(pathForBytes(folderBytes + "/B.wav"), entries[1]);
     EXPECT_EQ(folderOfPath(entries[0]), folder);
 
+    // Named from within the folder, as on a command line there.
+    const QByteArray current = QFile::encodeName(QDir::currentPath());
+    ASSERT_EQ(::chdir(folderBytes.constData()), 0);
+    const QString relative = pathForBytes("B.wav");
+    ASSERT_EQ(::chdir(current.constData()), 0);
+    EXPECT_EQ(contentsOf(relative), "plain");
+
     // A file made beside one of them lands in the real folder.
     QFile made(folderOfPath(entries[0]) + "/new.wav");
     ASSERT_TRUE(made.open(QIODevice::WriteOnly));
@@ -133,4 +142,40 @@ TEST(ByteNames, TheStandInsOfAProcessThatWasKilledGoWithTheNextProcessToMakeOne)
     const QString path = pathForBytes(file);
     EXPECT_FALSE(QFileInfo(killedFolder).exists());
     EXPECT_EQ(contentsOf(path), "contents");
+}
+
+TEST(ByteNames, AtTheStartOnlyTheStandInsOfEndedProcessesOfOursGo)
+{
+    const BytesFolder folder;
+    const QByteArray file = makeByBytes(folder, "caf\xe9.wav", "contents");
+    const pid_t child = fork();
+    if (child == 0) {
+        const QString standIn = pathForBytes(file);
+        writeFile(folder.filePath("note"), QFile::encodeName(standIn));
+        // As a panel that was led into the folder of the stand-in saves there.
+        writeFile(QFileInfo(standIn).path() + "/saved.wav", "saved");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const QString standIn = QFile::decodeName(contentsOf(folder.filePath("note")));
+    const QString killed = QFileInfo(QFileInfo(standIn).path()).path();
+    // Folders named alike that a running process holds, or that lead elsewhere, stay as they are.
+    const QString held = QDir::tempPath() + "/KorvaneVell-names-held" + QString::number(getpid());
+    const QString link = QDir::tempPath() + "/KorvaneVell-names-link" + QString::number(getpid());
+    ASSERT_TRUE(QDir().mkdir(held));
+    const Descriptor holding = lockPath(held, LOCK_EX);
+    ASSERT_TRUE(QFile::link(folder.path(), link));
+    const auto cleanUp = qScopeGuard([&] {
+        QDir().rmdir(held);
+        QFile::remove(link);
+        QDir(killed).removeRecursively();
+    });
+
+    removeStandInsOfEndedProcesses();
+    EXPECT_FALSE(QFileInfo(standIn).isSymLink()) << standIn.toStdString();
+    EXPECT_EQ(contentsOf(QFileInfo(standIn).path() + "/saved.wav"), "saved");
+    EXPECT_TRUE(QFileInfo(held).isDir());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contentsOf(pathForBytes(file)), "contents");
 }
