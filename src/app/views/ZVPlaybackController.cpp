@@ -21,7 +21,7 @@ ZVPlaybackController::ZVPlaybackController(QObject* parent)
     : QObject(parent)
 {
     remainDisplay_ = defaults().boolForKey(remainDisplayKey);
-    beats_ = float(defaults().floatForKey(setting::defaultRythm));
+    beats_ = float(defaults().floatForKey(setting::defaultRhythm));
     timer_.setTimerType(Qt::PreciseTimer);
     // 1/120 s, as near as whole milliseconds come.
     timer_.setInterval(8);

@@ -26,7 +26,7 @@ inline constexpr auto joinFilesChannels = "ZVJoinFilesChannels";
 // Time display
 inline constexpr auto displayFormat = "ZVDisplayFormat";
 inline constexpr auto displayUnit = "ZVDisplayUnit";
-inline constexpr auto defaultRythm = "ZVDefaultRythm";
+inline constexpr auto defaultRhythm = "ZVDefaultRythm";
 
 // Playback
 inline constexpr auto outputDevice = "ZVOutputDevice";
