@@ -8,7 +8,6 @@
 #include "app/shell/Opening.h"
 #include "app/shell/RawImport.h"
 #include "app/shell/StartupSettings.h"
-#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/core/ZVError.h"
 #include "framework/formats/Plugins.h"

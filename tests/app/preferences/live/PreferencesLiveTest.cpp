@@ -11,6 +11,7 @@
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/playback/DeviceDescriptions.h"
 #include "platform/system/UserDefaults.h"
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
