@@ -223,8 +223,13 @@ void ZVSoundDocument::write(const QString& path, SaveOperation operation, const 
             const bool succeeded = outcome == TaskOutcome::Completed;
             // The file now holds what the document does.
             if (succeeded && *wroteSamples
-                && (operation != SaveOperation::SaveTo || QFileInfo(path) == QFileInfo(widerFile_.path)))
+                && (operation != SaveOperation::SaveTo || QFileInfo(path) == QFileInfo(widerFile_.path))
+                && widerFile_.channels > 0) {
                 widerFile_ = {};
+                // Nor does the window still show a mix of more channels than its file holds.
+                notice_.clear();
+                emit noticeChanged();
+            }
             if (succeeded && operation != SaveOperation::SaveTo) {
                 Metadata adopted = metadata;
                 if (*wroteSamples)

@@ -38,8 +38,8 @@ void loadBuiltInFormats()
             Metadata metadata;
             // Only for showing: a save chooses a codec of its own.
             mediaSource::describe(reader.description(), {}, {}, metadata);
-            return SoundFile{mediaSource::readTracks(reader, task), metadata,
-                             reader.description().fileChannels};
+            return mediaSource::readSound(reader, task, std::move(metadata),
+                                          reader.description().fileChannels);
         });
     });
 }

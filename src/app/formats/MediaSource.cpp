@@ -124,6 +124,20 @@ Tracks readTracks(MediaReader& reader, ZVProcessing& task)
     return readAll(source, task);
 }
 
+SoundFile readSound(MediaReader& reader, ZVProcessing& task, Metadata metadata, int fileChannels)
+{
+    SoundFile read{readTracks(reader, task), std::move(metadata), fileChannels};
+    read.statedFrames = statedBeyondPadding(reader.description().frames, read.tracks);
+    return read;
+}
+
+Frame statedBeyondPadding(Frame stated, const Tracks& tracks)
+{
+    // A codec's priming and the padding of its last packet may stand between the two in a whole file.
+    constexpr Frame margin = 2 * 2048;
+    return statedBeyond(stated - margin, tracks) >= 0 ? stated : -1;
+}
+
 Mix::Mix(const std::string& path)
 {
     readers_.push_back(std::make_unique<MediaReader>(path, 0));
@@ -139,12 +153,32 @@ Mix::Mix(const std::string& path)
     }
 }
 
-Tracks Mix::readTracks(ZVProcessing& task)
+double Mix::firstSeconds() const
 {
-    // Each stream keeps its place in time beside the one that begins first.
     double first = INFINITY;
     for (const auto& reader : readers_)
         first = std::min(first, reader->description().startSeconds);
+    return first;
+}
+
+Frame Mix::statedFrames() const
+{
+    const double first = firstSeconds();
+    Frame longest = -1;
+    for (const auto& reader : readers_) {
+        const MediaDescription& stream = reader->description();
+        if (stream.frames < 0)
+            return -1;
+        const double seconds = stream.startSeconds - first + double(stream.frames) / stream.sampleRate;
+        longest = std::max(longest, Frame(std::llround(std::min(seconds * rate_, 0x1p62))));
+    }
+    return longest;
+}
+
+Tracks Mix::readTracks(ZVProcessing& task)
+{
+    // Each stream keeps its place in time beside the one that begins first.
+    const double first = firstSeconds();
     const auto together = std::make_shared<DecodedSource::Together>();
     std::vector<SourcePtr> sources;
     for (const auto& reader : readers_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/Metadata.h"
+#include "framework/formats/ZVSoundFormatReader.h"
 #include "framework/model/ZVTrack.h"
 #include "platform/codecs/MediaFile.h"
 
@@ -9,6 +10,11 @@ namespace mediaSource {
 
 /// Decodes to the end into one track; a decoding failure throws `ZVError`, and so does a cancel.
 Tracks readTracks(MediaReader& reader, ZVProcessing& task);
+/// As `readTracks`, with the length that the container states where the file ends before it.
+SoundFile readSound(MediaReader& reader, ZVProcessing& task, Metadata metadata, int fileChannels = 0);
+/// The length that a container states, where the tracks fall short of it by more than a codec's priming
+/// and padding; else -1.
+Frame statedBeyondPadding(Frame stated, const Tracks& tracks);
 
 /// Every audio stream of a file, heard together: each at the highest rate among them (8000 Hz at the
 /// least) and in the most channels among them (2 at the most), summed, as long as the longest. One
@@ -29,8 +35,12 @@ public:
 
     /// As `readTracks` of one stream.
     Tracks readTracks(ZVProcessing& task);
+    /// The length of the mix by what the container states of each stream; -1 if it leaves one out.
+    Frame statedFrames() const;
 
 private:
+    double firstSeconds() const;
+
     std::vector<std::unique_ptr<MediaReader>> readers_;
     double rate_ = 8000;
     int channels_ = 1;

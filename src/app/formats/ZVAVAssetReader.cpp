@@ -60,6 +60,9 @@ SoundFile ZVAVAssetReader::readSoundFromFile(const QString& path, ZVProcessing& 
     if (!markers.empty())
         setMarkers(metadata, markers);
 
-    return {sound ? mediaSource::readTracks(*reader, task) : mix->readTracks(task), metadata,
-            description.fileChannels};
+    if (sound)
+        return mediaSource::readSound(*reader, task, std::move(metadata), description.fileChannels);
+    SoundFile read{mix->readTracks(task), metadata, description.fileChannels};
+    read.statedFrames = mediaSource::statedBeyondPadding(mix->statedFrames(), read.tracks);
+    return read;
 }

@@ -233,7 +233,7 @@ public:
 
         const ZVAVFormat& names = settingsFormat();
         mediaSource::describe(reader->description(), names.codecKey(), names.bitrateKey(), metadata);
-        return {mediaSource::readTracks(*reader, task), metadata, reader->description().fileChannels};
+        return mediaSource::readSound(*reader, task, std::move(metadata), reader->description().fileChannels);
     }
 };
 

@@ -37,7 +37,7 @@ public:
         // a save in another format would write them.
         if (!metadata.contains(meta::bitdepth))
             metadata.insert(meta::bitdepth, std::clamp(description.bitsPerSample, 16, 32));
-        return {mediaSource::readTracks(*reader, task), metadata};
+        return mediaSource::readSound(*reader, task, std::move(metadata));
     }
 };
 

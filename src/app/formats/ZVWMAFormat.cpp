@@ -37,6 +37,13 @@ QString fileArgument(const QString& path)
     return "file:" + QFileInfo(path).absoluteFilePath();
 }
 
+/// The tool reads the file as ASF, which every Windows Media file is: left to guess, it takes other bytes,
+/// text among them, for some raw stream and makes noise of them.
+QStringList inputArguments(const QString& path)
+{
+    return {"-nostdin", "-hide_banner", "-f", "asf", "-i", fileArgument(path)};
+}
+
 /// `meta::bitrate` is text in some files and a number in others.
 int kilobitsIn(const Metadata& metadata)
 {
@@ -56,8 +63,9 @@ public:
 
         ChildProcess::Options options{
             .program = tool,
-            .arguments = {"-nostdin", "-hide_banner", "-i", fileArgument(path), "-map", "0:a:0", "-ac",
-                          QString::number(stream.channels), "-f", "f32le", "pipe:1"},
+            .arguments = inputArguments(path)
+                         + QStringList{"-map", "0:a:0", "-ac", QString::number(stream.channels), "-f",
+                                       "f32le", "pipe:1"},
             .pipeOutput = true,
             .whileWaiting = cancellingWith(task),
         };
@@ -94,8 +102,7 @@ private:
     {
         ChildProcess::Options options{
             .program = tool,
-            .arguments = {"-nostdin", "-hide_banner", "-i", fileArgument(path), "-map", "0:a:0", "-t", "0",
-                          "-f", "null", "-"},
+            .arguments = inputArguments(path) + QStringList{"-map", "0:a:0", "-t", "0", "-f", "null", "-"},
             .whileWaiting = cancellingWith(task),
         };
         ChildProcess prober(std::move(options));

@@ -205,10 +205,10 @@ PacketLayout dataLayout(const FormatChunk& format, Metadata& metadata)
     metadata.insert(meta::codec, ZVSoundFormat::stringForFormat(shown));
     metadata.insert(meta::codecID, codec);
     const bool fewerValid = format.tag == pcm && format.validBits > 0 && format.validBits < format.bits;
-    metadata.insert(meta::bitdepth,
-                    codec == codec::linearPCM ? (fewerValid ? format.validBits : format.bits) : 16);
-    if (format.tag == pcm && format.bits > 24)
-        metadata.insert(meta::integerBits, format.bits);
+    const int valid = fewerValid ? format.validBits : format.bits;
+    metadata.insert(meta::bitdepth, codec == codec::linearPCM ? valid : 16);
+    if (format.tag == pcm && valid > 24)
+        metadata.insert(meta::integerBits, valid);
     auto packets = PacketLayout::of(layout, codec);
     if (!packets)
         unsupported();

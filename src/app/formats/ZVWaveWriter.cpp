@@ -198,6 +198,9 @@ void ZVWaveWriter::startWriteData(Frame, const DKStreamDescription& blocks)
     const int depth = metadata_.value(meta::bitdepth).toInt();
     const auto validBits = quint16(tag == wave::tag::pcm && depth > bits - 8 && depth < bits ? depth : bits);
     extended_ = channels > 2 || validBits != bits;
+    // The bits beyond the valid ones are zeros, dithered or not.
+    if (validBits != bits)
+        setDitheringLevel(validBits, settings_.dither);
     const auto rate = quint32(std::lround(blocks.sampleRate));
     const auto blockAlign = quint16(channels * bytesPerSample);
     stream.StartWriteChunk("fmt ");

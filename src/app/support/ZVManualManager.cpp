@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 constexpr auto manualSubfolder = "KorvaneVell3";
@@ -237,8 +239,17 @@ void ZVManualManager::startDownload(const QVariantMap& entry)
 
     QPointer<QNetworkReply> reply = fetch(address);
     auto* received = new qint64(0);
+    // Past the size announced it is not the manual, and all of it would wait in memory.
+    const qint64 announced = entry.value("size").toLongLong();
+    auto tooLarge = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::downloadProgress, this,
-            [received](qint64 bytes, qint64) { *received = bytes; });
+            [received, reply, announced, tooLarge](qint64 bytes, qint64) {
+                *received = bytes;
+                if (announced > 0 && bytes > announced && reply && !*tooLarge) {
+                    *tooLarge = true;
+                    reply->abort();
+                }
+            });
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this, timer, reply, received] {
         if (!reply) {
@@ -249,8 +260,10 @@ void ZVManualManager::startDownload(const QVariantMap& entry)
         }
     });
     timer->start(100);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge] {
         reply->deleteLater();
+        if (*tooLarge)
+            return connectionDidFinishLoading({});
         const QByteArray data = reply->readAll();
         if (replySucceeded(*reply) && !data.isEmpty())
             return connectionDidFinishLoading(data);

@@ -34,9 +34,11 @@ bool ZVSoundFormat::setMetadata(const Metadata& metadata, const QString& file, c
                                 ZVProcessing& task) const
 {
     FileReplacement replacement(target);
-    if (!copyWithMetadata(metadata, file, replacement.path(), task))
-        return false;
+    const bool copied = copyWithMetadata(metadata, file, replacement.path(), task);
+    // A copy given up for a cancel is no copy that a full save should take over.
     task.throwIfCancelled();
+    if (!copied)
+        return false;
     replacement.commit();
     return true;
 }

@@ -18,11 +18,11 @@ constexpr Frame pieceFrames = 8192;
 
 /// What the samples need before they are encoded. Encoding itself rounds and clips integers.
 std::optional<Quantizer> quantizerFor(const DKStreamDescription& source, const DKStreamDescription& layout,
-                                      int ditheringLevel)
+                                      int ditheringLevel, bool dither)
 {
     const bool fits = !source.isFloat() && source.bitsPerChannel() <= ditheringLevel;
     if (ditheringLevel >= 4 && ditheringLevel <= 23 && !fits)
-        return Quantizer(ditheringLevel, true);
+        return Quantizer(ditheringLevel, dither);
     if (layout.isFloat())
         return Quantizer(32, false);
     return std::nullopt;
@@ -73,7 +73,7 @@ void ZVSoundFormatWriter::writeBlocks(ZVAudioSource& source, const DKStreamDescr
     const Frame blockFrames = std::max<Frame>(blockBytes / layout.bytesPerFrame(), 1);
     std::vector<std::byte> block(blockFrames * layout.bytesPerFrame());
     AudioBuffer piece(layout.channelsPerFrame, std::min(pieceFrames, blockFrames));
-    auto quantizer = quantizerFor(source.format(), layout, ditheringLevel_);
+    auto quantizer = quantizerFor(source.format(), layout, ditheringLevel_, dither_);
 
     for (bool ended = false; !ended;) {
         Frame filled = 0;

@@ -22,8 +22,13 @@ public:
     void writeSource(SourcePtr source, const QString& path, const Metadata& metadata, ZVProcessing& task);
 
 protected:
-    /// The depth to dither to. Only 4 to 23 bits count; otherwise samples are just rounded and clipped.
-    void setDitheringLevel(int bits) { ditheringLevel_ = bits; }
+    /// The depth to dither to, or without `dither` to round to. Only 4 to 23 bits count; otherwise
+    /// samples are just rounded and clipped by their encoding.
+    void setDitheringLevel(int bits, bool dither = true)
+    {
+        ditheringLevel_ = bits;
+        dither_ = dither;
+    }
 
 private:
     // The steps, in the order in which they are called. Any but the last may throw.
@@ -57,4 +62,5 @@ private:
 
     const ZVSoundFormat& format_;
     int ditheringLevel_ = 0;
+    bool dither_ = true;
 };

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
 
 /// So many reports that mpg123 lost the stream mean that this is no MPEG file.
@@ -31,6 +34,19 @@ quint32 bigEndianAt(QByteArrayView bytes, qsizetype at)
     return at < 0 || at + 4 > bytes.size() ? 0 : qFromBigEndian<quint32>(bytes.data() + at);
 }
 
+/// The encoder's delay and padding, twelve bits each, that the encoder's tag at `tag` names and decoding
+/// leaves out; 0 without such a tag, which begins with the encoder's name.
+Frame samplesLeftOut(QByteArrayView frame, qsizetype tag)
+{
+    if (frame.size() < tag + 24)
+        return 0;
+    for (const char letter : frame.sliced(tag, 4))
+        if (!std::isalpha(quint8(letter)))
+            return 0;
+    const quint32 delays = bigEndianAt(frame, tag + 20) & 0xFF'FFFF;
+    return Frame(delays >> 12) + Frame(delays & 0xFFF);
+}
+
 /// The frames that the Xing, Info or VBRI header of the stream's first frame states; -1 without one.
 /// The bytes begin with the first frame.
 Frame framesInInfoFrame(QByteArrayView frame)
@@ -47,9 +63,15 @@ Frame framesInInfoFrame(QByteArrayView frame)
     const Frame samplesPerFrame = layer == 3 ? 384 : layer == 2 || first ? 1152 : 576;
     // The side information of layer III comes first, and its size depends on the version and channels.
     const qsizetype xing = 4 + (first ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    const quint32 flags = bigEndianAt(frame, xing + 4);
     if (frame.size() >= xing + 12 && (frame.sliced(xing, 4) == "Xing" || frame.sliced(xing, 4) == "Info")
-        && (bigEndianAt(frame, xing + 4) & 1))
-        return Frame(bigEndianAt(frame, xing + 8)) * samplesPerFrame;
+        && (flags & 1)) {
+        // The encoder's own tag follows the fields that the flags announce.
+        const qsizetype tag =
+            xing + 12 + 4 * (flags >> 1 & 1) + 100 * (flags >> 2 & 1) + 4 * (flags >> 3 & 1);
+        return std::max<Frame>(
+            Frame(bigEndianAt(frame, xing + 8)) * samplesPerFrame - samplesLeftOut(frame, tag), 0);
+    }
     if (frame.size() >= 36 + 18 && frame.sliced(36, 4) == "VBRI")
         return Frame(bigEndianAt(frame, 36 + 14)) * samplesPerFrame;
     return -1;

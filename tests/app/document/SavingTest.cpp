@@ -685,6 +685,7 @@ TEST_F(SoundDocument, WhatTheFileHeldBeyondTheSoundIsNamedInThePanelForEveryTarg
         EXPECT_TRUE(saveAsInPanel(document, folder.filePath(name + ".edited.wav")));
         EXPECT_EQ(answerer.alerts().size(), 2u);
         EXPECT_TRUE(lastAlertNames());
+        EXPECT_EQ(document.notice(), QString());
 
         // The document's file now holds what it shows: nothing more is lost.
         document.currentTrack()->sound().setSelection({0, 100});

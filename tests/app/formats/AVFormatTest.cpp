@@ -127,6 +127,26 @@ TEST(AVFormat, FilesOfOtherMakersAreAsLongAsFFmpegDecodesThem)
     }
 }
 
+TEST(AVFormat, ACutFileTellsTheLengthThatItsContainerStates)
+{
+    const Folder folder;
+    // With the index in front, as a file made for streaming has it, a cut download still states its length.
+    const QString path = folder.path("cut.m4a");
+    makeWith("ffmpeg", ffmpegTone(3) + " -c:a aac -movflags +faststart OUT", path);
+    // Whole, with an edit list or without one, whose padding then comes on top: nothing to say.
+    const QString bare = folder.path("bare.m4a");
+    makeWith("ffmpeg", ffmpegTone(3) + " -c:a aac -use_editlist 0 OUT", bare);
+    for (const QString& whole : {path, bare})
+        EXPECT_EQ(readMedia(formatNamed("ZVAVFormat-m4a"), whole).statedFrames, -1) << whole.toStdString();
+
+    writeFile(path, contentsOf(path).left(contentsOf(path).size() * 4 / 10));
+    const double stated = probeStream(path, "duration").toDouble();
+    ASSERT_NEAR(stated, 3, 0.01);
+    const SoundFile cut = readMedia(formatNamed("ZVAVFormat-m4a"), path);
+    EXPECT_NEAR(double(cut.statedFrames), stated * 44100, 1);
+    EXPECT_LT(cut.tracks.at(0)->sound().length(), 2 * 44100);
+}
+
 TEST(AVFormat, TheBrandChoosesAmongTheMPEG4FormatsOnlyWhereTheNameDoesNot)
 {
     ZVSoundFormatManager manager;

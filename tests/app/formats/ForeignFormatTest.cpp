@@ -170,7 +170,7 @@ TEST(ForeignFormat, TextThatMerelyPassesForARawStreamIsNoSound)
     const QTemporaryDir folder;
     // The media library takes these for raw AMR-NB, which decodes without a fault into 4 s of hiss.
     for (const QByteArray line : {"$ ls -la /usr/share\n", "$ make && make test\n"})
-        for (const char* extension : {"m4a", "aac", "au", "wv", "mov", "tta", "mp4"}) {
+        for (const char* extension : {"m4a", "aac", "au", "wv", "mov", "tta", "mp4", "wma", "asf"}) {
             const QString path = folder.filePath(QString("notes.") + extension);
             writeFile(path, line.repeated(200));
             EXPECT_THROW(manager.readFile(path, ZVProcessing::none()), ZVError) << line.data() << extension;
@@ -185,6 +185,21 @@ TEST(ForeignFormat, TextThatMerelyPassesForARawStreamIsNoSound)
     makeWith("ffmpeg", "-f lavfi -i sine=r=48000:d=0.1 -c:a ac3 OUT", ac3);
     EXPECT_NEAR(double(manager.readFile(ac3, ZVProcessing::none()).contents.tracks.at(0)->sound().length()),
                 4800, 1536);
+}
+
+TEST(ForeignFormat, ACutFileTellsTheLengthThatItsHeaderStates)
+{
+    const auto& manager = builtInFormats();
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("cut.wv");
+    makeWith("ffmpeg", ffmpegTone(3) + " OUT", path);
+    EXPECT_EQ(manager.readFile(path, ZVProcessing::none()).contents.statedFrames, -1);
+    writeFile(path, contentsOf(path).left(contentsOf(path).size() / 3));
+    const double stated = probeStream(path, "duration").toDouble();
+    ASSERT_NEAR(stated, 3, 0.01);
+    const SoundFile cut = manager.readFile(path, ZVProcessing::none()).contents;
+    EXPECT_NEAR(double(cut.statedFrames), stated * 44100, 1);
+    EXPECT_LT(cut.tracks.at(0)->sound().length(), 2 * 44100);
 }
 
 TEST(ForeignFormat, EachIsKnownByItsMarkAndItsName)

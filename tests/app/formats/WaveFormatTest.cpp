@@ -447,6 +447,44 @@ TEST(WaveFormat, AOneTrackSoundKeepsTheSpeakersAndTheDepthThatItsFileGave)
         EXPECT_EQ(readWave(path).metadata.value(meta::bitdepth).toInt(), validBits);
         expectSameChannels(planesOfTracks(readWave(path).tracks), planesFromFFmpeg(path), 0);
     }
+
+    // The bits beyond the valid ones are zeros, dithered or not.
+    for (const bool noDither : {false, true}) {
+        const ScopedSetting dither(setting::noDither, noDither);
+        for (const int depth : {12, 20}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, dithered " << !noDither);
+            const int bytes = depth > 16 ? 3 : 2;
+            writeWave({trackOf(Planes(2, ramp(1000, 0.001f, 0.00013f)), 44100, bytes)}, path,
+                      {{meta::bitdepth, depth}});
+            const QByteArray data = chunkBody(contentsOf(path), "data");
+            ASSERT_EQ(data.size(), 2 * 1000 * bytes);
+            int padded = 0;
+            for (qsizetype at = 0; at < data.size(); at += bytes)
+                padded += (quint8(data[at]) & 0x0F) == 0;
+            EXPECT_EQ(padded, 2 * 1000);
+        }
+    }
+}
+
+TEST(WaveFormat, TheValidBitsOfWideIntegersSayWhetherFloatsHoldThemWhole)
+{
+    const Folder folder;
+    const QString path = folder.path("wide.wav");
+    // The extensible form that ffmpeg writes for four bytes, with 32 valid bits.
+    makeWith("ffmpeg", "-f lavfi -i aevalsrc=0.5*sin(440*2*PI*t):s=48000:d=0.1 -c:a pcm_s32le OUT", path);
+    const QByteArray made = contentsOf(path);
+    const qsizetype validBits = made.indexOf("fmt ") + 8 + 18;
+    ASSERT_EQ(qFromLittleEndian<quint16>(made.constData() + validBits), 32);
+    for (const int valid : {32, 24}) {
+        SCOPED_TRACE(valid);
+        QByteArray bytes = made;
+        qToLittleEndian<quint16>(quint16(valid), bytes.data() + validBits);
+        writeFile(path, bytes);
+        const SoundFile file = readWave(path);
+        EXPECT_EQ(file.metadata.value(meta::bitdepth).toInt(), valid);
+        EXPECT_EQ(format.rewriteLosses(ReadableTracks(file.tracks.begin(), file.tracks.end()), file.metadata),
+                  valid > 24 ? QStringList{localized("lowest bits rounded", "32")} : QStringList());
+    }
 }
 
 TEST(WaveFormat, ChunksOfOtherProgramsStayWhileTheSamplesKeepTheirLayout)
@@ -548,12 +586,28 @@ TEST(WaveFormat, ACancelOrAFullDiskLeavesTheOldFile)
     const auto track = trackOf({ramp(2'000'000, 0.001f), ramp(2'000'000, 0.002f)}, 44100, 2);
 
     struct CancelLater final : ZVProcessing {
-        bool cancelled() const override { return ++calls > 3; }
+        explicit CancelLater(int after)
+            : after(after)
+        {
+        }
+        bool cancelled() const override { return ++calls > after; }
+        int after;
         mutable int calls = 0;
-    } cancelling;
+    };
+    CancelLater cancelling(3);
     EXPECT_THROW(writeWave({track}, path, {}, cancelling), Cancelled);
     EXPECT_EQ(contentsOf(path), "old contents");
     EXPECT_EQ(namesIn(folder.dir.path()), QStringList{"kept.wav"});
+
+    // Nor is a cancelled copy with new tags taken for a file that cannot be copied, which a full save
+    // would then write instead.
+    const QString made = folder.path("made.wav");
+    writeWave({track}, made);
+    const QByteArray written = contentsOf(made);
+    CancelLater copying(1);
+    EXPECT_THROW(format.setMetadata({{meta::title, "New"}}, made, made, copying), Cancelled);
+    EXPECT_EQ(contentsOf(made), written);
+    QFile::remove(made);
 
     {
         const FullDisk full(1'000'000);

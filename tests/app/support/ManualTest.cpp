@@ -99,9 +99,12 @@ TEST_F(Manual, AnErrorPageNeverReplacesTheManual)
         ZVManualManager::sharedInstance().showHelp();
         ASSERT_TRUE(eventually([&] { return !viewer.opened.isEmpty(); }));
     }
+    // The last is far larger than the 1,000 bytes announced, which is all that is taken.
     for (const HttpServer::Answer& bad : {HttpServer::Answer{404, "<html>gone</html>", "text/html"},
-                                          HttpServer::Answer{200, "<html>login</html>"}}) {
-        SCOPED_TRACE(testing::Message() << "status " << bad.status << ", " << bad.body.toStdString());
+                                          HttpServer::Answer{200, "<html>login</html>"},
+                                          HttpServer::Answer{200, "%PDF-1.4 " + QByteArray(24 << 20, 'x')}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "status " << bad.status << ", " << bad.body.left(40).toStdString());
         server.serve("/bad.pdf", bad);
         AlertAnswerer answers;
         ZVManualManager::sharedInstance().startDownload(entry("3.0", "2", "/bad.pdf"));

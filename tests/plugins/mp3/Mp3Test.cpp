@@ -305,14 +305,16 @@ TEST(ZVMp3Format, ACutFileTellsTheLengthThatItsFirstFrameStates)
             .toDouble();
     };
 
-    // A stream with a Xing header, cut to a third; and whole, for which nothing is said.
+    // A stream with a Xing header, cut to a third; and whole, for which nothing is said. The length stated
+    // is the sound's, without the encoder's delay and padding that the frames also hold.
     const QString xing = folder.filePath("xing.mp3");
     ASSERT_EQ(run("lame", {"--quiet", "-V", "2", wave, xing}).status, 0);
-    EXPECT_EQ(open(mp3Format(), xing).statedFrames, -1);
-    const double stated = seconds(xing);
+    const SoundFile whole = open(mp3Format(), xing);
+    EXPECT_EQ(whole.statedFrames, -1);
+    ASSERT_EQ(whole.tracks.at(0)->sound().length(), 2 * 44100);
     writeFile(xing, contentsOf(xing).left(contentsOf(xing).size() / 3));
     const SoundFile cut = open(mp3Format(), xing);
-    EXPECT_NEAR(double(cut.statedFrames), stated * 44100, 3000);
+    EXPECT_EQ(cut.statedFrames, 2 * 44100);
     EXPECT_LT(cut.tracks.at(0)->sound().length(), 44100);
 
     // A first frame of VBRI, as another encoder writes it, that counts 8,498 frames: 222 s, where 2 s are.
