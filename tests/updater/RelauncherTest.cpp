@@ -1,3 +1,4 @@
+#include "framework/core/SettingKeys.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/PropertyList.h"
 
@@ -36,7 +37,7 @@ QString settingsNaming(const QTemporaryDir& folder, const QVariant& location)
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     QVariantMap settings{{"ZVOther", 1}};
     if (location.isValid())
-        settings["ZVInstallNewApplicationLocation"] = location;
+        settings[setting::installNewApplicationLocation] = location;
     file.write(serializePropertyList(settings));
     return path;
 }

@@ -162,13 +162,6 @@ bool ZVAUWrapper::initialiseWithFormat(const DKStreamDescription& format)
     }
 }
 
-void ZVAUWrapper::unInitialise()
-{
-    if (unit_ && initialised_)
-        unit_->uninitialise();
-    initialised_ = false;
-}
-
 void ZVAUWrapper::readyFor(const DKStreamDescription& format)
 {
     // Past the once-only rule of the registry's wrappers: they, too, must fit the channels they are fed.

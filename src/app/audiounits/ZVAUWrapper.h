@@ -59,7 +59,6 @@ public:
     /// The same, logging the reason: for the track's effect chain, which leaves out what fails.
     bool initialiseWithFormat(const DKStreamDescription& format) final;
     bool initialised() const override { return initialised_; }
-    void unInitialise();
     /// Readies it for the format even when it was readied for other channels, as a source about to run
     /// needs. Throws `ZVError`.
     void readyFor(const DKStreamDescription& format);

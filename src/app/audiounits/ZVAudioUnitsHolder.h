@@ -69,8 +69,6 @@ public:
     /// The settings key of the unit's saved presets; version 2 gives the older key.
     QString prefsIdentifierForVersion(int version) const;
     QString prefsIdentifier() const { return prefsIdentifierForVersion(3); }
-    bool canEdit() const { return true; }
-    bool canDelete() const { return true; }
 
     /// By manufacturer, then name.
     bool operator<(const ZVAudioUnitsHolder& other) const

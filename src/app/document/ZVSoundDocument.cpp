@@ -103,7 +103,7 @@ void ZVSoundDocument::makeBlank()
     defaults().observe({setting::undoDepth}, this,
                        [this] { undo_.setLevelsOfUndo(defaults().intForKey(setting::undoDepth)); });
     // Without a tempo of its own the document counts in the person's default one.
-    defaults().observe({setting::defaultRythm}, this, [this] {
+    defaults().observe({setting::defaultRhythm}, this, [this] {
         if (!metadata_.contains(meta::beats))
             applyBeats();
     });
@@ -515,7 +515,7 @@ void ZVSoundDocument::holdPlaybackJumps(bool held)
 double ZVSoundDocument::beats() const
 {
     const QVariant own = metadata_.value(meta::beats);
-    return own.isValid() ? own.toDouble() : defaults().floatForKey(setting::defaultRythm, 90);
+    return own.isValid() ? own.toDouble() : defaults().floatForKey(setting::defaultRhythm, 90);
 }
 
 void ZVSoundDocument::setBeats(double bpm)

@@ -1,7 +1,6 @@
 #include "app/formats/SaveSettings.h"
 
 #include "framework/core/CarriedTags.h"
-#include "framework/core/SettingKeys.h"
 #include "framework/core/ZVid3Converter.h"
 #include "platform/system/UserDefaults.h"
 

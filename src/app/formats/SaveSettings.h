@@ -5,6 +5,11 @@
 #include "platform/codecs/Codecs.h"
 #include "platform/devices/DKStreamDescription.h"
 
+namespace setting {
+/// Whether the WAVE and AIFF writers leave out dither, as the dialog last chose.
+inline constexpr auto noDither = "ZVNoDither";
+} // namespace setting
+
 /// How the WAVE and AIFF writers save, as their settings dialog edits it: a dictionary with the keys
 /// below, which the format objects make from a document's metadata and write back into it.
 namespace saveSettings {

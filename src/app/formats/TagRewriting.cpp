@@ -1,7 +1,7 @@
 #include "app/formats/TagRewriting.h"
 
 #include "app/formats/AIFFChunks.h"
-#include "app/formats/MarkerChunks.h"
+#include "app/formats/AIFFMarkerChunks.h"
 #include "app/formats/SaveSettings.h"
 #include "app/formats/WaveChunks.h"
 #include "framework/core/CFile.h"
@@ -203,10 +203,10 @@ bool copyAiff(const QString& file, const QString& copy, const Metadata& metadata
         // The texts travel in the tag.
         if (chunk.id == "MARK" || chunk.id == "ID3 " || chunk.id == "NAME" || chunk.id == "AUTH"
             || chunk.id == "ANNO" || chunk.id == "(c) "
-            || (chunk.id == "APPL" && idOf(chunk.form) == markerChunks::signature))
+            || (chunk.id == "APPL" && idOf(chunk.form) == aiffMarkerChunks::signature))
             continue;
         if (&chunk == &*sound)
-            markerChunks::WriteToStream(markersIn(metadata), std::nullopt, stream);
+            aiffMarkerChunks::WriteToStream(markersIn(metadata), std::nullopt, stream);
         if (!copyChunk(source, chunk, stream, task, &chunk == &*sound))
             return false;
     }

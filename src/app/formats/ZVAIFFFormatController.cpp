@@ -1,7 +1,6 @@
 #include "app/formats/ZVAIFFFormatController.h"
 
 #include "app/formats/SaveSettings.h"
-#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "platform/codecs/PacketEncoder.h"
 #include "platform/system/UserDefaults.h"

@@ -1,9 +1,9 @@
 #include "app/formats/ZVAIFFReader.h"
 
 #include "app/formats/AIFFChunks.h"
+#include "app/formats/AIFFMarkerChunks.h"
 #include "app/formats/ExtendedFloat.h"
 #include "app/formats/ForeignCodecs.h"
-#include "app/formats/MarkerChunks.h"
 #include "app/formats/ZVFileReader.h"
 #include "framework/core/CFile.h"
 #include "framework/core/CarriedTags.h"
@@ -164,7 +164,7 @@ SoundFile ZVAIFFReader::readSoundFromFile(const QString& path, ZVProcessing& tas
         stream.Skip(4);
         stream.OpenChunkList();
     }
-    setMarkers(metadata, markerChunks::ReadFromStream(stream).markers);
+    setMarkers(metadata, aiffMarkerChunks::ReadFromStream(stream).markers);
     readTextChunks(stream, metadata);
 
     const Common common = readCommon(stream, formType == ChunkID("AIFC"));

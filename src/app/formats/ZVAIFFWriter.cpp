@@ -1,8 +1,8 @@
 #include "app/formats/ZVAIFFWriter.h"
 
 #include "app/formats/AIFFChunks.h"
+#include "app/formats/AIFFMarkerChunks.h"
 #include "app/formats/ExtendedFloat.h"
-#include "app/formats/MarkerChunks.h"
 #include "app/formats/ZVAIFFFormat.h"
 #include "framework/core/Strings.h"
 #include "framework/playback/MixTracks.h"
@@ -78,8 +78,8 @@ void ZVAIFFWriter::startWriteData(Frame, const DKStreamDescription& blocks)
     }
     stream.FinishWriteChunk();
 
-    markerChunks::WriteToStream(markersIn(metadata_), std::nullopt, stream,
-                                {.positionFactor = blocks.sampleRate / inputRate_});
+    aiffMarkerChunks::WriteToStream(markersIn(metadata_), std::nullopt, stream,
+                                    {.positionFactor = blocks.sampleRate / inputRate_});
     if (codec) {
         stream.StartWriteChunk("FVER");
         stream << aiff::formatVersion;

@@ -9,9 +9,6 @@ class ZVAIFFWriter final : public ZVRingBufferWriter {
 public:
     using ZVRingBufferWriter::ZVRingBufferWriter;
 
-    /// Whether the tracks' channels are all saved, for the last `writeTracks`.
-    bool canWriteMultichannel() const { return multichan_; }
-
 private:
     SourcePtr sourceForTracks(const ReadableTracks& tracks, const Metadata& metadata) override;
     void startWriteFile(const QString& path, const Metadata& metadata) override;

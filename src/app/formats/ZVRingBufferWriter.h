@@ -11,9 +11,10 @@
 
 #include "platform/codecs/PacketEncoder.h"
 
-/// The base of the writers that lay out their files with chunks of their own. Each block is handed to
-/// a thread of its own that encodes it, if the file's codec asks for that, and appends it to the file,
-/// while the caller already makes the next block. At most one block is in hand at a time.
+/// The base of the chunked writers, WAVE's and AIFF's: a buffer between the caller and a writing thread.
+/// These writers lay out their files with chunks of their own. Each block is handed to a thread of its
+/// own that encodes it, if the file's codec asks for that, and appends it to the file, while the caller
+/// already makes the next block. At most one block is in hand at a time, so the ring is one block deep.
 ///
 /// A subclass opens the file in `startWriteFile`, writes its header in `startWriteData` and calls
 /// `startConversion` there, and begins `endWriteData` with `finishConversion`.

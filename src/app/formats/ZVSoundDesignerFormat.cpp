@@ -1,7 +1,7 @@
 #include "app/formats/ZVSoundDesignerFormat.h"
 
 #include "app/formats/AIFFChunks.h"
-#include "app/formats/MarkerChunks.h"
+#include "app/formats/AIFFMarkerChunks.h"
 #include "app/formats/ResourceFork.h"
 #include "app/formats/TrackLayout.h"
 #include "app/formats/ZVFileReader.h"
@@ -45,7 +45,7 @@ public:
             CIOHandle stream(*markers);
             aiff::prepareStream(stream);
             stream.OpenChunkList();
-            setMarkers(metadata, markerChunks::ReadFromStream(stream).markers);
+            setMarkers(metadata, aiffMarkerChunks::ReadFromStream(stream).markers);
         }
         metadata.insert(meta::bitdepth, bytes * 8);
         const auto source = ZVFileReader::readFromFile(path, layout, 0);

@@ -50,7 +50,7 @@ QWidget* ZVGeneralPrefsPanel::makeView()
     form->setContentsMargins(20, 16, 20, 16);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
 
-    addExplainedRow(*form, "Undo steps", numberFor(setting::undoDepth, 1, 10000),
+    addExplainedRow(*form, "Undo depth", numberFor(setting::undoDepth, 1, 10000),
                     "How many edits of each document can be undone. Fewer steps keep less old sound in "
                     "memory and on disk.");
 

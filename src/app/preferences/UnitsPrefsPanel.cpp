@@ -39,7 +39,7 @@ ZVUnitsPrefsPanel::ZVUnitsPrefsPanel()
             updateSettings();
     });
     QObject::connect(tap_, &ZVTapController::bpmChanged, tap_,
-                     [](double bpm) { defaults().setValue(setting::defaultRythm, bpm); });
+                     [](double bpm) { defaults().setValue(setting::defaultRhythm, bpm); });
 }
 
 ZVUnitsPrefsPanel::~ZVUnitsPrefsPanel()
@@ -129,10 +129,10 @@ QWidget* ZVUnitsPrefsPanel::makeView()
         sample->setText(
             localized("90 seconds show as %@",
                       example(settings_.value(formatKey).toString(), settings_.value(unitKey).toInt(), 90,
-                              exampleRate, defaults().floatForKey(setting::defaultRythm))));
+                              exampleRate, defaults().floatForKey(setting::defaultRhythm))));
     };
     settings_.follow(sample, showSample);
-    defaults().observe({setting::defaultRythm}, sample, showSample);
+    defaults().observe({setting::defaultRhythm}, sample, showSample);
 
     auto* tempo = new QDoubleSpinBox;
     // Stored once typed in full: storing each figure rewrites the field under the caret.
@@ -140,14 +140,14 @@ QWidget* ZVUnitsPrefsPanel::makeView()
     tempo->setRange(10, 500);
     tempo->setDecimals(1);
     tempo->setSuffix(" " + localized("BPM"));
-    defaults().observe({setting::defaultRythm}, tempo, [tempo] {
+    defaults().observe({setting::defaultRhythm}, tempo, [tempo] {
         const QSignalBlocker quiet(tempo);
-        tempo->setValue(defaults().floatForKey(setting::defaultRythm));
+        tempo->setValue(defaults().floatForKey(setting::defaultRhythm));
     });
-    tempo->setValue(defaults().floatForKey(setting::defaultRythm));
+    tempo->setValue(defaults().floatForKey(setting::defaultRhythm));
     QObject::connect(tempo, &QDoubleSpinBox::valueChanged, tempo, [](double bpm) {
-        if (bpm != defaults().floatForKey(setting::defaultRythm))
-            defaults().setValue(setting::defaultRythm, bpm);
+        if (bpm != defaults().floatForKey(setting::defaultRhythm))
+            defaults().setValue(setting::defaultRhythm, bpm);
     });
     auto* tapButton = new QPushButton(localized("Tap"));
     tapButton->setAccessibleName(localized("Tap the tempo"));

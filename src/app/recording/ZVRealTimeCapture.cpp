@@ -211,15 +211,3 @@ std::vector<InputDescription> ZVRealTimeCapture::inputList()
     }
     return list;
 }
-
-std::unique_ptr<QMenu> ZVRealTimeCapture::inputMenu()
-{
-    auto menu = std::make_unique<QMenu>();
-    for (const InputDescription& entry : inputList()) {
-        if (entry.device.source == separator && !entry.sourceFactory)
-            menu->addSeparator();
-        else
-            menu->addAction(entry.device.source)->setData(QVariant::fromValue(entry));
-    }
-    return menu;
-}

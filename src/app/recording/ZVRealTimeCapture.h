@@ -58,8 +58,6 @@ public:
     /// The input devices, a separator, the current document, and, when documents play to record, another
     /// separator and each of them.
     static std::vector<InputDescription> inputList();
-    /// The list as a menu: an item for each entry, which it holds as its data, and separators.
-    static std::unique_ptr<QMenu> inputMenu();
 
 signals:
     void changeInput();

@@ -64,7 +64,6 @@ public:
     void setWindow(QWidget* window) override;
     /// The pop-up that offers the inputs; filled at once.
     void setInputPopUp(QComboBox* popUp);
-    QComboBox* inputPopUp() const { return input_; }
     void updateInputMenu();
     void selectInputSource(int index);
 
@@ -72,8 +71,6 @@ public:
     bool canPlayThrough() const;
     bool isRunning() const { return running_; }
     bool isPaused() const { return paused_; }
-    /// The shortest time of one cycle; under 1000 µs means 32000.
-    void setUpdateDelay(std::int64_t microseconds) { uDelay_ = microseconds; }
 
 signals:
     /// Whether the input can play through may have changed.

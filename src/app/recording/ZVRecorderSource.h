@@ -52,7 +52,6 @@ public:
     /// Receives the input thread's timing reports. Once this returns, the previous delegate hears no more.
     virtual void setNotificationDelegate(ZVPlaybackRecorderDelegate* delegate);
 
-    virtual void adjustHardwareToQuality(const ZVSoundQuality&) {}
     /// The device's own format, for a person; empty when there is nothing to say.
     virtual QString hardwareQuality() const { return {}; }
     /// Frames between the sound at the input and its delivery. Any thread.
@@ -69,7 +68,6 @@ public:
     /// Starts or stops the producer; the base only keeps the flag.
     virtual void setRunningState(bool running) { running_ = running; }
     bool runningState() const { return running_; }
-    void setIsRunning(bool running) { running_ = running; }
     bool isRunning() const { return running_; }
     bool isRecording() const { return streaming_; }
 

@@ -54,8 +54,6 @@ public:
     static QString labelForValue(float level);
 
     ZVSoundRecorder& recorder() { return recorder_; }
-    /// The offset measured between the take and the play-along, in frames of the take.
-    Frame extraLength() const { return extraLength_; }
 
 signals:
     /// The take went into the document, or the recording ended without one.

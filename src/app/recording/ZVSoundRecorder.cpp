@@ -184,12 +184,6 @@ void ZVSoundRecorder::setConfiguration(int configuration)
         startRunningNow();
 }
 
-void ZVSoundRecorder::adjustHardware()
-{
-    if (source_)
-        source_->adjustHardwareToQuality(quality_);
-}
-
 void ZVSoundRecorder::toggleVolumesLocked()
 {
     if (source_)

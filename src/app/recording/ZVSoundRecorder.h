@@ -60,7 +60,6 @@ public:
     void setConfiguration(int configuration);
     int configuration() const { return configuration_; }
 
-    void adjustHardware();
     void toggleVolumesLocked();
     double hardwareRate() const;
     Frame latency() const;

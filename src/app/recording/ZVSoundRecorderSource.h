@@ -37,8 +37,6 @@ public:
 
     Frame latency() const override;
     double hardwareRate() const override;
-    /// The server sets a device's format; a recording is converted to its quality instead.
-    void adjustHardwareToQuality(const ZVSoundQuality&) override {}
     QString hardwareQuality() const override;
 
     void setPlayThrough(bool on) override;

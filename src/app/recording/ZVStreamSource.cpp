@@ -196,11 +196,6 @@ Frame ZVStreamSource::framesInBufferForHead(Head head) const
     return fill < 0 ? fill + bufferSize_ : fill;
 }
 
-Frame ZVStreamSource::framesInBuffer() const
-{
-    return std::min(framesInBufferForHead(playHead), framesInBufferForHead(recordingHead));
-}
-
 Frame ZVStreamSource::availableLocked(Head head) const
 {
     const auto fill = [this](Frame from) {

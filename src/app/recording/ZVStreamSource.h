@@ -57,7 +57,6 @@ public:
     double streamRate() const;
     Frame bufferSize() const;
     Frame framesInBufferForHead(Head head) const;
-    Frame framesInBuffer() const;
 
     /// Writes stereo frames at the stream rate into the ring, growing it when the play head lags.
     void pushData(AudioBlock block) override;
@@ -148,7 +147,6 @@ public:
     ZVCurrentStreamSource();
 
     std::shared_ptr<ZVStreamer> createStreamerForDevice(const InputDescription& device) override;
-    const std::shared_ptr<ZVStreamer>& defaultStreamer() const { return defaultStreamer_; }
 
 private:
     std::shared_ptr<ZVStreamer> defaultStreamer_;

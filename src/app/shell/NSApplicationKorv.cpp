@@ -79,11 +79,8 @@ NSApplicationKorv::NSApplicationKorv(int& argc, char** argv)
 
 void NSApplicationKorv::requestUserAttention(QWidget* window)
 {
-    constexpr int briefMilliseconds = 1000;
     constexpr int untilActivated = 0;
-    const AlertLevel level = std::exchange(alertLevel_, AlertLevel::Unchanged);
-    if (level != AlertLevel::Suppressed)
-        alert(window, level == AlertLevel::Informational ? briefMilliseconds : untilActivated);
+    alert(window, untilActivated);
 }
 
 bool NSApplicationKorv::notify(QObject* receiver, QEvent* event)

@@ -8,12 +8,8 @@ class NSApplicationKorv final : public QApplication {
     Q_OBJECT
 
 public:
-    enum class AlertLevel { Unchanged, Suppressed, Informational };
-
     NSApplicationKorv(int& argc, char** argv);
 
-    /// Applies to the next request for attention only.
-    void setAlertLevel(AlertLevel level) { alertLevel_ = level; }
     /// Makes the window's entry in the task bar stand out until it is activated.
     void requestUserAttention(QWidget* window);
 
@@ -24,8 +20,6 @@ signals:
 private:
     bool notify(QObject* receiver, QEvent* event) override;
     bool event(QEvent* event) override;
-
-    AlertLevel alertLevel_ = AlertLevel::Unchanged;
 };
 
 /// Tells the person of an exception that nobody was prepared for, once the present event is over.

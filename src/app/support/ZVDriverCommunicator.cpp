@@ -211,12 +211,6 @@ ZVDriverCommunicator::~ZVDriverCommunicator()
         ::close(driverSocket_);
 }
 
-QString ZVDriverCommunicator::favouriteName() const
-{
-    std::lock_guard lock(mutex_);
-    return favouriteName_;
-}
-
 QString ZVDriverCommunicator::favouriteBundle() const
 {
     std::lock_guard lock(mutex_);

@@ -127,12 +127,8 @@ public:
     void sync();
 
     bool connected() const { return driverSocket_.load() >= 0; }
-    bool inFlux() const { return inFlux_; }
     DriverStatus driverStatus() const { return status_; }
-    QString favouriteName() const;
     QString favouriteBundle() const;
-    /// The process group whose sound is captured: -1 every process, 0 none (the chosen process alone).
-    int wantedGroup() const { return wantedGroup_; }
 
     /// The sink that applications are moved onto, and the source that carries the chosen application.
     static constexpr auto virtualDeviceUID = "KorvaneVD_UID";

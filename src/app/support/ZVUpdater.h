@@ -43,7 +43,6 @@ public:
     /// Checks, then offers what it found; `silent` keeps quiet when there is nothing new.
     void checkAndInstall(bool silent = false);
     void checkNow(Completion completion);
-    bool isChecking() const { return checking_; }
     bool isDownloading() const { return downloading_; }
 
     void askToProceed(const QVariantMap& info, QWidget* window, const Completion& completion);

@@ -32,7 +32,6 @@ public:
 
     /// None: nothing is being dropped.
     static constexpr Frame noDropLocation = 0x00FFFFFFFFFFFFFF;
-    Frame dropLocation() const { return dropLocation_; }
     void setDropLocation(Frame frame);
 
     /// Whether the ground is dark, for drawings that must stand out from it.

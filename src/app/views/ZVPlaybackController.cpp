@@ -21,7 +21,7 @@ ZVPlaybackController::ZVPlaybackController(QObject* parent)
     : QObject(parent)
 {
     remainDisplay_ = defaults().boolForKey(remainDisplayKey);
-    beats_ = float(defaults().floatForKey(setting::defaultRythm));
+    beats_ = float(defaults().floatForKey(setting::defaultRhythm));
     timer_.setTimerType(Qt::PreciseTimer);
     // 1/120 s, as near as whole milliseconds come.
     timer_.setInterval(8);
@@ -78,7 +78,6 @@ void ZVPlaybackController::setMyPlayerPos(Frame frame)
 
 void ZVPlaybackController::setPlayerVolume(float gain)
 {
-    playerVolume_ = gain;
     if (player_)
         player_->setVolume(gain);
 }
@@ -88,11 +87,6 @@ void ZVPlaybackController::setPlayerSpeed(float octaves)
     playerSpeed_ = octaves;
     if (player_)
         player_->setSpeed(octaves);
-}
-
-QString ZVPlaybackController::playName() const
-{
-    return localized(player_ && player_->isPlaying() ? "Stop" : "Play");
 }
 
 void ZVPlaybackController::toggleRemainDisplay()
@@ -119,15 +113,11 @@ void ZVPlaybackController::makeTimer()
         return;
     timer_.start();
     emit runningChanged(true);
-    if (delegate_)
-        delegate_->startPlay();
 }
 
 void ZVPlaybackController::releaseTimer()
 {
     updatePlayerPos();
-    if (delegate_)
-        delegate_->stopPlay();
     leftVolume_ = rightVolume_ = 0;
     emit levelsChanged(0, 0);
     const bool wasRunning = timer_.isActive();

@@ -9,14 +9,6 @@
 
 class ZVPlaying;
 
-/// Told when playback starts and stops: the document, which shows and hides the play head.
-class TransportDelegate {
-public:
-    virtual ~TransportDelegate() = default;
-    virtual void startPlay() {}
-    virtual void stopPlay() {}
-};
-
 /// The transport of one document: it polls the player 120 times a second while it plays, publishes the
 /// play position and the levels, wraps or ends playback at the end of the range, and steps forward
 /// and back. Main thread.
@@ -30,7 +22,6 @@ public:
     /// Not owned: set another, or none, before the player goes.
     void setPlayer(ZVPlaying* player);
     ZVPlaying* player() const { return player_; }
-    void setDelegate(TransportDelegate* delegate) { delegate_ = delegate; }
 
     void setRate(float rate) { rate_ = rate; }
     float rate() const { return rate_; }
@@ -39,28 +30,20 @@ public:
     /// The played range, [first, last), in document frames.
     void setFirstPos(Frame frame) { firstPos_ = frame; }
     void setLastPos(Frame frame) { lastPos_ = frame; }
-    Frame firstPos() const { return firstPos_; }
-    Frame lastPos() const { return lastPos_; }
     void setDoLoop(bool loop) { doLoop_ = loop; }
-    bool doLoop() const { return doLoop_; }
 
     Frame playerPos() const { return playerPos_; }
     /// Moves playback there.
     void setPlayerPos(Frame frame);
-    float playerVolume() const { return playerVolume_; }
     void setPlayerVolume(float gain);
-    void resetVolume() { setPlayerVolume(1); }
     /// In octaves: 2 to that power times the normal speed.
     float playerSpeed() const { return playerSpeed_; }
     void setPlayerSpeed(float octaves);
-    void resetSpeed() { setPlayerSpeed(0); }
 
     float leftVolume() const { return leftVolume_; }
     float rightVolume() const { return rightVolume_; }
 
     bool isRunning() const { return timer_.isActive(); }
-    /// "Play", or "Stop" while playing.
-    QString playName() const;
     /// What the position field shows: elapsed, or what remains to the end of the range.
     bool remainDisplay() const { return remainDisplay_; }
     void toggleRemainDisplay();
@@ -88,12 +71,10 @@ private:
     void paced(double seconds, std::function<void()> jump);
 
     ZVPlaying* player_ = nullptr;
-    TransportDelegate* delegate_ = nullptr;
     QTimer timer_;
     QTimer pacing_;
     std::function<void()> pendingJump_;
     QElapsedTimer sinceJump_;
-    float playerVolume_ = 1;
     Frame playerPos_ = 0;
     float playerSpeed_ = 0;
     float leftVolume_ = 0;

@@ -137,12 +137,6 @@ void ZVScaleView::setSelectionOffset(Frame frames)
     update();
 }
 
-void ZVScaleView::setDisplaySelection(bool display)
-{
-    displaySelection_ = display;
-    update();
-}
-
 void ZVScaleView::setCurrentTrack(const TrackPtr& track)
 {
     disconnect(trackOffset_);

@@ -43,11 +43,8 @@ public:
     Frame playHead() const { return playHead_; }
     /// In the current track's frames.
     void setSelection(Frame start, Frame end);
-    Frame selectionStart() const { return selStart_; }
-    Frame selectionEnd() const { return selEnd_; }
     /// Places the selection on the document's time line: the current track's offset.
     void setSelectionOffset(Frame frames);
-    void setDisplaySelection(bool display);
     /// Whose tempo the labels use and whose drag shifts the ruler.
     void setCurrentTrack(const TrackPtr& track);
 

@@ -182,16 +182,6 @@ void ZVScrollableController::setZoomLevel(double level)
     scrollTo(centre - std::trunc(zoom / zoom_ * (centre - offset_)), zoom);
 }
 
-double ZVScrollableController::logZoom() const
-{
-    return std::log(zoom_);
-}
-
-void ZVScrollableController::setLogZoom(double value)
-{
-    setZoomLevel(std::exp(value));
-}
-
 void ZVScrollableController::zoomIn()
 {
     setZoomLevel(zoom_ / 1.7);

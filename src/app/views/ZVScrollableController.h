@@ -55,8 +55,6 @@ public:
     void scrollBy(double points);
     /// Keeps the frame at the centre of the visible range in place.
     void setZoomLevel(double level);
-    double logZoom() const;
-    void setLogZoom(double value);
     void zoomIn();
     void zoomOut();
 

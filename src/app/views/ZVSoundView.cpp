@@ -269,12 +269,6 @@ void ZVSoundView::setSelected(bool selected)
     updateAll();
 }
 
-void ZVSoundView::setCanSelect(bool canSelect)
-{
-    canSelect_ = canSelect;
-    updateAll();
-}
-
 void ZVSoundView::setMagnification(float magnification)
 {
     if (magnification == magnification_)

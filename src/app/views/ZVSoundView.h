@@ -50,8 +50,6 @@ public:
     bool showsPlay() const { return showPlay_; }
 
     void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
-    void setCanSelect(bool canSelect);
     float magnification() const { return magnification_; }
     void setMagnification(float magnification);
     /// Draws all layers again, from the values at hand. (`update()` alone leaves the OpenGL layer as it is.)

@@ -278,16 +278,6 @@ void ZVWholeSoundView::drawPictures()
     recompose();
 }
 
-void ZVWholeSoundView::showMovingGaps(const TrackPtr& track, const Gaps& gaps)
-{
-    if (!isVisible())
-        return;
-    if (wavesStale_)
-        drawWaves();
-    recompose(track, gaps);
-    update();
-}
-
 void ZVWholeSoundView::recompose(const TrackPtr& dragged, const Gaps& draggedGaps)
 {
     const qreal ratio = devicePixelRatioF();

@@ -48,8 +48,6 @@ public:
     Frame docLength() const;
     /// The visible range, in points of the strip.
     QRectF viewRect() const;
-    /// Shows these gaps for the track while a drag moves them.
-    void showMovingGaps(const TrackPtr& track, const Gaps& gaps);
 
 signals:
     void tooShort();

@@ -22,7 +22,6 @@ public:
 
     /// Turns a value into the label's text; `stringForValue` at first.
     void setDisplayBlock(std::function<QString(double)> block) { displayBlock_ = std::move(block); }
-    void setDisplayLocation(DisplayLocation location) { displayLocation_ = location; }
 
     /// Takes the label away.
     void stop() { displayer_.reset(); }

@@ -87,23 +87,9 @@ void ZVGenericScaleView::setLogarithmic(bool logarithmic)
     update();
 }
 
-void ZVGenericScaleView::setVertical(bool vertical)
-{
-    vertical_ = vertical;
-    updateGeometry();
-    update();
-}
-
 void ZVGenericScaleView::setFormat(const QString& format)
 {
     format_ = format;
-    update();
-}
-
-void ZVGenericScaleView::setMargins(double bottom, double top)
-{
-    bottomMargin_ = bottom;
-    topMargin_ = top;
     update();
 }
 

@@ -27,11 +27,8 @@ public:
 
     void setRange(double minimum, double maximum);
     void setLogarithmic(bool logarithmic);
-    void setVertical(bool vertical);
     /// printf-style, "%1.1e" at first.
     void setFormat(const QString& format);
-    /// Room left free at the start and the end of the axis, in points.
-    void setMargins(double bottom, double top);
     /// Gives a label its text in place of the format: the value, and the upper end in scale units.
     void setLabelText(std::function<QString(double value, double maximum)> text);
 

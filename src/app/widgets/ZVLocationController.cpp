@@ -55,12 +55,6 @@ void ZVLocationController::setHasOriginal(bool hasOriginal)
     updateMenu();
 }
 
-void ZVLocationController::setOriginalString(const QString& title)
-{
-    originalString_ = title;
-    updateMenu();
-}
-
 QStringList ZVLocationController::standardLocations()
 {
     QStringList locations;
@@ -179,9 +173,4 @@ void ZVLocationController::clearMenu()
     defaults().remove(locationsListKey);
     // The folder in use stays chosen, and so shown, even when it was a favourite.
     updateMenu();
-}
-
-QString ZVLocationController::confirmPath(QWidget* window)
-{
-    return askForFolder(window, localized("Confirm path"));
 }

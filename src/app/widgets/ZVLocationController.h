@@ -17,9 +17,8 @@ public:
     /// Builds the button's items. Panels are shown over `window`.
     ZVLocationController(QComboBox* button, QWidget* window);
 
-    /// An item for the original location first, with this title; "Original Location" at first.
+    /// An item for the original location first, "Original Location".
     void setHasOriginal(bool hasOriginal);
-    void setOriginalString(const QString& title);
 
     /// Absolute; empty for the original location.
     QString location() const { return location_; }
@@ -31,9 +30,6 @@ public:
     static QStringList standardLocations();
     /// The favourites, the oldest first.
     static QStringList favourites();
-
-    /// Asks for a folder; empty if the person cancels.
-    static QString confirmPath(QWidget* window);
 
 signals:
     /// After every `setLocation`, whether or not the person chose it.

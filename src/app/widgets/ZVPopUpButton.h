@@ -18,7 +18,6 @@ public:
 
     /// Not owned.
     void setPopUpMenu(QMenu* menu) { popUpMenu_ = menu; }
-    QMenu* popUpMenu() const { return popUpMenu_; }
     void showMenu();
 
 signals:

@@ -37,7 +37,6 @@ public:
     const Metadata& metadata() const { return metadata_; }
     /// 0 shows the comment in the text box, 1 the lyrics.
     void setCommentType(int type);
-    int commentType() const { return commentType_; }
     QTableWidget* table() const { return table_; }
     QPlainTextEdit* commentsField() const { return comments_; }
 

@@ -75,7 +75,6 @@ public:
     void resizeTo(int height);
     ZVPlaybackController& transport() const { return *transport_; }
     ZVScaleView* ruler() const { return ruler_; }
-    ZVMarkerView* markerStrip() const { return markerStrip_; }
 
     // What the track rows ask of their window
     Tracks tracks() const override;

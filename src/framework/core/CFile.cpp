@@ -31,11 +31,6 @@ bool hasFileSizeQuota()
 
 } // namespace
 
-QString CFileRec::GetName() const
-{
-    return QFileInfo(path_).fileName();
-}
-
 QString CFileRec::GetNameEnd() const
 {
     return QFileInfo(path_).suffix().toLower();

@@ -14,7 +14,6 @@ public:
     }
 
     const QString& GetPath() const { return path_; }
-    QString GetName() const;
     /// What follows the name's last point, in lower case.
     QString GetNameEnd() const;
 
@@ -35,7 +34,6 @@ public:
 
     explicit CFile(const QString& path, Mode mode = Mode::read);
 
-    const CFileRec& GetFileRec() const { return record_; }
     const QString& path() const { return record_.GetPath(); }
 
     qint64 GetEOF() const override;

@@ -9,13 +9,7 @@ inline constexpr auto undoDepth = "ZVUndoDepth";
 inline constexpr auto maxRAMUsage = "ZVMaxRAMUsage";
 inline constexpr auto tempFilesVolumeUUID = "ZVTempFilesVolumeUUID";
 inline constexpr auto noNetworkedVolumes = "ZVNoNetworkedVolumes";
-inline constexpr auto defaultRate = "ZVDefaultRate";
-inline constexpr auto defaultDepth = "ZVDefaultDepth";
-inline constexpr auto defaultChannels = "ZVDefaultChannels";
-inline constexpr auto markerName = "ZVMarkerName";
-inline constexpr auto markerColor = "ZVMarkerColor";
 inline constexpr auto fadingType = "ZVFadingType";
-inline constexpr auto fadingTime = "ZVFadingTime";
 inline constexpr auto nameTracks = "ZVNameTracks";
 inline constexpr auto checkFaithfulness = "ZVCheckFaithfulness";
 inline constexpr auto denoisingSensitivity = "ZVDenoisingSensitivity";
@@ -26,7 +20,7 @@ inline constexpr auto joinFilesChannels = "ZVJoinFilesChannels";
 // Time display
 inline constexpr auto displayFormat = "ZVDisplayFormat";
 inline constexpr auto displayUnit = "ZVDisplayUnit";
-inline constexpr auto defaultRythm = "ZVDefaultRythm";
+inline constexpr auto defaultRhythm = "ZVDefaultRythm";
 
 // Playback
 inline constexpr auto outputDevice = "ZVOutputDevice";
@@ -34,7 +28,6 @@ inline constexpr auto outputMap = "ZVOutputMap";
 inline constexpr auto inputMap = "ZVInputMap";
 inline constexpr auto highQuality = "ZVHighQuality";
 inline constexpr auto inputDeviceSummary = "ZVInputDeviceSummary";
-inline constexpr auto outputDeviceSummary = "ZVOutputDeviceSummary";
 
 // Recording
 inline constexpr auto recordImmediately = "ZVRecordImmediately";
@@ -42,7 +35,6 @@ inline constexpr auto updateDisplayAfterRecording = "ZVUpdateDisplayAfterRecordi
 
 // Files
 inline constexpr auto defaultFormat = "ZVDefaultFormat";
-inline constexpr auto noDither = "ZVNoDither";
 inline constexpr auto mp3Settings = "ZVMp3Settings";
 
 // Colours, for `ZVKorvaneController::colorForKey`

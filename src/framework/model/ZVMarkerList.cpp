@@ -1,7 +1,6 @@
 #include "framework/model/ZVMarkerList.h"
 
 #include "framework/core/CMark.h"
-#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "platform/system/UserDefaults.h"
 

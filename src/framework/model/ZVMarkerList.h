@@ -4,6 +4,12 @@
 #include "framework/model/ZVSoundSelection.h"
 #include "framework/model/ZVUndoManager.h"
 
+namespace setting {
+/// The name and colour of the next new marker.
+inline constexpr auto markerName = "ZVMarkerName";
+inline constexpr auto markerColor = "ZVMarkerColor";
+} // namespace setting
+
 /// A new marker with the name and colour that the settings hold for the next one. Any thread.
 ZVMarker defaultMarkerAt(Frame position);
 /// Makes a marker that the person edited the model for new ones: its colour, and its name counted on.

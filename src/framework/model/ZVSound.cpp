@@ -73,14 +73,6 @@ Frame ZVSound::writeData(std::span<const std::byte> frames, Frame position)
     return count;
 }
 
-void ZVSound::appendSource(SourcePtr source, ZVProcessing& task)
-{
-    const SoundData added = SoundData::fromSource(std::move(source), quality(), task);
-    SoundData next = data();
-    next.append(added);
-    setData(std::move(next));
-}
-
 void ZVSound::swapWith(ZVSound& other)
 {
     SoundData next = data();

@@ -50,8 +50,6 @@ public:
     /// Overwrites or extends the sound with whole frames in its quality, and returns how many: none if
     /// the position lies before 0 or beyond the end.
     Frame writeData(std::span<const std::byte> frames, Frame position);
-    /// Appends all that the source delivers, converted; nothing if that fails or is cancelled.
-    void appendSource(SourcePtr source, ZVProcessing& task = ZVProcessing::none());
     /// Exchanges the selected frames with the whole of another sound of the same quality.
     void swapWith(ZVSound& other);
 

@@ -1,6 +1,5 @@
 #include "framework/model/ZVSoundQuality.h"
 
-#include "framework/core/SettingKeys.h"
 #include "platform/system/UserDefaults.h"
 
 #include <cmath>

@@ -4,6 +4,13 @@
 
 #include <QVariantMap>
 
+namespace setting {
+/// The quality of new sounds.
+inline constexpr auto defaultRate = "ZVDefaultRate";
+inline constexpr auto defaultDepth = "ZVDefaultDepth";
+inline constexpr auto defaultChannels = "ZVDefaultChannels";
+} // namespace setting
+
 /// How a sound stores its samples: interleaved, in the machine's byte order.
 struct ZVSoundQuality {
     float rate = 44100;

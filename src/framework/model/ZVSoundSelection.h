@@ -49,12 +49,6 @@ public:
     {
         return channel < maskBits ? mask_ >> channel & 1 : mask_ == allChannels;
     }
-    void setChannelSelected(int channel, bool selected)
-    {
-        if (channel < maskBits)
-            mask_ = Mask(selected ? mask_ | 1 << channel : mask_ & ~(1 << channel));
-    }
-
     int numberSelected(int channels) const
     {
         int count = 0;

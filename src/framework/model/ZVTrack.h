@@ -65,7 +65,6 @@ public:
     void setOffset(Frame offset);
     /// Added to the offset on screen while the track is being dragged.
     Frame extraOffset() const { return extraOffset_; }
-    void setExtraOffset(Frame frames) { extraOffset_ = frames; }
     /// The document's tempo, for the time display.
     float beats() const { return beats_; }
     void setBeats(float beats) { beats_ = beats; }

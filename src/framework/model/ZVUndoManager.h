@@ -41,7 +41,6 @@ public:
     /// Throw `ZVError` when refused.
     void undo();
     void redo();
-    bool isUndoingOrRedoing() const { return replaying_; }
 
     /// 0 is no limit. Older steps are dropped at once.
     void setLevelsOfUndo(int levels);

@@ -21,8 +21,6 @@ public:
 
     /// When converting to mono, keeps this channel in place of the average.
     void setMixType(int channel) { keptChannel_ = channel; }
-    /// Whether quantising adds dither; it does not at first.
-    void setDither(bool dither) { dither_ = dither; }
     /// A master resamples as well as `setting::highQuality` asks; any other as well as can be.
     void setMaster(bool master) { master_ = master; }
 

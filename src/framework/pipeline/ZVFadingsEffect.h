@@ -19,7 +19,6 @@ public:
     ZVFadingsEffect(SourcePtr source, FadeType type);
 
     FadeType fadingType() const { return type_; }
-    void setFadingType(FadeType type) { type_ = type; }
 
     /// 0 is endless.
     void setTotalLength(Frame frames) { totalLength_ = frames; }

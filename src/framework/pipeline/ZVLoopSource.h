@@ -11,8 +11,6 @@ public:
 
     static std::shared_ptr<ZVLoopSource> loop(std::shared_ptr<RangedSource> reader);
 
-    const std::shared_ptr<RangedSource>& soundSource() const { return reader_; }
-
     DKStreamDescription format() const override { return reader_->format(); }
     void start() override;
     void stop() override { reader_->stop(); }

@@ -50,8 +50,7 @@ Frame ZVSourceBuffer::approximateFrames() const
 Frame ZVSourceBuffer::retrieveData(AudioBlock block)
 {
     std::unique_lock lock(mutex_);
-    if (waitForData_)
-        changed_.wait(lock, [this] { return !chunks_.empty() || ended_ || sourceStarved_; });
+    changed_.wait(lock, [this] { return !chunks_.empty() || ended_ || sourceStarved_; });
     if (chunks_.empty() && failure_)
         std::rethrow_exception(failure_);
     starved_ = chunks_.empty() && !ended_;

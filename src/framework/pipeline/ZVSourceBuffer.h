@@ -16,9 +16,6 @@ public:
 
     static std::shared_ptr<ZVSourceBuffer> bufferSource(SourcePtr source, Frame length);
 
-    /// At first a pull waits for the source. When it must not, an empty buffer is `starved`.
-    void setWaitForData(bool wait) { waitForData_ = wait; }
-
     DKStreamDescription format() const override { return format_; }
     void start() override;
     void stop() override;
@@ -47,7 +44,6 @@ private:
     const Frame length_;
     const DKStreamDescription format_;
     Frame expectedFrames_ = unknownLength;
-    std::atomic<bool> waitForData_ = true;
     std::atomic<Frame> position_ = 0;
     std::atomic<double> progress_ = 0;
     bool starved_ = false;

@@ -7,6 +7,11 @@
 #include <optional>
 #include <vector>
 
+namespace setting {
+/// The output device chosen last, as `deviceSummaryKey` names it; the input's is shared.
+inline constexpr auto outputDeviceSummary = "ZVOutputDeviceSummary";
+} // namespace setting
+
 /// One choice of a device list: a sink or a source of the sound server at one of its ports, or the
 /// system's default of a direction. Its `id` names it in the settings across runs. Main thread.
 struct DeviceDescription {

@@ -152,11 +152,6 @@ Frame DevicePlayer::playedSamplesNow() const
     return playedSamplesAtTime(microsecondsSinceBoot());
 }
 
-Frame DevicePlayer::outputLatency() const
-{
-    return isPlaying() ? output_->stream().latency() : 0;
-}
-
 int DevicePlayer::underruns() const
 {
     return isPlaying() ? output_->underruns() - underrunsBefore_ : underruns_;

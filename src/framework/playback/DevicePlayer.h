@@ -58,8 +58,6 @@ public:
     /// `microsecondsSinceBoot`. The output's latency is already taken off. 0 while stopped.
     Frame playedSamplesAtTime(std::int64_t time) const;
     Frame playedSamplesNow() const;
-    /// The frames between rendering a block and hearing it.
-    Frame outputLatency() const;
     /// How often the sound has broken off since `start`, because the source or the machine was too slow.
     int underruns() const;
 

@@ -60,11 +60,6 @@ QColor ZVKorvaneController::colorForKey(const QString& key)
     return defaults().colorForKey(key).value_or(QColor());
 }
 
-void ZVKorvaneController::showAlert(const QString& text)
-{
-    ZVErrorPresenter::showMessage(localized("Korvane Tarn Alert"), text);
-}
-
 QString ZVKorvaneController::crashRecoveryDescription(const RecoveredWork& found)
 {
     QStringList parts;

@@ -70,8 +70,6 @@ public:
     /// The colour in the settings, where the key with `setting::darkSuffix` appended comes first in the dark.
     static QColor colorForKey(const QString& key);
 
-    /// Any thread.
-    static void showAlert(const QString& text);
     /// Tells what the start found of an earlier run's unsaved work: each sound kept and where it is, the
     /// hint to Import Raw Data for raw pieces, and what could be kept nowhere.
     static void crashRecoveryMessage(const RecoveredWork& found);

@@ -26,7 +26,7 @@ ZVSoundUnitManager::ZVSoundUnitManager()
         moveToThread(application->thread());
 
     parseSoundUnit();
-    defaults().observe({setting::displayFormat, setting::displayUnit, setting::defaultRythm}, this, [this] {
+    defaults().observe({setting::displayFormat, setting::displayUnit, setting::defaultRhythm}, this, [this] {
         parseSoundUnit();
         emit changed();
     });
@@ -37,7 +37,7 @@ void ZVSoundUnitManager::parseSoundUnit()
     display_.set(std::make_shared<Display>(Display{
         .format = TimeFormat::parse(defaults().stringForKey(setting::displayFormat, standardTemplate)),
         .unit = DisplayUnit(defaults().intForKey(setting::displayUnit, int(DisplayUnit::Seconds))),
-        .defaultTempo = std::max(slowestTempo, defaults().floatForKey(setting::defaultRythm)),
+        .defaultTempo = std::max(slowestTempo, defaults().floatForKey(setting::defaultRhythm)),
     }));
 }
 

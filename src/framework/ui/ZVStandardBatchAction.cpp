@@ -47,11 +47,6 @@ void ZVStandardBatchAction::doSettings(QWidget* parent)
     });
 }
 
-bool ZVStandardBatchAction::validateUserInterfaceItem()
-{
-    return hasFrontSamples();
-}
-
 QVariantMap ZVStandardBatchAction::encodeWithCoder() const
 {
     QVariantMap archive = ZVBatchAction::encodeWithCoder();

@@ -23,9 +23,6 @@ public:
     bool hasSettings() const override { return true; }
     void doSettings(QWidget* parent) override;
 
-    /// Whether the step's menu item is enabled.
-    static bool validateUserInterfaceItem();
-
     QVariantMap encodeWithCoder() const override;
     void initWithCoder(const QVariantMap& archive) override;
 

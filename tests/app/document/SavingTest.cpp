@@ -145,7 +145,7 @@ TEST_F(SoundDocument, OnlyASaveAsThatWroteItsFileSetsTheFormatOfNewDocuments)
 
 TEST_F(SoundDocument, ASaveThatWouldLoseTheClipsAsksFirst)
 {
-    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    const ScopedSetting checking(setting::checkFaithfulness, true);
     ZVSoundDocument& document = ZVSoundDocument::openFile(waveWith("clips.wav"));
     ASSERT_TRUE(eventually([&] { return document.isReady(); }));
     document.currentTrack()->sound().setSelection({20, 40});
@@ -450,7 +450,7 @@ TEST_F(SoundDocument, AFileThatAnotherProgramChangedGivesNoSamplesToASaveOfTags)
 
 TEST_F(SoundDocument, ChannelsBeyondTwoAreMixedWithoutClippingAndSavingOverTheFileAsks)
 {
-    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    const ScopedSetting checking(setting::checkFaithfulness, true);
     loadBuiltInFormats();
     const QString tone = "0.5*sin(440*2*PI*t)";
     const QString all = QStringList(6, tone).join('|');
@@ -532,7 +532,7 @@ TEST_F(SoundDocument, ChannelsBeyondTwoAreMixedWithoutClippingAndSavingOverTheFi
 
 TEST_F(SoundDocument, ASaveOfTagsThatMustWriteTheMixOverAWiderFileAsksFirst)
 {
-    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    const ScopedSetting checking(setting::checkFaithfulness, true);
     loadBuiltInFormats();
     const QString path = folder.filePath("surround.caf");
     makeWith("ffmpeg",
@@ -581,7 +581,7 @@ QByteArray chunkIn(const QByteArray& file, const char* name, bool bigEndian)
 
 TEST_F(SoundDocument, ATagOnlySaveCopiesTheSamplesAndTheChunksAsTheyLie)
 {
-    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    const ScopedSetting checking(setting::checkFaithfulness, true);
     loadBuiltInFormats();
     const QString surround = "-f lavfi -i aevalsrc=" + QStringList(6, "0.5*sin(440*2*PI*t)").join('|')
                              + ":s=8000:d=0.5:c=5.1 -c:a pcm_s24le";
@@ -633,7 +633,7 @@ TEST_F(SoundDocument, ATagOnlySaveCopiesTheSamplesAndTheChunksAsTheyLie)
 
 TEST_F(SoundDocument, WhatTheFileHeldBeyondTheSoundIsNamedInThePanelForEveryTarget)
 {
-    const ScopedSetting checking("ZVCheckFaithfulness", true);
+    const ScopedSetting checking(setting::checkFaithfulness, true);
     loadBuiltInFormats();
     const struct {
         QString name;

@@ -1,6 +1,7 @@
 #include "EffectFixture.h"
 #include "app/effects/Denoising.h"
 #include "app/effects/Equalizers.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/pipeline/ZVCarbonSoundTransformer.h"
 
 #include <numeric>
@@ -90,7 +91,7 @@ TEST(LPFilter, UndoesTheRIAACurveWithItsOwnCornersAndKeepsOneKilohertz)
 TEST(Denoising, WhiteNoiseAtTheSuppressedLevelLosesSixDecibels)
 {
     const QVariantMap settings{{"value", -45.0}};
-    const ScopedSetting sensitivity("ZVDenoisingSensitivity", 0), type("ZVDenoisingType", 0),
+    const ScopedSetting sensitivity(setting::denoisingSensitivity, 0), type("ZVDenoisingType", 0),
         algorithm("ZVDenoisingAlgorithm", 0);
     const auto quiet = gaussian(100'000, std::pow(10, -40.8 / 20));
     EXPECT_NEAR(loudnessChange(wienerFilter(whiteNoiseProfile(settings)), quiet), -6, 0.5);

@@ -1,7 +1,7 @@
 #include "OutsideTools.h"
 #include "app/formats/AIFFChunks.h"
+#include "app/formats/AIFFMarkerChunks.h"
 #include "app/formats/ExtendedFloat.h"
-#include "app/formats/MarkerChunks.h"
 #include "app/formats/ZVAIFFFormat.h"
 #include "framework/core/CFile.h"
 #include "framework/core/Strings.h"
@@ -280,11 +280,11 @@ TEST(AIFFFormat, MarkerStreamSkipsOtherApplications)
     stream.StartWriteChunk("APPL");
     stream << ChunkID("othr") << quint32(7);
     stream.FinishWriteChunk();
-    markerChunks::WriteToStream({{Frame(1) << 32 | 5, "A", 1}}, QByteArray("private"), stream);
+    aiffMarkerChunks::WriteToStream({{Frame(1) << 32 | 5, "A", 1}}, QByteArray("private"), stream);
 
     stream.SetMarker(0);
     stream.OpenChunkList();
-    const auto contents = markerChunks::ReadFromStream(stream);
+    const auto contents = aiffMarkerChunks::ReadFromStream(stream);
     ASSERT_EQ(contents.markers.size(), 1u);
     EXPECT_EQ(contents.markers[0], (ZVMarker{5, "A", 1}));
     EXPECT_EQ(contents.privateData, QByteArray("private"));
@@ -293,12 +293,12 @@ TEST(AIFFFormat, MarkerStreamSkipsOtherApplications)
     CIOHandle older;
     older.SetStringType(CStream::StringType::pascal);
     older.SetStringEncoding(TextEncoding::macRoman);
-    markerChunks::WriteToStream({{9, "Bär"}}, std::nullopt, older);
+    aiffMarkerChunks::WriteToStream({{9, "Bär"}}, std::nullopt, older);
     QByteArray bytes = older.GetDatas();
     CIOHandle marks(bytes.left(bytes.indexOf("APPL")));
     marks.SetStringType(CStream::StringType::pascal);
     marks.OpenChunkList();
-    EXPECT_EQ(markerChunks::ReadFromStream(marks).markers, (Markers{{9, "Bär"}}));
+    EXPECT_EQ(aiffMarkerChunks::ReadFromStream(marks).markers, (Markers{{9, "Bär"}}));
 }
 
 TEST(AIFFFormat, DamagedFilesAreRefused)

@@ -1,7 +1,6 @@
 #include "app/formats/SaveSettings.h"
 #include "app/formats/ZVAIFFFormat.h"
 #include "app/formats/ZVAIFFFormatController.h"
-#include "framework/core/SettingKeys.h"
 #include "platform/system/UserDefaults.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"

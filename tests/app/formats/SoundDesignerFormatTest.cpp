@@ -1,6 +1,6 @@
 #include "OutsideTools.h"
 #include "app/formats/AIFFChunks.h"
-#include "app/formats/MarkerChunks.h"
+#include "app/formats/AIFFMarkerChunks.h"
 #include "app/formats/ResourceFork.h"
 #include "app/formats/ZVSoundDesignerFormat.h"
 #include "framework/core/Strings.h"
@@ -107,7 +107,7 @@ TEST(SoundDesignerFormat, ReadsTheSamplesWithTheForkBesideThemInEitherForm)
 
     CIOHandle stream;
     aiff::prepareStream(stream);
-    markerChunks::WriteToStream({{100, "Cue", 2}}, std::nullopt, stream);
+    aiffMarkerChunks::WriteToStream({{100, "Cue", 2}}, std::nullopt, stream);
     auto resources = description("2", "48000.00", "2");
     resources.push_back({"KRVZ", 128, stream.GetDatas()});
 

@@ -5,6 +5,7 @@
 #include "app/recording/ZVSoundRecorderDocument.h"
 #include "app/recording/ZVSoundSourceFactory.h"
 #include "app/widgets/DocumentModalHelper.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVSound.h"
@@ -62,7 +63,7 @@ protected:
         waitUntil([&] { return source_->pulled == before + frames; });
     }
 
-    ScopedSetting immediately_{"ZVRecordImmediately", 0};
+    ScopedSetting immediately_{setting::recordImmediately, 0};
     ScopedSetting hardEdges_{ZVSmartEdits::enabledKey, false};
     CountingSource* source_ = nullptr;
 };

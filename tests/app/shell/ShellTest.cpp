@@ -428,7 +428,7 @@ TEST(Commands, PlaybackWaitsForASound)
 TEST(Startup, OlderSettingsFillOnlyWhatIsMissingOrEmptyAndOnlyOnce)
 {
     UserDefaults older("com.Brindlecor.KorvaneVell");
-    older.setValue("ZVFadingTime", 2.5);
+    older.setValue(setting::fadingTime, 2.5);
     older.setValue("ZVEqualizerSettings3", QVariantMap{{"gain", 3}});
     older.setValue("ZVLPSettings", QVariantMap{{"cut", 1}});
     older.setValue("ZVSmartEdit", true);
@@ -439,16 +439,16 @@ TEST(Startup, OlderSettingsFillOnlyWhatIsMissingOrEmptyAndOnlyOnce)
     defaults().setValue("ZVSmartEdit", false);
 
     importOldPrefs();
-    EXPECT_EQ(defaults().value("ZVFadingTime").toDouble(), 2.5);
+    EXPECT_EQ(defaults().value(setting::fadingTime).toDouble(), 2.5);
     EXPECT_EQ(defaults().value("ZVEqualizerSettings3"), QVariant(QVariantMap{{"gain", 3}}));
     EXPECT_EQ(defaults().value("ZVLPSettings"), QVariant(QVariantMap{{"cut", 2}}));
     EXPECT_FALSE(defaults().boolForKey("ZVSmartEdit"));
     EXPECT_FALSE(defaults().isStored("ZVNotListed"));
     EXPECT_EQ(defaults().intForKey("ZVImportedPrefsListVersion"), 2);
 
-    defaults().remove("ZVFadingTime");
+    defaults().remove(setting::fadingTime);
     importOldPrefs();
-    EXPECT_FALSE(defaults().isStored("ZVFadingTime"));
+    EXPECT_FALSE(defaults().isStored(setting::fadingTime));
 
     // Trashing the settings does not bring the older ones back.
     defaults().setValue("ZVTrashPrefs", true);

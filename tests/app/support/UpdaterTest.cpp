@@ -1,6 +1,7 @@
 #include "app/support/SupportServices.h"
 #include "app/support/UpdatePackage.h"
 #include "app/support/ZVUpdater.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/PropertyList.h"
@@ -283,7 +284,7 @@ TEST_F(Updating, RefusesWhatTheServerDidNotServe)
 
     // Where no server is asked, no check is recorded.
     defaults().remove("ZVLastCheckDate3");
-    defaults().remove("ZVLastCheckDateDisplay");
+    defaults().remove(setting::lastCheckDateDisplay);
     SupportServices services = SupportServices::current();
     services.updatesURL = QUrl("http://example.org/info.plist");
     SupportServices::setCurrent(services);
@@ -294,7 +295,7 @@ TEST_F(Updating, RefusesWhatTheServerDidNotServe)
               "This copy of Korvane Vell was built without an address for updates.");
     EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_FALSE(defaults().value("ZVLastCheckDate3").isValid());
-    EXPECT_FALSE(defaults().value("ZVLastCheckDateDisplay").isValid());
+    EXPECT_FALSE(defaults().value(setting::lastCheckDateDisplay).isValid());
 }
 
 TEST_F(Updating, SecondRequestWhileOneRunsIsRefused)

@@ -1,6 +1,7 @@
 #include "app/views/HandEditing.h"
 #include "app/views/TrackViewHost.h"
 #include "app/views/ZVDocumentSoundView.h"
+#include "framework/core/SettingKeys.h"
 
 #include "framework/model/ZVMarkerList.h"
 #include "framework/playback/MixTracks.h"
@@ -229,7 +230,7 @@ TEST(Envelopes, LabelsAndHeights)
 TEST_F(HandEditing, DraggingAnEnvelopePointIsOneUndoStep)
 {
     use({Samples(10'000, 0.5f)});
-    const ScopedSetting shown("ZVShowEnvelope", 1);
+    const ScopedSetting shown(setting::showEnvelope, 1);
     view.setZoomLevelAndOffset(10, 0);
     host.track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 1}, {5000, 1}, {9999, 1}}), "Set");
     const auto points = host.track->envelopes()[EnvelopeType::Volume].volumes().size();
@@ -271,11 +272,12 @@ struct PaintCounter : QObject {
 TEST_F(HandEditing, ShowEnvelopesHidesTheEnvelopeAndItsPointsAndTheMarkersToggleRedraws)
 {
     use({Samples(10'000, 0.0f)});
-    const ScopedSetting shown("ZVShowEnvelope", 1);
-    const ScopedSetting colour("ZVVolumesColor", QVariantMap{{"r", 0.0}, {"g", 1.0}, {"b", 0.0}, {"a", 1.0}});
+    const ScopedSetting shown(setting::showEnvelope, 1);
+    const ScopedSetting colour(setting::volumesColor,
+                               QVariantMap{{"r", 0.0}, {"g", 1.0}, {"b", 0.0}, {"a", 1.0}});
     const ScopedSetting colourDark("ZVVolumesColor-Dark",
                                    QVariantMap{{"r", 0.0}, {"g", 1.0}, {"b", 0.0}, {"a", 1.0}});
-    const ScopedSetting showing("ZVShowVolumes", true);
+    const ScopedSetting showing(setting::showVolumes, true);
     view.setZoomLevelAndOffset(10, 0);
     host.track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 1}, {5000, 1}, {9999, 1}}), "Set");
     const ZVVolumeList envelope = host.track->envelopes()[EnvelopeType::Volume];
@@ -292,12 +294,12 @@ TEST_F(HandEditing, ShowEnvelopesHidesTheEnvelopeAndItsPointsAndTheMarkersToggle
     EXPECT_GT(greenAtHalfHeight(), 700);
 
     PaintCounter counter(view);
-    for (const char* key : {"ZVShowVolumes", "ZVShowMarkers"}) {
+    for (const char* key : {setting::showVolumes, setting::showMarkers}) {
         counter.paints = 0;
         const ScopedSetting off(key, false);
         EXPECT_TRUE(eventually([&] { return counter.paints > 0; })) << key;
     }
-    defaults().setValue("ZVShowVolumes", false);
+    defaults().setValue(setting::showVolumes, false);
     EXPECT_EQ(greenAtHalfHeight(), 0);
     const int x = int(view.posToScreen(5000));
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(x, 100));
@@ -309,14 +311,14 @@ TEST_F(HandEditing, ShowEnvelopesHidesTheEnvelopeAndItsPointsAndTheMarkersToggle
     QTest::keyClick(&view, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(host.track->envelopes()[EnvelopeType::Volume], envelope);
 
-    defaults().setValue("ZVShowVolumes", true);
+    defaults().setValue(setting::showVolumes, true);
     EXPECT_GT(greenAtHalfHeight(), 700);
 }
 
 TEST_F(HandEditing, WhileTheDocumentIsBusyTheHandChangesNothingButTheSelection)
 {
     use({Samples(10'000, 0.5f)});
-    const ScopedSetting shown("ZVShowEnvelope", 1);
+    const ScopedSetting shown(setting::showEnvelope, 1);
     host.track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 1}, {5000, 1}, {9999, 1}}), "Set");
     const ZVVolumeList envelope = host.track->envelopes()[EnvelopeType::Volume];
     host.busy = true;
@@ -404,7 +406,7 @@ TEST_F(HandEditing, ArrowsChooseChannelsAndShiftDeleteTakesEnvelopePoints)
     QTest::keyClick(&view, Qt::Key_Down);
     EXPECT_EQ(sound().selection().mask(), 2);
 
-    const ScopedSetting shown("ZVShowEnvelope", 1);
+    const ScopedSetting shown(setting::showEnvelope, 1);
     host.track->setEnvelope(ZVVolumeList(EnvelopeType::Volume, {{0, 1}, {50, 0.5f}, {500, 2}, {600, 0.2f}}));
     QTest::keyClick(&view, Qt::Key_Delete, Qt::ShiftModifier);
     const auto points = host.track->envelopes()[EnvelopeType::Volume].volumes();

@@ -1,4 +1,4 @@
-#include "framework/core/SettingKeys.h"
+#include "framework/model/ZVMarkerList.h"
 #include "support/Sounds.h"
 #include "support/Testing.h"
 

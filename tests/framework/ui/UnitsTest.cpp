@@ -76,9 +76,9 @@ TEST_F(Units, UnusableTemplatesAreInvalid)
 TEST_F(Units, TheDefaultTempoStandsInForNone)
 {
     use("|1|", DisplayUnit::Beats);
-    defaults().setValue(setting::defaultRythm, 60);
+    defaults().setValue(setting::defaultRhythm, 60);
     EXPECT_EQ(units.stringForLength(480'000, 48000), "10");
-    defaults().setValue(setting::defaultRythm, 0);
+    defaults().setValue(setting::defaultRhythm, 0);
     EXPECT_EQ(units.lengthForString("1", 48000), 6 * 48000);
 }
 

@@ -11,6 +11,7 @@
 #include "app/window/ZVSoundWindowController.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
+#include "framework/playback/DeviceDescriptions.h"
 #include "platform/system/UserDefaults.h"
 #include "support/SoundServer.h"
 #include "support/Sounds.h"
@@ -64,20 +65,20 @@ bool showsText(const QWidget& window, const QString& ending)
 TEST(SoundPane, EachDirectionSelectsItsOwnDefault)
 {
     awaitDevice("out.monitor");
-    defaults().setValue("ZVOutputDeviceSummary", "out");
-    defaults().setValue("ZVInputDeviceSummary", "out.monitor");
+    defaults().setValue(setting::outputDeviceSummary, "out");
+    defaults().setValue(setting::inputDeviceSummary, "out.monitor");
     ZVSoundPrefsPanel pane;
     pane.mainView();
     EXPECT_EQ(pane.outputDeviceController()->deviceDescription()->id, "out");
     EXPECT_EQ(pane.inputDeviceController()->deviceDescription()->id, "out.monitor");
-    defaults().remove("ZVOutputDeviceSummary");
-    defaults().remove("ZVInputDeviceSummary");
+    defaults().remove(setting::outputDeviceSummary);
+    defaults().remove(setting::inputDeviceSummary);
 }
 
 TEST(SoundPane, AChosenDeviceOffersItsSettingsUnderItsTable)
 {
     awaitDevice("out.monitor");
-    defaults().setValue("ZVInputDeviceSummary", "out.monitor");
+    defaults().setValue(setting::inputDeviceSummary, "out.monitor");
     ZVSoundPrefsPanel pane;
     QWidget* view = pane.mainView();
     const auto settingsButtons = [&] {
@@ -98,7 +99,7 @@ TEST(SoundPane, AChosenDeviceOffersItsSettingsUnderItsTable)
     // The system's default is whatever device that is at the time, so it has none.
     pane.inputDeviceController()->selectRow(0);
     EXPECT_EQ(settingsButtons(), 0);
-    defaults().remove("ZVInputDeviceSummary");
+    defaults().remove(setting::inputDeviceSummary);
 }
 
 TEST(SoundPane, DeviceRowsFollowTheServerWhileShown)
@@ -147,7 +148,7 @@ TEST(Preferences, ChangesReachAnOpenPlayingDocument)
     ASSERT_TRUE(eventually([&] { return rowOf(outputs, "x").has_value(); }));
     outputs.selectRow(*rowOf(outputs, "x"));
     EXPECT_EQ(defaults().value(setting::outputDevice).toMap().value("UID"), "x");
-    EXPECT_EQ(defaults().stringForKey("ZVOutputDeviceSummary"), "x");
+    EXPECT_EQ(defaults().stringForKey(setting::outputDeviceSummary), "x");
     // The move fades in, and a busy machine may take a while over it.
     EXPECT_TRUE(eventually([&] {
         const Planes heard = other.listen(2205);
@@ -170,7 +171,7 @@ TEST(Preferences, ChangesReachAnOpenPlayingDocument)
 
     document.stopSound();
     defaults().remove(setting::outputDevice);
-    defaults().remove("ZVOutputDeviceSummary");
+    defaults().remove(setting::outputDeviceSummary);
     defaults().remove(setting::displayFormat);
     defaults().remove(setting::undoDepth);
     for (ZVDocument* open : std::vector(ZVDocumentController::sharedInstance().documents()))
@@ -242,7 +243,7 @@ TEST(GeneralPane, FollowingThePlayHeadStopsAndStartsInAPlayingWindow)
     // Following, the window pages on once the play head leaves it.
     ASSERT_TRUE(eventually([&] { return window.offset() > 0; }));
     (*follow)->click();
-    EXPECT_FALSE(defaults().boolForKey("ZVDisplayFollowsPlayback", true));
+    EXPECT_FALSE(defaults().boolForKey(setting::displayFollowsPlayback, true));
     const double still = window.offset();
     const Frame from = document.playPosition();
     ASSERT_TRUE(eventually([&] { return document.playPosition() > from + Frame(3 * window.display()); }));
@@ -254,7 +255,7 @@ TEST(GeneralPane, FollowingThePlayHeadStopsAndStartsInAPlayingWindow)
     EXPECT_TRUE(eventually([&] { return window.offset() > shown; }));
 
     document.stopSound();
-    defaults().remove("ZVDisplayFollowsPlayback");
+    defaults().remove(setting::displayFollowsPlayback);
     for (ZVDocument* open : std::vector(ZVDocumentController::sharedInstance().documents()))
         open->close();
     EXPECT_TRUE(eventually([] { return ZVDocumentController::sharedInstance().documents().empty(); }));

@@ -5,6 +5,7 @@
 #include "app/views/ZVPlaybackController.h"
 #include "app/widgets/ZVPopUpButton.h"
 #include "app/window/ZVSoundWindowController.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/model/ZVSound.h"
 #include "support/Sounds.h"
@@ -29,7 +30,7 @@ Frame firstLoud(const Samples& samples)
 // The output "out" is looped to the input, its monitor.
 TEST(RecordToTrack, AClickPlayedAlongLandsWhereItsSourceIs)
 {
-    const ScopedSetting immediately("ZVRecordImmediately", 0);
+    const ScopedSetting immediately(setting::recordImmediately, 0);
     const ScopedSetting direct("ZVPlayThroughDirect", false);
     ZVSoundDocument::setWindowMaker(
         [](ZVSoundDocument& document) { return std::make_unique<ZVSoundWindowController>(document); });
@@ -65,7 +66,7 @@ TEST(RecordToTrack, AClickPlayedAlongLandsWhereItsSourceIs)
 
 TEST(RecordButton, AClickRecordsAsChosenLastAndHoldingItOffersTheKinds)
 {
-    const ScopedSetting immediately("ZVRecordImmediately", 0);
+    const ScopedSetting immediately(setting::recordImmediately, 0);
     const ScopedSetting kind("ZVRecordType", 2);
     ZVSoundDocument::setWindowMaker([](ZVSoundDocument& document) {
         auto window = std::make_unique<ZVSoundWindowController>(document);

@@ -5,6 +5,7 @@
 #include "app/document/ZVDocumentController.h"
 #include "app/shell/StartupSettings.h"
 #include "app/shell/ZVKorvaneApplication.h"
+#include "framework/core/SettingKeys.h"
 #include "platform/system/Threads.h"
 #include "platform/system/UserDefaults.h"
 
@@ -28,7 +29,7 @@ public:
                          "sine", "440", "vol", "0.5"});
         outputOf("sox", {"-n", "-r", "48000", "-c", "2", "-b", "24", filePath("stereo.aiff"), "synth",
                          QString::number(stereoSeconds), "sine", "300-900", "pinknoise", "vol", "0.4"});
-        defaults().setValue("ZVCheckForUpdates", false);
+        defaults().setValue(setting::checkForUpdates, false);
         setupDefaults();
         program_ = std::make_unique<ZVKorvaneApplication>();
         program_->launch({});

@@ -3,6 +3,7 @@
 // own place and starts it. A copy signed with another key is refused.
 
 #include "app/support/UpdatePackage.h"
+#include "framework/core/SettingKeys.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/UserDefaults.h"
@@ -98,8 +99,8 @@ protected:
     /// Started as a person starts it, checking for updates at once, and downloading what it finds.
     void start(QProcess& program)
     {
-        defaults().setValue("ZVCheckForUpdates", true);
-        defaults().setValue("ZVDownloadUpdates", true);
+        defaults().setValue(setting::checkForUpdates, true);
+        defaults().setValue(setting::downloadUpdates, true);
         defaults().remove("ZVLastCheckDate3");
         defaults().setValue("ZVLastOpened", 1);
         defaults().synchronize();

@@ -2,6 +2,7 @@
 #include "app/views/ZVScaleView.h"
 #include "app/views/ZVTrackView.h"
 #include "app/widgets/ZVScrollView.h"
+#include "framework/core/SettingKeys.h"
 #include "platform/system/UserDefaults.h"
 
 #include <QWheelEvent>
@@ -82,7 +83,7 @@ TEST_F(SoundWindow, TheWheelZoomsWithCtrlOrWithoutItAsTheSettingSays)
     };
     for (const bool byWheel : {false, true}) {
         SCOPED_TRACE(byWheel ? "the wheel zooms" : "Ctrl and the wheel zoom");
-        const ScopedSetting setting("ZVCanZoomNew", byWheel);
+        const ScopedSetting wheelZooms(setting::canZoomNew, byWheel);
         EXPECT_EQ(turn(Qt::NoModifier), byWheel);
         EXPECT_EQ(turn(Qt::ControlModifier), !byWheel);
     }

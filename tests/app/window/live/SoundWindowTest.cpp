@@ -1,4 +1,5 @@
 #include "app/window/ZVSoundWindowController.h"
+#include "framework/core/SettingKeys.h"
 
 #include "SoundWindowFixture.h"
 #include "app/formats/BuiltInFormats.h"
@@ -218,15 +219,15 @@ TEST_F(SoundWindow, ViewSettingsReachOpenWindowsAtOnce)
 {
     ZVSoundWindowController& window = windowFor(1);
     const ZVDocumentSoundView* view = window.viewForTrack(window.document().currentTrack())->soundView();
-    const ScopedSetting always("ZVAlwaysShowPlayback", true);
+    const ScopedSetting always(setting::alwaysShowPlayback, true);
     EXPECT_TRUE(view->showsPlay());
-    defaults().setValue("ZVAlwaysShowPlayback", false);
+    defaults().setValue(setting::alwaysShowPlayback, false);
     EXPECT_FALSE(view->showsPlay());
 
     // Rows keep to the smallest height set, and the window scrolls instead.
     window.document().addTrack(trackOf({Samples(44'100)}));
     window.document().addTrack(trackOf({Samples(44'100)}));
-    const ScopedSetting smallest("ZVMinSizeView", 300);
+    const ScopedSetting smallest(setting::minSizeView, 300);
     for (const TrackPtr& track : window.document().tracks())
         EXPECT_TRUE(eventually([&] { return window.viewForTrack(track)->height() >= 300; }));
 }

@@ -2,6 +2,7 @@
 #include "app/views/ZVPlaybackController.h"
 #include "app/widgets/ZVTapController.h"
 #include "framework/core/MetadataKeys.h"
+#include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"
 #include "framework/ui/CommandTable.h"
 #include "framework/ui/ZVSoundUnitManager.h"
@@ -92,8 +93,8 @@ TEST_F(SoundWindow, TheTransportBarIsShownFromTheToolbarsMenu)
 
 TEST_F(SoundWindow, TappedTempoBecomesTheTempoOfTheDocumentAndItsTracks)
 {
-    const ScopedSetting format("ZVDisplayUnit", 3);
-    const ScopedSetting rhythm("ZVDefaultRythm", 90);
+    const ScopedSetting format(setting::displayUnit, 3);
+    const ScopedSetting rhythm(setting::defaultRhythm, 90);
     ZVSoundWindowController& window = windowFor(1);
     ZVSoundDocument& document = window.document();
     document.addTrack(trackOf({Samples(100)}));
@@ -108,7 +109,7 @@ TEST_F(SoundWindow, TappedTempoBecomesTheTempoOfTheDocumentAndItsTracks)
     };
     // Without a tempo of its own the document counts in the default one, also when that changes.
     tempoEverywhere(90);
-    defaults().setValue("ZVDefaultRythm", 150);
+    defaults().setValue(setting::defaultRhythm, 150);
     tempoEverywhere(150);
 
     for (int tap = 0; tap < 5; ++tap)
@@ -121,6 +122,6 @@ TEST_F(SoundWindow, TappedTempoBecomesTheTempoOfTheDocumentAndItsTracks)
     QTest::keyClicks(field, "60.5");
     QTest::keyClick(field, Qt::Key_Return);
     tempoEverywhere(60.5);
-    defaults().setValue("ZVDefaultRythm", 130);
+    defaults().setValue(setting::defaultRhythm, 130);
     tempoEverywhere(60.5);
 }

@@ -5,12 +5,12 @@
 
 #include <optional>
 
-/// Markers in the chunks of sound files: "MARK" as AIFF lays it out, with positions and short names, and
-/// an application chunk "APPL" signed "KRVZ" with what "MARK" cannot hold: colours ("mcol"), full names
-/// ("mnam") and, for formats that keep some, private bytes ("priv").
+/// AIFF's marker chunks: "MARK", with positions and short names, and an application chunk "APPL" signed
+/// "KRVZ" with what "MARK" cannot hold: colours ("mcol"), full names ("mnam") and, for formats that keep
+/// some, private bytes ("priv").
 ///
 /// Numbers, chunk lengths and the string form of the "MARK" names follow the stream's settings.
-namespace markerChunks {
+namespace aiffMarkerChunks {
 
 inline constexpr ChunkID signature{"KRVZ"};
 
@@ -34,4 +34,4 @@ struct Contents {
 /// markers that "MARK" lacks are dropped.
 Contents ReadFromStream(CStream& stream);
 
-} // namespace markerChunks
+} // namespace aiffMarkerChunks

@@ -1,9 +1,9 @@
-#include "app/formats/MarkerChunks.h"
+#include "app/formats/AIFFMarkerChunks.h"
 
 #include "framework/core/CMark.h"
 #include "framework/core/ZVError.h"
 
-namespace markerChunks {
+namespace aiffMarkerChunks {
 
 namespace {
 
@@ -122,4 +122,4 @@ Contents ReadFromStream(CStream& stream)
     return contents;
 }
 
-} // namespace markerChunks
+} // namespace aiffMarkerChunks
