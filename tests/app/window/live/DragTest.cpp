@@ -17,12 +17,17 @@ namespace {
 
 class Dragging : public SoundWindow {
 protected:
+    /// A window put in its place before it is shown. Moved once shown, it gets there whenever the window
+    /// manager comes round to it, which on a busy machine may be after the points to drag to were taken.
     ZVSoundWindowController& windowAt(Tracks tracks, QPoint place)
     {
+        ZVSoundDocument::setWindowMaker([place](ZVSoundDocument& document) {
+            auto window = std::make_unique<ZVSoundWindowController>(document);
+            window->setGeometry(QRect(place, QSize(700, 500)));
+            return window;
+        });
         auto& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(std::move(tracks)));
         auto* window = static_cast<ZVSoundWindowController*>(document.window());
-        window->resize(700, 500);
-        window->move(place);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         EXPECT_TRUE(eventually([&] { return window->width() == 700; }));
         return *window;
@@ -98,7 +103,8 @@ TEST_F(Dragging, ATrackDraggedToAnotherWindowArrivesWholeAndTheClipboardStays)
     EXPECT_EQ(planesOf(*from.document().tracks().front()), constant(0.25f, 20000));
     ASSERT_TRUE(ZVPasteboard::sharedInstance().content());
     EXPECT_EQ(planesOf(ZVPasteboard::sharedInstance().content()->sound), constant(0.75f, 10));
-    // Each document takes back its own part.
+    // Each document takes back its own part, once the copy has wholly finished.
+    ASSERT_TRUE(eventually([&] { return into.document().undoManager().canUndo(); }));
     into.document().undoManager().undo();
     EXPECT_EQ(into.document().tracks().size(), 1);
 }
