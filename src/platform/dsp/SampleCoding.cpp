@@ -136,7 +136,9 @@ void reverseEach(std::span<std::byte> bytes)
 
 // The commonest samples, 16 bits of one or two channels in the machine's order, take loops of their own,
 // compiled for wider vectors where the processor has them: the same operations, so the same samples.
-#if defined(__x86_64__) && !defined(__clang__)
+// The thread sanitizer instruments the chooser that the loader runs before anything is set up, which
+// would crash every program at its start; so that build keeps the plain loops.
+#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define WIDER_VECTORS

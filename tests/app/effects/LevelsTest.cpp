@@ -19,14 +19,17 @@ float peakOf(const Samples& samples)
 
 using Levels = EffectTest;
 
-/// Clicks in quiet noise, each channel its own, so that a peak taken from the wrong frames shows.
+/// Clicks of either sign in quiet noise, full scale among them, each channel its own, so that a peak
+/// taken from the wrong frames or from one side of zero shows.
 Planes clicked(Frame frames, int channels, unsigned seed)
 {
     Planes planes;
     for (int channel = 0; channel < channels; ++channel) {
         Samples samples = noise(frames, seed + unsigned(channel), 0.01f);
-        for (Frame at = 97 * (channel + 1); at < frames; at += 1531)
-            samples[std::size_t(at)] = float(at % 29 + 3) / 32;
+        for (Frame at = 97 * (channel + 1); at < frames; at += 1531) {
+            const float size = at % 29 == 0 ? 1 : float(at % 29 + 3) / 32;
+            samples[std::size_t(at)] = at / 1531 % 2 ? -size : size;
+        }
         planes.push_back(std::move(samples));
     }
     return planes;
