@@ -2,7 +2,7 @@
 
 #include "Fuzzing.h"
 
-#include "app/formats/ForeignCodecs.h"
+#include "app/formats/chunks/ForeignCodecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

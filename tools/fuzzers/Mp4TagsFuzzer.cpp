@@ -2,7 +2,7 @@
 
 #include "Fuzzing.h"
 
-#include "app/formats/Mp4Tags.h"
+#include "app/formats/mp4/Mp4Tags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

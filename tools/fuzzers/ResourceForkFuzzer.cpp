@@ -2,7 +2,7 @@
 
 #include "Fuzzing.h"
 
-#include "app/formats/ResourceFork.h"
+#include "app/formats/sd2/ResourceFork.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,7 @@
 #include "app/shell/RawImport.h"
 
 #include "app/document/ZVDocumentController.h"
-#include "app/formats/ZVFileReader.h"
+#include "app/formats/sources/ZVFileReader.h"
 #include "app/shell/Opening.h"
 #include "framework/core/SettingKeys.h"
 #include "framework/core/Strings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/formats/ZVAVFormat.h"
+#include "app/formats/media/ZVAVFormat.h"
 #include "support/Files.h"
 
 #include <QTemporaryDir>
