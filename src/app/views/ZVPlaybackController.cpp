@@ -76,12 +76,6 @@ void ZVPlaybackController::setMyPlayerPos(Frame frame)
     emit positionTextChanged();
 }
 
-void ZVPlaybackController::setPlayerVolume(float gain)
-{
-    if (player_)
-        player_->setVolume(gain);
-}
-
 void ZVPlaybackController::setPlayerSpeed(float octaves)
 {
     playerSpeed_ = octaves;

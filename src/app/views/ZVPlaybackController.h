@@ -35,7 +35,6 @@ public:
     Frame playerPos() const { return playerPos_; }
     /// Moves playback there.
     void setPlayerPos(Frame frame);
-    void setPlayerVolume(float gain);
     /// In octaves: 2 to that power times the normal speed.
     float playerSpeed() const { return playerSpeed_; }
     void setPlayerSpeed(float octaves);

@@ -106,14 +106,6 @@ void Unit::initialise(double sampleRate, int channels, Frame maximalBlockFrames)
     initialised_ = true;
 }
 
-void Unit::uninitialise()
-{
-    const std::scoped_lock lock(rendering_);
-    if (initialised_)
-        release();
-    initialised_ = false;
-}
-
 void Unit::reset()
 {
     const std::scoped_lock lock(rendering_);

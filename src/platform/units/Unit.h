@@ -75,7 +75,6 @@ public:
     /// Readies it for the rate and channels, at no cost when it is ready for them. Blocks rendered later
     /// may have any length. Throws `UnitError`, leaving it uninitialised.
     void initialise(double sampleRate, int channels, Frame maximalBlockFrames = defaultBlockFrames);
-    void uninitialise();
     bool initialised() const { return initialised_; }
     double sampleRate() const { return sampleRate_; }
     int channels() const { return channels_; }

@@ -156,7 +156,7 @@ TEST_F(Manual, OnlyTheFirstLaunchOpensItAndSaysNothingWithoutAViewer)
     SupportServices services = SupportServices::current();
     services.manualsURL = QUrl();
     SupportServices::setCurrent(services);
-    defaults().remove("ZVLastOpened");
+    defaults().remove(ZVManualManager::lastOpenedKey);
     // A desktop without a viewer.
     QStringList tried;
     ZVManualManager::sharedInstance().setViewer([&](const QString& path) {
@@ -166,7 +166,7 @@ TEST_F(Manual, OnlyTheFirstLaunchOpensItAndSaysNothingWithoutAViewer)
     AlertAnswerer answers;
     QObject launch;
     ASSERT_TRUE(ZVManualManager::sharedInstance().showHelpOnFirstLaunch(&launch));
-    EXPECT_EQ(defaults().intForKey("ZVLastOpened"), 1);
+    EXPECT_EQ(defaults().intForKey(ZVManualManager::lastOpenedKey), 1);
     EXPECT_TRUE(tried.empty()) << "not while the first window settles";
     EXPECT_FALSE(ZVManualManager::sharedInstance().showHelpOnFirstLaunch(&launch));
     ASSERT_TRUE(eventually([&] { return !tried.empty(); }));

@@ -1,5 +1,6 @@
 #include "app/views/HandEditing.h"
 #include "app/views/TrackViewHost.h"
+#include "app/views/WaveformRenderers.h"
 #include "app/views/ZVDocumentSoundView.h"
 #include "framework/core/SettingKeys.h"
 
@@ -50,7 +51,7 @@ class HandEditing : public testing::Test {
 protected:
     void use(Planes planes, Frame offset = 0)
     {
-        defaults().setValue("ZVUseMetal", false);
+        defaults().setValue(useGpuKey, false);
         host.track = host.owner.own(trackOf(planes));
         host.track->setOffset(offset);
         view.setTrack(host.track);
@@ -58,7 +59,7 @@ protected:
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
-    void TearDown() override { defaults().remove("ZVUseMetal"); }
+    void TearDown() override { defaults().remove(useGpuKey); }
 
     ZVSound& sound() const { return host.track->sound(); }
     std::vector<Frame> markerPositions() const

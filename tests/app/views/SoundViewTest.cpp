@@ -1,3 +1,4 @@
+#include "app/views/WaveformRenderers.h"
 #include "app/views/ZVTrackView.h"
 
 #include "platform/system/UserDefaults.h"
@@ -43,7 +44,7 @@ class SoundView : public testing::Test {
 protected:
     void SetUp() override
     {
-        defaults().setValue("ZVUseMetal", false);
+        defaults().setValue(useGpuKey, false);
         host.tracks_ = {trackOf({Samples(100'000, 0.0f), Samples(100'000, 0.0f)})};
         host.current = host.tracks_[0];
         view.setTrack(host.tracks_[0]);
@@ -52,7 +53,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         view.setZoomLevelAndOffset(100, 0);
     }
-    void TearDown() override { defaults().remove("ZVUseMetal"); }
+    void TearDown() override { defaults().remove(useGpuKey); }
 
     ZVSoundSelection selection() const { return host.tracks_[0]->sound().selection(); }
 

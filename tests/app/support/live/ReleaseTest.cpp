@@ -3,6 +3,7 @@
 // own place and starts it. A copy signed with another key is refused.
 
 #include "app/support/UpdatePackage.h"
+#include "app/support/ZVManualManager.h"
 #include "framework/core/SettingKeys.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/StandardFolders.h"
@@ -102,7 +103,7 @@ protected:
         defaults().setValue(setting::checkForUpdates, true);
         defaults().setValue(setting::downloadUpdates, true);
         defaults().remove("ZVLastCheckDate3");
-        defaults().setValue("ZVLastOpened", 1);
+        defaults().setValue(ZVManualManager::lastOpenedKey, 1);
         defaults().synchronize();
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
