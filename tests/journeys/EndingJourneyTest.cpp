@@ -319,8 +319,7 @@ TEST(EndingJourney, QuitWhileATakeRecordsIntoAnOpenSoundAsksAndSavesTheTake)
 TEST(EndingJourney, ASignalKeepsTheEditsElsewhereWhenTheDiskOfTheTemporaryFilesIsFull)
 {
     const SmallVolume volume(4096);
-    if (!volume.mounted())
-        GTEST_SKIP() << "No right to mount a file system here";
+    ASSERT_MOUNTED(volume.mounted());
     const QTemporaryDir folder;
     const QString sound = sweepIn(folder);
     const ScopedSetting there(setting::tempFilesVolumeUUID, volume.identifier());
@@ -356,8 +355,7 @@ TEST(EndingJourney, ASignalNotesWhatItCouldKeepNowhere)
     const SmallVolume volume(4096);
     const QString state = folderOfType(StandardFolder::state);
     const SmallVolume fallback(256, state);
-    if (!volume.mounted() || !fallback.mounted())
-        GTEST_SKIP() << "No right to mount a file system here";
+    ASSERT_MOUNTED(volume.mounted() && fallback.mounted());
     const QTemporaryDir folder;
     const QString sound = sweepIn(folder);
     const ScopedSetting there(setting::tempFilesVolumeUUID, volume.identifier());

@@ -237,8 +237,7 @@ TEST_F(SoundDocument, UnreadableFileSaysWhyAndCloses)
 TEST_F(SoundDocument, AFullDiskForTemporaryFilesIsNamedWhenAFileCannotBeRead)
 {
     const SmallVolume volume(256);
-    if (!volume.mounted())
-        GTEST_SKIP() << "No right to mount a file system here";
+    ASSERT_MOUNTED(volume.mounted());
     loadBuiltInFormats();
     const QString path = folder.filePath("long.wav");
     outputOf("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "5", "sine", "440"});

@@ -66,8 +66,7 @@ TEST(TempFilesPane, SizesAndRows)
 TEST(TempFilesPane, ListsAVolumeHeldInMemory)
 {
     const SmallVolume volume(1024);
-    if (!volume.mounted())
-        GTEST_SKIP() << "No right to mount a file system here";
+    ASSERT_MOUNTED(volume.mounted());
     QStringList rows;
     for (const auto& row : ZVTempFilesPrefsPanel::buildVolumesList(mountedVolumes(), true))
         rows << row.uuid;
