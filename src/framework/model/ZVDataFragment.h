@@ -29,6 +29,10 @@ public:
     /// One fragment over the contents of the files, in their order.
     static std::unique_ptr<ZVDataFragment> adopt(std::vector<std::unique_ptr<CTempFile>> files);
 
+    /// The memory of the fragments in memory and of the blocks kept ready for them, which stay within
+    /// the budget together.
+    static qint64 bytesHeld();
+
     /// What holds until the person sets a limit: a quarter of the machine's memory.
     static double defaultMegabytes();
 };
