@@ -117,11 +117,26 @@ void SoundData::readData(std::span<std::byte> frames, Frame position) const
 
 void SoundData::read(AudioBlock block, Frame position) const
 {
-    for (Frame done = 0; done < block.frames(); done += blockFrames) {
-        const AudioBlock part = block.slice(done, std::min(blockFrames, block.frames() - done));
+    const int frameSize = quality_.bytesPerFrame();
+    for (Frame done = 0; done < block.frames();) {
+        Frame count = std::min(blockFrames, block.frames() - done);
+        const Frame at = position + done;
+        if (at >= 0 && at < length_) {
+            // Samples in memory are decoded where they lie.
+            const auto [leaf, start] = leafAt(*root_, at);
+            count = std::min(count, start + leaf.length() - at);
+            if (const auto stored = leaf.framesInMemory(); !stored.empty()) {
+                decodeSamples(stored.subspan(std::size_t((at - start) * frameSize)), quality_.format(),
+                              block.slice(done, count));
+                done += count;
+                continue;
+            }
+        }
+        const AudioBlock part = block.slice(done, count);
         const auto bytes = scratchBytes(part.frames(), quality_);
-        readData(bytes, position + done);
+        readData(bytes, at);
         decodeSamples(bytes, quality_.format(), part);
+        done += count;
     }
 }
 

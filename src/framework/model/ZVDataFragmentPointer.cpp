@@ -136,6 +136,17 @@ void ZVDataFragmentPointer::readData(std::span<std::byte> frames, Frame position
         std::ranges::fill(frames, std::byte{});
 }
 
+std::span<const std::byte> ZVDataFragmentPointer::framesInMemory() const
+{
+    if (!store_)
+        return {};
+    const int frameSize = store_->quality.bytesPerFrame();
+    const auto memory = store_->fragment->memory();
+    return memory.empty()
+               ? memory
+               : memory.subspan(std::size_t(offset_ * frameSize), std::size_t(length_ * frameSize));
+}
+
 SoundSummary::Peak ZVDataFragmentPointer::peak(int channel, Frame from, Frame to) const
 {
     if (!store_)

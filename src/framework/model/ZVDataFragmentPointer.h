@@ -33,6 +33,8 @@ public:
 
     /// Positions count from this pointer's first frame and lie within it.
     void readData(std::span<std::byte> frames, Frame position) const;
+    /// This pointer's frames where they lie in memory, else empty. They never change.
+    std::span<const std::byte> framesInMemory() const;
     SoundSummary::Peak peak(int channel, Frame from, Frame to) const;
     /// Whether the summary was measured from the stored samples, so that for samples of up to 16 bits
     /// `peak` is their own largest magnitude, not a bound. Silence is exact.
