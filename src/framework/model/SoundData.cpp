@@ -24,14 +24,34 @@ FragmentTree silentTree(Frame length, const ZVSoundQuality& quality)
     return leafFor(ZVDataFragmentPointer::silence(length), quality.channels);
 }
 
-/// The tree followed by as many of the frames as one fragment takes.
-FragmentTree appendSome(const FragmentTree& tree, std::span<const std::byte> frames,
-                        const ZVSoundQuality& quality)
+Frame framesIn(std::span<const std::byte> frames, const ZVSoundQuality& quality)
 {
-    const Frame count = std::ssize(frames) / quality.bytesPerFrame();
-    const auto atMost = [&](Frame room) {
-        return frames.first(std::size_t(std::min(count, room) * quality.bytesPerFrame()));
-    };
+    return std::ssize(frames) / quality.bytesPerFrame();
+}
+
+Frame framesIn(AudioBlock frames, const ZVSoundQuality&)
+{
+    return frames.frames();
+}
+
+std::span<const std::byte> firstFrames(std::span<const std::byte> frames, Frame count,
+                                       const ZVSoundQuality& quality)
+{
+    return frames.first(std::size_t(count * quality.bytesPerFrame()));
+}
+
+AudioBlock firstFrames(AudioBlock frames, Frame count, const ZVSoundQuality&)
+{
+    return frames.first(count);
+}
+
+/// The tree followed by as many of the frames as one fragment takes: bytes of the quality, or samples
+/// that are rounded to it.
+template <typename Frames>
+FragmentTree appendSome(const FragmentTree& tree, Frames frames, const ZVSoundQuality& quality)
+{
+    const Frame count = framesIn(frames, quality);
+    const auto atMost = [&](Frame room) { return firstFrames(frames, std::min(count, room), quality); };
 
     Frame capacity = count;
     if (tree) {
@@ -205,14 +225,13 @@ void SoundData::append(std::span<const std::byte> frames)
 
 void SoundData::append(AudioBlock block)
 {
-    SoundData longer = *this;
-    for (Frame done = 0; done < block.frames(); done += blockFrames) {
-        const AudioBlock part = block.slice(done, std::min(blockFrames, block.frames() - done));
-        const auto bytes = scratchBytes(part.frames(), quality_);
-        encodeSamples(part, quality_.format(), bytes);
-        longer.append(bytes);
+    FragmentTree tree = root_;
+    while (block.frames() > 0) {
+        const Frame before = lengthOf(tree);
+        tree = appendSome(tree, block, quality_);
+        block = block.from(tree->length - before);
     }
-    *this = longer;
+    setRoot(std::move(tree));
 }
 
 void SoundData::append(const SoundData& other)

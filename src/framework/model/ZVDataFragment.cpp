@@ -244,7 +244,7 @@ public:
     {
         std::memcpy(bytes_.get() + offset, bytes.data(), bytes.size());
     }
-    std::span<const std::byte> memory() const override { return {bytes_.get(), std::size_t(size_)}; }
+    std::span<std::byte> memory() override { return {bytes_.get(), std::size_t(size_)}; }
 
 private:
     Memory bytes_;

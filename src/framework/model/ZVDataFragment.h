@@ -16,8 +16,8 @@ public:
 
     virtual void readData(std::span<std::byte> bytes, qint64 offset) const = 0;
     virtual void writeData(std::span<const std::byte> bytes, qint64 offset) = 0;
-    /// All of its bytes where they lie in memory, so that they need no copy to be read; else empty.
-    virtual std::span<const std::byte> memory() const { return {}; }
+    /// All of its bytes where they lie in memory, to be read and written in place as above; else empty.
+    virtual std::span<std::byte> memory() { return {}; }
 };
 
 /// Places fragments in memory up to the setting `setting::maxRAMUsage`, and in temporary files beyond. Any

@@ -20,6 +20,8 @@ public:
     /// Over a new fragment with room for `capacity` frames, which starts with these.
     static ZVDataFragmentPointer allocate(const ZVSoundQuality& quality, Frame capacity,
                                           std::span<const std::byte> frames);
+    /// The same for samples that are rounded to the quality, without dither, where they are to lie.
+    static ZVDataFragmentPointer allocate(const ZVSoundQuality& quality, Frame capacity, AudioBlock frames);
     /// Over all of a finished fragment.
     static ZVDataFragmentPointer adopt(const ZVSoundQuality& quality,
                                        std::unique_ptr<ZVDataFragment> fragment, Frame length,
@@ -43,12 +45,18 @@ public:
 
     /// This pointer followed by frames that fit its `room`; nothing if another sound used the room first.
     std::optional<ZVDataFragmentPointer> extendedBy(std::span<const std::byte> frames) const;
+    std::optional<ZVDataFragmentPointer> extendedBy(AudioBlock frames) const;
 
 private:
     struct Store;
 
     ZVDataFragmentPointer() = default;
     ZVDataFragmentPointer(std::shared_ptr<Store> store, Frame offset, Frame length);
+
+    template <typename Frames>
+    static ZVDataFragmentPointer allocateFor(const ZVSoundQuality& quality, Frame capacity, Frames frames);
+    template <typename Frames>
+    std::optional<ZVDataFragmentPointer> extendedWith(Frames frames) const;
 
     /// The frames of the fragment whose summary points lie wholly inside this pointer.
     Frame innerStart() const;
