@@ -88,6 +88,22 @@ FragmentTree withLastLeaf(const FragmentNode& node, const FragmentTree& leaf)
     return node.pointer ? leaf : parentOf(node.left, withLastLeaf(*node.right, leaf));
 }
 
+std::pair<const ZVDataFragmentPointer&, Frame> leafAt(const FragmentNode& node, Frame position)
+{
+    const FragmentNode* inner = &node;
+    Frame start = 0;
+    while (!inner->pointer) {
+        const Frame middle = start + inner->left->length;
+        if (position < middle) {
+            inner = inner->left.get();
+        } else {
+            inner = inner->right.get();
+            start = middle;
+        }
+    }
+    return {*inner->pointer, start};
+}
+
 void readTree(const FragmentNode& node, std::span<std::byte> frames, Frame position, int bytesPerFrame)
 {
     if (frames.empty())

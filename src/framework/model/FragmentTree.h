@@ -36,6 +36,8 @@ FragmentTree sliceTree(const FragmentTree& tree, Frame from, Frame to);
 const ZVDataFragmentPointer& lastPointer(const FragmentNode& node);
 FragmentTree withLastLeaf(const FragmentNode& node, const FragmentTree& leaf);
 
+/// The leaf that holds the frame, which lies within the node, and the frame of the node where it begins.
+std::pair<const ZVDataFragmentPointer&, Frame> leafAt(const FragmentNode& node, Frame position);
 /// The frames lie within the node.
 void readTree(const FragmentNode& node, std::span<std::byte> frames, Frame position, int bytesPerFrame);
 /// Raises the peaks of queries that are in ascending order, for a node that begins at frame `start`.

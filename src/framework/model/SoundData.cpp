@@ -24,14 +24,34 @@ FragmentTree silentTree(Frame length, const ZVSoundQuality& quality)
     return leafFor(ZVDataFragmentPointer::silence(length), quality.channels);
 }
 
-/// The tree followed by as many of the frames as one fragment takes.
-FragmentTree appendSome(const FragmentTree& tree, std::span<const std::byte> frames,
-                        const ZVSoundQuality& quality)
+Frame framesIn(std::span<const std::byte> frames, const ZVSoundQuality& quality)
 {
-    const Frame count = std::ssize(frames) / quality.bytesPerFrame();
-    const auto atMost = [&](Frame room) {
-        return frames.first(std::size_t(std::min(count, room) * quality.bytesPerFrame()));
-    };
+    return std::ssize(frames) / quality.bytesPerFrame();
+}
+
+Frame framesIn(AudioBlock frames, const ZVSoundQuality&)
+{
+    return frames.frames();
+}
+
+std::span<const std::byte> firstFrames(std::span<const std::byte> frames, Frame count,
+                                       const ZVSoundQuality& quality)
+{
+    return frames.first(std::size_t(count * quality.bytesPerFrame()));
+}
+
+AudioBlock firstFrames(AudioBlock frames, Frame count, const ZVSoundQuality&)
+{
+    return frames.first(count);
+}
+
+/// The tree followed by as many of the frames as one fragment takes: bytes of the quality, or samples
+/// that are rounded to it.
+template <typename Frames>
+FragmentTree appendSome(const FragmentTree& tree, Frames frames, const ZVSoundQuality& quality)
+{
+    const Frame count = framesIn(frames, quality);
+    const auto atMost = [&](Frame room) { return firstFrames(frames, std::min(count, room), quality); };
 
     Frame capacity = count;
     if (tree) {
@@ -117,11 +137,26 @@ void SoundData::readData(std::span<std::byte> frames, Frame position) const
 
 void SoundData::read(AudioBlock block, Frame position) const
 {
-    for (Frame done = 0; done < block.frames(); done += blockFrames) {
-        const AudioBlock part = block.slice(done, std::min(blockFrames, block.frames() - done));
+    const int frameSize = quality_.bytesPerFrame();
+    for (Frame done = 0; done < block.frames();) {
+        Frame count = std::min(blockFrames, block.frames() - done);
+        const Frame at = position + done;
+        if (at >= 0 && at < length_) {
+            // Samples in memory are decoded where they lie.
+            const auto [leaf, start] = leafAt(*root_, at);
+            count = std::min(count, start + leaf.length() - at);
+            if (const auto stored = leaf.framesInMemory(); !stored.empty()) {
+                decodeSamples(stored.subspan(std::size_t((at - start) * frameSize)), quality_.format(),
+                              block.slice(done, count));
+                done += count;
+                continue;
+            }
+        }
+        const AudioBlock part = block.slice(done, count);
         const auto bytes = scratchBytes(part.frames(), quality_);
-        readData(bytes, position + done);
+        readData(bytes, at);
         decodeSamples(bytes, quality_.format(), part);
+        done += count;
     }
 }
 
@@ -190,14 +225,13 @@ void SoundData::append(std::span<const std::byte> frames)
 
 void SoundData::append(AudioBlock block)
 {
-    SoundData longer = *this;
-    for (Frame done = 0; done < block.frames(); done += blockFrames) {
-        const AudioBlock part = block.slice(done, std::min(blockFrames, block.frames() - done));
-        const auto bytes = scratchBytes(part.frames(), quality_);
-        encodeSamples(part, quality_.format(), bytes);
-        longer.append(bytes);
+    FragmentTree tree = root_;
+    while (block.frames() > 0) {
+        const Frame before = lengthOf(tree);
+        tree = appendSome(tree, block, quality_);
+        block = block.from(tree->length - before);
     }
-    *this = longer;
+    setRoot(std::move(tree));
 }
 
 void SoundData::append(const SoundData& other)

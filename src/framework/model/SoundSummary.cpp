@@ -88,9 +88,10 @@ void SoundSummary::writeSummaryAt(Frame position, std::span<const std::byte> fra
     if (const Frame end = position + count; end > capacity_)
         reserve(std::max(end, 2 * capacity_));
 
-    // Sixteen running extremes, each of one channel's samples when the channels divide them, in loops that
+    // Eight running extremes, each of one channel's samples when the channels divide them, in loops that
     // vectorise; the most negative sample has the largest magnitude, one more than the most positive can.
-    constexpr int lanes = 16;
+    // Eight fill a register of every processor, so that they stay in it; more went through memory.
+    constexpr int lanes = 8;
     const bool inLanes = lanes % channels == 0;
     for (Frame first = 0; count > 0;) {
         const Frame part = std::min(count, framesPerPoint - position % framesPerPoint);

@@ -42,6 +42,32 @@ Memory hugePageMemory()
     return {static_cast<std::byte*>(bytes), &std::free};
 }
 
+/// Memory let go of on the main thread is freed on a worker: an hour of sound is some six hundred
+/// blocks, and handing them back to the system would hold up the window for tens of milliseconds.
+void freeSoon(Memory bytes)
+{
+    if (!isMainThread())
+        return;
+    // Never destroyed: a worker may still be freeing while the program's statics go at exit.
+    struct Pending {
+        std::mutex mutex;
+        std::vector<Memory> blocks;
+    };
+    static Pending& pending = *new Pending;
+    bool first = false;
+    {
+        const std::scoped_lock lock(pending.mutex);
+        first = pending.blocks.empty();
+        pending.blocks.push_back(std::move(bytes));
+    }
+    if (first)
+        async([] {
+            std::vector<Memory> freed;
+            const std::scoped_lock lock(pending.mutex);
+            freed.swap(pending.blocks);
+        });
+}
+
 /// Blocks of a huge page whose memory the system has already handed over. The system zeroes, and under
 /// some hypervisors first maps, every page at its first touch, which costs as much as filling it with
 /// samples; so a worker touches a few blocks ahead of the fragments that take them, and blocks let go
@@ -74,12 +100,40 @@ public:
     /// False when it keeps enough already, or the budget has no room for it.
     bool keep(Memory& block)
     {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (hasRoom()) {
+                ready_.push_back(std::move(block));
+                bytesReady_ += hugePage;
+                return true;
+            }
+        }
+        trim();
+        return false;
+    }
+
+    /// Lets go of the blocks beyond what the budget leaves beside the memory in use, which may have grown
+    /// since they were made, or the budget shrunk.
+    void trim()
+    {
+        std::vector<Memory> surplus;
+        {
+            const std::scoped_lock lock(mutex_);
+            while (!ready_.empty() && isPastBudget()) {
+                surplus.push_back(std::move(ready_.back()));
+                ready_.pop_back();
+                bytesReady_ -= hugePage;
+            }
+        }
+        for (Memory& block : surplus)
+            freeSoon(std::move(block));
+    }
+
+    /// Of the blocks ready and those being made.
+    qint64 bytesReady()
+    {
         const std::scoped_lock lock(mutex_);
-        if (!hasRoom())
-            return false;
-        ready_.push_back(std::move(block));
-        bytesReady_ += hugePage;
-        return true;
+        return bytesReady_;
     }
 
 private:
@@ -91,6 +145,8 @@ private:
         return bytesReady_ < most * hugePage
                && double(bytesInMemory + bytesReady_ + hugePage) <= budgetBytes();
     }
+
+    bool isPastBudget() const { return double(bytesInMemory + bytesReady_) > budgetBytes(); }
 
     /// Starts another worker, unless enough are at work: one touches memory more slowly than a reading
     /// fills it.
@@ -124,7 +180,8 @@ private:
                         static_cast<volatile std::byte*>(block.get())[page] = std::byte{};
                 }
                 const std::scoped_lock lock(mutex_);
-                if (!block) {
+                // Fragments may have taken the room while the block was made.
+                if (!block || isPastBudget()) {
                     bytesReady_ -= hugePage;
                     --fillers_;
                     return;
@@ -154,8 +211,6 @@ Memory allocateMemory(qint64 size)
     return {static_cast<std::byte*>(bytes), &std::free};
 }
 
-/// Memory let go of on the main thread is freed on a worker: an hour of sound is some six hundred
-/// blocks, and handing them back to the system would hold up the window for tens of milliseconds.
 /// Blocks of a huge page are kept ready for new fragments, as far as there is room.
 void release(Memory bytes, qint64 size)
 {
@@ -164,35 +219,16 @@ void release(Memory bytes, qint64 size)
         return;
     if (size > hugePage / 8 * 7 && size <= hugePage && ReadyBlocks::shared().keep(bytes))
         return;
-    if (!isMainThread())
-        return;
-    // Never destroyed: a worker may still be freeing while the program's statics go at exit.
-    struct Pending {
-        std::mutex mutex;
-        std::vector<Memory> blocks;
-    };
-    static Pending& pending = *new Pending;
-    bool first = false;
-    {
-        const std::scoped_lock lock(pending.mutex);
-        first = pending.blocks.empty();
-        pending.blocks.push_back(std::move(bytes));
-    }
-    if (first)
-        async([] {
-            std::vector<Memory> freed;
-            const std::scoped_lock lock(pending.mutex);
-            freed.swap(pending.blocks);
-        });
+    freeSoon(std::move(bytes));
 }
 
+/// Its size counts in `bytesInMemory` from before it is made.
 class ZVRAMDataFragment final : public ZVDataFragment {
 public:
     explicit ZVRAMDataFragment(qint64 size)
         : bytes_(allocateMemory(size))
         , size_(size)
     {
-        bytesInMemory += size_;
     }
     ~ZVRAMDataFragment() override
     {
@@ -208,6 +244,7 @@ public:
     {
         std::memcpy(bytes_.get() + offset, bytes.data(), bytes.size());
     }
+    std::span<std::byte> memory() override { return {bytes_.get(), std::size_t(size_)}; }
 
 private:
     Memory bytes_;
@@ -330,9 +367,25 @@ private:
 
 std::unique_ptr<ZVDataFragment> ZVDataFragmentManager::allocate(qint64 size)
 {
-    if (double(bytesInMemory + size) <= budgetBytes())
-        return std::make_unique<ZVRAMDataFragment>(size);
+    // Counted before the memory is taken, so that no block is made ready in the room that it needs.
+    if (double(bytesInMemory += size) <= budgetBytes()) {
+        std::unique_ptr<ZVDataFragment> fragment;
+        try {
+            fragment = std::make_unique<ZVRAMDataFragment>(size);
+        } catch (...) {
+            bytesInMemory -= size;
+            throw;
+        }
+        ReadyBlocks::shared().trim();
+        return fragment;
+    }
+    bytesInMemory -= size;
     return std::make_unique<ZVDiskDataFragment>(size);
+}
+
+qint64 ZVDataFragmentManager::bytesHeld()
+{
+    return bytesInMemory + ReadyBlocks::shared().bytesReady();
 }
 
 std::unique_ptr<ZVDataFragment> ZVDataFragmentManager::adopt(std::vector<std::unique_ptr<CTempFile>> files)

@@ -16,6 +16,8 @@ public:
 
     virtual void readData(std::span<std::byte> bytes, qint64 offset) const = 0;
     virtual void writeData(std::span<const std::byte> bytes, qint64 offset) = 0;
+    /// All of its bytes where they lie in memory, to be read and written in place as above; else empty.
+    virtual std::span<std::byte> memory() { return {}; }
 };
 
 /// Places fragments in memory up to the setting `setting::maxRAMUsage`, and in temporary files beyond. Any
@@ -28,6 +30,10 @@ public:
     static std::unique_ptr<ZVDataFragment> allocate(qint64 size);
     /// One fragment over the contents of the files, in their order.
     static std::unique_ptr<ZVDataFragment> adopt(std::vector<std::unique_ptr<CTempFile>> files);
+
+    /// The memory of the fragments in memory and of the blocks kept ready for them, which stay within
+    /// the budget together.
+    static qint64 bytesHeld();
 
     /// What holds until the person sets a limit: a quarter of the machine's memory.
     static double defaultMegabytes();

@@ -21,6 +21,27 @@ void forEachDecoded(std::span<const std::byte> frames, const ZVSoundQuality& qua
     }
 }
 
+Frame framesIn(std::span<const std::byte> frames, const ZVSoundQuality& quality)
+{
+    return std::ssize(frames) / quality.bytesPerFrame();
+}
+
+Frame framesIn(AudioBlock frames, const ZVSoundQuality&)
+{
+    return frames.frames();
+}
+
+/// Puts the frames in bytes of the quality.
+void store(std::span<const std::byte> frames, const ZVSoundQuality&, std::span<std::byte> bytes)
+{
+    std::ranges::copy(frames.first(bytes.size()), bytes.begin());
+}
+
+void store(AudioBlock frames, const ZVSoundQuality& quality, std::span<std::byte> bytes)
+{
+    encodeSamples(frames, quality.format(), bytes);
+}
+
 } // namespace
 
 struct ZVDataFragmentPointer::Store {
@@ -45,14 +66,27 @@ struct ZVDataFragmentPointer::Store {
     /// the samples were rounded.
     const bool exactSummary;
 
-    Frame framesIn(std::span<const std::byte> frames) const
+    /// In memory the frames are put where they lie, and their summary is taken from there at once.
+    template <typename Frames>
+    void write(Frames frames, Frame position)
     {
-        return std::ssize(frames) / quality.bytesPerFrame();
+        const auto size = std::size_t(framesIn(frames, quality) * quality.bytesPerFrame());
+        const auto offset = std::size_t(position * quality.bytesPerFrame());
+        if (const auto memory = fragment->memory(); !memory.empty()) {
+            const auto bytes = memory.subspan(offset, size);
+            store(frames, quality, bytes);
+            return summarize(bytes, position);
+        }
+        thread_local std::vector<std::byte> scratch;
+        scratch.resize(std::max(scratch.size(), size));
+        const auto bytes = std::span(scratch).first(size);
+        store(frames, quality, bytes);
+        fragment->writeData(bytes, qint64(offset));
+        summarize(bytes, position);
     }
 
-    void write(std::span<const std::byte> frames, Frame position)
+    void summarize(std::span<const std::byte> frames, Frame position)
     {
-        fragment->writeData(frames, position * quality.bytesPerFrame());
         if (const auto format = quality.format(); format.sampleType == SampleType::Int16 && !format.bigEndian)
             return summary.writeSummaryAt(position, frames);
         forEachDecoded(frames, quality, [&](AudioBlock block) {
@@ -97,7 +131,20 @@ ZVDataFragmentPointer ZVDataFragmentPointer::silence(Frame length)
 ZVDataFragmentPointer ZVDataFragmentPointer::allocate(const ZVSoundQuality& quality, Frame capacity,
                                                       std::span<const std::byte> frames)
 {
-    const Frame length = std::ssize(frames) / quality.bytesPerFrame();
+    return allocateFor(quality, capacity, frames);
+}
+
+ZVDataFragmentPointer ZVDataFragmentPointer::allocate(const ZVSoundQuality& quality, Frame capacity,
+                                                      AudioBlock frames)
+{
+    return allocateFor(quality, capacity, frames);
+}
+
+template <typename Frames>
+ZVDataFragmentPointer ZVDataFragmentPointer::allocateFor(const ZVSoundQuality& quality, Frame capacity,
+                                                         Frames frames)
+{
+    const Frame length = framesIn(frames, quality);
     auto store =
         std::make_shared<Store>(quality, ZVDataFragmentManager::allocate(capacity * quality.bytesPerFrame()),
                                 capacity, SoundSummary(quality.channels, capacity), length, true);
@@ -136,6 +183,17 @@ void ZVDataFragmentPointer::readData(std::span<std::byte> frames, Frame position
         std::ranges::fill(frames, std::byte{});
 }
 
+std::span<const std::byte> ZVDataFragmentPointer::framesInMemory() const
+{
+    if (!store_)
+        return {};
+    const int frameSize = store_->quality.bytesPerFrame();
+    const auto memory = store_->fragment->memory();
+    return memory.empty()
+               ? memory
+               : memory.subspan(std::size_t(offset_ * frameSize), std::size_t(length_ * frameSize));
+}
+
 SoundSummary::Peak ZVDataFragmentPointer::peak(int channel, Frame from, Frame to) const
 {
     if (!store_)
@@ -165,7 +223,18 @@ ZVDataFragmentPointer ZVDataFragmentPointer::slice(Frame from, Frame to) const
 std::optional<ZVDataFragmentPointer>
 ZVDataFragmentPointer::extendedBy(std::span<const std::byte> frames) const
 {
-    const Frame count = store_->framesIn(frames);
+    return extendedWith(frames);
+}
+
+std::optional<ZVDataFragmentPointer> ZVDataFragmentPointer::extendedBy(AudioBlock frames) const
+{
+    return extendedWith(frames);
+}
+
+template <typename Frames>
+std::optional<ZVDataFragmentPointer> ZVDataFragmentPointer::extendedWith(Frames frames) const
+{
+    const Frame count = framesIn(frames, store_->quality);
     Frame end = offset_ + length_;
     if (!store_->used.compare_exchange_strong(end, end + count))
         return std::nullopt;

@@ -20,6 +20,8 @@ public:
     /// Over a new fragment with room for `capacity` frames, which starts with these.
     static ZVDataFragmentPointer allocate(const ZVSoundQuality& quality, Frame capacity,
                                           std::span<const std::byte> frames);
+    /// The same for samples that are rounded to the quality, without dither, where they are to lie.
+    static ZVDataFragmentPointer allocate(const ZVSoundQuality& quality, Frame capacity, AudioBlock frames);
     /// Over all of a finished fragment.
     static ZVDataFragmentPointer adopt(const ZVSoundQuality& quality,
                                        std::unique_ptr<ZVDataFragment> fragment, Frame length,
@@ -33,6 +35,8 @@ public:
 
     /// Positions count from this pointer's first frame and lie within it.
     void readData(std::span<std::byte> frames, Frame position) const;
+    /// This pointer's frames where they lie in memory, else empty. They never change.
+    std::span<const std::byte> framesInMemory() const;
     SoundSummary::Peak peak(int channel, Frame from, Frame to) const;
     /// Whether the summary was measured from the stored samples, so that for samples of up to 16 bits
     /// `peak` is their own largest magnitude, not a bound. Silence is exact.
@@ -41,12 +45,18 @@ public:
 
     /// This pointer followed by frames that fit its `room`; nothing if another sound used the room first.
     std::optional<ZVDataFragmentPointer> extendedBy(std::span<const std::byte> frames) const;
+    std::optional<ZVDataFragmentPointer> extendedBy(AudioBlock frames) const;
 
 private:
     struct Store;
 
     ZVDataFragmentPointer() = default;
     ZVDataFragmentPointer(std::shared_ptr<Store> store, Frame offset, Frame length);
+
+    template <typename Frames>
+    static ZVDataFragmentPointer allocateFor(const ZVSoundQuality& quality, Frame capacity, Frames frames);
+    template <typename Frames>
+    std::optional<ZVDataFragmentPointer> extendedWith(Frames frames) const;
 
     /// The frames of the fragment whose summary points lie wholly inside this pointer.
     Frame innerStart() const;

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
@@ -179,6 +183,57 @@ void encodeInt16(const float* left, const float* right, Frame frames, std::byte*
     }
 }
 
+#if defined(__x86_64__)
+// The compiler keeps the signs of zeros and the order of comparisons that no number fails, so it clamps
+// the loop above with masks and blends. The processor's own minimum, rounding and saturating packing give
+// the same samples in a third of the instructions: no number becomes 0, the top is clamped before the
+// rounding, and what lies below the bottom packs to it.
+__attribute__((target("avx2"))) __m256i roundedToInt16(const float* samples)
+{
+    const __m256 scaled = _mm256_mul_ps(_mm256_loadu_ps(samples), _mm256_set1_ps(Int16::fullScale));
+    const __m256 numbers = _mm256_and_ps(scaled, _mm256_cmp_ps(scaled, scaled, _CMP_ORD_Q));
+    return _mm256_cvtps_epi32(_mm256_min_ps(numbers, _mm256_set1_ps(Int16::fullScale - 1)));
+}
+
+/// Encodes the frames that fill whole vectors, and answers how many that was.
+__attribute__((target("avx2"))) Frame encodeInt16Vectors(const float* left, const float* right, Frame frames,
+                                                         std::byte* bytes)
+{
+    Frame frame = 0;
+    if (!right) {
+        for (; frame + 16 <= frames; frame += 16) {
+            // Packing works within each half of a vector; the permutation puts the halves in order.
+            const __m256i packed =
+                _mm256_packs_epi32(roundedToInt16(left + frame), roundedToInt16(left + frame + 8));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 2 * frame),
+                                _mm256_permute4x64_epi64(packed, 0xD8));
+        }
+        return frame;
+    }
+    for (; frame + 8 <= frames; frame += 8) {
+        // Pairs of left and right, which packing keeps in order within each half.
+        const __m256i leftSamples = roundedToInt16(left + frame);
+        const __m256i rightSamples = roundedToInt16(right + frame);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 4 * frame),
+                            _mm256_packs_epi32(_mm256_unpacklo_epi32(leftSamples, rightSamples),
+                                               _mm256_unpackhi_epi32(leftSamples, rightSamples)));
+    }
+    return frame;
+}
+
+void encodeMachineInt16(const float* left, const float* right, Frame frames, std::byte* bytes)
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    const Frame done = wide ? encodeInt16Vectors(left, right, frames, bytes) : 0;
+    encodeInt16(left + done, right ? right + done : nullptr, frames - done, bytes + done * (right ? 4 : 2));
+}
+#else
+void encodeMachineInt16(const float* left, const float* right, Frame frames, std::byte* bytes)
+{
+    encodeInt16(left, right, frames, bytes);
+}
+#endif
+
 } // namespace
 
 void decodeSamples(std::span<const std::byte> bytes, const DKStreamDescription& layout, AudioBlock block)
@@ -200,8 +255,9 @@ void encodeSamples(AudioBlock block, const DKStreamDescription& layout, std::spa
     assert(block.channels() == layout.channelsPerFrame);
     assert(Frame(bytes.size()) >= block.frames() * layout.bytesPerFrame());
     if (isMachineInt16(layout, block.channels()))
-        return encodeInt16(block.channel(0).data(), block.channels() == 2 ? block.channel(1).data() : nullptr,
-                           block.frames(), bytes.data());
+        return encodeMachineInt16(block.channel(0).data(),
+                                  block.channels() == 2 ? block.channel(1).data() : nullptr, block.frames(),
+                                  bytes.data());
     withCoder(layout, [&]<typename Coder>(Coder) {
         forEachSample<Coder::size>(block, [data = bytes.data()](float sample, Frame offset) {
             Coder::write(sample, data + offset);

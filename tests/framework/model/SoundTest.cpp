@@ -1,5 +1,6 @@
 #include "framework/core/CTempFile.h"
 #include "framework/core/SettingKeys.h"
+#include "framework/model/ZVDataFragment.h"
 #include "framework/model/ZVSmartEdits.h"
 #include "framework/model/ZVSoundReader.h"
 #include "platform/system/Threads.h"
@@ -273,6 +274,33 @@ TEST(Sound, DiskSpaceIsReusedAndGivenBack)
         EXPECT_TRUE(planesOf(kept) == planes);
     }
     EXPECT_EQ(bytesInTemporaryFiles(), before);
+}
+
+TEST(Sound, MemoryKeptReadyForFragmentsStaysWithinTheBudget)
+{
+    constexpr qint64 mebibyte = 1 << 20;
+    const auto heldIs = [](qint64 bytes) {
+        return eventually([&] { return ZVDataFragmentManager::bytesHeld() == bytes; });
+    };
+    const ScopedSetting budget(setting::maxRAMUsage, 12);
+    ASSERT_EQ(ZVDataFragmentManager::bytesHeld(), 0);
+
+    std::vector<std::unique_ptr<ZVDataFragment>> fragments;
+    fragments.push_back(ZVDataFragmentManager::allocate(2 * mebibyte));
+    // Blocks are made ready for the next fragments of that size, as far as the budget goes.
+    EXPECT_TRUE(heldIs(12 * mebibyte));
+    // Smaller fragments take the room of ready blocks.
+    for (int count = 0; count < 8; ++count)
+        fragments.push_back(ZVDataFragmentManager::allocate(mebibyte));
+    EXPECT_TRUE(heldIs(12 * mebibyte));
+    {
+        // A block let go of beyond a smaller budget is not kept, and neither are the ready ones.
+        const ScopedSetting smaller(setting::maxRAMUsage, 6);
+        fragments.erase(fragments.begin());
+        EXPECT_TRUE(heldIs(8 * mebibyte));
+    }
+    fragments.clear();
+    EXPECT_TRUE(heldIs(0));
 }
 
 TEST(Sound, AdoptsFinishedFilesWithTheirSummary)

@@ -67,11 +67,31 @@ TEST(SampleCoding, RoundsSaturatesAndInterleaves)
 
 TEST(SampleCoding, SixteenBitsInTheMachinesOrderAgreeWithTheOtherOrder)
 {
-    // Long enough for the widest vectors, with values that round, saturate and are no number.
+    // Long enough for the widest vectors, with values that round, tie, saturate, lie far past either end,
+    // are no number or hardly any.
     Samples samples;
     for (int copy = 0; copy < 20; ++copy)
-        samples.insert(samples.end(), {1, -7, INFINITY, NAN, 0.6f / 32768, -1.6f / 32768, 0.5f / 32768,
-                                       1.5f / 32768, -0.999f, float(copy) / 40});
+        samples.insert(samples.end(), {1,
+                                       -7,
+                                       INFINITY,
+                                       NAN,
+                                       0.6f / 32768,
+                                       -1.6f / 32768,
+                                       0.5f / 32768,
+                                       1.5f / 32768,
+                                       -0.999f,
+                                       float(copy) / 40,
+                                       -INFINITY,
+                                       -NAN,
+                                       3e9f,
+                                       -3e9f,
+                                       32766.5f / 32768,
+                                       32767.5f / 32768,
+                                       -32768.5f / 32768,
+                                       -0.0f,
+                                       1e-45f,
+                                       -1.00002f,
+                                       -2.5f / 32768});
     for (const int channels : {1, 2, 4}) {
         SCOPED_TRACE(testing::Message() << channels << " channels");
         auto swapped =
