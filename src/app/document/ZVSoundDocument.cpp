@@ -274,19 +274,25 @@ void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* forma
     }
     ready_ = true;
     makeWindow();
-    showWindows();
-    // A file read again is shown whole again.
-    wasEmpty_ = true;
-    fitWhenFirstShown();
-    if (contents.statedFrames > 0) {
-        // Else a cut download would look whole.
-        const auto seconds = [this](Frame frames) {
-            return QString::number(double(frames) / rate(), 'f', 2);
-        };
-        ZVErrorPresenter::showMessage(
-            localized("The file ended early."),
-            localized("file ended early", seconds(length()), seconds(contents.statedFrames)), mainWindow());
-    }
+    // Shown on the next turn of the event loop, so that the program answers between building the
+    // window and showing it.
+    inMainAfter(0, this, [this, statedFrames = contents.statedFrames] {
+        if (isClosed())
+            return;
+        showWindows();
+        // A file read again is shown whole again.
+        wasEmpty_ = true;
+        fitWhenFirstShown();
+        if (statedFrames > 0) {
+            // Else a cut download would look whole.
+            const auto seconds = [this](Frame frames) {
+                return QString::number(double(frames) / rate(), 'f', 2);
+            };
+            ZVErrorPresenter::showMessage(
+                localized("The file ended early."),
+                localized("file ended early", seconds(length()), seconds(statedFrames)), mainWindow());
+        }
+    });
 }
 
 void ZVSoundDocument::fitWhenFirstShown()

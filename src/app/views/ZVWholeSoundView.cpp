@@ -378,6 +378,15 @@ void ZVWholeSoundView::resizeEvent(QResizeEvent*)
     redrawWaves();
 }
 
+void ZVWholeSoundView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window is laid out before it is shown, and then drawn whole at once: summed now, the
+    // pictures are not part of that first paint.
+    if (wavesStale_)
+        drawWaves();
+}
+
 void ZVWholeSoundView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange)
