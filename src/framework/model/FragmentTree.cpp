@@ -109,6 +109,8 @@ namespace {
 void collectOverlapping(const FragmentNode& node, Frame start, const PeakQueries& queries, std::size_t first,
                         std::size_t end)
 {
+    // The right child is wanted only once the left is done: on its way meanwhile, it costs no wait then.
+    __builtin_prefetch(node.right.get());
     const auto nodePeak = [&](int channel) { return node.peaks[queries.first + channel]; };
     const auto peakOf = [&](std::size_t query, int channel) -> SoundSummary::Peak& {
         return queries.peaks[query * std::size_t(queries.channels) + std::size_t(channel)];
@@ -134,8 +136,6 @@ void collectOverlapping(const FragmentNode& node, Frame start, const PeakQueries
                                                       node.pointer->peak(queries.first + channel, from, to));
         }
     } else {
-        // The right is wanted only once the left is done: on its way meanwhile, it costs no wait then.
-        __builtin_prefetch(node.right.get());
         // Those that begin before the middle reach into the left, those that end after it into the
         // right: a suffix, of which only the few that straddle the middle begin before it.
         const Frame middle = start + node.left->length;

@@ -8,9 +8,9 @@ struct FragmentNode;
 /// makes new ones along its path and shares the rest. Null is the empty tree.
 using FragmentTree = std::shared_ptr<const FragmentNode>;
 
-// A walk over the tree reads, of each node that it passes, the fields before the pointer: aligned to a
-// cache line they share one, but for the right child's control block.
-struct alignas(64) FragmentNode {
+// A walk over the tree reads, of each node that it passes, the fields before the pointer, so they come
+// first and the fewest cache lines hold them.
+struct FragmentNode {
     Peaks peaks;
     Frame length = 0;
     /// A leaf has neither child but the pointer; any other node has both children.
