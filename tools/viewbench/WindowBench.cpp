@@ -11,7 +11,8 @@
 //     second, the save, the effect and the conversion the longest time in milliseconds that the main
 //     thread did not answer.
 //   crowds: prints the median seconds of a full repaint of a window and of a cut, a paste and an undo,
-//     for ten minutes of sound as it is, with 10,000 markers, and made of 10,000 edits.
+//     for ten minutes of sound as it is, with 10,000 markers, and made of 10,000 edits, over RUNS
+//     batches of 20 of each, the three taking turns.
 //   session: with MB megabytes of memory for sound data, opens IN in its window, cuts its middle half,
 //     pastes that at the start and saves the document as OUT, each through the program's commands, and
 //     prints the seconds of all that and the peak resident memory of the program in megabytes.
@@ -290,9 +291,12 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-/// Seconds of a full repaint, its values collected anew, and of a cut, a paste and an undo of a
-/// tenth of the sound in its middle, each the median of `runs`.
-std::vector<double> repaintAndEdit(const TrackPtr& track, const Markers& markers, int runs)
+/// Steps of each kind that one showing of a window takes, so that a batch outlasts the window's start.
+constexpr int stepsPerBatch = 20;
+
+/// Adds the seconds of `stepsPerBatch` full repaints, their values collected anew, and of as many cuts,
+/// pastes and undos of a tenth of the sound in its middle, to those of each kind of step.
+void repaintAndEdit(const TrackPtr& track, const Markers& markers, std::vector<std::vector<double>>& times)
 {
     ZVSoundDocument& document = ZVSoundDocument::show(std::make_unique<ZVSoundDocument>(Tracks{track}));
     ZVSoundWindowController& window = windowOf(document);
@@ -312,10 +316,10 @@ std::vector<double> repaintAndEdit(const TrackPtr& track, const Markers& markers
     const auto performed = [&](const Command& command, Frame expected) {
         performEdit(document, command, expected);
     };
-    std::vector<std::vector<double>> times(4);
+    times.resize(4);
     const Frame length = track->sound().length();
     const ZVSoundSelection tenth(length / 2, length / 2 + length / 10);
-    for (int run = 0; run < runs; ++run) {
+    for (int step = 0; step < stepsPerBatch; ++step) {
         times[0].push_back(seconds([&] {
             view.reloadSoundData();
             view.waitForData();
@@ -329,14 +333,11 @@ std::vector<double> repaintAndEdit(const TrackPtr& track, const Markers& markers
     }
     document.close();
     serveUntil([&] { return document.isClosed(); });
-    std::vector<double> medians;
-    medians.reserve(times.size());
-    for (auto& step : times)
-        medians.push_back(median(step));
-    return medians;
 }
 
-int measureCrowds(int runs)
+/// The medians of `batches` batches of steps of each kind, the kinds taking turns, so that all of them
+/// meet the same load of the machine.
+int measureCrowds(int batches)
 {
     const TrackPtr plain = noiseTrack(600, 1);
     const SoundData data = plain->sound().data();
@@ -355,15 +356,26 @@ int measureCrowds(int runs)
     std::ranges::shuffle(order, std::mt19937(3));
     for (const Frame piece : order)
         edited.append(data.slice(length * piece / pieces, length * (piece + 1) / pieces));
-    const auto editedTrack = ZVTrack::trackForSound(std::make_shared<ZVSound>(edited));
-    editedTrack->setEnvelopeWithoutUndo(plain->envelopes()[EnvelopeType::Volume]);
-
-    const auto print = [](const char* name, const std::vector<double>& times) {
-        std::printf("%s %.6f %.6f %.6f %.6f\n", name, times[0], times[1], times[2], times[3]);
+    // A track is shown in one document only, so each batch has its own.
+    const auto trackOf = [&](const SoundData& sound) {
+        const TrackPtr track = ZVTrack::trackForSound(std::make_shared<ZVSound>(sound));
+        track->setEnvelopeWithoutUndo(plain->envelopes()[EnvelopeType::Volume]);
+        return track;
     };
-    print("plain", repaintAndEdit(plain, {}, runs));
-    print("markers", repaintAndEdit(noiseTrack(600, 1), markers, runs));
-    print("edits", repaintAndEdit(editedTrack, {}, runs));
+
+    std::vector<std::vector<double>> plainTimes, markedTimes, editedTimes;
+    for (int batch = 0; batch < batches; ++batch) {
+        repaintAndEdit(trackOf(data), {}, plainTimes);
+        repaintAndEdit(trackOf(data), markers, markedTimes);
+        repaintAndEdit(trackOf(edited), {}, editedTimes);
+    }
+    const auto print = [](const char* name, const std::vector<std::vector<double>>& times) {
+        std::printf("%s %.6f %.6f %.6f %.6f\n", name, median(times[0]), median(times[1]), median(times[2]),
+                    median(times[3]));
+    };
+    print("plain", plainTimes);
+    print("markers", markedTimes);
+    print("edits", editedTimes);
     return 0;
 }
 

@@ -210,8 +210,7 @@ bool collectWaveform(const SoundData& sound, const WaveformGeometry& geometry, C
     if (block.drawSummary) {
         const auto from = Frame(std::lround(left));
         const auto to = Frame(std::lround(right));
-        for (int channel = 0; channel < collected; ++channel)
-            sound.retrieveSummary(from, to, channel, into.channels[std::size_t(channel)]);
+        sound.retrieveSummary(from, to, std::span(into.channels).first(std::size_t(collected)));
         return !abandoned;
     }
 

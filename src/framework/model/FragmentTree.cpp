@@ -120,43 +120,61 @@ void readTree(const FragmentNode& node, std::span<std::byte> frames, Frame posit
 
 namespace {
 
-/// `collectPeaks` for queries that all overlap the node, so that each node costs one search at most.
-void collectOverlapping(const FragmentNode& node, Frame start, int channel, std::span<PeakQuery> queries)
+/// `collectPeaks` for the queries [first, end), which all overlap the node, so that each node costs one
+/// search at most.
+void collectOverlapping(const FragmentNode& node, Frame start, const PeakQueries& queries, std::size_t first,
+                        std::size_t end)
 {
-    const SoundSummary::Peak peak = node.peaks[channel];
-    if (queries.empty() || peak == 0)
+    // The right child is wanted only once the left is done: on its way meanwhile, it costs no wait then.
+    __builtin_prefetch(node.right.get());
+    const auto nodePeak = [&](int channel) { return node.peaks[queries.first + channel]; };
+    const auto peakOf = [&](std::size_t query, int channel) -> SoundSummary::Peak& {
+        return queries.peaks[query * std::size_t(queries.channels) + std::size_t(channel)];
+    };
+    bool silent = true;
+    for (int channel = 0; channel < queries.channels; ++channel)
+        silent = silent && nodePeak(channel) == 0;
+    if (first == end || silent)
         return;
 
-    const Frame end = start + node.length;
-    if (queries.size() == 1 && queries[0].from <= start && queries[0].to >= end) {
-        queries[0].peak = std::max(queries[0].peak, peak);
-    } else if (node.pointer) {
-        for (PeakQuery& query : queries) {
-            if (query.peak < peak) {
-                const Frame from = std::max(query.from, start) - start;
-                const Frame to = std::min(query.to, end) - start;
-                query.peak = std::max(query.peak, node.pointer->peak(channel, from, to));
-            }
+    const Frame nodeEnd = start + node.length;
+    const PeakQuery& only = queries.ranges[first];
+    if (end - first == 1 && only.from <= start && only.to >= nodeEnd) {
+        for (int channel = 0; channel < queries.channels; ++channel)
+            peakOf(first, channel) = std::max(peakOf(first, channel), nodePeak(channel));
+    } else if (!node.left) {
+        for (std::size_t query = first; query < end; ++query) {
+            const Frame from = std::max(queries.ranges[query].from, start) - start;
+            const Frame to = std::min(queries.ranges[query].to, nodeEnd) - start;
+            for (int channel = 0; channel < queries.channels; ++channel)
+                if (peakOf(query, channel) < nodePeak(channel))
+                    peakOf(query, channel) = std::max(peakOf(query, channel),
+                                                      node.pointer->peak(queries.first + channel, from, to));
         }
     } else {
         // Those that begin before the middle reach into the left, those that end after it into the
         // right: a suffix, of which only the few that straddle the middle begin before it.
         const Frame middle = start + node.left->length;
-        const auto split = std::ranges::lower_bound(queries, middle, {}, &PeakQuery::from);
-        auto right = split;
-        while (right != queries.begin() && std::prev(right)->to > middle)
+        const auto ranges = queries.ranges;
+        auto split = std::size_t(std::ranges::lower_bound(ranges.begin() + std::ptrdiff_t(first),
+                                                          ranges.begin() + std::ptrdiff_t(end), middle, {},
+                                                          &PeakQuery::from)
+                                 - ranges.begin());
+        std::size_t right = split;
+        while (right > first && ranges[right - 1].to > middle)
             --right;
-        collectOverlapping(*node.left, start, channel, {queries.begin(), split});
-        collectOverlapping(*node.right, middle, channel, {right, queries.end()});
+        collectOverlapping(*node.left, start, queries, first, split);
+        collectOverlapping(*node.right, middle, queries, right, end);
     }
 }
 
 } // namespace
 
-void collectPeaks(const FragmentNode& node, Frame start, int channel, std::span<PeakQuery> queries)
+void collectPeaks(const FragmentNode& node, Frame start, const PeakQueries& queries)
 {
-    const auto first = std::ranges::upper_bound(queries, start, {}, &PeakQuery::to);
-    collectOverlapping(
-        node, start, channel,
-        {first, std::ranges::lower_bound(first, queries.end(), start + node.length, {}, &PeakQuery::from)});
+    const auto ranges = queries.ranges;
+    const auto first = std::ranges::upper_bound(ranges, start, {}, &PeakQuery::to);
+    const auto end = std::ranges::lower_bound(first, ranges.end(), start + node.length, {}, &PeakQuery::from);
+    collectOverlapping(node, start, queries, std::size_t(first - ranges.begin()),
+                       std::size_t(end - ranges.begin()));
 }

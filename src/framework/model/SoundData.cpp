@@ -162,19 +162,44 @@ void SoundData::read(AudioBlock block, Frame position) const
 
 void SoundData::retrieveSummary(Frame from, Frame to, int channel, std::span<float> peaks) const
 {
-    std::vector<PeakQuery> queries(peaks.size());
-    if (root_ && from < to && channel >= 0 && channel < quality_.channels) {
-        const double width = double(to - from) / double(peaks.size());
-        const auto edge = [&](std::size_t index) {
-            return index == peaks.size() ? to : from + Frame(double(index) * width);
-        };
-        for (std::size_t index = 0; index < queries.size(); ++index)
-            queries[index] = {edge(index), std::max(edge(index + 1), edge(index) + 1)};
-        collectPeaks(*root_, 0, channel, queries);
+    if (channel < 0 || channel >= quality_.channels) {
+        std::ranges::fill(peaks, 0.0f);
+        return;
     }
-    std::ranges::transform(queries, peaks.begin(), [](const PeakQuery& query) {
-        return float(query.peak) / SoundSummary::fullScale;
-    });
+    retrieveSummaries(from, to, channel, {&peaks, 1});
+}
+
+void SoundData::retrieveSummary(Frame from, Frame to, std::span<std::vector<float>> channels) const
+{
+    std::vector<std::span<float>> peaks(channels.begin(), channels.end());
+    const auto kept = std::min<std::size_t>(peaks.size(), std::size_t(quality_.channels));
+    for (const std::span<float> beyond : std::span(peaks).subspan(kept))
+        std::ranges::fill(beyond, 0.0f);
+    retrieveSummaries(from, to, 0, std::span(peaks).first(kept));
+}
+
+void SoundData::retrieveSummaries(Frame from, Frame to, int first,
+                                  std::span<const std::span<float>> channels) const
+{
+    if (channels.empty())
+        return;
+    const std::size_t columns = channels[0].size();
+    const auto count = int(channels.size());
+    std::vector<SoundSummary::Peak> peaks(columns * channels.size());
+    if (root_ && from < to) {
+        std::vector<PeakQuery> ranges(columns);
+        const double width = double(to - from) / double(columns);
+        const auto edge = [&](std::size_t index) {
+            return index == columns ? to : from + Frame(double(index) * width);
+        };
+        for (std::size_t index = 0; index < columns; ++index)
+            ranges[index] = {edge(index), std::max(edge(index + 1), edge(index) + 1)};
+        collectPeaks(*root_, 0, {ranges, first, count, peaks});
+    }
+    for (int channel = 0; channel < count; ++channel)
+        for (std::size_t column = 0; column < columns; ++column)
+            channels[std::size_t(channel)][column] =
+                float(peaks[column * std::size_t(count) + std::size_t(channel)]) / SoundSummary::fullScale;
 }
 
 std::optional<Peaks> SoundData::exactPeaks(Frame from, Frame to) const

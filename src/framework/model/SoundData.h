@@ -38,6 +38,9 @@ public:
     /// The channel's peaks, from 0 to 1, over equal slices of [from, to); 0 outside the sound.
     /// A peak may reach up to 511 frames beyond its slice. Touches no file.
     void retrieveSummary(Frame from, Frame to, int channel, std::span<float> peaks) const;
+    /// The same for the first channels at once, one vector of peaks for each, all of one size; those
+    /// beyond the sound's channels are 0. One walk over the fragments serves them all.
+    void retrieveSummary(Frame from, Frame to, std::span<std::vector<float>> channels) const;
 
     /// Each channel's largest magnitude over the frames [from, to), as the summaries hold it, where that
     /// is exact: for samples of up to 16 bits whose summaries were measured from them. Reads no more than
@@ -64,6 +67,8 @@ public:
 
 private:
     void setRoot(std::shared_ptr<const FragmentNode> root);
+    /// The channels [first, first + channels.size()), which the sound has.
+    void retrieveSummaries(Frame from, Frame to, int first, std::span<const std::span<float>> channels) const;
 
     ZVSoundQuality quality_;
     Frame length_ = 0;

@@ -176,6 +176,32 @@ TEST(Sound, ASoundOfManySmallPiecesKeepsItsSummaryAtEveryZoom)
     }
 }
 
+TEST(Sound, AllChannelsAtOnceShowWhatEachShowsAlone)
+{
+    std::mt19937 random(5);
+    const SoundData whole =
+        dataOf({clicks(200'000, random), clicks(200'000, random), clicks(200'000, random)}, 44100, 2);
+    SoundData pieces(whole.quality());
+    while (pieces.length() < 150'000) {
+        const Frame length = Frame(random() % 900) + 1;
+        const Frame from = Frame(random() % std::uint64_t(200'000 - length));
+        pieces.append(whole.slice(from, from + length));
+    }
+    const Frame length = pieces.length();
+    for (const auto& [from, to, columns] : {std::tuple{Frame(0), length, std::size_t(1601)},
+                                            {-300, 1000, 7},
+                                            {length - 10, length + 500, 40}}) {
+        SCOPED_TRACE(testing::Message() << columns << " columns from " << from << " to " << to);
+        // One more than the sound has, which stays silent.
+        std::vector<Samples> channels(4, Samples(columns, -1.0f));
+        pieces.retrieveSummary(from, to, channels);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(channels[std::size_t(channel)], summaryOf(pieces, from, to, columns, channel))
+                << channel;
+        EXPECT_THAT(channels[3], testing::Each(0.0f));
+    }
+}
+
 TEST(Sound, ADeletedClickLeavesTheSummary)
 {
     Samples samples(2000, 0.125f);
