@@ -309,11 +309,11 @@ TEST(Sound, MemoryKeptReadyForFragmentsStaysWithinTheBudget)
         return eventually([&] { return ZVDataFragmentManager::bytesHeld() == bytes; });
     };
     const ScopedSetting budget(setting::maxRAMUsage, 12);
-    ASSERT_EQ(ZVDataFragmentManager::bytesHeld(), 0);
 
     std::vector<std::unique_ptr<ZVDataFragment>> fragments;
     fragments.push_back(ZVDataFragmentManager::allocate(2 * mebibyte));
-    // Blocks are made ready for the next fragments of that size, as far as the budget goes.
+    // Blocks are made ready for the next fragments of that size, as far as the budget goes; more, which
+    // earlier sounds of the process may have left, go.
     EXPECT_TRUE(heldIs(12 * mebibyte));
     // Smaller fragments take the room of ready blocks.
     for (int count = 0; count < 8; ++count)
