@@ -99,6 +99,25 @@ void paintSelection(QPainter& painter, const DisplayBlock& block, const Waveform
     }
 }
 
+/// The pixels of a column's bar from `top` to `bottom`, rounded as a fill of that rectangle without
+/// antialiasing rounds them.
+QRect columnBar(double x, double top, double bottom)
+{
+    const int left = qRound(x);
+    const int upper = qRound(top);
+    return {left, upper, qRound(x + 1) - left, qRound(bottom) - upper};
+}
+
+/// All the bars of a channel in one call: a fill for each column costs as much again as its pixels.
+void fillBars(QPainter& painter, const std::vector<QRect>& bars, const QColor& ink)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawRects(bars.data(), int(bars.size()));
+    painter.restore();
+}
+
 void paintChannel(QPainter& painter, const std::vector<float>& values, int lane, const DisplayBlock& block,
                   double perPoint, double zoom)
 {
@@ -115,13 +134,16 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
         // zig-zag between them would cover, at a fraction of the cost.
         const auto perColumn = std::max<std::size_t>(1, std::size_t(perPoint));
         painter.setRenderHint(QPainter::Antialiasing, false);
+        std::vector<QRect> bars;
+        bars.reserve(count / perColumn + 1);
         for (std::size_t first = 0; first < count; first += perColumn) {
             double peak = 0;
             for (std::size_t i = first; i < std::min(count, first + perColumn); ++i)
                 peak = std::max(peak, std::abs(clamped(i)));
-            const double x = double(first) / perPoint;
-            painter.fillRect(QRectF(x, top + half * (1 - peak) - 0.6, 1, 2 * half * peak + 1.2), ink);
+            const double upper = top + half * (1 - peak) - 0.6;
+            bars.push_back(columnBar(double(first) / perPoint, upper, upper + 2 * half * peak + 1.2));
         }
+        fillBars(painter, bars, ink);
         return;
     }
 
@@ -139,6 +161,8 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
             return part > 0 ? clamped(below) * (1 - part) + clamped(below + 1) * part : clamped(below);
         };
         painter.setRenderHint(QPainter::Antialiasing, false);
+        std::vector<QRect> bars;
+        bars.reserve(count / perColumn + 1);
         for (std::size_t first = 0; first < count; first += perColumn) {
             const double from = double(first) - reach;
             const double to = double(first + perColumn) + reach;
@@ -148,10 +172,11 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
                 lowest = std::min(lowest, clamped(i));
                 highest = std::max(highest, clamped(i));
             }
-            const double x = double(first) / perPoint;
-            painter.fillRect(QRectF(x, top + half * (1 - highest) - 0.6, 1, half * (highest - lowest) + 1.2),
-                             ink);
+            const double upper = top + half * (1 - highest) - 0.6;
+            bars.push_back(
+                columnBar(double(first) / perPoint, upper, upper + half * (highest - lowest) + 1.2));
         }
+        fillBars(painter, bars, ink);
         return;
     }
 
