@@ -108,13 +108,52 @@ QRect columnBar(double x, double top, double bottom)
     return {left, upper, qRound(x + 1) - left, qRound(bottom) - upper};
 }
 
-/// All the bars of a channel in one call: a fill for each column costs as much again as its pixels.
+/// The pixels of bars ordered from left to right, as runs along each row: a fill sets a row's pixels
+/// at once, and a column's one row at a time.
+std::vector<QRect> rowRuns(const std::vector<QRect>& bars)
+{
+    std::vector<QRect> runs;
+    if (bars.empty())
+        return runs;
+    int top = bars.front().top();
+    int bottom = top;
+    for (const QRect& bar : bars) {
+        top = std::min(top, bar.top());
+        bottom = std::max(bottom, bar.top() + bar.height());
+    }
+    for (int y = top; y < bottom; ++y) {
+        int start = 0;
+        int end = 0;
+        bool open = false;
+        for (const QRect& bar : bars) {
+            if (y < bar.top() || y >= bar.top() + bar.height() || bar.width() <= 0)
+                continue;
+            const int left = bar.left();
+            const int right = left + bar.width();
+            if (open && left <= end) {
+                end = std::max(end, right);
+                continue;
+            }
+            if (open)
+                runs.emplace_back(start, y, end - start, 1);
+            start = left;
+            end = right;
+            open = true;
+        }
+        if (open)
+            runs.emplace_back(start, y, end - start, 1);
+    }
+    return runs;
+}
+
+/// All the bars of a channel in one call, which costs a fraction of a fill for each column.
 void fillBars(QPainter& painter, const std::vector<QRect>& bars, const QColor& ink)
 {
+    const std::vector<QRect> runs = rowRuns(bars);
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
-    painter.drawRects(bars.data(), int(bars.size()));
+    painter.drawRects(runs.data(), int(runs.size()));
     painter.restore();
 }
 
