@@ -43,10 +43,17 @@ QDialog* makeAboutWindow()
 
 QIcon applicationIcon()
 {
-    // The desktop asks for the sizes that an icon has, so it gets pictures rather than a drawing.
-    const QIcon drawing = tintedIcon("application");
+    return tintedIcon("application");
+}
+
+QIcon applicationWindowIcon()
+{
+    // The desktop asks for the sizes that an icon has, so it gets pictures rather than a drawing. Each
+    // window sends them all to the display, converted, when it is made and when it is first shown: a
+    // picture of 192 would be four fifths of those bytes, for switchers that scale a smaller one well.
+    const QIcon drawing = applicationIcon();
     QIcon icon;
-    for (const int side : {16, 32, 48, 96, 192})
+    for (const int side : {16, 32, 48, 96})
         icon.addPixmap(drawing.pixmap(QSize(side, side), 1.0));
     return icon;
 }

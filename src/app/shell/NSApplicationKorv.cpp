@@ -66,7 +66,7 @@ NSApplicationKorv::NSApplicationKorv(int& argc, char** argv)
     setApplicationDisplayName("Korvane Vell");
     setApplicationVersion(KORVANE_VERSION);
     setDesktopFileName("com.Brindlecor.Korvane");
-    setWindowIcon(applicationIcon());
+    setWindowIcon(applicationWindowIcon());
     setQuitOnLastWindowClosed(false);
 
     setUncaughtHandler(reportException);

@@ -99,6 +99,64 @@ void paintSelection(QPainter& painter, const DisplayBlock& block, const Waveform
     }
 }
 
+/// The pixels of a column's bar from `top` to `bottom`, rounded as a fill of that rectangle without
+/// antialiasing rounds them.
+QRect columnBar(double x, double top, double bottom)
+{
+    const int left = qRound(x);
+    const int upper = qRound(top);
+    return {left, upper, qRound(x + 1) - left, qRound(bottom) - upper};
+}
+
+/// The pixels of bars ordered from left to right, as runs along each row: a fill sets a row's pixels
+/// at once, and a column's one row at a time.
+std::vector<QRect> rowRuns(const std::vector<QRect>& bars)
+{
+    std::vector<QRect> runs;
+    if (bars.empty())
+        return runs;
+    int top = bars.front().top();
+    int bottom = top;
+    for (const QRect& bar : bars) {
+        top = std::min(top, bar.top());
+        bottom = std::max(bottom, bar.top() + bar.height());
+    }
+    for (int y = top; y < bottom; ++y) {
+        int start = 0;
+        int end = 0;
+        bool open = false;
+        for (const QRect& bar : bars) {
+            if (y < bar.top() || y >= bar.top() + bar.height() || bar.width() <= 0)
+                continue;
+            const int left = bar.left();
+            const int right = left + bar.width();
+            if (open && left <= end) {
+                end = std::max(end, right);
+                continue;
+            }
+            if (open)
+                runs.emplace_back(start, y, end - start, 1);
+            start = left;
+            end = right;
+            open = true;
+        }
+        if (open)
+            runs.emplace_back(start, y, end - start, 1);
+    }
+    return runs;
+}
+
+/// All the bars of a channel in one call, which costs a fraction of a fill for each column.
+void fillBars(QPainter& painter, const std::vector<QRect>& bars, const QColor& ink)
+{
+    const std::vector<QRect> runs = rowRuns(bars);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawRects(runs.data(), int(runs.size()));
+    painter.restore();
+}
+
 void paintChannel(QPainter& painter, const std::vector<float>& values, int lane, const DisplayBlock& block,
                   double perPoint, double zoom)
 {
@@ -115,13 +173,16 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
         // zig-zag between them would cover, at a fraction of the cost.
         const auto perColumn = std::max<std::size_t>(1, std::size_t(perPoint));
         painter.setRenderHint(QPainter::Antialiasing, false);
+        std::vector<QRect> bars;
+        bars.reserve(count / perColumn + 1);
         for (std::size_t first = 0; first < count; first += perColumn) {
             double peak = 0;
             for (std::size_t i = first; i < std::min(count, first + perColumn); ++i)
                 peak = std::max(peak, std::abs(clamped(i)));
-            const double x = double(first) / perPoint;
-            painter.fillRect(QRectF(x, top + half * (1 - peak) - 0.6, 1, 2 * half * peak + 1.2), ink);
+            const double upper = top + half * (1 - peak) - 0.6;
+            bars.push_back(columnBar(double(first) / perPoint, upper, upper + 2 * half * peak + 1.2));
         }
+        fillBars(painter, bars, ink);
         return;
     }
 
@@ -139,6 +200,8 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
             return part > 0 ? clamped(below) * (1 - part) + clamped(below + 1) * part : clamped(below);
         };
         painter.setRenderHint(QPainter::Antialiasing, false);
+        std::vector<QRect> bars;
+        bars.reserve(count / perColumn + 1);
         for (std::size_t first = 0; first < count; first += perColumn) {
             const double from = double(first) - reach;
             const double to = double(first + perColumn) + reach;
@@ -148,10 +211,11 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
                 lowest = std::min(lowest, clamped(i));
                 highest = std::max(highest, clamped(i));
             }
-            const double x = double(first) / perPoint;
-            painter.fillRect(QRectF(x, top + half * (1 - highest) - 0.6, 1, half * (highest - lowest) + 1.2),
-                             ink);
+            const double upper = top + half * (1 - highest) - 0.6;
+            bars.push_back(
+                columnBar(double(first) / perPoint, upper, upper + half * (highest - lowest) + 1.2));
         }
+        fillBars(painter, bars, ink);
         return;
     }
 

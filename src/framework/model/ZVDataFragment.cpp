@@ -43,7 +43,9 @@ Memory hugePageMemory()
 }
 
 /// Memory let go of on the main thread is freed on a worker: an hour of sound is some six hundred
-/// blocks, and handing them back to the system would hold up the window for tens of milliseconds.
+/// blocks, and handing them back to the system would hold up the window for tens of milliseconds. One
+/// worker frees all that comes while it is at it: starting a thread maps its stack, which would wait on
+/// the system's lock of the address space for the blocks being unmapped meanwhile.
 void freeSoon(Memory bytes)
 {
     if (!isMainThread())
@@ -52,20 +54,27 @@ void freeSoon(Memory bytes)
     struct Pending {
         std::mutex mutex;
         std::vector<Memory> blocks;
+        bool freeing = false;
     };
     static Pending& pending = *new Pending;
-    bool first = false;
     {
         const std::scoped_lock lock(pending.mutex);
-        first = pending.blocks.empty();
         pending.blocks.push_back(std::move(bytes));
+        if (std::exchange(pending.freeing, true))
+            return;
     }
-    if (first)
-        async([] {
+    async([] {
+        std::unique_lock lock(pending.mutex);
+        while (!pending.blocks.empty()) {
             std::vector<Memory> freed;
-            const std::scoped_lock lock(pending.mutex);
             freed.swap(pending.blocks);
-        });
+            // Freed with the lock let go of, so that the main thread never waits for it.
+            lock.unlock();
+            freed.clear();
+            lock.lock();
+        }
+        pending.freeing = false;
+    });
 }
 
 /// Blocks of a huge page whose memory the system has already handed over. The system zeroes, and under

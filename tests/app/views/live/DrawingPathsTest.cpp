@@ -162,6 +162,28 @@ TEST(DrawingPaths, OnlyTheCurrentTracksSelectionIsFilled)
     }
 }
 
+TEST(DrawingPaths, EachColumnOfASummaryReachesItsOwnPeakOnly)
+{
+    // Loud and quiet by turns, ten columns of each at a time, shown as peaks of 500 frames a column.
+    constexpr double zoom = 500;
+    Samples samples(std::size_t(viewSize.width() * zoom * 2));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (i / std::size_t(10 * zoom)) % 2 == 0 ? 0.9f : 0.2f;
+    const std::vector<double> heights = reach(painterPicture(dataOf({samples}), zoom));
+    int loud = 0;
+    int quiet = 0;
+    for (std::size_t x = 2; x + 2 < heights.size(); ++x) {
+        if (heights[x] > 0.85 && heights[x] < 0.95)
+            ++loud;
+        else if (heights[x] > 0.15 && heights[x] < 0.25)
+            ++quiet;
+        else
+            ADD_FAILURE() << "column " << x << " reaches " << heights[x];
+    }
+    EXPECT_GT(loud, viewSize.width() / 3);
+    EXPECT_GT(quiet, viewSize.width() / 3);
+}
+
 TEST(DrawingPaths, ASineDrawnFrameByFrameIsOneUnbrokenLine)
 {
     // Zoomed in until each frame stands several points from the next.
