@@ -56,7 +56,8 @@ int ZVScrubberView::barCount() const
 
 void ZVScrubberView::reloadData()
 {
-    bars_ = source_ ? source_(barCount()) : std::vector<float>();
+    // Taken when next painted: a hidden strip walks no sound, and the changes of one edit cost one walk.
+    stale_ = true;
     update();
 }
 
@@ -76,6 +77,10 @@ void ZVScrubberView::resizeEvent(QResizeEvent* event)
 
 void ZVScrubberView::paintEvent(QPaintEvent*)
 {
+    if (stale_) {
+        stale_ = false;
+        bars_ = source_ ? source_(barCount()) : std::vector<float>();
+    }
     QPainter painter(this);
     const double h = height();
     const QColor ground = QColor::fromRgbF(0.21f, 0.21f, 0.21f);

@@ -22,6 +22,7 @@ public:
     /// Gives the bars' heights, 0 to 1, for so many bars.
     void setSource(std::function<std::vector<float>(int count)> source);
     int barCount() const;
+    /// Takes the bars anew when the strip is next painted.
     void reloadData();
     /// The heights drawn at the moment.
     const std::vector<float>& bars() const { return bars_; }
@@ -46,5 +47,6 @@ private:
 
     std::function<std::vector<float>(int)> source_;
     std::vector<float> bars_;
+    bool stale_ = false;
     float position_ = -1;
 };

@@ -38,3 +38,27 @@ TEST(Scrubber, TheMouseMovesAlongTheStripWithinIt)
     EXPECT_EQ(moved[1][0].toFloat(), 1.0f);
     QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(400, 10));
 }
+
+TEST(Scrubber, TakesItsBarsOnlyWhenShownAndOnceForManyChanges)
+{
+    ZVScrubberView strip;
+    strip.resize(304, 30);
+    int taken = 0;
+    strip.setSource([&](int count) {
+        ++taken;
+        return std::vector<float>(std::size_t(count), 0.5f);
+    });
+    for (int change = 0; change < 3; ++change)
+        strip.reloadData();
+    EXPECT_EQ(taken, 0);
+
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    ASSERT_TRUE(eventually([&] { return strip.bars().size() == 150; }));
+    EXPECT_EQ(taken, 1);
+    strip.reloadData();
+    strip.reloadData();
+    ASSERT_TRUE(eventually([&] { return taken > 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(taken, 2);
+}
