@@ -179,8 +179,10 @@ TEST(Sound, ASoundOfManySmallPiecesKeepsItsSummaryAtEveryZoom)
 TEST(Sound, AllChannelsAtOnceShowWhatEachShowsAlone)
 {
     std::mt19937 random(5);
-    const SoundData whole =
-        dataOf({clicks(200'000, random), clicks(200'000, random), clicks(200'000, random)}, 44100, 2);
+    // The first channel is silent in its first half, where the others still show.
+    Samples first = clicks(200'000, random);
+    std::fill(first.begin(), first.begin() + 100'000, 0.0f);
+    const SoundData whole = dataOf({first, clicks(200'000, random), clicks(200'000, random)}, 44100, 2);
     SoundData pieces(whole.quality());
     while (pieces.length() < 150'000) {
         const Frame length = Frame(random() % 900) + 1;
