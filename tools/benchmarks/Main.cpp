@@ -14,6 +14,7 @@
 #include "app/effects/Reverse.h"
 #include "app/formats/BuiltInFormats.h"
 #include "framework/core/SettingKeys.h"
+#include "framework/core/Strings.h"
 #include "framework/formats/Plugins.h"
 #include "framework/formats/ZVSoundFormatManager.h"
 #include "framework/model/ZVSmartEdits.h"
@@ -57,6 +58,9 @@ void edit(const QString& path)
         step();
         std::printf("%.6f ", double(timer.nsecsElapsed()) / 1e9);
     };
+    // The program has read its string table long before a person edits; here the cut, which names its
+    // undo step, would be the first to ask for it.
+    localized("Delete");
     ClipboardContent content;
     timed([&] {
         content = track->copy(half, ZVProcessing::none());
