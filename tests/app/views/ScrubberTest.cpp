@@ -61,4 +61,8 @@ TEST(Scrubber, TakesItsBarsOnlyWhenShownAndOnceForManyChanges)
     ASSERT_TRUE(eventually([&] { return taken > 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(taken, 2);
+
+    // A wider strip has more bars, taken anew for its width.
+    strip.resize(404, 30);
+    EXPECT_TRUE(eventually([&] { return strip.bars().size() == 200; }));
 }
