@@ -99,13 +99,15 @@ void paintSelection(QPainter& painter, const DisplayBlock& block, const Waveform
     }
 }
 
-/// The pixels of a column's bar from `top` to `bottom`, rounded as a fill of that rectangle without
-/// antialiasing rounds them.
-QRect columnBar(double x, double top, double bottom)
+/// The device's pixels of a column's bar `height` high from `top`, rounded as a fill of that rectangle
+/// without antialiasing rounds them: on the device, so that at twice the pixels a bar keeps its half
+/// points.
+QRect columnBar(const QTransform& toDevice, double x, double top, double height)
 {
-    const int left = qRound(x);
-    const int upper = qRound(top);
-    return {left, upper, qRound(x + 1) - left, qRound(bottom) - upper};
+    const QRectF bar = toDevice.mapRect(QRectF(x, top, 1, height));
+    const int left = qRound(bar.left());
+    const int upper = qRound(bar.top());
+    return {left, upper, qRound(bar.right()) - left, qRound(bar.bottom()) - upper};
 }
 
 /// The pixels of bars ordered from left to right, as runs along each row: a fill sets a row's pixels
@@ -146,11 +148,15 @@ std::vector<QRect> rowRuns(const std::vector<QRect>& bars)
     return runs;
 }
 
-/// All the bars of a channel in one call, which costs a fraction of a fill for each column.
+/// All the bars of a channel, in the device's pixels, in one call, which costs a fraction of a fill for
+/// each column.
 void fillBars(QPainter& painter, const std::vector<QRect>& bars, const QColor& ink)
 {
     const std::vector<QRect> runs = rowRuns(bars);
     painter.save();
+    // The runs are in the device's pixels, so they are drawn without the scale from points to those.
+    const QTransform pointsToDevice = painter.worldTransform().inverted() * painter.deviceTransform();
+    painter.setWorldTransform(pointsToDevice.inverted());
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
     painter.drawRects(runs.data(), int(runs.size()));
@@ -167,6 +173,7 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
         return std::clamp(double(values[i]) * block.magnification, -1.0, 1.0);
     };
     const QColor ink = painter.pen().color();
+    const QTransform toDevice = painter.deviceTransform();
 
     if (block.drawSummary) {
         // Each column of peaks is one bar from its trough to its crest, as wide as the column; what a
@@ -179,8 +186,8 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
             double peak = 0;
             for (std::size_t i = first; i < std::min(count, first + perColumn); ++i)
                 peak = std::max(peak, std::abs(clamped(i)));
-            const double upper = top + half * (1 - peak) - 0.6;
-            bars.push_back(columnBar(double(first) / perPoint, upper, upper + 2 * half * peak + 1.2));
+            bars.push_back(columnBar(toDevice, double(first) / perPoint, top + half * (1 - peak) - 0.6,
+                                     2 * half * peak + 1.2));
         }
         fillBars(painter, bars, ink);
         return;
@@ -211,9 +218,8 @@ void paintChannel(QPainter& painter, const std::vector<float>& values, int lane,
                 lowest = std::min(lowest, clamped(i));
                 highest = std::max(highest, clamped(i));
             }
-            const double upper = top + half * (1 - highest) - 0.6;
-            bars.push_back(
-                columnBar(double(first) / perPoint, upper, upper + half * (highest - lowest) + 1.2));
+            bars.push_back(columnBar(toDevice, double(first) / perPoint, top + half * (1 - highest) - 0.6,
+                                     half * (highest - lowest) + 1.2));
         }
         fillBars(painter, bars, ink);
         return;

@@ -53,12 +53,13 @@ CollectedWaveform collect(const SoundData& sound, const WaveformGeometry& geomet
 }
 
 QImage painterPicture(const SoundData& sound, double zoom,
-                      const std::function<void(WaveformGeometry&)>& adjust = {})
+                      const std::function<void(WaveformGeometry&)>& adjust = {}, double pixelRatio = 1)
 {
     WaveformGeometry geometry = geometryFor(sound, zoom, false);
     if (adjust)
         adjust(geometry);
-    QImage image(viewSize, QImage::Format_RGB32);
+    QImage image(viewSize * pixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(pixelRatio);
     QPainter painter(&image);
     paintWaveform(painter, collect(sound, geometry), geometry, {ground, ink, false});
     return image;
@@ -182,6 +183,25 @@ TEST(DrawingPaths, EachColumnOfASummaryReachesItsOwnPeakOnly)
     }
     EXPECT_GT(loud, viewSize.width() / 3);
     EXPECT_GT(quiet, viewSize.width() / 3);
+}
+
+TEST(DrawingPaths, BarsAtTwiceThePixelsAreRoundedToPixelsNotPoints)
+{
+    // The line of silence is 1.2 points thick: two pixels at one pixel a point, and of the 2.4 at two
+    // pixels a point, two again rather than the two points that rounding to points would give.
+    const SoundData silence = dataOf({Samples(5 * 60 * 44100)});
+    for (const double zoom : {4000.0, 5.0}) {
+        for (const double pixelRatio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", pixel ratio " << pixelRatio);
+            const QImage picture = painterPicture(silence, zoom, {}, pixelRatio);
+            for (const int x : {10, picture.width() / 2, picture.width() - 10}) {
+                int rows = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    rows += inked(picture.pixel(x, y));
+                EXPECT_EQ(rows, 2) << "column " << x;
+            }
+        }
+    }
 }
 
 TEST(DrawingPaths, ASineDrawnFrameByFrameIsOneUnbrokenLine)
