@@ -102,6 +102,11 @@ void CFile::WriteBlock(const void* bytes, qint64 position, qint64 count)
     }
 }
 
+void CFile::StartWriteBack(qint64 position, qint64 count)
+{
+    sync_file_range(descriptor_.get(), position, count, SYNC_FILE_RANGE_WRITE);
+}
+
 void CFile::CloseFile()
 {
     if (descriptor_ && close(descriptor_.release()) != 0 && errno != EINTR)

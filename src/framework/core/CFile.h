@@ -43,6 +43,10 @@ public:
     void ReserveEOF(qint64 length);
     qint64 ReadBlockUpTo(void* bytes, qint64 position, qint64 count) const override;
     void WriteBlock(const void* bytes, qint64 position, qint64 count) override;
+    /// Sends the bytes written from `position` on towards the disk without waiting for them, so that a
+    /// long save overlaps its writing with the disk's and its final sync finds little left to wait for.
+    /// A hint only: whatever fails is for that sync to report.
+    void StartWriteBack(qint64 position, qint64 count);
 
     /// Writers end with this, and not with the silent destructor: it throws if the system reports a late
     /// failure, or if any write has failed, even one whose exception a library's callback had to swallow.

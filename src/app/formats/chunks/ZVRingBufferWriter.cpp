@@ -25,6 +25,7 @@ void ZVRingBufferWriter::startConversion(CodecID codec, const DKStreamDescriptio
 {
     blocks_ = blocks;
     packets_ = 0;
+    writtenBackTo_ = file_->GetMarker();
     failure_ = nullptr;
     if (codec == 0 || codec == codec::linearPCM) {
         bytesPerPacket_ = blocks.bytesPerFrame();
@@ -81,6 +82,14 @@ void ZVRingBufferWriter::append(std::span<const std::byte> bytes)
 {
     file_->WriteData(bytes.data(), std::ssize(bytes));
     packets_ += std::ssize(bytes) / bytesPerPacket_;
+    // Every save ends with a sync; sending what is written on its way as it comes keeps the disk busy
+    // while the rest is made, rather than all of it waiting for that sync.
+    constexpr qint64 writeBackStep = 8 << 20;
+    const qint64 end = file_->GetMarker();
+    if (end - writtenBackTo_ >= writeBackStep) {
+        file_->StartWriteBack(writtenBackTo_, end - writtenBackTo_);
+        writtenBackTo_ = end;
+    }
 }
 
 void ZVRingBufferWriter::finishConversion()

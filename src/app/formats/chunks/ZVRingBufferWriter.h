@@ -59,6 +59,8 @@ private:
     qint64 bytesPerPacket_ = 0;
     std::vector<std::byte> pending_;
     qint64 packets_ = 0;
+    /// Where the bytes not yet sent towards the disk begin.
+    qint64 writtenBackTo_ = 0;
     /// Taken while a block is in hand.
     std::binary_semaphore idle_{1};
     std::exception_ptr failure_;
