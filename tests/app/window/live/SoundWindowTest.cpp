@@ -90,6 +90,27 @@ TEST_F(SoundWindow, HidingTheOverviewShrinksTheWindowAndIsRemembered)
         defaults().stringForKey("ZVSoundDocumentFrame").endsWith(QString(" %1}").arg(height - strip - 1)));
 }
 
+TEST_F(SoundWindow, BuildingAWindowShowsNoOtherWindow)
+{
+    const ScopedSetting shown("ZVHideWholeSound", false);
+    // Every widget that is shown while it is a window of its own.
+    struct ShownWindows : QObject {
+        QStringList names;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Show && widget && widget->isWindow())
+                names << widget->metaObject()->className();
+            return false;
+        }
+    } windows;
+    qApp->installEventFilter(&windows);
+    ZVSoundWindowController& window = windowFor(1);
+    qApp->removeEventFilter(&windows);
+    EXPECT_TRUE(window.wholeViewShown());
+    EXPECT_EQ(windows.names, QStringList{"ZVSoundWindowController"});
+}
+
 TEST_F(SoundWindow, TheGripBesideTheOverviewSetsItsHeightWithinLimits)
 {
     const ScopedSetting shown("ZVHideWholeSound", false);
