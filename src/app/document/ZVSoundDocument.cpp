@@ -24,6 +24,9 @@
 
 namespace {
 
+/// Seconds between building a read document's window and showing it.
+constexpr double showDelay = 0.001;
+
 ZVSoundDocument::WindowMaker& windowMaker()
 {
     static ZVSoundDocument::WindowMaker maker;
@@ -274,9 +277,9 @@ void ZVSoundDocument::finishRead(const QString& path, const ZVSoundFormat* forma
     }
     ready_ = true;
     makeWindow();
-    // Shown on the next turn of the event loop, so that the program answers between building the
-    // window and showing it.
-    inMainAfter(0, this, [this, statedFrames = contents.statedFrames] {
+    // Shown on a later turn of the event loop, so that the program answers between building the window
+    // and showing it: by a timer, since the calls posted in one turn may all run before the next.
+    inMainAfter(showDelay, this, [this, statedFrames = contents.statedFrames] {
         if (isClosed())
             return;
         showWindows();

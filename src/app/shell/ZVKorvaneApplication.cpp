@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QSessionManager>
 #include <QThread>
 #include <QTimer>
@@ -135,6 +136,13 @@ QStringList keepForRecovery(const Tracks& tracks, const QString& title)
     return unkept;
 }
 
+/// Reads the system's list of fonts on a worker, since the first window's first line of text would
+/// otherwise wait for it on the main thread; it takes some milliseconds, most of them in the kernel.
+void prepareFonts()
+{
+    async([] { QFontMetrics(QGuiApplication::font()).height(); });
+}
+
 } // namespace
 
 ZVKorvaneApplication::ZVKorvaneApplication()
@@ -142,6 +150,7 @@ ZVKorvaneApplication::ZVKorvaneApplication()
     ZVKorvaneController::sharedInstance().setHost(this);
     installTaskDisplay();
     prepareGpuDrawing();
+    prepareFonts();
 
     ZVSoundDocument::setWindowMaker([](ZVSoundDocument& document) {
         auto window = std::make_unique<ZVSoundWindowController>(document);

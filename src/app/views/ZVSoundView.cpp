@@ -561,11 +561,10 @@ void ZVSoundView::resizeEvent(QResizeEvent* event)
 
 void ZVSoundView::changeKeyStatus()
 {
-    const bool active = isActiveWindow();
-    if (active != enabled_) {
-        enabled_ = active;
-        updateAll();
-    }
+    // Always: a view first painted before its window was active lacks the shadow of an active one, even
+    // where it was already drawn as enabled.
+    enabled_ = isActiveWindow();
+    updateAll();
 }
 
 void ZVSoundView::changeEvent(QEvent* event)

@@ -17,7 +17,9 @@
 #include "platform/system/UserDefaults.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -105,17 +107,18 @@ void ZVSoundWindowController::layOutContent()
     wholeView_->setFixedHeight(wholeSoundHeight);
     wholeView_->setController(scrollable_);
     wholeView_->setMarkers(&document_.markers());
-    wholeView_->setVisible(!defaults().boolForKey(hideWholeSoundKey));
     connect(wholeView_, &ZVWholeSoundView::moveToSelectionRequested, this,
             &ZVSoundWindowController::moveToSelection);
     // Beside the overview, the strip whose grip sets its height.
-    mover_->setVisible(!wholeView_->isHidden());
     connect(mover_, &ZVMoverView::resizeTo, this, &ZVSoundWindowController::resizeTo);
     auto* overviewRow = new QHBoxLayout;
     overviewRow->setSpacing(0);
     overviewRow->addWidget(mover_);
     overviewRow->addWidget(wholeView_, 1);
     column->addLayout(overviewRow);
+    // Only once they are inside the window: shown without a parent, each would open a window of its own.
+    wholeView_->setVisible(!defaults().boolForKey(hideWholeSoundKey));
+    mover_->setVisible(!wholeView_->isHidden());
     column->addLayout(rulerRow);
     column->addLayout(setupMarkerStrip());
     column->addWidget(scrollView_, 1);
@@ -233,9 +236,25 @@ void ZVSoundWindowController::showDuration()
 void ZVSoundWindowController::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    prepareDrawingBuffer();
     // The keys go to the current track's waveform, not to a track's name.
     if (ZVTrackView* view = viewForTrack(document_.currentTrack()))
         view->soundView()->setFocus();
+}
+
+void ZVSoundWindowController::prepareDrawingBuffer()
+{
+    // The first paint of a new window would also be the first touch of each page of its drawing buffer,
+    // a few milliseconds of the kernel's for a large window; here they come with the showing instead,
+    // which costs little else. The first paint covers all that this fills.
+    QBackingStore* store = backingStore();
+    if (!store || store->size() == size())
+        return;
+    store->resize(size());
+    const QRect whole(QPoint(), size());
+    store->beginPaint(whole);
+    QPainter(store->paintDevice()).fillRect(whole, palette().window());
+    store->endPaint();
 }
 
 void ZVSoundWindowController::resizeEvent(QResizeEvent* event)

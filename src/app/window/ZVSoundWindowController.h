@@ -132,6 +132,8 @@ private:
     void placeWindow();
     void setupTrackRows();
     void followDocument();
+    /// Has the drawing buffer of a window about to be painted for the first time at its size.
+    void prepareDrawingBuffer();
 
     /// The point is the window's.
     drops::Target indexForPoint(QPoint point, const TrackDrag* drag) const;

@@ -90,6 +90,55 @@ TEST_F(SoundWindow, HidingTheOverviewShrinksTheWindowAndIsRemembered)
         defaults().stringForKey("ZVSoundDocumentFrame").endsWith(QString(" %1}").arg(height - strip - 1)));
 }
 
+TEST_F(SoundWindow, BuildingAWindowShowsNoOtherWindow)
+{
+    const ScopedSetting shown("ZVHideWholeSound", false);
+    // Every widget that is shown while it is a window of its own.
+    struct ShownWindows : QObject {
+        QStringList names;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Show && widget && widget->isWindow())
+                names << widget->metaObject()->className();
+            return false;
+        }
+    } windows;
+    qApp->installEventFilter(&windows);
+    ZVSoundWindowController& window = windowFor(1);
+    qApp->removeEventFilter(&windows);
+    EXPECT_TRUE(window.wholeViewShown());
+    EXPECT_EQ(windows.names, QStringList{"ZVSoundWindowController"});
+}
+
+TEST_F(SoundWindow, AnActivationRepaintsAWaveformAlreadyDrawnAsActive)
+{
+    ZVSoundWindowController& window = windowFor(1);
+    window.activateWindow();
+    ASSERT_TRUE(eventually([&] { return window.isActiveWindow(); }));
+    ZVSoundView* view = window.viewForTrack(window.document().currentTrack())->soundView();
+    // Painted before its window became active, as a new window can be, the waveform lacks the shadow of
+    // an active one; the activation that follows draws it.
+    struct Paints : QObject {
+        QWidget* view = nullptr;
+        int count = 0;
+        // Of the view or of its layers.
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            count +=
+                event->type() == QEvent::Paint && widget && (widget == view || view->isAncestorOf(widget));
+            return false;
+        }
+    } paints;
+    paints.view = view;
+    qApp->installEventFilter(&paints);
+    QEvent activation(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(view, &activation);
+    EXPECT_TRUE(eventually([&] { return paints.count > 0; }));
+    qApp->removeEventFilter(&paints);
+}
+
 TEST_F(SoundWindow, TheGripBesideTheOverviewSetsItsHeightWithinLimits)
 {
     const ScopedSetting shown("ZVHideWholeSound", false);
