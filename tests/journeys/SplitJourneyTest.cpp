@@ -32,20 +32,30 @@ TEST(SplitJourney, ALongRecordingSplitAtItsSilencesIntoTaggedFlacFiles)
     xdotool({"key", "Return", "Return"});
     ASSERT_TRUE(eventually([&] { return windowNamed("Tags and Artwork").isEmpty(); }));
 
-    // A marker in the middle of each silence of more than a second.
+    // A marker in the middle of each silence of more than a second. They are searched for once the dialog
+    // has gone, and Split is there only once they show, as a person would see.
+    QByteArray before = stillScreen();
     chooseFromMenu(window, "alt+s", "Markers", "Generate");
     openedWindow("Generate Markers");
     xdotool({"key", "Return"});
     ASSERT_TRUE(eventually([&] { return windowNamed("Generate Markers").isEmpty(); }));
+    ASSERT_TRUE(screenChangesFrom(before));
 
     chooseFromMenu(window, "alt+s", "Markers", "Split");
     const QString split = openedWindow("^Split");
     // The format under the file list, the numbering under it, and the name field above them, where they
-    // stand in a panel of the size it opens at.
+    // stand in a panel of the size it opens at. A click lands where the screen shows, so each waits for the
+    // list of formats to have opened or gone: one given while it still shows would be lost.
+    before = stillScreen();
     xdotool({"mousemove", "--window", split, "295", "352", "click", "1"});
+    ASSERT_TRUE(screenChangesFrom(before));
+    before = screen();
     xdotool({"type", "--delay", "50", "FLAC"});
     xdotool({"key", "Return"});
+    ASSERT_TRUE(screenChangesFrom(before));
+    before = screen();
     xdotool({"mousemove", "--window", split, "17", "387", "click", "1"});
+    ASSERT_TRUE(screenChangesFrom(before));
     xdotool({"mousemove", "--window", split, "312", "286", "click", "--repeat", "3", "1"});
     const QString pieces = folder.filePath("songs");
     xdotool({"type", pieces});

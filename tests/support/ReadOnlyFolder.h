@@ -1,14 +1,17 @@
 #pragma once
 
+#include "platform/system/ChildProcess.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <unistd.h>
 
 /// While it lives, nothing in the folder can be made, removed or replaced. Permissions do not stop the
-/// administrator, so then the folder becomes a read-only mount of itself.
+/// administrator, so then the folder becomes a read-only mount of itself. The mounts are made as the
+/// program starts its tools: a child that QProcess starts shares the memory of the test until it runs
+/// the tool, and the thread sanitizer then takes what the child does to its descriptors for the test's.
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(QString path)
@@ -28,21 +31,29 @@ public:
         const QTemporaryDir probe;
         const bool mounted = run({"--bind", probe.path(), probe.path()});
         if (mounted)
-            QProcess::execute("umount", {probe.path()});
+            tool("umount", {probe.path()});
         return mounted;
     }
 
     ~ReadOnlyFolder()
     {
         if (mounted_)
-            QProcess::execute("umount", {path_});
+            tool("umount", {path_});
         else
             QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     Q_DISABLE_COPY_MOVE(ReadOnlyFolder)
 
 private:
-    static bool run(const QStringList& arguments) { return QProcess::execute("mount", arguments) == 0; }
+    static bool run(const QStringList& arguments) { return tool("mount", arguments); }
+    static bool tool(const QString& name, const QStringList& arguments)
+    {
+        const QString program = findTool(name);
+        if (program.isEmpty())
+            return false;
+        ChildProcess child({.program = program, .arguments = arguments});
+        return child.wait() == 0;
+    }
 
     QString path_;
     bool mounted_;
