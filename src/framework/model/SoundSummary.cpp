@@ -1,5 +1,6 @@
 #include "framework/model/SoundSummary.h"
 
+#include "framework/model/ZVDataFragment.h"
 #include "framework/model/ZVSoundSelection.h"
 
 #include <array>
@@ -33,6 +34,66 @@ SoundSummary::SoundSummary(int channels, Frame capacity)
     reserve(capacity);
 }
 
+SoundSummary::SoundSummary(const SoundSummary& other)
+    : levels_(other.levels_)
+    , capacity_(other.capacity_)
+{
+    count();
+}
+
+SoundSummary::SoundSummary(SoundSummary&& other) noexcept
+    : levels_(std::move(other.levels_))
+    , capacity_(std::exchange(other.capacity_, 0))
+    , counted_(std::exchange(other.counted_, 0))
+{
+}
+
+SoundSummary& SoundSummary::operator=(const SoundSummary& other)
+{
+    if (this != &other) {
+        levels_ = other.levels_;
+        capacity_ = other.capacity_;
+        count();
+    }
+    return *this;
+}
+
+SoundSummary& SoundSummary::operator=(SoundSummary&& other) noexcept
+{
+    if (this != &other) {
+        ZVDataFragmentManager::countBeside(-std::exchange(counted_, 0));
+        levels_ = std::move(other.levels_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        counted_ = std::exchange(other.counted_, 0);
+    }
+    return *this;
+}
+
+SoundSummary::~SoundSummary()
+{
+    ZVDataFragmentManager::countBeside(-counted_);
+}
+
+qint64 SoundSummary::bytesFor(int channels, Frame frames)
+{
+    // The levels as `reserve` makes them.
+    std::size_t level = pointsFor(frames);
+    qint64 points = qint64(level);
+    for (; level > fanOut; points += qint64(level))
+        level = (level + fanOut - 1) / fanOut;
+    return points * channels * qint64(sizeof(Peak));
+}
+
+void SoundSummary::count()
+{
+    qint64 bytes = 0;
+    for (const auto& levels : levels_) {
+        for (const Level& level : levels)
+            bytes += qint64(level.capacity() * sizeof(Peak));
+    }
+    ZVDataFragmentManager::countBeside(bytes - std::exchange(counted_, bytes));
+}
+
 SoundSummary::Peak SoundSummary::peakOf(std::span<const float> samples)
 {
     // Without their signs floats order as their bits do, and the integer loop vectorises.
@@ -59,6 +120,7 @@ void SoundSummary::reserve(Frame frames)
                 level[point / fanOut] = std::max(level[point / fanOut], finer[point]);
         }
     }
+    count();
 }
 
 void SoundSummary::writeSummaryAt(Frame position, AudioBlock block)
