@@ -37,16 +37,18 @@ public:
     Peak peak(int channel, Frame from, Frame to) const;
 
 private:
-    using Level = std::vector<Peak>;
-
     void reserve(Frame frames);
     /// Counts the memory that its levels now take.
     void count();
     /// Raises the point of `position` and those above it.
     void raise(int channel, Frame position, Peak peak);
 
-    /// For each channel, from fine to coarse.
-    std::vector<std::vector<Level>> levels_;
+    /// The points of each channel in turn, each channel's levels from fine to coarse, one after the other:
+    /// one block of memory for all, since a long sound has thousands of summaries.
+    std::vector<Peak> points_;
+    /// Where each level starts among a channel's points, and last where they end.
+    std::vector<std::size_t> starts_;
+    int channels_;
     Frame capacity_ = 0;
     /// What it has counted of its memory.
     qint64 counted_ = 0;
