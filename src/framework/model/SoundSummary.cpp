@@ -1,5 +1,6 @@
 #include "framework/model/SoundSummary.h"
 
+#include "framework/model/ZVDataFragment.h"
 #include "framework/model/ZVSoundSelection.h"
 
 #include <array>
@@ -17,7 +18,18 @@ std::size_t pointsFor(Frame frames)
     return std::size_t((frames + SoundSummary::framesPerPoint - 1) / SoundSummary::framesPerPoint);
 }
 
-SoundSummary::Peak highest(const std::vector<SoundSummary::Peak>& level, std::size_t first, std::size_t end)
+/// Where each level of a summary of `frames` starts among a channel's points, and last where they end.
+std::vector<std::size_t> levelStarts(Frame frames)
+{
+    std::vector<std::size_t> starts{0};
+    for (std::size_t size = pointsFor(frames);; size = (size + fanOut - 1) / fanOut) {
+        starts.push_back(starts.back() + size);
+        if (size <= fanOut)
+            return starts;
+    }
+}
+
+SoundSummary::Peak highest(const SoundSummary::Peak* level, std::size_t first, std::size_t end)
 {
     SoundSummary::Peak peak = 0;
     for (std::size_t index = first; index < end; ++index)
@@ -28,9 +40,69 @@ SoundSummary::Peak highest(const std::vector<SoundSummary::Peak>& level, std::si
 } // namespace
 
 SoundSummary::SoundSummary(int channels, Frame capacity)
-    : levels_(std::size_t(channels), std::vector<Level>(1))
+    : starts_{0, 0}
+    , channels_(channels)
 {
     reserve(capacity);
+}
+
+SoundSummary::SoundSummary(const SoundSummary& other)
+    : points_(other.points_)
+    , starts_(other.starts_)
+    , channels_(other.channels_)
+    , capacity_(other.capacity_)
+{
+    count();
+}
+
+SoundSummary::SoundSummary(SoundSummary&& other) noexcept
+    : points_(std::move(other.points_))
+    , starts_(std::exchange(other.starts_, {0, 0}))
+    , channels_(other.channels_)
+    , capacity_(std::exchange(other.capacity_, 0))
+    , counted_(std::exchange(other.counted_, 0))
+{
+}
+
+SoundSummary& SoundSummary::operator=(const SoundSummary& other)
+{
+    if (this != &other) {
+        points_ = other.points_;
+        starts_ = other.starts_;
+        channels_ = other.channels_;
+        capacity_ = other.capacity_;
+        count();
+    }
+    return *this;
+}
+
+SoundSummary& SoundSummary::operator=(SoundSummary&& other) noexcept
+{
+    if (this != &other) {
+        ZVDataFragmentManager::countBeside(-std::exchange(counted_, 0));
+        points_ = std::move(other.points_);
+        starts_ = std::exchange(other.starts_, {0, 0});
+        channels_ = other.channels_;
+        capacity_ = std::exchange(other.capacity_, 0);
+        counted_ = std::exchange(other.counted_, 0);
+    }
+    return *this;
+}
+
+SoundSummary::~SoundSummary()
+{
+    ZVDataFragmentManager::countBeside(-counted_);
+}
+
+qint64 SoundSummary::bytesFor(int channels, Frame frames)
+{
+    return qint64(levelStarts(frames).back()) * channels * qint64(sizeof(Peak));
+}
+
+void SoundSummary::count()
+{
+    const auto bytes = qint64(points_.capacity() * sizeof(Peak));
+    ZVDataFragmentManager::countBeside(bytes - std::exchange(counted_, bytes));
 }
 
 SoundSummary::Peak SoundSummary::peakOf(std::span<const float> samples)
@@ -45,20 +117,28 @@ SoundSummary::Peak SoundSummary::peakOf(std::span<const float> samples)
 
 void SoundSummary::reserve(Frame frames)
 {
-    capacity_ = frames;
-    for (auto& levels : levels_) {
-        levels[0].resize(pointsFor(frames));
-        for (std::size_t index = 1; levels[index - 1].size() > fanOut; ++index) {
-            const bool isNew = index == levels.size();
-            if (isNew)
-                levels.emplace_back();
-            const Level& finer = levels[index - 1];
-            Level& level = levels[index];
-            level.resize((finer.size() + fanOut - 1) / fanOut);
-            for (std::size_t point = 0; isNew && point < finer.size(); ++point)
-                level[point / fanOut] = std::max(level[point / fanOut], finer[point]);
+    // The points so far keep their places in their levels; the levels that are new take theirs from the
+    // level below.
+    std::vector<std::size_t> starts = levelStarts(frames);
+    std::vector<Peak> points(starts.back() * std::size_t(channels_));
+    for (std::size_t channel = 0; channel < std::size_t(channels_); ++channel) {
+        const Peak* from = points_.data() + channel * starts_.back();
+        Peak* to = points.data() + channel * starts.back();
+        for (std::size_t level = 0; level + 1 < starts.size(); ++level) {
+            if (level + 1 < starts_.size()) {
+                std::copy(from + starts_[level], from + starts_[level + 1], to + starts[level]);
+                continue;
+            }
+            for (std::size_t point = starts[level - 1]; point < starts[level]; ++point) {
+                Peak& coarse = to[starts[level] + (point - starts[level - 1]) / fanOut];
+                coarse = std::max(coarse, to[point]);
+            }
         }
     }
+    points_ = std::move(points);
+    starts_ = std::move(starts);
+    capacity_ = frames;
+    count();
 }
 
 void SoundSummary::writeSummaryAt(Frame position, AudioBlock block)
@@ -78,7 +158,7 @@ void SoundSummary::writeSummaryAt(Frame position, AudioBlock block)
 
 void SoundSummary::writeSummaryAt(Frame position, std::span<const std::byte> frames)
 {
-    const auto channels = int(levels_.size());
+    const int channels = channels_;
     const auto magnitudeAt = [&](Frame index) {
         std::int16_t sample = 0;
         std::memcpy(&sample, frames.data() + 2 * index, 2);
@@ -138,8 +218,10 @@ void SoundSummary::writeSummaryAt(Frame position, std::span<const std::byte> fra
 void SoundSummary::raise(int channel, Frame position, Peak peak)
 {
     auto point = std::size_t(position / framesPerPoint);
-    for (Level& level : levels_[std::size_t(channel)]) {
-        level[point] = std::max(level[point], peak);
+    Peak* points = points_.data() + std::size_t(channel) * starts_.back();
+    for (std::size_t level = 0; level + 1 < starts_.size(); ++level) {
+        Peak& at = points[starts_[level] + point];
+        at = std::max(at, peak);
         point /= fanOut;
     }
 }
@@ -150,18 +232,19 @@ SoundSummary::Peak SoundSummary::peak(int channel, Frame from, Frame to) const
     if (range.isEmpty())
         return 0;
 
-    const auto& levels = levels_[std::size_t(channel)];
+    const Peak* points = points_.data() + std::size_t(channel) * starts_.back();
     auto first = std::size_t(range.start() / framesPerPoint);
     std::size_t end = pointsFor(range.end());
     Peak peak = 0;
-    for (auto level = levels.begin();; ++level) {
+    for (std::size_t index = 0;; ++index) {
+        const Peak* level = points + starts_[index];
         const std::size_t coarseFirst = (first + fanOut - 1) / fanOut;
         const std::size_t coarseEnd = end / fanOut;
-        if (coarseFirst >= coarseEnd || level + 1 == levels.end())
-            return std::max(peak, highest(*level, first, end));
+        if (coarseFirst >= coarseEnd || index + 2 == starts_.size())
+            return std::max(peak, highest(level, first, end));
 
         peak = std::max(
-            {peak, highest(*level, first, coarseFirst * fanOut), highest(*level, coarseEnd * fanOut, end)});
+            {peak, highest(level, first, coarseFirst * fanOut), highest(level, coarseEnd * fanOut, end)});
         first = coarseFirst;
         end = coarseEnd;
     }

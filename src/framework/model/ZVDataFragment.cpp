@@ -22,6 +22,7 @@ namespace {
 
 constexpr double megabyte = 1 << 20;
 
+/// Of the fragments in memory, and of what counts beside them.
 std::atomic<qint64> bytesInMemory = 0;
 
 using Memory = std::unique_ptr<std::byte, decltype(&std::free)>;
@@ -390,6 +391,14 @@ std::unique_ptr<ZVDataFragment> ZVDataFragmentManager::allocate(qint64 size)
     }
     bytesInMemory -= size;
     return std::make_unique<ZVDiskDataFragment>(size);
+}
+
+void ZVDataFragmentManager::countBeside(qint64 bytes)
+{
+    bytesInMemory += bytes;
+    // Ready blocks make way for it.
+    if (bytes > 0)
+        ReadyBlocks::shared().trim();
 }
 
 qint64 ZVDataFragmentManager::bytesHeld()

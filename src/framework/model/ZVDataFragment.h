@@ -31,9 +31,31 @@ public:
     /// One fragment over the contents of the files, in their order.
     static std::unique_ptr<ZVDataFragment> adopt(std::vector<std::unique_ptr<CTempFile>> files);
 
-    /// The memory of the fragments in memory and of the blocks kept ready for them, which stay within
-    /// the budget together.
+    /// The memory of the fragments in memory, of the blocks kept ready for them and of what is counted
+    /// beside them, which stay within the budget together.
     static qint64 bytesHeld();
+    /// Counts memory for sound that is not a fragment's, such as the sounds' summaries, in the budget:
+    /// fragments made after it give way to it. Negative when it is let go of.
+    static void countBeside(qint64 bytes);
+
+    /// Room kept in the budget for memory that a work under way is yet to take, such as the summary of
+    /// a sound still being read, so that the fragments read first do not take it.
+    class Reservation {
+    public:
+        Reservation() = default;
+        Reservation(const Reservation&) = delete;
+        Reservation& operator=(const Reservation&) = delete;
+        ~Reservation() { keep(0); }
+
+        void keep(qint64 bytes)
+        {
+            countBeside(bytes - bytes_);
+            bytes_ = bytes;
+        }
+
+    private:
+        qint64 bytes_ = 0;
+    };
 
     /// What holds until the person sets a limit: a quarter of the machine's memory.
     static double defaultMegabytes();

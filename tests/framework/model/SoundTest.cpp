@@ -331,6 +331,35 @@ TEST(Sound, MemoryKeptReadyForFragmentsStaysWithinTheBudget)
     EXPECT_TRUE(heldIs(0));
 }
 
+TEST(Sound, SummariesTakeTheirShareOfTheBudget)
+{
+    constexpr qint64 mebibyte = 1 << 20;
+    const auto held = [] { return ZVDataFragmentManager::bytesHeld(); };
+    const ScopedSetting budget(setting::maxRAMUsage, 3);
+    ASSERT_TRUE(eventually([&] { return held() == 0; }));
+
+    // Some 1.2 MiB of points for two channels.
+    constexpr Frame frames = 300'000 * SoundSummary::framesPerPoint;
+    auto summary = std::make_unique<SoundSummary>(2, frames);
+    const qint64 one = held();
+    EXPECT_EQ(one, SoundSummary::bytesFor(2, frames));
+    EXPECT_GE(one, 2 * 300'000 * 2);
+    {
+        // A copy counts as much again, and a move nothing more.
+        SoundSummary copy = *summary;
+        const SoundSummary moved = std::move(copy);
+        EXPECT_EQ(held(), 2 * one);
+        copy = moved;
+        EXPECT_EQ(held(), 3 * one);
+    }
+    const SoundSummary second = *summary;
+    // Two summaries leave no room for a block of 2 MiB, which goes to disk; without the copy, it fits.
+    EXPECT_TRUE(ZVDataFragmentManager::allocate(2 * mebibyte)->memory().empty());
+    summary.reset();
+    EXPECT_EQ(held(), one);
+    EXPECT_FALSE(ZVDataFragmentManager::allocate(mebibyte)->memory().empty());
+}
+
 TEST(Sound, AdoptsFinishedFilesWithTheirSummary)
 {
     std::mt19937 random(3);

@@ -2,6 +2,8 @@
 
 #include "app/formats/sources/ZVBufferSource.h"
 #include "app/formats/sources/ZVFileReader.h"
+#include "framework/model/SoundSummary.h"
+#include "framework/model/ZVDataFragment.h"
 #include "platform/system/Threads.h"
 
 #include <QScopeGuard>
@@ -56,6 +58,14 @@ Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& lay
     const auto qualityOf = [&](std::size_t index) {
         return ZVSoundQuality{rate, bytesPerSample, layouts[index].channels};
     };
+    // The summaries of what is yet to be read keep their room in the memory for sound, which the
+    // fragments read first would otherwise fill, leaving those summaries beyond it.
+    const Frame expected = source.approximateFrames();
+    ZVDataFragmentManager::Reservation summaries;
+    const auto keepRoomAfter = [&](Frame read) {
+        summaries.keep(SoundSummary::bytesFor(channels, std::max<Frame>(expected - read, 0)));
+    };
+    keepRoomAfter(0);
     const auto trackOf = [&](std::size_t index, SoundData data) {
         auto track = ZVTrack::trackForSound(std::move(data));
         track->metadata().setValueWithoutUndo(trackKey::type, layouts[index].type);
@@ -71,6 +81,7 @@ Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& lay
         for (auto frames = file->retrieveStored(); !frames.empty(); frames = file->retrieveStored()) {
             task.progress(source.approximatePos());
             data.append(frames);
+            keepRoomAfter(data.length());
         }
         return {trackOf(0, std::move(data))};
     }
@@ -108,11 +119,13 @@ Tracks readIntoTracks(ZVAudioSource& source, const std::vector<TrackLayout>& lay
     const Frame blockSize = std::min(ring, framesFor(source, blockFrames));
     AudioBuffer block(format.channelsPerFrame, blockSize);
     AudioBuffer pair(2, blockSize);
-    for (;;) {
+    for (Frame read = 0;;) {
         const Frame frames = fillBlock(source, block.block());
         task.progress(source.approximatePos());
         if (frames == 0)
             break;
+        // Given back as the frames enter the rings, a little before the tracks summarize them.
+        keepRoomAfter(read += frames);
         const AudioBlock samples = block.block().first(frames);
         for (std::size_t index = 0; index < layouts.size(); ++index) {
             const TrackLayout& layout = layouts[index];

@@ -8,6 +8,7 @@
 #include "framework/core/Strings.h"
 #include "framework/core/ZVid3Converter.h"
 #include "framework/formats/ZVSoundFormatManager.h"
+#include "framework/model/ZVDataFragment.h"
 #include "framework/model/ZVSoundReader.h"
 #include "support/Files.h"
 #include "support/FullDisk.h"
@@ -228,6 +229,23 @@ TEST(WaveFormat, LargeFilesBecomeRF64AndReopen)
     ASSERT_EQ(file.tracks.size(), 1u);
     EXPECT_EQ(planesOf(*file.tracks[0]), planesOf(*track));
     EXPECT_EQ(file.metadata.value(meta::title), "Large");
+}
+
+// Its summary, some 120 kB, keeps its room from the start, which the first fragments read would
+// otherwise fill.
+TEST(WaveFormat, ALongFileLeavesRoomForItsSummaryInTheBudget)
+{
+    constexpr double megabytes = 2.05;
+    const ScopedSetting memory(setting::maxRAMUsage, megabytes);
+    const Folder folder;
+    const QString path = folder.path("long.wav");
+    constexpr Frame frames = 30'000'000;
+    writeWave({ZVTrack::trackForSound(ZVSound::soundWithQuality({44100, 2, 1}, frames))}, path);
+    const SoundFile opened = readWave(path);
+    ASSERT_EQ(opened.tracks.at(0)->sound().length(), frames);
+    const auto held = [] { return ZVDataFragmentManager::bytesHeld(); };
+    EXPECT_TRUE(eventually([&] { return double(held()) <= megabytes * (1 << 20); })) << held();
+    EXPECT_GE(held(), SoundSummary::bytesFor(1, frames));
 }
 
 // Writes and reads some 4 GiB, the reopened sound mostly in temporary files.
