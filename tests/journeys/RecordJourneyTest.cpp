@@ -55,6 +55,20 @@ void goTo(const QString& window, const QString& keys, const QString& time)
     ASSERT_TRUE(eventually([&] { return windowNamed("Go to").isEmpty(); }));
 }
 
+/// The screen with the Denoising submenu open, as it holds still; the submenu and its menu close again.
+QByteArray denoisingMenu(const QString& window)
+{
+    const QByteArray closed = stillScreen();
+    key(window, "alt+c");
+    xdotool({"type", "--delay", "50", "Denoising"});
+    xdotool({"key", "Right"});
+    EXPECT_TRUE(screenChangesFrom(closed));
+    const QByteArray open = stillScreen();
+    xdotool({"key", "Escape", "Escape"});
+    EXPECT_TRUE(screenChangesFrom(open));
+    return open;
+}
+
 } // namespace
 
 TEST(RecordJourney, SpeechRecordedTrimmedDenoisedNormalisedAndSavedAsATaggedMp3)
@@ -91,8 +105,11 @@ TEST(RecordJourney, SpeechRecordedTrimmedDenoisedNormalisedAndSavedAsATaggedMp3)
     // The noise is learnt from most of the first second, and taken from all of it.
     goTo(window, "ctrl+g", "00'00''100");
     goTo(window, "ctrl+shift+g", "00'00''900");
-    QByteArray before = stillScreen();
+    // Suppress Sampled Noise can be chosen once the sampling has ended, which its item shows.
+    const QByteArray unsampled = denoisingMenu(window);
     chooseFromMenu(window, "alt+c", "Denoising", "Sample");
+    ASSERT_TRUE(eventually([&] { return denoisingMenu(window) != unsampled; }));
+    QByteArray before = stillScreen();
     key(window, "ctrl+a");
     ASSERT_TRUE(screenChangesFrom(before));
     chooseFromMenu(window, "alt+c", "Denoising", "Suppress Sa");
