@@ -10,6 +10,7 @@
 
 #include <QDir>
 
+#include <limits>
 #include <random>
 
 using testing::ElementsAre;
@@ -358,6 +359,26 @@ TEST(Sound, SummariesTakeTheirShareOfTheBudget)
     summary.reset();
     EXPECT_EQ(held(), one);
     EXPECT_FALSE(ZVDataFragmentManager::allocate(mebibyte)->memory().empty());
+}
+
+// A header may claim the longest length with many channels; two such files read together must not wrap
+// the count of memory and so lift the budget.
+TEST(Sound, RoomKeptForEndlessSoundsStaysWithinTheBudget)
+{
+    const auto held = [] { return ZVDataFragmentManager::bytesHeld(); };
+    const ScopedSetting budget(setting::maxRAMUsage, 3);
+    ASSERT_TRUE(eventually([&] { return held() == 0; }));
+    {
+        const qint64 endless = SoundSummary::bytesFor(64, std::numeric_limits<Frame>::max());
+        EXPECT_GT(endless, SoundSummary::bytesFor(64, Frame(1) << 40));
+        ZVDataFragmentManager::Reservation one;
+        ZVDataFragmentManager::Reservation two;
+        one.keep(endless);
+        two.keep(endless);
+        EXPECT_GT(held(), 0);
+        EXPECT_TRUE(ZVDataFragmentManager::allocate(1 << 20)->memory().empty());
+    }
+    EXPECT_TRUE(eventually([&] { return held() == 0; }));
 }
 
 TEST(Sound, AdoptsFinishedFilesWithTheirSummary)
