@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -15,7 +16,8 @@ constexpr std::size_t fanOut = 16;
 
 std::size_t pointsFor(Frame frames)
 {
-    return std::size_t((frames + SoundSummary::framesPerPoint - 1) / SoundSummary::framesPerPoint);
+    // Without passing the largest length, which a header may claim.
+    return std::size_t(frames / SoundSummary::framesPerPoint + (frames % SoundSummary::framesPerPoint != 0));
 }
 
 /// Where each level of a summary of `frames` starts among a channel's points, and last where they end.
@@ -96,7 +98,11 @@ SoundSummary::~SoundSummary()
 
 qint64 SoundSummary::bytesFor(int channels, Frame frames)
 {
-    return qint64(levelStarts(frames).back()) * channels * qint64(sizeof(Peak));
+    const auto points = qint64(levelStarts(std::max<Frame>(frames, 0)).back());
+    const qint64 perPoint = channels * qint64(sizeof(Peak));
+    return perPoint > 0 && points > std::numeric_limits<qint64>::max() / perPoint
+               ? std::numeric_limits<qint64>::max()
+               : points * perPoint;
 }
 
 void SoundSummary::count()

@@ -401,6 +401,13 @@ void ZVDataFragmentManager::countBeside(qint64 bytes)
         ReadyBlocks::shared().trim();
 }
 
+void ZVDataFragmentManager::Reservation::keep(qint64 bytes)
+{
+    bytes = std::min(bytes, qint64(budgetBytes()));
+    countBeside(bytes - bytes_);
+    bytes_ = bytes;
+}
+
 qint64 ZVDataFragmentManager::bytesHeld()
 {
     return bytesInMemory + ReadyBlocks::shared().bytesReady();

@@ -47,11 +47,9 @@ public:
         Reservation& operator=(const Reservation&) = delete;
         ~Reservation() { keep(0); }
 
-        void keep(qint64 bytes)
-        {
-            countBeside(bytes - bytes_);
-            bytes_ = bytes;
-        }
+        /// No more than the whole budget, which a header claiming an endless sound would pass many
+        /// times over, wrapping the count when two such files are read together.
+        void keep(qint64 bytes);
 
     private:
         qint64 bytes_ = 0;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 
+#include <limits>
 #include <random>
 
 using testing::ElementsAre;
@@ -89,13 +90,15 @@ TEST(Sound, RandomEditsUndosAndRedosAgreeWithPlainVectors)
 {
     const ScopedSetting budget(setting::maxRAMUsage, 0.25);
     const ZVSmartEdits::Deactivation hardEdges;
+    const auto held = [] { return ZVDataFragmentManager::bytesHeld(); };
+    ASSERT_TRUE(eventually([&] { return held() == 0; }));
     std::mt19937 random(7);
     const auto upTo = [&](Frame limit) { return Frame(random() % std::uint64_t(limit + 1)); };
 
     std::vector<Planes> history{{clicks(20'000, random), clicks(20'000, random)}};
     std::size_t present = 0;
     TestOwner owner;
-    const TrackPtr track = owner.own(trackOf(history[0], 44100, 3));
+    TrackPtr track = owner.own(trackOf(history[0], 44100, 3));
 
     for (int round = 0; round < 3000; ++round) {
         const Frame choice = upTo(9);
@@ -136,6 +139,11 @@ TEST(Sound, RandomEditsUndosAndRedosAgreeWithPlainVectors)
     while (owner.undo.canUndo())
         owner.undo.undo();
     EXPECT_TRUE(planesOf(*track) == history[0]);
+
+    // With the sound and its history gone, nothing of their fragments and summaries stays counted.
+    owner.undo.removeAllActions();
+    track.reset();
+    EXPECT_TRUE(eventually([&] { return held() == 0; })) << held();
 }
 
 TEST(Sound, LongSoundsKeepSamplesAndSummaryInEveryQuality)
@@ -358,6 +366,76 @@ TEST(Sound, SummariesTakeTheirShareOfTheBudget)
     summary.reset();
     EXPECT_EQ(held(), one);
     EXPECT_FALSE(ZVDataFragmentManager::allocate(mebibyte)->memory().empty());
+}
+
+// A recording's summary grows from nothing as its blocks come; the points written before each growth
+// must reach the levels that the growth adds, or a zoomed-out view misses the loudest of them.
+TEST(Sound, ASummaryGrownBlockByBlockKeepsEveryPeakAtEveryLevel)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> quiet(-0.1f, 0.1f);
+    constexpr Frame total = 700'000;
+    for (const int channels : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        Samples planes(std::size_t(total * channels));
+        for (float& sample : planes)
+            sample = quiet(random);
+        // The loudest samples come first, before the summary has grown any level above its points.
+        for (int channel = 0; channel < channels; ++channel) {
+            planes[std::size_t(channel * total)] = -0.9f + 0.05f * float(channel);
+            planes[std::size_t(channel * total + 5000)] = 0.7f;
+            planes[std::size_t(channel * total + 650'000)] = 0.5f;
+        }
+        SoundSummary summary(channels);
+        EXPECT_EQ(summary.peak(0, 0, 1), 0);
+        Frame position = 0;
+        for (const Frame frames : {1, 1000, 7000, 90'000, 601'999}) {
+            summary.writeSummaryAt(position, AudioBlock(planes.data() + position, channels, frames, total));
+            position += frames;
+        }
+
+        const auto pointPeak = [&](int channel, Frame point) {
+            const Frame first = point * SoundSummary::framesPerPoint;
+            const Frame end = std::min(total, first + SoundSummary::framesPerPoint);
+            return SoundSummary::peakOf(std::span<const float>(planes).subspan(
+                std::size_t(channel * total + first), std::size_t(end - first)));
+        };
+        std::vector<std::pair<Frame, Frame>> ranges{
+            {0, 1}, {0, total}, {1, 2}, {total - 1, total}, {5000, 5001}};
+        for (int count = 0; count < 300; ++count) {
+            const Frame from = Frame(random() % total);
+            ranges.emplace_back(from, from + Frame(random() % std::uint64_t(total - from + 1)));
+        }
+        for (const auto& [from, to] : ranges) {
+            for (int channel = 0; channel < channels; ++channel) {
+                SoundSummary::Peak expected = 0;
+                for (Frame point = from / SoundSummary::framesPerPoint;
+                     from < to && point * SoundSummary::framesPerPoint < to; ++point)
+                    expected = std::max(expected, pointPeak(channel, point));
+                ASSERT_EQ(summary.peak(channel, from, to), expected) << from << " to " << to;
+            }
+        }
+    }
+}
+
+// A header may claim the longest length with many channels; two such files read together must not wrap
+// the count of memory and so lift the budget.
+TEST(Sound, RoomKeptForEndlessSoundsStaysWithinTheBudget)
+{
+    const auto held = [] { return ZVDataFragmentManager::bytesHeld(); };
+    const ScopedSetting budget(setting::maxRAMUsage, 3);
+    ASSERT_TRUE(eventually([&] { return held() == 0; }));
+    {
+        const qint64 endless = SoundSummary::bytesFor(64, std::numeric_limits<Frame>::max());
+        EXPECT_GT(endless, SoundSummary::bytesFor(64, Frame(1) << 40));
+        ZVDataFragmentManager::Reservation one;
+        ZVDataFragmentManager::Reservation two;
+        one.keep(endless);
+        two.keep(endless);
+        EXPECT_GT(held(), 0);
+        EXPECT_TRUE(ZVDataFragmentManager::allocate(1 << 20)->memory().empty());
+    }
+    EXPECT_TRUE(eventually([&] { return held() == 0; }));
 }
 
 TEST(Sound, AdoptsFinishedFilesWithTheirSummary)
