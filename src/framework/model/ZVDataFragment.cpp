@@ -10,11 +10,13 @@
 
 #include <QCoreApplication>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -25,7 +27,8 @@ constexpr double megabyte = 1 << 20;
 /// Of the fragments in memory, and of what counts beside them.
 std::atomic<qint64> bytesInMemory = 0;
 
-using Memory = std::unique_ptr<std::byte, decltype(&std::free)>;
+/// Freed by `std::free`, or given back to the blocks of a huge page.
+using Memory = std::unique_ptr<std::byte, void (*)(void*)>;
 
 constexpr qint64 hugePage = ZVDataFragmentManager::largestFragment;
 
@@ -34,13 +37,82 @@ double budgetBytes()
     return defaults().floatForKey(setting::maxRAMUsage, ZVDataFragmentManager::defaultMegabytes()) * megabyte;
 }
 
+/// Blocks of a huge page carved from large mappings. Mapping, trimming and marking each block on its own
+/// would take the lock of the address space for writing three times a block, and every such call waits
+/// for the workers touching other blocks, who hold that lock for reading; an hour of sound is some six
+/// hundred blocks. A block let go of hands its memory back to the system and keeps its place for the next.
+class HugePageBlocks {
+public:
+    static HugePageBlocks& shared()
+    {
+        // Never destroyed: a worker may still be freeing while the program's statics go at exit.
+        static auto& blocks = *new HugePageBlocks;
+        return blocks;
+    }
+
+    std::byte* take()
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (!free_.empty()) {
+                std::byte* block = free_.back();
+                free_.pop_back();
+                ASAN_UNPOISON_MEMORY_REGION(block, hugePage);
+                return block;
+            }
+        }
+        std::byte* const start = mapRun();
+        const std::scoped_lock lock(mutex_);
+        for (qint64 index = blocksPerRun - 1; index > 0; --index)
+            free_.push_back(start + index * hugePage);
+        ASAN_POISON_MEMORY_REGION(start + hugePage, (blocksPerRun - 1) * hugePage);
+        return start;
+    }
+
+    void give(std::byte* block)
+    {
+        // Only the pages go; the place stays reserved, and reads as zeros if touched again.
+        madvise(block, hugePage, MADV_DONTNEED);
+        // The sanitizer, when there is one, reports any use of a block let go of.
+        ASAN_POISON_MEMORY_REGION(block, hugePage);
+        const std::scoped_lock lock(mutex_);
+        free_.push_back(block);
+    }
+
+private:
+    static constexpr qint64 blocksPerRun = 32;
+
+    /// A run of blocks, each on a boundary of a huge page.
+    static std::byte* mapRun()
+    {
+        constexpr auto size = std::size_t(blocksPerRun * hugePage);
+        void* const mapped = mmap(nullptr, size + std::size_t(hugePage), PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw ZVError::errorWithCode(ENOMEM);
+        auto* const bytes = static_cast<std::byte*>(mapped);
+        const auto lead =
+            std::size_t((hugePage - qint64(reinterpret_cast<std::uintptr_t>(bytes) % hugePage)) % hugePage);
+        if (lead > 0)
+            munmap(bytes, lead);
+        if (const std::size_t tail = std::size_t(hugePage) - lead; tail > 0)
+            munmap(bytes + lead + size, tail);
+        madvise(bytes + lead, size, MADV_HUGEPAGE);
+        return bytes + lead;
+    }
+
+    std::mutex mutex_;
+    std::vector<std::byte*> free_;
+};
+
+void giveBlock(void* block)
+{
+    HugePageBlocks::shared().give(static_cast<std::byte*>(block));
+}
+
 Memory hugePageMemory()
 {
-    void* bytes = std::aligned_alloc(hugePage, hugePage);
-    if (!bytes)
-        throw ZVError::errorWithCode(ENOMEM);
-    madvise(bytes, hugePage, MADV_HUGEPAGE);
-    return {static_cast<std::byte*>(bytes), &std::free};
+    return {HugePageBlocks::shared().take(), &giveBlock};
 }
 
 /// Memory let go of on the main thread is freed on a worker: an hour of sound is some six hundred
@@ -185,7 +257,10 @@ private:
                 } catch (const ZVError&) {
                     // A fragment that needs the memory will say so.
                 }
-                if (block && madvise(block.get(), hugePage, MADV_POPULATE_WRITE) != 0) {
+                // Touched by hand: a fault takes only the lock of its own mapping, where asking the system
+                // to fill the block would hold the lock of the whole address space, which the heap's
+                // growing on the other threads then waits for.
+                if (block) {
                     for (qint64 page = 0; page < hugePage; page += 4096)
                         static_cast<volatile std::byte*>(block.get())[page] = std::byte{};
                 }

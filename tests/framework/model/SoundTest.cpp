@@ -9,9 +9,13 @@
 #include "support/Testing.h"
 
 #include <QDir>
+#include <QFile>
 
+#include <cstring>
 #include <limits>
 #include <random>
+
+#include <unistd.h>
 
 using testing::ElementsAre;
 using testing::ThrowsMessage;
@@ -337,6 +341,39 @@ TEST(Sound, MemoryKeptReadyForFragmentsStaysWithinTheBudget)
     }
     fragments.clear();
     EXPECT_TRUE(heldIs(0));
+}
+
+TEST(Sound, MemoryOfFragmentsLetGoOfGoesBackToTheSystem)
+{
+    constexpr qint64 mebibyte = 1 << 20;
+    const auto resident = [] {
+        QFile statm("/proc/self/statm");
+        statm.open(QIODevice::ReadOnly);
+        return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+    };
+    const ScopedSetting budget(setting::maxRAMUsage, 400);
+    std::vector<std::unique_ptr<ZVDataFragment>> fragments;
+    for (int count = 0; count < 96; ++count) {
+        fragments.push_back(ZVDataFragmentManager::allocate(2 * mebibyte));
+        std::memset(fragments.back()->memory().data(), 0x5a, 2 * mebibyte);
+    }
+    const qint64 full = resident();
+    fragments.clear();
+    // A few blocks stay ready for the next fragments; the rest are the system's again.
+    EXPECT_TRUE(eventually([&] { return resident() < full - 150 * mebibyte; }));
+    // The places they leave serve new fragments, none of them shared.
+    for (int count = 0; count < 96; ++count) {
+        fragments.push_back(ZVDataFragmentManager::allocate(2 * mebibyte));
+        const auto memory = fragments.back()->memory();
+        ASSERT_EQ(std::ssize(memory), 2 * mebibyte);
+        std::memset(memory.data(), count, memory.size());
+    }
+    std::vector<std::byte> expected(2 * mebibyte);
+    for (int count = 0; count < 96; ++count) {
+        std::memset(expected.data(), count, expected.size());
+        EXPECT_EQ(
+            std::memcmp(fragments[std::size_t(count)]->memory().data(), expected.data(), expected.size()), 0);
+    }
 }
 
 TEST(Sound, SummariesTakeTheirShareOfTheBudget)
