@@ -374,6 +374,11 @@ TEST(Sound, MemoryOfFragmentsLetGoOfGoesBackToTheSystem)
         EXPECT_EQ(
             std::memcmp(fragments[std::size_t(count)]->memory().data(), expected.data(), expected.size()), 0);
     }
+    // Let go of beyond a budget of nothing, they take the ready blocks with them, which would otherwise
+    // stay for the tests that follow in this process.
+    const ScopedSetting none(setting::maxRAMUsage, 0);
+    fragments.clear();
+    EXPECT_TRUE(eventually([] { return ZVDataFragmentManager::bytesHeld() == 0; }));
 }
 
 TEST(Sound, SummariesTakeTheirShareOfTheBudget)
