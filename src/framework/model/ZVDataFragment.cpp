@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -40,7 +41,8 @@ double budgetBytes()
 /// Blocks of a huge page carved from large mappings. Mapping, trimming and marking each block on its own
 /// would take the lock of the address space for writing three times a block, and every such call waits
 /// for the workers touching other blocks, who hold that lock for reading; an hour of sound is some six
-/// hundred blocks. A block let go of hands its memory back to the system and keeps its place for the next.
+/// hundred blocks. A block let go of hands its memory back to the system and keeps its place for the next;
+/// a run whose blocks are all let go of goes back whole, but for one kept for the next blocks.
 class HugePageBlocks {
 public:
     static HugePageBlocks& shared()
@@ -57,15 +59,27 @@ public:
             if (!free_.empty()) {
                 std::byte* block = free_.back();
                 free_.pop_back();
+                if (freeInRun_.find(runOf(block))->second-- == blocksPerRun)
+                    --wholeRuns_;
                 ASAN_UNPOISON_MEMORY_REGION(block, hugePage);
                 return block;
             }
         }
         std::byte* const start = mapRun();
-        const std::scoped_lock lock(mutex_);
-        for (qint64 index = blocksPerRun - 1; index > 0; --index)
-            free_.push_back(start + index * hugePage);
-        ASAN_POISON_MEMORY_REGION(start + hugePage, (blocksPerRun - 1) * hugePage);
+        try {
+            const std::scoped_lock lock(mutex_);
+            // Room for every block there is, so that letting one go never needs memory.
+            free_.reserve(std::size_t(std::ssize(freeInRun_) + 1) * std::size_t(blocksPerRun));
+            freeInRun_[start] = blocksPerRun - 1;
+            for (qint64 index = blocksPerRun - 1; index > 0; --index)
+                free_.push_back(start + index * hugePage);
+        } catch (...) {
+            munmap(start, std::size_t(runSize));
+            throw;
+        }
+        // The place may have been a run given back before, whose blocks the sanitizer still watches.
+        ASAN_UNPOISON_MEMORY_REGION(start, hugePage);
+        ASAN_POISON_MEMORY_REGION(start + hugePage, runSize - hugePage);
         return start;
     }
 
@@ -75,34 +89,55 @@ public:
         madvise(block, hugePage, MADV_DONTNEED);
         // The sanitizer, when there is one, reports any use of a block let go of.
         ASAN_POISON_MEMORY_REGION(block, hugePage);
-        const std::scoped_lock lock(mutex_);
-        free_.push_back(block);
+        std::byte* const run = runOf(block);
+        {
+            const std::scoped_lock lock(mutex_);
+            free_.push_back(block);
+            const auto counted = freeInRun_.find(run);
+            if (++counted->second < blocksPerRun)
+                return;
+            if (wholeRuns_ == 0) {
+                wholeRuns_ = 1;
+                return;
+            }
+            freeInRun_.erase(counted);
+            std::erase_if(free_, [&](std::byte* each) { return runOf(each) == run; });
+        }
+        munmap(run, std::size_t(runSize));
     }
 
 private:
     static constexpr qint64 blocksPerRun = 32;
+    static constexpr qint64 runSize = blocksPerRun * hugePage;
 
-    /// A run of blocks, each on a boundary of a huge page.
+    static std::byte* runOf(std::byte* block)
+    {
+        return block - qint64(reinterpret_cast<std::uintptr_t>(block) % std::uintptr_t(runSize));
+    }
+
+    /// A run of blocks, on a boundary of its own size, so that each block knows its run.
     static std::byte* mapRun()
     {
-        constexpr auto size = std::size_t(blocksPerRun * hugePage);
-        void* const mapped = mmap(nullptr, size + std::size_t(hugePage), PROT_READ | PROT_WRITE,
+        void* const mapped = mmap(nullptr, std::size_t(2 * runSize), PROT_READ | PROT_WRITE,
                                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
             throw ZVError::errorWithCode(ENOMEM);
         auto* const bytes = static_cast<std::byte*>(mapped);
-        const auto lead =
-            std::size_t((hugePage - qint64(reinterpret_cast<std::uintptr_t>(bytes) % hugePage)) % hugePage);
+        const auto lead = std::size_t(
+            (runSize - qint64(reinterpret_cast<std::uintptr_t>(bytes) % std::uintptr_t(runSize))) % runSize);
         if (lead > 0)
             munmap(bytes, lead);
-        if (const std::size_t tail = std::size_t(hugePage) - lead; tail > 0)
-            munmap(bytes + lead + size, tail);
-        madvise(bytes + lead, size, MADV_HUGEPAGE);
+        munmap(bytes + lead + runSize, std::size_t(runSize) - lead);
+        madvise(bytes + lead, std::size_t(runSize), MADV_HUGEPAGE);
         return bytes + lead;
     }
 
     std::mutex mutex_;
     std::vector<std::byte*> free_;
+    /// Of every run mapped.
+    std::map<std::byte*, qint64> freeInRun_;
+    /// Runs of which every block is free.
+    int wholeRuns_ = 0;
 };
 
 void giveBlock(void* block)

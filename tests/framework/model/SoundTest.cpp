@@ -369,16 +369,34 @@ TEST(Sound, MemoryOfFragmentsLetGoOfGoesBackToTheSystem)
         std::memset(memory.data(), count, memory.size());
     }
     std::vector<std::byte> expected(2 * mebibyte);
+    std::vector<quintptr> places;
     for (int count = 0; count < 96; ++count) {
         std::memset(expected.data(), count, expected.size());
-        EXPECT_EQ(
-            std::memcmp(fragments[std::size_t(count)]->memory().data(), expected.data(), expected.size()), 0);
+        const auto memory = fragments[std::size_t(count)]->memory();
+        EXPECT_EQ(std::memcmp(memory.data(), expected.data(), expected.size()), 0);
+        places.push_back(quintptr(memory.data()));
     }
     // Let go of beyond a budget of nothing, they take the ready blocks with them, which would otherwise
     // stay for the tests that follow in this process.
     const ScopedSetting none(setting::maxRAMUsage, 0);
     fragments.clear();
     EXPECT_TRUE(eventually([] { return ZVDataFragmentManager::bytesHeld() == 0; }));
+    // Their places go back too, but for one run of 32 kept for the next.
+    const auto placesMapped = [&] {
+        QFile maps("/proc/self/maps");
+        maps.open(QIODevice::ReadOnly);
+        std::vector<std::pair<quintptr, quintptr>> ranges;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const QList<QByteArray> bounds = line.split(' ').value(0).split('-');
+            if (bounds.size() == 2)
+                ranges.emplace_back(bounds[0].toULongLong(nullptr, 16), bounds[1].toULongLong(nullptr, 16));
+        }
+        return std::ranges::count_if(places, [&](quintptr place) {
+            return std::ranges::any_of(
+                ranges, [&](const auto& range) { return place >= range.first && place < range.second; });
+        });
+    };
+    EXPECT_TRUE(eventually([&] { return placesMapped() <= 32; })) << placesMapped();
 }
 
 TEST(Sound, SummariesTakeTheirShareOfTheBudget)
