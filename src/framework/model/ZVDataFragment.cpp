@@ -66,6 +66,8 @@ public:
             }
         }
         std::byte* const start = mapRun();
+        // Before any other thread can take them.
+        ASAN_POISON_MEMORY_REGION(start + hugePage, runSize - hugePage);
         try {
             const std::scoped_lock lock(mutex_);
             // Room for every block there is, so that letting one go never needs memory.
@@ -77,9 +79,6 @@ public:
             munmap(start, std::size_t(runSize));
             throw;
         }
-        // The place may have been a run given back before, whose blocks the sanitizer still watches.
-        ASAN_UNPOISON_MEMORY_REGION(start, hugePage);
-        ASAN_POISON_MEMORY_REGION(start + hugePage, runSize - hugePage);
         return start;
     }
 
@@ -103,6 +102,8 @@ public:
             freeInRun_.erase(counted);
             std::erase_if(free_, [&](std::byte* each) { return runOf(each) == run; });
         }
+        // Whatever is mapped there next is not the sanitizer's to watch.
+        ASAN_UNPOISON_MEMORY_REGION(run, runSize);
         munmap(run, std::size_t(runSize));
     }
 
