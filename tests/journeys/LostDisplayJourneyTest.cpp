@@ -45,6 +45,16 @@ private:
     QProcess server_;
 };
 
+/// With no window manager here, the window is given the focus directly, once it shows: keys sent before
+/// are lost.
+[[nodiscard]] bool focused(const QString& window)
+{
+    return eventually([&] {
+        xdotool({"windowfocus", window});
+        return xdotool({"getwindowfocus"}) == window;
+    });
+}
+
 } // namespace
 
 TEST(LostDisplayJourney, TheProgramEndsWithoutCrashingWhenItsDisplayServerDies)
@@ -52,10 +62,13 @@ TEST(LostDisplayJourney, TheProgramEndsWithoutCrashingWhenItsDisplayServerDies)
     OwnDisplay display;
     Program program(QStringList{});
     QString window;
-    ASSERT_TRUE(eventually([&] { return !(window = windowNamed("Untitled")).isEmpty(); }));
-    // The preferences window was destroyed by the exit handlers, which crashed. With no window manager
-    // here, the window is given the focus directly.
-    xdotool({"windowfocus", "--sync", window, "key", "--clearmodifiers", "ctrl+comma"});
+    ASSERT_TRUE(eventually([&] {
+        return !(window = xdotool({"search", "--onlyvisible", "--name", "Untitled"}).section('\n', 0, 0))
+                    .isEmpty();
+    }));
+    // The preferences window was destroyed by the exit handlers, which crashed.
+    ASSERT_TRUE(focused(window));
+    xdotool({"key", "--clearmodifiers", "ctrl+comma"});
     ASSERT_TRUE(eventually([&] { return !windowNamed("General").isEmpty(); }));
 
     display.end();
