@@ -66,8 +66,6 @@ public:
             }
         }
         std::byte* const start = mapRun();
-        // Before any other thread can take them.
-        ASAN_POISON_MEMORY_REGION(start + hugePage, runSize - hugePage);
         try {
             const std::scoped_lock lock(mutex_);
             // Room for every block there is, so that letting one go never needs memory.
@@ -75,6 +73,9 @@ public:
             freeInRun_[start] = blocksPerRun - 1;
             for (qint64 index = blocksPerRun - 1; index > 0; --index)
                 free_.push_back(start + index * hugePage);
+            // Only once nothing can fail, since a run given back on a failure must not stay watched for
+            // whatever is mapped there next; and before the lock lets other threads take its blocks.
+            ASAN_POISON_MEMORY_REGION(start + hugePage, runSize - hugePage);
         } catch (...) {
             munmap(start, std::size_t(runSize));
             throw;

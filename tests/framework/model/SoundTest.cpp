@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 using testing::ElementsAre;
@@ -397,6 +398,17 @@ TEST(Sound, MemoryOfFragmentsLetGoOfGoesBackToTheSystem)
         });
     };
     EXPECT_TRUE(eventually([&] { return placesMapped() <= 32; })) << placesMapped();
+    // A place given back is whoever maps it next's to use; the sanitizer, when there is one, reports a
+    // use of what it still watches there.
+    for (const quintptr place : places) {
+        void* const mapped =
+            mmap(reinterpret_cast<void*>(place), std::size_t(2 * mebibyte), PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (mapped == MAP_FAILED)
+            continue;
+        std::memset(mapped, 1, std::size_t(2 * mebibyte));
+        munmap(mapped, std::size_t(2 * mebibyte));
+    }
 }
 
 TEST(Sound, SummariesTakeTheirShareOfTheBudget)
